@@ -1,0 +1,38 @@
+// DeviceNodes: maps the macOS device paths of the simulated machine to bytes.
+//
+// "/dev/diskN", "/dev/diskNsM", "/dev/rdiskN" and "/dev/rdiskNsM" (and the bare
+// identifiers "diskN", "diskNsM") of the current macsim machine resolve to the
+// file or block device that backs the disk plus the byte window of the disk
+// or partition inside it. Anything else resolves to nothing: a path outside
+// the machine can never be reached through here.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vc {
+
+struct DeviceWindow {
+  std::string identifier;    // "disk4s2"
+  std::string wholeDisk;     // "disk4"
+  std::string backingPath;   // image file or host block device
+  bool isBlockDevice = false;
+  uint64_t offset = 0;       // first byte of the window inside backingPath
+  uint64_t length = 0;       // bytes in the window
+  uint32_t blockSize = 512;  // logical sector size of the disk
+  bool writable = true;
+};
+
+class DeviceNodes {
+ public:
+  virtual ~DeviceNodes() = default;
+  // Resolves against the machine as it is now (changes to the machine are seen).
+  virtual std::optional<DeviceWindow> resolve(std::string_view devicePath) const;
+  // The machine folder's resolver ($MACSIM_ROOT); tests may pass their own.
+  static DeviceNodes& shared();
+};
+
+}  // namespace vc

@@ -1,0 +1,39 @@
+// Paths: the macOS folders the specification names, mapped onto this machine.
+//
+// Nothing here ever points at the host's system files. Mapping:
+//   consoleUserHome()      $VOLCRAFT_HOME, else $HOME
+//   logsFolder()           (~/Library/Logs)                 $XDG_STATE_HOME/volcraft/Logs
+//   preferencesFolder()    (~/Library/Preferences)          $XDG_CONFIG_HOME/volcraft/Preferences
+//   applicationSupport()   (~/Library/Application Support)  $XDG_DATA_HOME/volcraft/Application Support
+//   launchAgentsFolder()   (~/Library/LaunchAgents)         $XDG_CONFIG_HOME/volcraft/LaunchAgents
+//   downloadsFolder()      (~/Downloads)                    $XDG_DOWNLOAD_DIR, else home/Downloads
+//   volumesFolder()        (/Volumes)                       <macsim machine>/Volumes
+//   hostsFile()            (/etc/hosts)                     <macsim machine>/etc/hosts
+//   temporaryFolder()      $TMPDIR, else /tmp; always ends in '/'
+// The XDG variables default to home/.local/state, home/.config and
+// home/.local/share, where home is consoleUserHome(). The macsim machine is
+// $MACSIM_ROOT, else $XDG_DATA_HOME/volcraft/macsim.
+//
+// Every call reads the environment afresh, so a test can point it elsewhere.
+// Folders are not created here; callers create what they write into.
+#pragma once
+
+#include <string>
+
+namespace vc::Paths {
+
+std::string consoleUserHome();
+std::string logsFolder();
+std::string preferencesFolder();
+std::string applicationSupport();
+std::string launchAgentsFolder();
+std::string downloadsFolder();
+std::string volumesFolder();
+std::string hostsFile();
+std::string temporaryFolder();
+std::string macsimRoot();
+
+// Creates `path` and its parents (mode 0755). False when it cannot.
+bool makeFolders(const std::string& path);
+
+}  // namespace vc::Paths

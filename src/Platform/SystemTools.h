@@ -1,0 +1,27 @@
+// SystemTools: where the system tools of the specification live here.
+//
+// On this machine the tools are the macsim programs (links named after each
+// tool in build/macsim-bin). The folder is $VOLCRAFT_TOOLS_DIR, else the
+// folder "macsim-bin" beside the folder of the running executable.
+//
+// Command lines that go through "/bin/sh -c" name their tools bare or with
+// their macOS path; shellEnvironment() puts the tools folder first on PATH and
+// passes MACSIM_ROOT on, and rewriteMacPaths() maps "/usr/sbin/diskutil" and
+// friends to the tools folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vc::SystemTools {
+
+// The folder that holds the tool links.
+std::string toolsFolder();
+// The path to run for a tool named by its macOS name or path:
+// "diskutil", "/usr/sbin/diskutil" -> <toolsFolder>/diskutil.
+std::string path(std::string_view tool);
+// "NAME=value" entries a child needs: PATH with toolsFolder() first, MACSIM_ROOT.
+std::vector<std::string> shellEnvironment();
+
+}  // namespace vc::SystemTools
