@@ -95,7 +95,9 @@ class NotificationCenter {
 //
 // A process starts listening with its first observer; the listener thread
 // reads one message at a time and calls the observers of its name (and those
-// of "") in the order they were added, like the default centre.
+// of "") in the order they were added, like the default centre. Only one
+// centre of a process can listen in a given folder; the observers of a second
+// one hear nothing.
 // Thread safety: every member may be called from any thread.
 class DistributedNotificationCenter {
  public:
@@ -109,14 +111,16 @@ class DistributedNotificationCenter {
   ~DistributedNotificationCenter();
   DistributedNotificationCenter(const DistributedNotificationCenter&) = delete;
   DistributedNotificationCenter& operator=(const DistributedNotificationCenter&) = delete;
+  // Destroyed at exit, which removes the process's socket.
   static DistributedNotificationCenter& defaultCenter();
 
   // False when the folder was refused (see above).
   bool ready() const;
 
-  // Handlers run on `deliverOn` when given (not owned; it must outlive the
-  // centre), else on the listener thread. A handler queued on `deliverOn`
-  // before its token was reset does not run.
+  // Handlers run on `deliverOn` when given, else on the listener thread.
+  // `deliverOn` is not owned and must outlive the centre (for defaultCenter(),
+  // the whole process). A delivery still waiting on `deliverOn` when the
+  // token is reset does not run.
   [[nodiscard]] ObserverToken addObserver(const std::string& name, Handler handler,
                                           MainQueue* deliverOn = nullptr);
   // Sends to every listening process of this user (this one included).

@@ -163,6 +163,26 @@ TEST_F(DistributedNotificationCenterTest, PostRemovesStaleSocketsAndLeavesOtherF
   EXPECT_TRUE(arrived.waitFor());
 }
 
+TEST_F(DistributedNotificationCenterTest, ListenerTakesOverAStaleSocketOfItsPidButNotALiveOne) {
+  DistributedNotificationCenter first(folder);
+  ::close(rawSocket(ownSocket(folder), false));  // left by a dead process that had our pid
+  Received got;
+  vctest::Countdown arrived(1);
+  auto token = first.addObserver("n", got.handler(&arrived));
+  ASSERT_TRUE(fs::is_socket(ownSocket(folder)));
+  struct stat before {}, after {};
+  ::stat(ownSocket(folder).c_str(), &before);
+
+  DistributedNotificationCenter second(folder);
+  Received never;
+  auto ignored = second.addObserver("n", never.handler());
+  EXPECT_EQ(second.post("n"), 1);  // the first centre's socket, still in place
+  ASSERT_TRUE(arrived.waitFor());
+  ::stat(ownSocket(folder).c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(never.size(), 0u);
+}
+
 TEST_F(DistributedNotificationCenterTest, DefaultFolderIsMadePrivateInTheRuntimeFolder) {
   const char* saved = std::getenv("XDG_RUNTIME_DIR");
   const std::string before = saved ? saved : "";
