@@ -112,10 +112,13 @@ PlistValue fromData(plist_t node) {
   return PlistValue(PlistData{p ? std::string(p, length) : std::string()});
 }
 
+// The library gives the fraction without its sign, so a date in the second
+// before the epoch (-1 < t < 0) reads as its mirror image after it.
 PlistValue fromDate(plist_t node) {
   int32_t sec = 0, usec = 0;
   plist_get_date_val(node, &sec, &usec);
-  return PlistValue(PlistDate{sec + usec / 1e6});
+  double fraction = std::abs(usec) / 1e6;
+  return PlistValue(PlistDate{sec < 0 ? sec - fraction : sec + fraction});
 }
 
 PlistValue fromUid(plist_t node) {

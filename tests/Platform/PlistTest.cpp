@@ -205,6 +205,7 @@ TEST(Plist, XmlRoundTripKeepsEveryType) {
 TEST(Plist, BinaryRoundTripKeepsEveryType) {
   PlistValue v = plistSample();
   v.set("fractionalDate", PlistValue(PlistDate{12.25}));
+  v.set("fractionBeforeEpoch", PlistValue(PlistDate{-86400.75}));
   std::string bin = Plist::toBinary(v);
   ASSERT_EQ(bin.substr(0, 8), "bplist00");
   auto back = Plist::parse(bin);
