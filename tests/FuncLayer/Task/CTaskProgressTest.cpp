@@ -67,6 +67,8 @@ struct ThrottleCase {
   std::vector<int32_t> reported;
 };
 
+void PrintTo(const ThrottleCase& c, std::ostream* os) { *os << c.name; }
+
 class ThrottleTable : public ::testing::TestWithParam<ThrottleCase> {};
 
 TEST_P(ThrottleTable, ReportsWhatPasses) {
@@ -115,6 +117,10 @@ struct StageCase {
   int stageValue;
   int32_t absolute;
 };
+
+void PrintTo(const StageCase& c, std::ostream* os) {
+  *os << c.start << ".." << c.end << " at " << c.stageValue;
+}
 
 class StageMapping : public ::testing::TestWithParam<StageCase> {};
 
@@ -218,6 +224,8 @@ struct GapCase {
   uint64_t waitMs;
   size_t waits;
 };
+
+void PrintTo(const GapCase& c, std::ostream* os) { *os << "type " << c.type << ", " << c.seconds << " s"; }
 
 class TimerGap : public ::testing::TestWithParam<GapCase> {};
 
