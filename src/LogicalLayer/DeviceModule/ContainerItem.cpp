@@ -13,9 +13,7 @@ void ContainerItem::Copy(const ContainerItem& source, VolumeManager& volumeMgr) 
   _u32Index = source._u32Index;
   const std::shared_ptr<ContainerItem> self = shared_from_this();
   for (const auto& [key, sourceVolume] : source._pMutDictVolumeItem) {
-    auto volume = std::make_shared<VolumeItem>();
-    volume->Init(sourceVolume->GetBaseInfo(), self);
-    volume->Copy(*sourceVolume);
+    std::shared_ptr<VolumeItem> volume = VolumeItem::CopyOf(*sourceVolume, self);
     std::string identifier = volume->GetIdentifier().value_or(std::string());
     AddVolumeItem(volume, identifier);
     volumeMgr.AddVolumeItem(volume, identifier);

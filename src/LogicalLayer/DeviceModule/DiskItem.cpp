@@ -36,9 +36,7 @@ void DiskItem::Copy(const DiskItem& source, ContainerManger& containerMgr, Volum
     containerMgr.AddContainerItem(container, identifier);
   }
   for (const auto& [key, sourceVolume] : source._pMutDictVolumeItem) {
-    auto volume = std::make_shared<VolumeItem>();
-    volume->Init(sourceVolume->GetBaseInfo(), self);
-    volume->Copy(*sourceVolume);
+    std::shared_ptr<VolumeItem> volume = VolumeItem::CopyOf(*sourceVolume, self);
     std::string identifier = volume->GetIdentifier().value_or(std::string());
     AddVolumeItem(volume, identifier);
     volumeMgr.AddVolumeItem(volume, identifier);

@@ -1,6 +1,7 @@
 #include "LogicalLayer/DeviceModule/DiskManager.h"
 
 #include "LogicalLayer/DeviceModule/DiskItem.h"
+#include "LogicalLayer/DeviceModule/NodeLookup.h"
 
 void DiskManager::AddDiskItem(std::shared_ptr<DiskItem> item, const std::string& identifier) {
   _pMutDictDiskItem[identifier] = std::move(item);
@@ -9,9 +10,7 @@ void DiskManager::AddDiskItem(std::shared_ptr<DiskItem> item, const std::string&
 void DiskManager::DelDiskItemById(const std::string& identifier) { _pMutDictDiskItem.erase(identifier); }
 
 std::shared_ptr<DiskItem> DiskManager::GetDiskItemById(const std::string& identifier) const {
-  auto it = _pMutDictDiskItem.find(identifier);
-  if (it == _pMutDictDiskItem.end() || !it->second) return nullptr;
-  return it->second->GetIdentifier() == identifier ? it->second : nullptr;
+  return FindNodeById(_pMutDictDiskItem, identifier);
 }
 
 void DiskManager::Copy(const DiskManager& source, ContainerManger& containerMgr, VolumeManager& volumeMgr) {

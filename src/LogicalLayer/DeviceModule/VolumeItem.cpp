@@ -33,6 +33,21 @@ void VolumeItem::Copy(const VolumeItem& source) {
   _pFuncList.insert(_pFuncList.end(), source._pFuncList.begin(), source._pFuncList.end());
 }
 
+std::shared_ptr<VolumeItem> VolumeItem::CopyOf(const VolumeItem& source, const std::shared_ptr<DiskItem>& parent) {
+  auto volume = std::make_shared<VolumeItem>();
+  volume->Init(source.GetBaseInfo(), parent);
+  volume->Copy(source);
+  return volume;
+}
+
+std::shared_ptr<VolumeItem> VolumeItem::CopyOf(const VolumeItem& source,
+                                               const std::shared_ptr<ContainerItem>& parent) {
+  auto volume = std::make_shared<VolumeItem>();
+  volume->Init(source.GetBaseInfo(), parent);
+  volume->Copy(source);
+  return volume;
+}
+
 void VolumeItem::Uninit() {
   _pVolumeEntry.reset();
   _pParentDisk.reset();

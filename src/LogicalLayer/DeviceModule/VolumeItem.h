@@ -27,6 +27,9 @@ class VolumeItem {
   void SetEntry(std::shared_ptr<TwkVolumeEntry> entry) { _pVolumeEntry = std::move(entry); }
   // Copies index, sub-index, BitLocker flag, change type and feature list.
   void Copy(const VolumeItem& source);
+  // A new node over `source`'s record, held by `parent`, with `source`'s state.
+  static std::shared_ptr<VolumeItem> CopyOf(const VolumeItem& source, const std::shared_ptr<DiskItem>& parent);
+  static std::shared_ptr<VolumeItem> CopyOf(const VolumeItem& source, const std::shared_ptr<ContainerItem>& parent);
   void Uninit();
 
   void SetIndex(uint32_t index) { _u32Index = index; }

@@ -1,5 +1,6 @@
 #include "LogicalLayer/DeviceModule/VolumeManager.h"
 
+#include "LogicalLayer/DeviceModule/NodeLookup.h"
 #include "LogicalLayer/DeviceModule/VolumeItem.h"
 
 void VolumeManager::AddVolumeItem(std::shared_ptr<VolumeItem> item, const std::string& identifier) {
@@ -9,7 +10,5 @@ void VolumeManager::AddVolumeItem(std::shared_ptr<VolumeItem> item, const std::s
 void VolumeManager::DelVolumeItemById(const std::string& identifier) { _pMutDictVolumeItem.erase(identifier); }
 
 std::shared_ptr<VolumeItem> VolumeManager::GetVolumeItemById(const std::string& identifier) const {
-  auto it = _pMutDictVolumeItem.find(identifier);
-  if (it == _pMutDictVolumeItem.end() || !it->second) return nullptr;
-  return it->second->GetIdentifier() == identifier ? it->second : nullptr;
+  return FindNodeById(_pMutDictVolumeItem, identifier);
 }
