@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/SystemLog.h"
 #include "support/Countdown.h"
 #include "support/FakeProgressClock.h"
 
@@ -168,6 +169,14 @@ TEST(ITask, ExecuteReturnsTrueAndItsThreadKeepsTheTaskAlive) {
   task.reset();  // the owner lets go while the work still runs
   release.countDown();
   EXPECT_TRUE(destroyed.waitFor());  // released by its own thread once the work returned
+}
+
+TEST(ITask, WritesItsAddressAndTheStartingThreadToTheSystemLog) {
+  vc::SystemLog::Capture log;
+  auto task = std::make_shared<FuncTask>();
+  EXPECT_TRUE(log.contains("obj address:0x"));
+  task->Execute();
+  EXPECT_TRUE(log.contains("主线程："));
 }
 
 TEST(ITask, ExecuteRefusesATaskNotOwnedBySharedPtr) {
