@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/Plist.h"
 #include "core/ToolContext.h"
 
 namespace macsim::Verbs {

@@ -72,6 +72,7 @@ void makeSystem(Machine& m, const MachineStore& store, Container& c) {
   system.groupUuid = group;
   system.used = 140 * MiB;
   system.mountPoint = "/";
+  m.system.bootVolume = system.id;
   struct Extra {
     const char* name;
     const char* role;
@@ -82,7 +83,7 @@ void makeSystem(Machine& m, const MachineStore& store, Container& c) {
                          Extra{"Preboot", "Preboot", 12 * MiB, "System/Volumes/Preboot"},
                          Extra{"Recovery", "Recovery", 24 * MiB, ""},
                          Extra{"VM", "VM", 1 * MiB, "System/Volumes/VM"}}) {
-    ApfsVolume& v = ApfsRecords::addVolume(m, store, c, e.name, false, false);
+    ApfsVolume& v = ApfsRecords::addVolume(m, store, c, e.name, false, false);  // `system` is stale from here on
     v.roles = {e.role};
     v.used = e.used;
     v.mountPoint = e.mountPoint;
@@ -93,7 +94,6 @@ void makeSystem(Machine& m, const MachineStore& store, Container& c) {
       ::mkdir(store.absolute(e.mountPoint).c_str(), 0755);
     }
   }
-  m.system.bootVolume = system.id;
 }
 
 bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
