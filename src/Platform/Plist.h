@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/CowPtr.h"
+
 namespace vc {
 
 class PlistValue;
@@ -34,7 +36,8 @@ struct PlistDate {
 };
 
 // Value semantics: a copy never shares mutable state with its source (the
-// containers are shared copy-on-write internally).
+// containers are shared copy-on-write internally, see CowPtr). A moved-from
+// value reads as an empty container of its type.
 class PlistValue {
  public:
   enum class Type { None, Dict, Array, String, Integer, Real, Boolean, Data, Date };
@@ -90,8 +93,8 @@ class PlistValue {
   bool operator==(const PlistValue& o) const;
 
  private:
-  std::variant<std::monostate, std::shared_ptr<PlistDict>, std::shared_ptr<PlistArray>, std::string,
-               int64_t, double, bool, PlistData, PlistDate>
+  std::variant<std::monostate, CowPtr<PlistDict>, CowPtr<PlistArray>, std::string, int64_t, double, bool,
+               PlistData, PlistDate>
       v_;
 };
 

@@ -95,8 +95,9 @@ def canon(v):
     raise TypeError(type(v))
 
 if sys.argv[1] == 'canon':
-    with open(sys.argv[2], 'rb') as f:
-        print(canon(plistlib.load(f)))
+    for path in sys.argv[2:]:
+        with open(path, 'rb') as f:
+            print(canon(plistlib.load(f)))
 else:
     value = {
         'Größe': -(2**63), 'max': 2**64 - 1, 'big': 2**63, 'neg': -5, 'zero': 0,
@@ -124,7 +125,7 @@ class PlistOracle : public testing::Test {
  protected:
   void SetUp() override {
     vctest::writeFile(dir_ / "helper.py", kPythonHelper);
-    if (!haveTool("python3") || run("python3 -c 'import plistlib'") != 0) GTEST_SKIP() << "python3 missing";
+    if (!haveTool("python3")) GTEST_SKIP() << "python3 missing";
   }
   std::string python(const std::string& args) { return capture("python3 " + dir_ / "helper.py" + " " + args); }
 
@@ -138,11 +139,11 @@ using vctest::plistSample;
 TEST_F(PlistOracle, PythonReadsWhatWeWrite) {
   PlistValue v = plistSample();
   vctest::writeFile(dir_ / "ours.xml", Plist::toXml(v));
-  EXPECT_EQ(python("canon " + dir_ / "ours.xml"), canonical(v));
-
-  v.set("fraction", PlistValue(PlistDate{12.25}));  // binary lists keep fractions of a second
-  vctest::writeFile(dir_ / "ours.bin", Plist::toBinary(v));
-  EXPECT_EQ(python("canon " + dir_ / "ours.bin"), canonical(v));
+  PlistValue withFraction = v;
+  withFraction.set("fraction", PlistValue(PlistDate{12.25}));  // binary lists keep fractions of a second
+  vctest::writeFile(dir_ / "ours.bin", Plist::toBinary(withFraction));
+  EXPECT_EQ(python("canon " + dir_ / "ours.xml" + " " + dir_ / "ours.bin"),
+            canonical(v) + "\n" + canonical(withFraction));
 }
 
 TEST_F(PlistOracle, WeReadWhatPythonWrites) {

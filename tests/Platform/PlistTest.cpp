@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Plist.h"
@@ -88,6 +90,48 @@ TEST(PlistValue, CopiesNeverShareMutableState) {
   PlistValue nested = original.array("list")[3];  // a copy of a child
   nested.set("名前", "changed");
   EXPECT_EQ(original.array("list")[3].string("名前"), "ディスク «Ω» & <tag> 😀");
+}
+
+TEST(PlistValue, CopiesMayChangeOnOtherThreads) {
+  const PlistValue original = plistSample();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&original, t] {
+      for (int i = 0; i < 100; ++i) {
+        PlistValue mine = original;
+        mine.mutableDict()["list"].mutableArray()[3].set("Größe", PlistValue(t));
+        EXPECT_EQ(mine.array("list")[3].integer("Größe"), t);
+        EXPECT_EQ(original.array("list")[3].integer("Größe"), -5);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+}
+
+// The last other holder lets go on another thread; the change in place that
+// follows must be ordered after that thread's reads (checked under tsan).
+TEST(PlistValue, ChangeInPlaceAfterAnotherThreadLetGo) {
+  PlistValue v = plistSample();
+  std::atomic<bool> done{false};
+  std::thread reader([copy = v, &done]() mutable {
+    EXPECT_EQ(copy.integer("max"), std::numeric_limits<int64_t>::max());
+    copy = PlistValue();
+    done.store(true, std::memory_order_relaxed);
+  });
+  while (!done.load(std::memory_order_relaxed)) std::this_thread::yield();
+  v.set("max", 1);
+  reader.join();
+  EXPECT_EQ(v.integer("max"), 1);
+}
+
+TEST(PlistValue, MovedFromReadsAsEmpty) {
+  PlistValue a = plistSample();
+  PlistValue b = std::move(a);
+  EXPECT_TRUE(b.has("list"));
+  EXPECT_TRUE(a.dict().empty());  // NOLINT(bugprone-use-after-move): the contract allows it
+  EXPECT_FALSE(a.has("list"));
+  a.set("again", 1);
+  EXPECT_EQ(a.integer("again"), 1);
 }
 
 TEST(PlistValue, MutationTurnsOtherTypesIntoContainers) {

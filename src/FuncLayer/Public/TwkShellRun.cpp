@@ -25,6 +25,13 @@ vc::ProcessSpec shellSpec(const std::string& commandLine, std::chrono::milliseco
   return spec;
 }
 
+vc::ProcessSpec directSpec(const std::string& program, const std::vector<std::string>& arguments) {
+  vc::ProcessSpec spec;
+  spec.program = program;
+  spec.args = arguments;
+  return spec;
+}
+
 vc::ProcessResult runLimited(const vc::ProcessSpec& spec) {
   vc::ProcessResult result = vc::ProcessRunner::shared().run(spec);
   if (result.timedOut) vc::SystemLog::write("Task terminated due to timeout.");
@@ -92,20 +99,20 @@ bool TwkShellRun::ExecuteCommand(const std::string& commandLine, const std::stri
 
 std::optional<std::string> TwkShellRun::executeCommand(const std::string& program,
                                                        const std::vector<std::string>& arguments) {
-  vc::ProcessSpec spec{program, arguments};
+  vc::ProcessSpec spec = directSpec(program, arguments);
   spec.mergeStderr = true;
   return Utf8Text::decode(vc::ProcessRunner::shared().run(spec).out);
 }
 
 int32_t TwkShellRun::executeCommandWithRetCode(const std::string& program, const std::vector<std::string>& arguments) {
-  vc::ProcessSpec spec{program, arguments};
+  vc::ProcessSpec spec = directSpec(program, arguments);
   spec.mergeStderr = true;
   return statusOf(vc::ProcessRunner::shared().run(spec));
 }
 
 int32_t TwkShellRun::executeCommandWithInput(const std::string& program, const std::vector<std::string>& arguments,
                                              const std::string& input, std::chrono::milliseconds limit) {
-  vc::ProcessSpec spec{program, arguments};
+  vc::ProcessSpec spec = directSpec(program, arguments);
   spec.stdinData = input;
   spec.stdoutMode = Stream::Inherit;
   spec.stderrMode = Stream::Inherit;
