@@ -214,8 +214,10 @@ TEST_F(ProcessRunnerTest, KeepsOutputThatArrivedBeforeTheLimit) {
 }
 
 TEST_F(ProcessRunnerTest, BackgroundMemberHoldingThePipeDoesNotHoldTheRunner) {
+  ProcessSpec bounded;
+  bounded.timeout = 20s;  // only so that a regression fails instead of hanging
   const auto start = Clock::now();
-  const auto r = runner.runShell("sleep 30 & echo $!");
+  const auto r = runner.runShell("sleep 30 & echo $!", bounded);
   EXPECT_LT(Clock::now() - start, 10s);
   EXPECT_TRUE(r.ok());
   const pid_t background = std::atoi(r.out.c_str());
