@@ -8,7 +8,7 @@ vc::ProcessResult run(const std::string& program, const std::vector<std::string>
   spec.program = program;
   spec.args = args;
   spec.stdinData = std::move(stdinData);
-  spec.extraEnv = {"LC_ALL=C", "MTOOLS_SKIP_CHECK=1"};
+  spec.extraEnv = {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1"};
   spec.timeout = std::chrono::minutes(2);
   return vc::ProcessRunner::shared().run(spec);
 }

@@ -24,7 +24,8 @@ struct Window {
 std::optional<Window> window(Machine& m, const MachineStore& store, const std::string& arg) {
   Target t = lookup(m, store, arg);
   if (t.kind == Target::Kind::Container || t.kind == Target::Kind::ApfsVolume) t = lookup(m, store, t.container->store);
-  Window w{t};
+  Window w;
+  w.target = t;
   if (t.kind == Target::Kind::Partition) {
     w = {t, t.disk, t.partition, t.partition->offset, t.partition->size, t.id};
   } else if (t.kind == Target::Kind::Disk) {
@@ -131,7 +132,7 @@ int asrBlockCopy(ToolContext& ctx, const AsrOptions& o) {
   auto dst = window(m, ctx.store(), o.target);
   if (!src) return refuse(ctx, "could not find the source " + o.source);
   if (!dst) return refuse(ctx, "could not find the target " + o.target);
-  if (!o.erase) return refuse(ctx, "a block restore needs --erase");
+  if (!o.erase && o.sourceVolumeUuid.empty()) return refuse(ctx, "a block restore needs --erase");
   bool overlap = src->disk == dst->disk && src->offset < dst->offset + dst->length && dst->offset < src->offset + src->length;
   if (overlap) return refuse(ctx, "the source and the target overlap");
   for (const VolumeRef& v : volumesOnDisk(m, dst->disk->id)) {

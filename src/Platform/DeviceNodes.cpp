@@ -53,6 +53,13 @@ std::optional<json> loadMachine(const std::string& root) {
   return machine;
 }
 
+// A member list of `object`, or an empty one; a reference, never a copy.
+const json& listOf(const json& object, const char* key) {
+  static const json empty = json::array();
+  auto it = object.find(key);
+  return it != object.end() && it->is_array() ? *it : empty;
+}
+
 const json* findById(const json& list, const std::string& id) {
   if (!list.is_array()) return nullptr;
   for (const json& entry : list) {
@@ -92,16 +99,16 @@ void refresh(const std::string& root) {
 
 std::optional<DeviceWindow> windowOf(const json& machine, const Name& name, const std::string& root,
                                      const std::string& identifier) {
-  const json* disk = findById(machine.value("disks", json::array()), name.whole);
+  const json* disk = findById(listOf(machine, "disks"), name.whole);
   std::optional<Name> through;
   if (!disk) {
     // A container's synthesized disk is the partition that stores it; its
     // volumes have no bytes of their own here.
-    const json* container = findById(machine.value("containers", json::array()), name.whole);
+    const json* container = findById(listOf(machine, "containers"), name.whole);
     if (!container || name.slice >= 0) return std::nullopt;
     through = parse(container->value("store", std::string()));
     if (!through || through->slice < 0) return std::nullopt;
-    disk = findById(machine.value("disks", json::array()), through->whole);
+    disk = findById(listOf(machine, "disks"), through->whole);
     if (!disk) return std::nullopt;
   }
   DeviceWindow w;
@@ -114,7 +121,7 @@ std::optional<DeviceWindow> windowOf(const json& machine, const Name& name, cons
   w.length = disk->value("size", uint64_t{0});
   int slice = through ? through->slice : name.slice;
   if (slice < 0) return w.backingPath.empty() ? std::nullopt : std::optional<DeviceWindow>(w);
-  for (const json& p : disk->value("partitions", json::array())) {
+  for (const json& p : listOf(*disk, "partitions")) {
     if (p.value("index", 0) != slice) continue;
     w.offset = p.value("offset", uint64_t{0});
     w.length = p.value("size", uint64_t{0});
@@ -133,7 +140,7 @@ std::optional<DeviceWindow> DeviceNodes::resolve(std::string_view devicePath) co
   if (!machine) return std::nullopt;
   std::string identifier = name->whole + (name->slice >= 0 ? "s" + std::to_string(name->slice) : "");
   try {
-    if (const json* disk = findById(machine->value("disks", json::array()), name->whole)) {
+    if (const json* disk = findById(listOf(*machine, "disks"), name->whole)) {
       if (stale(*disk, backingOf(*disk, root))) {
         refresh(root);
         machine = loadMachine(root);
