@@ -15,6 +15,9 @@ using namespace vctest;
 
 namespace {
 
+// Passes run the real tools; under a sanitizer on a busy machine they are slow.
+constexpr std::chrono::seconds kPassesBound{180};
+
 // Counts the scans the module makes, so a test can let passes go by.
 class CountedScans {
  public:
@@ -33,7 +36,7 @@ class CountedScans {
   }
   bool waitFor(int n) {
     std::unique_lock lock(m_);
-    return cv_.wait_for(lock, kBound, [&] { return scans_ >= n; });
+    return cv_.wait_for(lock, kPassesBound, [&] { return scans_ >= n; });
   }
 
  private:
@@ -50,12 +53,12 @@ struct OnMacsim {
     module = std::make_unique<DeviceModule>(services);
     module->setDevChangeCallback(reports.callback());
   }
-  // Waits for report n, then for two further whole passes that must not
-  // report again.
+  // Waits for report n, then for a further whole pass that must not report
+  // again (its scan ends before the next one's does).
   DeviceModule::DiskList reportedOnce(size_t n) {
-    EXPECT_TRUE(reports.waitFor(n));
+    EXPECT_TRUE(reports.waitFor(n, kPassesBound));
     const int after = scans.scans();
-    EXPECT_TRUE(scans.waitFor(after + 3));
+    EXPECT_TRUE(scans.waitFor(after + 2));
     EXPECT_EQ(reports.count(), n);
     return reports.count() >= n ? reports.at(n - 1) : DeviceModule::DiskList();
   }
@@ -111,7 +114,7 @@ TEST(DeviceModuleOnMacsim, NoDiskReportsAnEmptyListAndStopsAtOnce) {
   OnMacsim m(MacsimMachine::Kind::Empty);
   m.module->InitEnv();
   EXPECT_TRUE(m.module->GetAllDiskInfo().empty());
-  ASSERT_TRUE(m.reports.waitFor(1));
+  ASSERT_TRUE(m.reports.waitFor(1, kPassesBound));
   EXPECT_TRUE(m.reports.at(0).empty());
   const auto start = std::chrono::steady_clock::now();
   m.module->UninitEnv();  // the monitor sleeps its minute

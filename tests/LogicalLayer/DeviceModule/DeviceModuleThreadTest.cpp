@@ -48,7 +48,8 @@ void ReadEverything(DeviceModule& module) {
     ASSERT_TRUE(disk) << id;
     CheckWhole(*disk);
   }
-  for (const auto& [id, volume] : module.GetVolumeManager()->GetAllVolumeItem()) {
+  std::shared_ptr<const VolumeManager> volumes = module.GetVolumeManager();  // holds its tree while walked
+  for (const auto& [id, volume] : volumes->GetAllVolumeItem()) {
     ASSERT_EQ(volume->GetIdentifier(), id);
   }
   if (auto parts = module.GetPartitionsById("disk2")) {

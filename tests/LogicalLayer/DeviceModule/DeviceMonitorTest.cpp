@@ -54,8 +54,8 @@ struct Monitored {
 TEST(DeviceMonitor, ReportsTheWholeListOncePerChange) {
   Monitored m(System);
   m.module->InitEnv();
-  EXPECT_EQ(m.disks.scans(), 1) << "the first scan runs on InitEnv's thread";
   EXPECT_EQ(m.clock->waitForSleep(1), milliseconds(100));
+  EXPECT_EQ(m.disks.scans(), 2) << "InitEnv's scan and the first pass's";
   for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(m.nextPass(), milliseconds(100));
   EXPECT_EQ(m.reports.count(), 0u) << "no change, no report";
 

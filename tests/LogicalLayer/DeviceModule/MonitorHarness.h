@@ -164,9 +164,9 @@ class Reports {
     std::lock_guard lock(m_);
     return lists_.at(i);
   }
-  bool waitFor(size_t n) {
+  bool waitFor(size_t n, std::chrono::seconds bound = kBound) {
     std::unique_lock lock(m_);
-    return cv_.wait_for(lock, kBound, [&] { return lists_.size() >= n; });
+    return cv_.wait_for(lock, bound, [&] { return lists_.size() >= n; });
   }
 
  private:
