@@ -17,7 +17,8 @@ using Stream = vc::ProcessSpec::Stream;
 vc::ProcessSpec shellSpec(const std::string& commandLine, std::chrono::milliseconds limit) {
   vc::ProcessSpec spec;
   spec.program = "/bin/sh";
-  spec.args = {"-c", commandLine};
+  // The macOS paths of the tools ("/usr/sbin/diskutil") name this machine's tools.
+  spec.args = {"-c", vc::SystemTools::rewriteMacPaths(commandLine)};
   spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.stdoutMode = Stream::Capture;
   spec.stderrMode = Stream::Inherit;

@@ -91,7 +91,7 @@ void CTaskProgress::SetStage(TASK_PROGRESSTYPE type, unsigned int start, unsigne
     // a failure; a stage start reports 0 instead.
     ReportLocked(type, std::max(m_lastValue, 0), code);
     if (!timed) return;
-    m_gapTime = seconds > 10 ? seconds * 1000 / 100 : (type == TASK_PROGRESSTYPE_TIMED_STEPPED ? 100 : 0);
+    m_gapTime = seconds > 10 ? seconds * 1000 / 100 : DefaultGap(type);
   }
   StartTimer();
   std::unique_lock lock(m_mutex);
@@ -200,8 +200,13 @@ void CTaskProgress::TimerFunc() {
 
 unsigned int CTaskProgress::CalcGapValue() const {
   std::lock_guard lock(m_mutex);
-  bool stepped = m_progressType == TASK_PROGRESSTYPE_STEPPED || m_progressType == TASK_PROGRESSTYPE_TIMED_STEPPED;
-  return stepped ? 100 : 0;
+  return DefaultGap(m_progressType);
+}
+
+// Types 3 and 4 step every 100 ms; a type-2 stage without an estimate runs its
+// steps back to back.
+uint32_t CTaskProgress::DefaultGap(TASK_PROGRESSTYPE type) {
+  return (type == TASK_PROGRESSTYPE_STEPPED || type == TASK_PROGRESSTYPE_TIMED_STEPPED) ? 100 : 0;
 }
 
 uint64_t CTaskProgress::GetSystemTime() const { return m_clock->NowMs(); }

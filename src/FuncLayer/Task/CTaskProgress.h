@@ -88,6 +88,7 @@ class CTaskProgress {
   void ReportLocked(TASK_PROGRESSTYPE type, int32_t value, uint32_t code);
   bool WaitLocked(std::unique_lock<std::mutex>& lock, uint32_t ms);
   static bool IsTimedType(TASK_PROGRESSTYPE type);
+  static uint32_t DefaultGap(TASK_PROGRESSTYPE type);
 
   const unsigned int m_maxValue;
   const std::shared_ptr<ProgressClock> m_clock;

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "Platform/Dispatch.h"
-#include "FuncLayer/Log/OcLog.h"
+#include "Platform/SystemLog.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ ITask::ITask(std::shared_ptr<ProgressClock> clock) {
   SetTaskId();
   char line[64];
   std::snprintf(line, sizeof line, "obj address:%p", static_cast<void*>(this));
-  OcLog::Info(line);
+  vc::SystemLog::write(line);
   m_progress = std::make_unique<CTaskProgress>(100, std::move(clock));
   // Registered at once so that the latch works even before the interface
   // attaches its callbacks.
@@ -60,10 +60,10 @@ ITask::~ITask() {
 void ITask::SetTaskId() { m_taskId = g_nextTaskId.fetch_add(1); }
 
 bool ITask::Execute() {
-  OcLog::Info("主线程：" + CurrentThreadDescription());
+  vc::SystemLog::write("主线程：" + CurrentThreadDescription());
   std::shared_ptr<ITask> self = weak_from_this().lock();
   if (!self) {
-    OcLog::Info("Execute: the task is not owned by a shared_ptr");
+    vc::SystemLog::write("Execute: the task is not owned by a shared_ptr");
     return false;
   }
   // A thread from an earlier Execute holds its own reference and ends alone.

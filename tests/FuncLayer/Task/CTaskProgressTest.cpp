@@ -50,8 +50,8 @@ struct Engine {
     recorder.Attach(progress);
   }
   std::shared_ptr<FakeProgressClock> clock;
+  Recorder recorder;  // outlives the engine and its timer
   CTaskProgress progress;
-  Recorder recorder;
 };
 
 // ---- throttle and comparison of absolute values ----

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Platform/SystemLog.h"
 #include "support/Countdown.h"
 #include "support/FakeProgressClock.h"
 
@@ -32,14 +33,15 @@ class FuncTask : public ITask {
 };
 
 // What the interface receives, with a countdown on the first final value.
-class UiLog {
+// The callbacks share the log, so a delivery that is still running when the
+// test ends never touches a log that is gone.
+class UiLog : public std::enable_shared_from_this<UiLog> {
  public:
   void Attach(ITask& task) {
-    task.SetUiCallabck([this](TASK_PROGRESSTYPE, uint64_t id, int64_t value, uint32_t) { Add(id, value); });
-    task.SetUiCallback2([this](TASK_PROGRESSTYPE, uint64_t id, int64_t value, uint32_t, const char* info) {
-      Add(id, value);
-      std::lock_guard lock(m_);
-      infos_.emplace_back(info);
+    std::shared_ptr<UiLog> self = shared_from_this();
+    task.SetUiCallabck([self](TASK_PROGRESSTYPE, uint64_t id, int64_t value, uint32_t) { self->Add(id, value); });
+    task.SetUiCallback2([self](TASK_PROGRESSTYPE, uint64_t id, int64_t value, uint32_t, const char* info) {
+      self->Add(id, value, info);
     });
   }
   std::vector<int64_t> Values() const {
@@ -57,11 +59,12 @@ class UiLog {
   bool WaitForFinal() { return final_.waitFor(); }
 
  private:
-  void Add(uint64_t id, int64_t value) {
+  void Add(uint64_t id, int64_t value, const char* info = nullptr) {
     {
       std::lock_guard lock(m_);
       values_.push_back(value);
       ids_.insert(id);
+      if (info) infos_.emplace_back(info);
     }
     if (IsFinal(value)) final_.countDown();
   }
@@ -87,10 +90,10 @@ class EndLatch : public ::testing::TestWithParam<LatchCase> {};
 
 TEST_P(EndLatch, LetsTheFirstFinalReportThroughAndNothingAfter) {
   auto task = std::make_shared<FuncTask>();
-  UiLog ui;
-  ui.Attach(*task);
+  auto ui = std::make_shared<UiLog>();
+  ui->Attach(*task);
   for (int32_t v : GetParam().sent) task->SetAbsoluteValueToUi(TASK_PROGRESSTYPE_ABSOLUTE, v, 0);
-  EXPECT_EQ(ui.Values(), GetParam().received);
+  EXPECT_EQ(ui->Values(), GetParam().received);
 }
 
 INSTANTIATE_TEST_SUITE_P(ITask, EndLatch,
@@ -101,31 +104,31 @@ INSTANTIATE_TEST_SUITE_P(ITask, EndLatch,
 
 TEST(ITask, FailureCodeArrivesWidenedWithItsSignAndTheTaskId) {
   auto task = std::make_shared<FuncTask>();
-  UiLog ui;
-  ui.Attach(*task);
+  auto ui = std::make_shared<UiLog>();
+  ui->Attach(*task);
   task->Progress().SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, static_cast<int>(0xFEF8FFEAu), 0);
-  EXPECT_EQ(ui.Values(), (std::vector<int64_t>{-17235990}));
-  EXPECT_EQ(ui.Ids(), (std::set<uint64_t>{task->GetTaskId()}));
+  EXPECT_EQ(ui->Values(), (std::vector<int64_t>{-17235990}));
+  EXPECT_EQ(ui->Ids(), (std::set<uint64_t>{task->GetTaskId()}));
 }
 
 TEST(ITask, LatchesWithoutAnAttachedCallback) {
   auto task = std::make_shared<FuncTask>();
   task->Progress().SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, 100, 0);
-  UiLog ui;
-  ui.Attach(*task);
+  auto ui = std::make_shared<UiLog>();
+  ui->Attach(*task);
   task->SetAbsoluteValueToUi(TASK_PROGRESSTYPE_ABSOLUTE, 50, 0);
   task->SetAbsoluteValueToUi2(TASK_PROGRESSTYPE_ABSOLUTE, -3, 0, "late");
-  EXPECT_TRUE(ui.Values().empty());
+  EXPECT_TRUE(ui->Values().empty());
 }
 
 TEST(ITask, TextAndValueRoadsShareTheLatch) {
   auto task = std::make_shared<FuncTask>();
-  UiLog ui;
-  ui.Attach(*task);
+  auto ui = std::make_shared<UiLog>();
+  ui->Attach(*task);
   task->SetAbsoluteValueToUi2(TASK_PROGRESSTYPE_ABSOLUTE, 100, 0, "done");
   task->SetAbsoluteValueToUi(TASK_PROGRESSTYPE_ABSOLUTE, 50, 0);
-  EXPECT_EQ(ui.Values(), (std::vector<int64_t>{100}));
-  EXPECT_EQ(ui.Infos(), (std::vector<std::string>{"done"}));
+  EXPECT_EQ(ui->Values(), (std::vector<int64_t>{100}));
+  EXPECT_EQ(ui->Infos(), (std::vector<std::string>{"done"}));
 }
 
 TEST(ITask, LiveTasksHaveDistinctNonZeroIds) {
@@ -166,6 +169,14 @@ TEST(ITask, ExecuteReturnsTrueAndItsThreadKeepsTheTaskAlive) {
   task.reset();  // the owner lets go while the work still runs
   release.countDown();
   EXPECT_TRUE(destroyed.waitFor());  // released by its own thread once the work returned
+}
+
+TEST(ITask, WritesItsAddressAndTheStartingThreadToTheSystemLog) {
+  vc::SystemLog::Capture log;
+  auto task = std::make_shared<FuncTask>();
+  EXPECT_TRUE(log.contains("obj address:0x"));
+  task->Execute();
+  EXPECT_TRUE(log.contains("主线程："));
 }
 
 TEST(ITask, ExecuteRefusesATaskNotOwnedBySharedPtr) {
@@ -213,55 +224,55 @@ void ExpectOneFinalAtTheEnd(const std::vector<int64_t>& values) {
 TEST(ITask, ExactlyOneFinalReportFromManyThreads) {
   for (unsigned round = 0; round < 30; ++round) {
     auto task = std::make_shared<FuncTask>();
-    UiLog ui;
-    ui.Attach(*task);
+    auto ui = std::make_shared<UiLog>();
+    ui->Attach(*task);
     ReportFromThreads(*task, round);
-    ExpectOneFinalAtTheEnd(ui.Values());
+    ExpectOneFinalAtTheEnd(ui->Values());
   }
 }
 
 TEST(ITask, ExactlyOneFinalReportFromManyThreadsWhenRunSynchronously) {
   for (unsigned round = 0; round < 30; ++round) {
-    UiLog ui;
+    auto ui = std::make_shared<UiLog>();
     {
       auto task = std::make_shared<FuncTask>([round](FuncTask& self) {
         ReportFromThreads(self, round);
         return true;
       });
-      ui.Attach(*task);
+      ui->Attach(*task);
       EXPECT_TRUE(task->ExecuteSync());
     }  // reports still queued keep the task until they have run
-    ASSERT_TRUE(ui.WaitForFinal());
-    ExpectOneFinalAtTheEnd(ui.Values());
+    ASSERT_TRUE(ui->WaitForFinal());
+    ExpectOneFinalAtTheEnd(ui->Values());
   }
 }
 
 TEST(ITask, ExecuteSyncDeliversReportsInOrder) {
-  UiLog ui;
+  auto ui = std::make_shared<UiLog>();
   auto task = std::make_shared<FuncTask>([](FuncTask& self) {
     for (int v = 0; v <= 100; ++v) self.SetAbsoluteValueToUi(TASK_PROGRESSTYPE_ABSOLUTE, v, 0);
     return true;
   });
-  ui.Attach(*task);
+  ui->Attach(*task);
   task->ExecuteSync();
-  ASSERT_TRUE(ui.WaitForFinal());
+  ASSERT_TRUE(ui->WaitForFinal());
   std::vector<int64_t> expected;
   for (int v = 0; v <= 100; ++v) expected.push_back(v);
-  EXPECT_EQ(ui.Values(), expected);
+  EXPECT_EQ(ui->Values(), expected);
 }
 
 TEST(ITask, QueuedTextReportCarriesItsOwnCopy) {
-  UiLog ui;
+  auto ui = std::make_shared<UiLog>();
   auto task = std::make_shared<FuncTask>([](FuncTask& self) {
     std::string text = "copying";
     self.SetAbsoluteValueToUi2(TASK_PROGRESSTYPE_ABSOLUTE, 100, 0, text.c_str());
     text.assign("overwritten");
     return true;
   });
-  ui.Attach(*task);
+  ui->Attach(*task);
   task->ExecuteSync();
-  ASSERT_TRUE(ui.WaitForFinal());
-  EXPECT_EQ(ui.Infos(), (std::vector<std::string>{"copying"}));
+  ASSERT_TRUE(ui->WaitForFinal());
+  EXPECT_EQ(ui->Infos(), (std::vector<std::string>{"copying"}));
 }
 
 }  // namespace
