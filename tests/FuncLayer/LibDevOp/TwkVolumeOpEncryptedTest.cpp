@@ -88,7 +88,7 @@ TEST_F(TwkVolumeOpEncryptedTest, MissingArgumentsRunNothing) {
 }
 
 TEST_F(TwkVolumeOpEncryptedTest, WithoutAVolumeListingNothingIsErased) {
-  TwkVolumeOp blind(TwkVolumeDirectory::defaultFactory(), 0ms);
+  TwkVolumeOp blind([] { return std::unique_ptr<TwkVolumeDirectory>(); }, 0ms);
   const std::string id = addApfsVolume("Old");
   EXPECT_FALSE(blind.erase(id, std::string("New"), std::string(kPassword), std::string(kHint), false, "disk0"));
   EXPECT_TRUE(machine.calls().empty());
