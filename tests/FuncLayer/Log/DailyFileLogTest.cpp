@@ -1,7 +1,6 @@
 // The daily log: file names, rollover at 01:00 with an injected clock,
 // levels, appending, and start-up failures that lose the log only.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <ctime>
@@ -9,6 +8,7 @@
 
 #include "FuncLayer/Log/DailyFileLog.h"
 #include "FuncLayer/Log/OcLog.h"
+#include "FuncLayer/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -87,13 +87,11 @@ TEST(DailyFileLog, StartedJustAfterMidnightRollsAtOneIntoTheSameDate) {
 
 TEST(DailyFileLog, DebugIsNeverWrittenWhateverTheEnvironmentSays) {
   vctest::TempDir dir;
-  ::setenv("SPDLOG_LEVEL", "debug", 1);
+  vctest::ScopedEnv env("SPDLOG_LEVEL", "debug");
   FakeClock clock;
   clock.set(local(2024, 3, 7, 10, 0));
   DailyFileLog log;
-  const bool started = log.Init(dir / "QMXlog.txt", clock.function());
-  ::unsetenv("SPDLOG_LEVEL");
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(log.Init(dir / "QMXlog.txt", clock.function()));
   log.Debug("hidden");
   log.Info("shown");
   EXPECT_EQ(linesOf(dir / "QMXlog_2024-03-07.txt"),
