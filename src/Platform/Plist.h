@@ -106,7 +106,8 @@ inline constexpr int kMaxDepth = 256;
 // 64-bit: XML "-5" reads as -5, values above INT64_MAX read as their bit
 // pattern. A binary UID reads as the dictionary {"CF$UID": n}, as it does in
 // XML. Dates keep whole seconds in XML and microseconds in binary (the
-// library's precision). A text ends at its first NUL byte.
+// library's precision; a binary date less than a second before the epoch
+// reads as its mirror after it). A text ends at its first NUL byte.
 std::optional<PlistValue> parse(std::string_view bytes);
 std::optional<PlistValue> parseFile(const std::string& path);
 // Empty when the value is None or holds None anywhere, holds a text or key

@@ -112,13 +112,13 @@ else:
         plistlib.dump(value, f, fmt=plistlib.FMT_XML)
     value['uid'] = plistlib.UID(7)
     value['fraction'] = datetime.datetime(2010, 1, 1, 0, 0, 0, 250000)
+    value['fractionBefore'] = datetime.datetime(2000, 12, 31, 23, 59, 58, 250000)
     with open(sys.argv[3], 'wb') as f:
         plistlib.dump(value, f, fmt=plistlib.FMT_BINARY, sort_keys=False)
-    del value['uid'], value['fraction']
+    binary = canon(value)
+    del value['uid'], value['fraction'], value['fractionBefore']
     print(canon(value))
-    value['uid'] = plistlib.UID(7)
-    value['fraction'] = datetime.datetime(2010, 1, 1, 0, 0, 0, 250000)
-    print(canon(value))
+    print(binary)
 )PY";
 
 class PlistOracle : public testing::Test {

@@ -10,7 +10,6 @@
 using macsimtest::extractWindow;
 using macsimtest::host;
 using macsimtest::plistOf;
-using macsimtest::windowBytes;
 using macsimtest::windowDigest;
 using vctest::MacsimMachine;
 
