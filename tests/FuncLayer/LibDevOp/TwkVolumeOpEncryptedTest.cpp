@@ -23,12 +23,7 @@ class TwkVolumeOpEncryptedTest : public ::testing::Test {
   vctest::MacsimMachine machine;
   vc::SystemLog::Capture log;
 
-  std::string addApfsVolume(const std::string& name) {
-    EXPECT_TRUE(machine.run("diskutil", {"apfs", "addVolume", "disk1", "APFS", name}).ok());
-    auto ids = vctest::apfsVolumesNamed(machine, name);
-    machine.clearCalls();
-    return ids.size() == 1 ? ids.front() : std::string();
-  }
+  std::string addApfsVolume(const std::string& name) { return vctest::addApfsVolume(machine, name); }
   // The password opens the volume: the tool received it whole, on standard input.
   void expectUnlocksWith(const std::string& id, const std::string& password) {
     ASSERT_TRUE(machine.run("diskutil", {"apfs", "lockVolume", id}).ok());
