@@ -17,6 +17,7 @@ using json = nlohmann::json;
 
 // One record as a line, so a mismatch shows the whole record.
 struct Row {
+  Row(std::string k, std::string i) : kind(std::move(k)), id(std::move(i)) {}
   std::string kind, id, parent, name, fs, mount, role, type;
   int64_t size = 0, used = 0;
   int mountState = 0, children = 0;
@@ -69,7 +70,9 @@ class Expected {
   void addDisk(const json& disk) {
     const std::string id = disk["id"];
     const std::string scheme = disk.value("scheme", "");
-    Row row{"disk", id, "", disk["mediaName"], scheme == "GPT" ? "GUID_partition_scheme" : "FDisk_partition_scheme"};
+    Row row("disk", id);
+    row.name = disk["mediaName"];
+    row.fs = scheme == "GPT" ? "GUID_partition_scheme" : "FDisk_partition_scheme";
     row.type = disk.value("mediumType", "").empty() ? "hdd" : disk.value("mediumType", "");
     row.size = disk["size"];
     row.external = !disk.value("internal", false);
@@ -87,7 +90,11 @@ class Expected {
 
   void addPartition(const std::string& pid, const std::string& parent, const json& p, const json& disk) {
     const json& v = p["volume"];
-    Row row{"volume", pid, parent, v["name"], fsName(v), absolute(machine_, v.value("mountPoint", ""))};
+    Row row("volume", pid);
+    row.parent = parent;
+    row.name = v["name"];
+    row.fs = fsName(v);
+    row.mount = absolute(machine_, v.value("mountPoint", ""));
     const bool mounted = !row.mount.empty();
     // No "CapacityInUse" for these file systems: df's figures when mounted.
     row.size = mounted ? blocks(v["totalBytes"]) : v["totalBytes"].get<int64_t>();
@@ -99,16 +106,20 @@ class Expected {
   }
 
   void addContainer(const json& c, const json& p, const json& disk) {
-    Row row{"container", p.value("store", std::string()), "", "AppleAPFSMedia"};
-    row.id = c["store"];
+    Row row("container", c["store"]);
+    row.name = "AppleAPFSMedia";
     row.size = p["size"];
     row.children = static_cast<int>(c["volumes"].size());
     rows.push_back(row.text());
     for (const json& v : c["volumes"]) {
       EXPECT_EQ(v.value("quota", 0) + v.value("reserve", 0), 0) << "the demo machine changed: quotas";
       const std::string role = v["roles"].empty() ? "" : v["roles"][0].get<std::string>();
-      Row volume{"volume", v["id"], c["id"], v["name"], v.value("caseSensitive", false) ? "APFS (Case-sensitive)" : "APFS",
-                 absolute(machine_, v.value("mountPoint", "")), role};
+      Row volume("volume", v["id"]);
+      volume.parent = c["id"];
+      volume.name = v["name"];
+      volume.fs = v.value("caseSensitive", false) ? "APFS (Case-sensitive)" : "APFS";
+      volume.mount = absolute(machine_, v.value("mountPoint", ""));
+      volume.role = role;
       volume.size = p["size"];
       volume.used = v["used"];
       volume.mountState = volume.mount.empty() ? 0 : 1;
@@ -124,9 +135,12 @@ class Expected {
 };
 
 Row volumeRow(const TwkVolumeEntry& v) {
-  Row row{"volume", v.diskIdentifier.value_or("(absent)"), v.parentIdentifier.value_or("(absent)"),
-          v.volumeName.value_or("(absent)"), v.filesystemName.value_or("(absent)"), v.mountPoint.value_or("(absent)"),
-          v.roleName.value_or("(absent)")};
+  Row row("volume", v.diskIdentifier.value_or("(absent)"));
+  row.parent = v.parentIdentifier.value_or("(absent)");
+  row.name = v.volumeName.value_or("(absent)");
+  row.fs = v.filesystemName.value_or("(absent)");
+  row.mount = v.mountPoint.value_or("(absent)");
+  row.role = v.roleName.value_or("(absent)");
   row.size = v.totalSize;
   row.used = v.usedSize;
   row.mountState = v.iMountState;
@@ -140,8 +154,9 @@ std::vector<std::string> actualRows(const std::optional<TwkDiskDevice::Disks>& d
   std::vector<std::string> rows;
   if (!disks) return rows;
   for (const auto& disk : *disks) {
-    Row row{"disk", disk->diskIdentifier.value_or("(absent)"), "", disk->diskName.value_or("(absent)"),
-            disk->partionMap.value_or("(absent)")};
+    Row row("disk", disk->diskIdentifier.value_or("(absent)"));
+    row.name = disk->diskName.value_or("(absent)");
+    row.fs = disk->partionMap.value_or("(absent)");
     row.type = disk->diskType.value_or("(absent)");
     row.size = disk->diskSize;
     row.external = disk->isExternal;
@@ -153,7 +168,8 @@ std::vector<std::string> actualRows(const std::optional<TwkDiskDevice::Disks>& d
         continue;
       }
       const auto& c = static_cast<const TwkContainerEntry&>(*child);
-      Row crow{"container", c.diskIdentifier.value_or("(absent)"), "", c.containerName.value_or("(absent)")};
+      Row crow("container", c.diskIdentifier.value_or("(absent)"));
+      crow.name = c.containerName.value_or("(absent)");
       crow.size = c.totalSize;
       crow.children = c.allStorages ? static_cast<int>(c.allStorages->size()) : -1;
       rows.push_back(crow.text());
