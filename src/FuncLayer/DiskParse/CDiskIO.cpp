@@ -310,7 +310,7 @@ int64_t CDiskIO::padded(bool write, void* buffer, uint64_t length) {
 }
 
 int64_t CDiskIO::Read(void* buffer, uint64_t length) {
-  if (!isOpen) OpenForRead();
+  if (!isOpen || isWritable) OpenForRead();
   if (!isOpen) return 0;
   return padded(false, buffer, length);
 }

@@ -33,6 +33,9 @@ uint64_t DiskDevice::ReadSector(void* buffer, uint64_t sector, uint32_t count) {
 
 uint64_t DiskDevice::WriteSector(const void* buffer, uint64_t sector, uint32_t count) {
   if (!opened || !hasSectorBlocks(*writeDev)) return 0;
+  // An image file would grow; a disk does not.
+  const uint64_t total = GetTotalSectors();
+  if (sector >= total || count > total - sector) return 0;
   int64_t put = writeDev->WriteAt(sector, buffer, uint64_t{count} * kSectorSize);
   return put > 0 ? static_cast<uint64_t>(put) / kSectorSize : 0;
 }

@@ -3,7 +3,8 @@
 // Holds two CDiskIO on the same path, one for reads and one for writes, so a
 // read never reopens the write descriptor and the reverse. Sectors are 512
 // bytes; devices with any other logical block size are refused (transfers
-// answer 0, Open fails). Writes need a successful Open first.
+// answer 0, Open fails). Writes need a successful Open first and stay inside
+// the disk's size.
 //
 // Ownership: the device owns both CDiskIO; GetReadDev/GetWriteDev lend them.
 // One thread at a time. The DeviceNodes must outlive the device.
