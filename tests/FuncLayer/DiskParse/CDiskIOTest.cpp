@@ -94,7 +94,9 @@ TEST_F(CDiskIOTest, MissingPathIsReportedAndForgotten) {
             "Problem opening " + missing + " for reading! Error is 2.\nThe specified file does not exist!\n");
   EXPECT_EQ(io.GetName(), "");
   char buf[512];
-  EXPECT_EQ(io.Read(buf, sizeof buf), 0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(io.Read(buf, sizeof buf), 0);  // no path left to reopen
+  testing::internal::GetCapturedStderr();
 }
 
 TEST_F(CDiskIOTest, MacDeviceNameUnknownToTheMachineIsRefused) {

@@ -243,10 +243,13 @@ TEST(MbrProtectiveTest, CoversTheDiskUpTo32Bits) {
     MbrPartitionTable table(&dev);
     ASSERT_TRUE(table.Load());
     const QMX::MbrHeader mbr = table.MakeProtectiveMbr();
-    EXPECT_EQ(mbr.entries[0].type, 0xEE);
-    EXPECT_EQ(mbr.entries[0].firstSector, 1u);
-    EXPECT_EQ(mbr.entries[0].sectorCount, c.count);
-    EXPECT_EQ(mbr.bootSignature, 0xAA55);
+    const QMX::MbrPartitionEntry first = mbr.entries[0];  // a copy: packed fields do not bind
+    const uint32_t firstSector = first.firstSector, sectorCount = first.sectorCount;
+    const uint16_t signature = mbr.bootSignature;
+    EXPECT_EQ(first.type, 0xEE);
+    EXPECT_EQ(firstSector, 1u);
+    EXPECT_EQ(sectorCount, c.count);
+    EXPECT_EQ(signature, 0xAA55);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(mbr.bootCode), 4), "BOOT");
   }
 }
