@@ -43,7 +43,7 @@ CDiskIO::CDiskIO(const std::string& path, const vc::DeviceNodes* nodes) : nodes_
   geometry.u64TotalSectors = GetDiskSize(&error);
 }
 
-CDiskIO::CDiskIO(GeometryInfo& info, const vc::DeviceNodes* nodes) : geometry(info), nodes_(nodes) {}
+CDiskIO::CDiskIO(const GeometryInfo& info, const vc::DeviceNodes* nodes) : geometry(info), nodes_(nodes) {}
 
 CDiskIO::~CDiskIO() { Close(); }
 

@@ -37,7 +37,7 @@ class CDiskIO {
                    const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
   // Not open; `geometry` is cached as given (a non-zero block size or block
   // count is answered without asking the device).
-  explicit CDiskIO(GeometryInfo& geometry,
+  explicit CDiskIO(const GeometryInfo& geometry,
                    const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
   ~CDiskIO();
   CDiskIO(const CDiskIO&) = delete;
