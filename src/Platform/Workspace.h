@@ -1,26 +1,55 @@
 // Workspace: open a web address or reveal a file in the file viewer.
-// Only http and https addresses are opened; files are revealed through
-// xdg-open on their folder. Tests install a recorder.
+// Only http and https addresses are opened; a file is revealed by opening the
+// folder that holds it. Both go through xdg-open, with the address or folder
+// as one argument (never through a shell). Tests install a recorder.
+//
+// xdg-open may run as long as the program it starts, so the caller waits at
+// most `settle` for it: a failure within that time is reported as false, a
+// program still running after it counts as opened and is left to finish on
+// a background thread of its own.
+//
+// Threads: callable from any thread. The runner must outlive every open
+// still in progress. setShared() must not race with a caller still using the
+// previous shared instance.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/ProcessRunner.h"
 
 namespace vc {
 
 class Workspace {
  public:
+  explicit Workspace(ProcessRunner& runner = ProcessRunner::shared(),
+                     std::chrono::milliseconds settle = std::chrono::seconds(1));
   virtual ~Workspace() = default;
   virtual bool openURL(const std::string& url);          // false when refused or failed
   virtual bool revealFile(const std::string& path);      // false when missing or failed
   static Workspace& shared();
   static void setShared(Workspace* workspace);           // nullptr restores the real one
+
+ protected:
+  // An http or https address with a host and no blanks or control characters.
+  static bool isWebAddress(const std::string& url);
+  // The folder that holds an existing `path`; nothing when it does not exist.
+  static std::optional<std::string> folderHolding(const std::string& path);
+
+ private:
+  bool launchOpener(const std::string& target);
+
+  ProcessRunner& runner_;
+  std::chrono::milliseconds settle_;
 };
 
+// Test helper: records what would have been opened; not thread-safe.
 class RecordingWorkspace : public Workspace {
  public:
   bool openURL(const std::string& url) override;         // records; still refuses non-http(s)
-  bool revealFile(const std::string& path) override;
+  bool revealFile(const std::string& path) override;     // records existing paths; false for missing
   std::vector<std::string> opened, revealed;
 };
 

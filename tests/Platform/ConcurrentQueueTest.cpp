@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+#include "Platform/DeadlineTimer.h"
+#include "Platform/Dispatch.h"
+#include "support/Countdown.h"
+
+using namespace std::chrono_literals;
+
+namespace vc {
+namespace {
+
+TEST(ConcurrentQueue, RunsJobsAndTheJobsTheyQueue) {
+  ConcurrentQueue pool(4);
+  EXPECT_EQ(pool.threadCount(), 4u);
+  vctest::Countdown done(200);
+  for (int i = 0; i < 100; ++i) {
+    pool.async([&] {
+      done.countDown();
+      pool.async([&] { done.countDown(); });
+    });
+  }
+  EXPECT_TRUE(done.waitFor());
+}
+
+TEST(ConcurrentQueue, DestructorFinishesQueuedWorkBeforeJoining) {
+  std::atomic<int> ran{0};
+  {
+    ConcurrentQueue pool(2);
+    for (int i = 0; i < 500; ++i) {
+      pool.async([&, i] {
+        ++ran;
+        if (i % 10 == 0) pool.async([&] { ++ran; });
+      });
+    }
+  }
+  EXPECT_EQ(ran.load(), 500 + 50);
+}
+
+TEST(ConcurrentQueue, ShortDelayIsNotHeldUpByALongerOneGivenEarlier) {
+  auto far = std::make_shared<int>(0);
+  std::weak_ptr<int> farAlive = far;
+  std::atomic<bool> farRan{false};
+  {
+    ConcurrentQueue pool(2);
+    pool.after(1h, [&, far = std::move(far)] { farRan = true; });
+    vctest::Countdown near(1);
+    pool.after(1ms, [&] { near.countDown(); });
+    EXPECT_TRUE(near.waitFor());
+  }
+  // Destruction did not wait an hour: the pending job was dropped unrun.
+  EXPECT_FALSE(farRan);
+  EXPECT_TRUE(farAlive.expired());
+}
+
+TEST(ConcurrentQueue, AfterRunsDelayedJobsInDeadlineOrder) {
+  ConcurrentQueue pool(1);  // one worker runs them in hand-over order
+  std::mutex m;
+  std::vector<char> order;
+  vctest::Countdown done(4);
+  auto record = [&](char c) {
+    return [&, c] {
+      std::lock_guard lock(m);
+      order.push_back(c);
+      done.countDown();
+    };
+  };
+  pool.after(150ms, record('d'));
+  pool.after(50ms, record('b'));
+  pool.after(100ms, record('c'));
+  pool.after(0ms, record('a'));
+  ASSERT_TRUE(done.waitFor());
+  EXPECT_EQ(order, (std::vector<char>{'a', 'b', 'c', 'd'}));
+}
+
+TEST(DeadlineTimer, HandsOverEarliestFirstAndTiesInScheduleOrder) {
+  ManualMainQueue target;
+  std::vector<int> order;
+  {
+    DeadlineTimer timer(target);
+    const auto base = Clock::now() + 20ms;
+    const std::pair<int, Clock::duration> plan[] = {
+        {5, 30ms}, {2, 10ms}, {1, 0ms}, {3, 10ms}, {4, 20ms}, {6, 30ms}};
+    for (auto [id, offset] : plan) timer.schedule(base + offset, [&order, id = id] { order.push_back(id); });
+    std::size_t ran = 0;
+    for (int tries = 0; ran < 6 && tries < 200; ++tries) ran += target.drainFor(100ms);
+  }
+  EXPECT_EQ(order, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(DeadlineTimer, DeadlineAfterSaturates) {
+  EXPECT_EQ(DeadlineTimer::deadlineAfter(std::chrono::nanoseconds::max()), Clock::time_point::max());
+  const auto past = DeadlineTimer::deadlineAfter(-5s);
+  EXPECT_LE(past, Clock::now());
+}
+
+TEST(Dispatch, GlobalPoolIsOneLivePoolWithAtLeastTwoThreads) {
+  ConcurrentQueue& pool = Dispatch::global();
+  EXPECT_EQ(&pool, &Dispatch::global());
+  EXPECT_GE(pool.threadCount(), 2u);
+  vctest::Countdown done(2);
+  pool.async([&] { done.countDown(); });
+  pool.after(1ms, [&] { done.countDown(); });
+  EXPECT_TRUE(done.waitFor());
+}
+
+}  // namespace
+}  // namespace vc
