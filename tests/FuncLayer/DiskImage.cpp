@@ -5,40 +5,28 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <vector>
 
+#include "Platform/ProcessRunner.h"
 #include "support/TempDir.h"
 
 namespace vctest {
-namespace {
-
-std::string quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-}  // namespace
 
 ToolResult runTool(const std::vector<std::string>& argv, const std::string& input) {
-  TempDir scratch;
-  const std::string inPath = scratch / "stdin";
-  writeFile(inPath, input);
-  std::string line;
-  for (const auto& a : argv) line += quote(a) + " ";
-  line += "< " + quote(inPath) + " 2>&1";
-  ToolResult r;
-  FILE* p = ::popen(line.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int status = ::pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  vc::ProcessSpec spec;
+  spec.program = argv.at(0);
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.stdinData = input;
+  spec.mergeStderr = true;
+  spec.timeout = std::chrono::minutes(2);
+  vc::ProcessResult r = vc::ProcessRunner::shared().run(spec);
+  ToolResult out;
+  out.out = r.out + r.startError;
+  out.status = r.started && !r.timedOut && r.termSignal == 0 ? r.exitStatus : -1;
+  return out;
 }
 
 void makeSparse(const std::string& path, uint64_t bytes) {
