@@ -63,7 +63,7 @@ class FakeBitLocker : public BitLockerDetector {
   bool IsBitLockerVolume(const std::string& devicePath) override { return paths_.count(devicePath) > 0; }
   std::optional<std::string> GetBitLockerVolumeID(const std::string& id) override { return "{ID of " + id + "}"; }
   uint64_t GetBitLockerProtectorType(const std::string&) override {
-    return kProtectorPassword | kProtectorRecoveryPassword;
+    return kPasswordProtector | kRecoveryPasswordProtector;
   }
 
  private:
