@@ -56,23 +56,15 @@ DeviceCacheUpdater::DiskRebuild DeviceCacheUpdater::UpdateDiskInfo(const DeviceT
   std::shared_ptr<DiskItem> old = current._pDiskManager.GetDiskItemById(result.identifier);
   DropSubtree(*result.tree, result.identifier);
 
-  Rebuild rebuild{*result.tree, rules, std::make_shared<DiskItem>(), {}, 0, std::nullopt};
-  rebuild.disk->SetIndex(old ? old->GetIndex() : 0);
-  rebuild.disk->Init(fresh);
-  result.tree->_pDiskManager.AddDiskItem(rebuild.disk, result.identifier);
-  uint32_t position = 0;
-  if (fresh->allStorages) {
-    for (const std::shared_ptr<TwkStorageEntry>& storage : *fresh->allStorages) {
-      ++position;
-      if (!storage) continue;
-      if (storage->stType == TwkStorageEntry::kContainer) {
-        if (auto container = std::dynamic_pointer_cast<TwkContainerEntry>(storage))
-          RebuildContainer(rebuild, container, position);
-      } else if (storage->stType == TwkStorageEntry::kVolume) {
-        if (auto volume = std::dynamic_pointer_cast<TwkVolumeEntry>(storage)) RebuildPartition(rebuild, volume, position);
-      }
-    }
-  }
+  Rebuild rebuild{*result.tree, rules, result.tree->AddDisk(fresh, old ? old->GetIndex() : 0), {}, 0, std::nullopt};
+  DeviceTree::WalkStorages(
+      *fresh,
+      [&](const std::shared_ptr<TwkContainerEntry>& container, uint32_t position) {
+        RebuildContainer(rebuild, container, position);
+      },
+      [&](const std::shared_ptr<TwkVolumeEntry>& volume, uint32_t position) {
+        RebuildPartition(rebuild, volume, position);
+      });
   rebuild.disk->SetUsedSize(static_cast<uint64_t>(rebuild.usedSize));
   rebuild.disk->BuiltFuncList(rules);
   result.partitions = std::make_shared<const PartitionList>(std::move(rebuild.partitions));
@@ -93,19 +85,9 @@ void DeviceCacheUpdater::DropSubtree(DeviceTree& tree, const std::string& diskId
 void DeviceCacheUpdater::RebuildContainer(Rebuild& rebuild, const std::shared_ptr<TwkContainerEntry>& record,
                                           uint32_t position) {
   rebuild.disk->SetHasMacSystem(true);
-  auto container = std::make_shared<ContainerItem>();
-  container->SetIndex(position);
-  container->Init(record, rebuild.disk);
-  const std::string identifier = IdOf(record->diskIdentifier);
-  rebuild.tree._pContainerManger.AddContainerItem(container, identifier);
-  rebuild.disk->AddContainerItem(container, identifier);
+  std::shared_ptr<ContainerItem> container = rebuild.tree.AddContainer(rebuild.disk, record, position);
 
-  ocsPartitionInfo info;
-  info.identifier = record->diskIdentifier;
-  info.partitionName = record->containerName;
-  info.partitionType = "container";
-  info.partitionOffset = static_cast<uint64_t>(record->partionOffset);
-  info.partitionSize = static_cast<uint64_t>(record->totalSize);
+  ocsPartitionInfo info = DeviceScanner::ContainerPartition(*record);
   int64_t usedSum = 0;
   int64_t reserveSum = 0;
   uint32_t subIndex = 1;
@@ -120,15 +102,7 @@ void DeviceCacheUpdater::RebuildContainer(Rebuild& rebuild, const std::shared_pt
       rebuild.runningOSVolume = v->diskIdentifier;
       rebuild.disk->SetIsRunningSystem(true);
     }
-    auto volume = std::make_shared<VolumeItem>();
-    volume->Init(v, container);
-    volume->BuiltFuncList(rebuild.rules);
-    volume->SetIndex(position);
-    volume->SetSubIndex(subIndex++);
-    volume->SetParentType(1);
-    const std::string volumeId = IdOf(v->diskIdentifier);
-    rebuild.tree._pVolumeManager.AddVolumeItem(volume, volumeId);
-    container->AddVolumeItem(volume, volumeId);
+    rebuild.tree.AddContainerVolume(container, v, position, subIndex++, rebuild.rules);
   }
   info.partitionUsedSize = static_cast<uint64_t>(usedSum);
   rebuild.partitions.push_back(std::move(info));
@@ -146,26 +120,12 @@ void DeviceCacheUpdater::RebuildContainer(Rebuild& rebuild, const std::shared_pt
 
 void DeviceCacheUpdater::RebuildPartition(Rebuild& rebuild, const std::shared_ptr<TwkVolumeEntry>& record,
                                           uint32_t position) {
-  ocsPartitionInfo info;
-  info.identifier = record->diskIdentifier;
-  info.partitionName = record->volumeName;
-  info.partitionType = record->filesystemName;
-  info.partitionOffset = static_cast<uint64_t>(record->partionOffset);
-  info.partitionSize = static_cast<uint64_t>(record->diskSize);
-  info.partitionUsedSize = static_cast<uint64_t>(record->usedSize);
-  rebuild.partitions.push_back(std::move(info));
+  rebuild.partitions.push_back(DeviceScanner::VolumePartition(*record));
 
   record->containerTotalSize = record->totalSize;
   record->containerUsedSize = record->usedSize;
   rebuild.usedSize += record->usedSize;
-  auto volume = std::make_shared<VolumeItem>();
-  volume->Init(record, rebuild.disk);
-  volume->BuiltFuncList(rebuild.rules);
-  volume->SetIndex(position);
-  volume->SetParentType(0);
+  rebuild.tree.AddPartition(rebuild.disk, record, position, rebuild.rules);
   if (!rebuild.disk->IsHasMacSystem()) rebuild.disk->SetHasMacSystem(DeviceScanner::IsHasMacSystem(record->filesystemName));
   if (record->iMountState == TwkVolumeEntry::kMountedByNfsService) rebuild.disk->SetHasNFSRunning(true);
-  const std::string identifier = IdOf(record->diskIdentifier);
-  rebuild.tree._pVolumeManager.AddVolumeItem(volume, identifier);
-  rebuild.disk->AddVolumeItem(volume, identifier);
 }

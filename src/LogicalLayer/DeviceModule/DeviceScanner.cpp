@@ -28,6 +28,27 @@ bool DeviceScanner::IsHasMacSystem(const std::optional<std::string>& filesystemN
   return false;
 }
 
+ocsPartitionInfo DeviceScanner::ContainerPartition(const TwkContainerEntry& record) {
+  ocsPartitionInfo info;
+  info.identifier = record.diskIdentifier;
+  info.partitionName = record.containerName;
+  info.partitionType = "container";
+  info.partitionOffset = static_cast<uint64_t>(record.partionOffset);
+  info.partitionSize = static_cast<uint64_t>(record.totalSize);
+  return info;
+}
+
+ocsPartitionInfo DeviceScanner::VolumePartition(const TwkVolumeEntry& record) {
+  ocsPartitionInfo info;
+  info.identifier = record.diskIdentifier;
+  info.partitionName = record.volumeName;
+  info.partitionType = record.filesystemName;
+  info.partitionOffset = static_cast<uint64_t>(record.partionOffset);
+  info.partitionSize = static_cast<uint64_t>(record.diskSize);
+  info.partitionUsedSize = static_cast<uint64_t>(record.usedSize);
+  return info;
+}
+
 DeviceScanner::Result DeviceScanner::GetAllDevByUtil(const std::optional<DiskRecords>& disks) {
   Result result;
   result.tree = std::make_shared<DeviceTree>();
@@ -42,45 +63,26 @@ DeviceScanner::Result DeviceScanner::GetAllDevByUtil(const std::optional<DiskRec
 
 void DeviceScanner::AddDisk(const std::shared_ptr<TwkDiskEntry>& record, uint32_t index, Result& result) {
   DiskScan disk;
-  disk.node = std::make_shared<DiskItem>();
-  disk.node->SetIndex(index);
-  disk.node->Init(record);
-  const std::string identifier = IdOf(record->diskIdentifier);
-  result.tree->_pDiskManager.AddDiskItem(disk.node, identifier);
-  uint32_t position = 0;
-  if (record->allStorages) {
-    for (const std::shared_ptr<TwkStorageEntry>& storage : *record->allStorages) {
-      ++position;
-      if (!storage) continue;
-      if (storage->stType == TwkStorageEntry::kContainer) {
-        if (auto container = std::dynamic_pointer_cast<TwkContainerEntry>(storage))
-          AddContainer(container, position, disk, result);
-      } else if (storage->stType == TwkStorageEntry::kVolume) {
-        if (auto volume = std::dynamic_pointer_cast<TwkVolumeEntry>(storage)) AddPartition(volume, position, disk, result);
-      }
-    }
-  }
+  disk.node = result.tree->AddDisk(record, index);
+  DeviceTree::WalkStorages(
+      *record,
+      [&](const std::shared_ptr<TwkContainerEntry>& container, uint32_t position) {
+        AddContainer(container, position, disk, result);
+      },
+      [&](const std::shared_ptr<TwkVolumeEntry>& volume, uint32_t position) {
+        AddPartition(volume, position, disk, result);
+      });
   disk.node->SetUsedSize(static_cast<uint64_t>(disk.usedSize));
   disk.node->BuiltFuncList(m_rules);
-  (*result.partitions)[identifier] = std::make_shared<const PartitionList>(std::move(disk.partitions));
+  (*result.partitions)[IdOf(record->diskIdentifier)] = std::make_shared<const PartitionList>(std::move(disk.partitions));
 }
 
 void DeviceScanner::AddContainer(const std::shared_ptr<TwkContainerEntry>& record, uint32_t position, DiskScan& disk,
                                  Result& result) {
   disk.node->SetHasMacSystem(true);
-  auto container = std::make_shared<ContainerItem>();
-  container->SetIndex(position);
-  container->Init(record, disk.node);
-  const std::string identifier = IdOf(record->diskIdentifier);
-  result.tree->_pContainerManger.AddContainerItem(container, identifier);
-  disk.node->AddContainerItem(container, identifier);
+  std::shared_ptr<ContainerItem> container = result.tree->AddContainer(disk.node, record, position);
 
-  ocsPartitionInfo info;
-  info.identifier = record->diskIdentifier;
-  info.partitionName = record->containerName;
-  info.partitionType = "container";
-  info.partitionOffset = static_cast<uint64_t>(record->partionOffset);
-  info.partitionSize = static_cast<uint64_t>(record->totalSize);
+  ocsPartitionInfo info = ContainerPartition(*record);
   std::string subUUIDs;
   int64_t usedSum = 0;
   int64_t reserveSum = 0;
@@ -98,15 +100,7 @@ void DeviceScanner::AddContainer(const std::shared_ptr<TwkContainerEntry>& recor
       result.runningOSVolume = v->diskIdentifier;
       disk.node->SetIsRunningSystem(true);
     }
-    auto volume = std::make_shared<VolumeItem>();
-    volume->Init(v, container);
-    volume->BuiltFuncList(m_rules);
-    volume->SetIndex(position);
-    volume->SetSubIndex(subIndex++);
-    volume->SetParentType(1);
-    const std::string volumeId = IdOf(v->diskIdentifier);
-    result.tree->_pVolumeManager.AddVolumeItem(volume, volumeId);
-    container->AddVolumeItem(volume, volumeId);
+    result.tree->AddContainerVolume(container, v, position, subIndex++, m_rules);
   }
   info.subUUIDs = subUUIDs;
   info.partitionUsedSize = static_cast<uint64_t>(usedSum);
@@ -119,32 +113,18 @@ void DeviceScanner::AddPartition(const std::shared_ptr<TwkVolumeEntry>& record, 
   record->containerTotalSize = record->totalSize;
   record->containerUsedSize = record->usedSize;
   disk.usedSize += record->usedSize;
-  auto volume = std::make_shared<VolumeItem>();
-  volume->Init(record, disk.node);
-  volume->BuiltFuncList(m_rules);
-  volume->SetIndex(position);
-  volume->SetParentType(0);
+  std::shared_ptr<VolumeItem> volume = result.tree->AddPartition(disk.node, record, position, m_rules);
   if (!disk.node->IsHasMacSystem()) disk.node->SetHasMacSystem(IsHasMacSystem(record->filesystemName));
   // Read before a served BitLocker partition gets its mount state below.
   if (record->iMountState == TwkVolumeEntry::kMountedByNfsService) disk.node->SetHasNFSRunning(true);
 
-  ocsPartitionInfo info;
-  info.identifier = record->diskIdentifier;
-  info.partitionName = record->volumeName;
   if (volume->HasBitLocker()) {
     disk.node->setHasBitLocker(true);
     TakeServedMount(*record);
   }
-  info.partitionType = (volume->HasBitLocker() || record->bEncrypted) ? std::optional<std::string>("BitLocker")
-                                                                       : record->filesystemName;
-  info.partitionOffset = static_cast<uint64_t>(record->partionOffset);
-  info.partitionSize = static_cast<uint64_t>(record->diskSize);
-  info.partitionUsedSize = static_cast<uint64_t>(record->usedSize);
+  ocsPartitionInfo info = VolumePartition(*record);
+  if (volume->HasBitLocker() || record->bEncrypted) info.partitionType = "BitLocker";
   disk.partitions.push_back(std::move(info));
-
-  const std::string identifier = IdOf(record->diskIdentifier);
-  result.tree->_pVolumeManager.AddVolumeItem(volume, identifier);
-  disk.node->AddVolumeItem(volume, identifier);
 }
 
 void DeviceScanner::TakeServedMount(TwkVolumeEntry& record) {

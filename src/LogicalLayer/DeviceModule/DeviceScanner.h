@@ -48,6 +48,10 @@ class DeviceScanner {
 
   // "Mac", "HFS", "APFS", "JHFS" or "UDF" in the name, case-sensitive.
   static bool IsHasMacSystem(const std::optional<std::string>& filesystemName);
+  // The partition record of a container (type "container", used size 0)
+  // and of a partition (type its file system).
+  static ocsPartitionInfo ContainerPartition(const TwkContainerEntry& record);
+  static ocsPartitionInfo VolumePartition(const TwkVolumeEntry& record);
 
  private:
   struct DiskScan {

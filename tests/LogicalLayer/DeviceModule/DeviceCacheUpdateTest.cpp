@@ -22,18 +22,8 @@ std::optional<DiskList> Machine() {
 }
 
 // A model filled by one synchronous scan; no monitor runs.
-struct Model {
-  Model() : disks(Machine) {
-    DeviceModule::Services services;
-    services.diskSource = disks.source();
-    services.nfs = std::make_shared<FakeNfsService>();
-    module = std::make_unique<DeviceModule>(services);
-    module->GetAllDiskInfoResume();
-    module->setDevChangeCallback(reports.callback());
-  }
-  ScriptedDisks disks;
-  Reports reports;
-  std::unique_ptr<DeviceModule> module;
+struct Model : ScannedModel {
+  Model() : ScannedModel(Machine) {}
 };
 
 std::shared_ptr<TwkVolumeEntry> Served(const std::string& id) {

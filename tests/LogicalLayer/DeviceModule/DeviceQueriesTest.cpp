@@ -32,16 +32,8 @@ std::optional<DiskList> Machine() {
       Disk("disk3", {unnamed}, true, "FDisk_partition_scheme"), Disk("disk4", {Partition("disk4s1", "ExFAT")}, true)};
 }
 
-struct Model {
-  Model() : disks(Machine) {
-    DeviceModule::Services services;
-    services.diskSource = disks.source();
-    services.nfs = std::make_shared<FakeNfsService>();
-    module = std::make_unique<DeviceModule>(services);
-    module->GetAllDiskInfoResume();
-  }
-  ScriptedDisks disks;
-  std::unique_ptr<DeviceModule> module;
+struct Model : ScannedModel {
+  Model() : ScannedModel(Machine) {}
 };
 
 }  // namespace

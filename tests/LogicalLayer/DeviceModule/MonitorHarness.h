@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "FakeServices.h"
 #include "FuncLayer/Task/ProgressClock.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "ModelRecords.h"
@@ -173,6 +174,22 @@ class Reports {
   mutable std::mutex m_;
   std::condition_variable cv_;
   std::vector<DeviceModule::DiskList> lists_;
+};
+
+// A module over scripted disks, filled by one synchronous scan; no monitor
+// runs. Reports made after the scan are recorded.
+struct ScannedModel {
+  explicit ScannedModel(ScriptedDisks::Machine machine) : disks(std::move(machine)) {
+    DeviceModule::Services services;
+    services.diskSource = disks.source();
+    services.nfs = std::make_shared<FakeNfsService>();
+    module = std::make_unique<DeviceModule>(services);
+    module->GetAllDiskInfoResume();
+    module->setDevChangeCallback(reports.callback());
+  }
+  ScriptedDisks disks;
+  Reports reports;
+  std::unique_ptr<DeviceModule> module;
 };
 
 inline std::vector<std::string> DiskIds(const DeviceModule::DiskList& list) {
