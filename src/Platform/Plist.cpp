@@ -1,5 +1,6 @@
 #include "Platform/Plist.h"
 
+#include <locale.h>
 #include <plist/plist.h>
 
 #include <cmath>
@@ -23,6 +24,26 @@ using Node = std::unique_ptr<void, NodeFree>;
 // outweigh its bytes by this factor (plus a floor for small inputs).
 constexpr uint64_t kExpansion = 16;
 constexpr uint64_t kWeightFloor = uint64_t{1} << 20;
+
+// The library reads <real> with atof, which follows the thread's LC_NUMERIC,
+// and a Qt application takes that from the user's environment: under a German
+// one "0.75" would read as 0. Reading and writing happen in the C locale.
+class CNumericScope {
+ public:
+  CNumericScope() : previous_(c() ? ::uselocale(c()) : locale_t{}) {}
+  ~CNumericScope() {
+    if (previous_) ::uselocale(previous_);
+  }
+  CNumericScope(const CNumericScope&) = delete;
+  CNumericScope& operator=(const CNumericScope&) = delete;
+
+ private:
+  static locale_t c() {
+    static const locale_t loc = ::newlocale(LC_ALL_MASK, "C", locale_t{});  // kept for the process
+    return loc;
+  }
+  locale_t previous_;
+};
 
 bool isBinary(std::string_view bytes) { return bytes.substr(0, 8) == "bplist00"; }
 
@@ -91,10 +112,13 @@ PlistValue fromData(plist_t node) {
   return PlistValue(PlistData{p ? std::string(p, length) : std::string()});
 }
 
+// The library gives the fraction without its sign, so a date in the second
+// before the epoch (-1 < t < 0) reads as its mirror image after it.
 PlistValue fromDate(plist_t node) {
   int32_t sec = 0, usec = 0;
   plist_get_date_val(node, &sec, &usec);
-  return PlistValue(PlistDate{sec + usec / 1e6});
+  double fraction = std::abs(usec) / 1e6;
+  return PlistValue(PlistDate{sec < 0 ? sec - fraction : sec + fraction});
 }
 
 PlistValue fromUid(plist_t node) {
@@ -222,6 +246,7 @@ using Release = void (*)(char*);
 std::string serialize(const PlistValue& value, Writer write, Release release) {
   Node root = toNode(value, 0);
   if (!root) return {};
+  CNumericScope numbers;
   char* out = nullptr;
   uint32_t length = 0;
   write(root.get(), &out, &length);
@@ -237,6 +262,7 @@ namespace Plist {
 std::optional<PlistValue> parse(std::string_view bytes) {
   if (!safeForLibrary(bytes)) return std::nullopt;
   plist_t raw = nullptr;
+  CNumericScope numbers;
   if (isBinary(bytes)) {
     plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
   } else {

@@ -18,6 +18,8 @@
 #include <variant>
 #include <vector>
 
+#include "Platform/CowPtr.h"
+
 namespace vc {
 
 class PlistValue;
@@ -34,7 +36,8 @@ struct PlistDate {
 };
 
 // Value semantics: a copy never shares mutable state with its source (the
-// containers are shared copy-on-write internally).
+// containers are shared copy-on-write internally, see CowPtr). A moved-from
+// value reads as an empty container of its type.
 class PlistValue {
  public:
   enum class Type { None, Dict, Array, String, Integer, Real, Boolean, Data, Date };
@@ -90,8 +93,8 @@ class PlistValue {
   bool operator==(const PlistValue& o) const;
 
  private:
-  std::variant<std::monostate, std::shared_ptr<PlistDict>, std::shared_ptr<PlistArray>, std::string,
-               int64_t, double, bool, PlistData, PlistDate>
+  std::variant<std::monostate, CowPtr<PlistDict>, CowPtr<PlistArray>, std::string, int64_t, double, bool,
+               PlistData, PlistDate>
       v_;
 };
 
@@ -103,7 +106,8 @@ inline constexpr int kMaxDepth = 256;
 // 64-bit: XML "-5" reads as -5, values above INT64_MAX read as their bit
 // pattern. A binary UID reads as the dictionary {"CF$UID": n}, as it does in
 // XML. Dates keep whole seconds in XML and microseconds in binary (the
-// library's precision). A text ends at its first NUL byte.
+// library's precision; a binary date less than a second before the epoch
+// reads as its mirror after it). A text ends at its first NUL byte.
 std::optional<PlistValue> parse(std::string_view bytes);
 std::optional<PlistValue> parseFile(const std::string& path);
 // Empty when the value is None or holds None anywhere, holds a text or key

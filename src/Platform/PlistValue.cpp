@@ -1,4 +1,3 @@
-#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -27,31 +26,30 @@ int64_t truncateToInt64(double r) {
   return static_cast<int64_t>(r);
 }
 
-// Copy-on-write: a container shared with another value is cloned before it is
-// changed. The acquire fence orders our writes after the reads a former
-// co-owner made before it let go.
-template <class T>
-T& unshare(std::shared_ptr<T>& p) {
-  if (p.use_count() > 1) {
-    p = std::make_shared<T>(*p);
-  } else {
-    std::atomic_thread_fence(std::memory_order_acquire);
-  }
-  return *p;
-}
-
-// The container of type T held by `v`, unshared; anything else is replaced
-// by an empty one.
+// The container of type T held by `v`; anything else is replaced by an
+// empty one first.
 template <class T, class Variant>
 T& mutableContainer(Variant& v) {
-  if (auto* p = std::get_if<std::shared_ptr<T>>(&v)) return unshare(*p);
-  return *v.template emplace<std::shared_ptr<T>>(std::make_shared<T>());
+  if (auto* p = std::get_if<CowPtr<T>>(&v)) return p->mutableValue();
+  return v.template emplace<CowPtr<T>>(T{}).mutableValue();
+}
+
+template <class A, class Variant>
+bool same(const Variant& a, const Variant& b) {
+  return std::get<A>(a) == std::get<A>(b);
+}
+
+// A moved-from value may hold an empty holder; it reads as an empty container.
+template <class T, class Variant>
+const T* containerOf(const Variant& v) {
+  auto* p = std::get_if<CowPtr<T>>(&v);
+  return p && *p ? &**p : nullptr;
 }
 
 }  // namespace
 
-PlistValue::PlistValue(PlistDict d) : v_(std::make_shared<PlistDict>(std::move(d))) {}
-PlistValue::PlistValue(PlistArray a) : v_(std::make_shared<PlistArray>(std::move(a))) {}
+PlistValue::PlistValue(PlistDict d) : v_(CowPtr<PlistDict>(std::move(d))) {}
+PlistValue::PlistValue(PlistArray a) : v_(CowPtr<PlistArray>(std::move(a))) {}
 PlistValue::PlistValue(std::string s) : v_(std::move(s)) {}
 PlistValue::PlistValue(const char* s) : v_(std::string(s ? s : "")) {}
 PlistValue::PlistValue(int64_t i) : v_(i) {}
@@ -67,13 +65,13 @@ PlistValue::Type PlistValue::type() const {
 }
 
 const PlistDict& PlistValue::dict() const {
-  auto* p = std::get_if<std::shared_ptr<PlistDict>>(&v_);
-  return p ? **p : emptyDict();
+  auto* d = containerOf<PlistDict>(v_);
+  return d ? *d : emptyDict();
 }
 
 const PlistArray& PlistValue::array() const {
-  auto* p = std::get_if<std::shared_ptr<PlistArray>>(&v_);
-  return p ? **p : emptyArray();
+  auto* a = containerOf<PlistArray>(v_);
+  return a ? *a : emptyArray();
 }
 
 std::optional<std::string> PlistValue::string() const {
@@ -112,10 +110,10 @@ std::optional<PlistDate> PlistValue::date() const {
 }
 
 const PlistValue* PlistValue::find(std::string_view key) const {
-  auto* p = std::get_if<std::shared_ptr<PlistDict>>(&v_);
-  if (!p) return nullptr;
-  auto it = (*p)->find(key);
-  return it == (*p)->end() ? nullptr : &it->second;
+  auto* d = containerOf<PlistDict>(v_);
+  if (!d) return nullptr;
+  auto it = d->find(key);
+  return it == d->end() ? nullptr : &it->second;
 }
 
 std::optional<std::string> PlistValue::string(std::string_view key) const {
@@ -149,15 +147,18 @@ PlistArray& PlistValue::mutableArray() { return mutableContainer<PlistArray>(v_)
 
 bool PlistValue::operator==(const PlistValue& o) const {
   if (v_.index() != o.v_.index()) return false;
-  if (auto* d = std::get_if<std::shared_ptr<PlistDict>>(&v_)) {
-    const auto& od = std::get<std::shared_ptr<PlistDict>>(o.v_);
-    return *d == od || **d == *od;
+  switch (type()) {
+    case Type::None: return true;
+    case Type::Dict: return &dict() == &o.dict() || dict() == o.dict();  // shared: equal without a walk
+    case Type::Array: return &array() == &o.array() || array() == o.array();
+    case Type::String: return same<std::string>(v_, o.v_);
+    case Type::Integer: return same<int64_t>(v_, o.v_);
+    case Type::Real: return same<double>(v_, o.v_);
+    case Type::Boolean: return same<bool>(v_, o.v_);
+    case Type::Data: return same<PlistData>(v_, o.v_);
+    case Type::Date: return same<PlistDate>(v_, o.v_);
   }
-  if (auto* a = std::get_if<std::shared_ptr<PlistArray>>(&v_)) {
-    const auto& oa = std::get<std::shared_ptr<PlistArray>>(o.v_);
-    return *a == oa || **a == *oa;
-  }
-  return v_ == o.v_;
+  return false;
 }
 
 }  // namespace vc

@@ -95,8 +95,9 @@ def canon(v):
     raise TypeError(type(v))
 
 if sys.argv[1] == 'canon':
-    with open(sys.argv[2], 'rb') as f:
-        print(canon(plistlib.load(f)))
+    for path in sys.argv[2:]:
+        with open(path, 'rb') as f:
+            print(canon(plistlib.load(f)))
 else:
     value = {
         'Größe': -(2**63), 'max': 2**64 - 1, 'big': 2**63, 'neg': -5, 'zero': 0,
@@ -111,20 +112,20 @@ else:
         plistlib.dump(value, f, fmt=plistlib.FMT_XML)
     value['uid'] = plistlib.UID(7)
     value['fraction'] = datetime.datetime(2010, 1, 1, 0, 0, 0, 250000)
+    value['fractionBefore'] = datetime.datetime(2000, 12, 31, 23, 59, 58, 250000)
     with open(sys.argv[3], 'wb') as f:
         plistlib.dump(value, f, fmt=plistlib.FMT_BINARY, sort_keys=False)
-    del value['uid'], value['fraction']
+    binary = canon(value)
+    del value['uid'], value['fraction'], value['fractionBefore']
     print(canon(value))
-    value['uid'] = plistlib.UID(7)
-    value['fraction'] = datetime.datetime(2010, 1, 1, 0, 0, 0, 250000)
-    print(canon(value))
+    print(binary)
 )PY";
 
 class PlistOracle : public testing::Test {
  protected:
   void SetUp() override {
     vctest::writeFile(dir_ / "helper.py", kPythonHelper);
-    if (!haveTool("python3") || run("python3 -c 'import plistlib'") != 0) GTEST_SKIP() << "python3 missing";
+    if (!haveTool("python3")) GTEST_SKIP() << "python3 missing";
   }
   std::string python(const std::string& args) { return capture("python3 " + dir_ / "helper.py" + " " + args); }
 
@@ -138,11 +139,11 @@ using vctest::plistSample;
 TEST_F(PlistOracle, PythonReadsWhatWeWrite) {
   PlistValue v = plistSample();
   vctest::writeFile(dir_ / "ours.xml", Plist::toXml(v));
-  EXPECT_EQ(python("canon " + dir_ / "ours.xml"), canonical(v));
-
-  v.set("fraction", PlistValue(PlistDate{12.25}));  // binary lists keep fractions of a second
-  vctest::writeFile(dir_ / "ours.bin", Plist::toBinary(v));
-  EXPECT_EQ(python("canon " + dir_ / "ours.bin"), canonical(v));
+  PlistValue withFraction = v;
+  withFraction.set("fraction", PlistValue(PlistDate{12.25}));  // binary lists keep fractions of a second
+  vctest::writeFile(dir_ / "ours.bin", Plist::toBinary(withFraction));
+  EXPECT_EQ(python("canon " + dir_ / "ours.xml" + " " + dir_ / "ours.bin"),
+            canonical(v) + "\n" + canonical(withFraction));
 }
 
 TEST_F(PlistOracle, WeReadWhatPythonWrites) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/Plist.h"
+#include "support/PlistSamples.h"
 
 using vc::PlistArray;
 using vc::PlistData;

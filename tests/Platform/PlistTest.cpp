@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
+#include <locale.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/Plist.h"
@@ -90,6 +97,48 @@ TEST(PlistValue, CopiesNeverShareMutableState) {
   EXPECT_EQ(original.array("list")[3].string("名前"), "ディスク «Ω» & <tag> 😀");
 }
 
+TEST(PlistValue, CopiesMayChangeOnOtherThreads) {
+  const PlistValue original = plistSample();
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&original, t] {
+      for (int i = 0; i < 100; ++i) {
+        PlistValue mine = original;
+        mine.mutableDict()["list"].mutableArray()[3].set("Größe", PlistValue(t));
+        EXPECT_EQ(mine.array("list")[3].integer("Größe"), t);
+        EXPECT_EQ(original.array("list")[3].integer("Größe"), -5);
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+}
+
+// The last other holder lets go on another thread; the change in place that
+// follows must be ordered after that thread's reads (checked under tsan).
+TEST(PlistValue, ChangeInPlaceAfterAnotherThreadLetGo) {
+  PlistValue v = plistSample();
+  std::atomic<bool> done{false};
+  std::thread reader([copy = v, &done]() mutable {
+    EXPECT_EQ(copy.integer("max"), std::numeric_limits<int64_t>::max());
+    copy = PlistValue();
+    done.store(true, std::memory_order_relaxed);
+  });
+  while (!done.load(std::memory_order_relaxed)) std::this_thread::yield();
+  v.set("max", 1);
+  reader.join();
+  EXPECT_EQ(v.integer("max"), 1);
+}
+
+TEST(PlistValue, MovedFromReadsAsEmpty) {
+  PlistValue a = plistSample();
+  PlistValue b = std::move(a);
+  EXPECT_TRUE(b.has("list"));
+  EXPECT_TRUE(a.dict().empty());  // NOLINT(bugprone-use-after-move): the contract allows it
+  EXPECT_FALSE(a.has("list"));
+  a.set("again", 1);
+  EXPECT_EQ(a.integer("again"), 1);
+}
+
 TEST(PlistValue, MutationTurnsOtherTypesIntoContainers) {
   PlistValue v("text");
   v.set("k", 1);
@@ -156,6 +205,7 @@ TEST(Plist, XmlRoundTripKeepsEveryType) {
 TEST(Plist, BinaryRoundTripKeepsEveryType) {
   PlistValue v = plistSample();
   v.set("fractionalDate", PlistValue(PlistDate{12.25}));
+  v.set("fractionBeforeEpoch", PlistValue(PlistDate{-86400.75}));
   std::string bin = Plist::toBinary(v);
   ASSERT_EQ(bin.substr(0, 8), "bplist00");
   auto back = Plist::parse(bin);
@@ -226,6 +276,40 @@ TEST(Plist, NestingUpToTheLimitIsRead) {
   }
   EXPECT_EQ(depth, Plist::kMaxDepth);
   EXPECT_FALSE(Plist::parse(xmlDoc("<array>" + open + close + "</array>")));
+}
+
+// A locale whose decimal point is a comma, built for the test (none may be
+// installed); the calling thread then uses it as the application's would.
+TEST(Plist, RealsIgnoreTheUsersNumberFormat) {
+  vctest::TempDir dir;
+  vctest::writeFile(dir / "comma.src", "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\ngrouping 3\nEND LC_NUMERIC\n");
+  std::string make = "localedef -c -i " + dir / "comma.src" + " -f ANSI_X3.4-1968 " + dir / "comma >/dev/null 2>&1";
+  (void)std::system(make.c_str());
+  std::string oldPath = std::getenv("LOCPATH") ? std::getenv("LOCPATH") : "";
+  ::setenv("LOCPATH", dir.path().c_str(), 1);
+  locale_t comma = nullptr;
+  {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler cached;  // the C library keeps every locale it loads for the process
+#endif
+    comma = ::newlocale(LC_NUMERIC_MASK, "comma", locale_t{});
+  }
+  oldPath.empty() ? ::unsetenv("LOCPATH") : ::setenv("LOCPATH", oldPath.c_str(), 1);
+  if (!comma) GTEST_SKIP() << "cannot build a test locale";
+  locale_t previous = ::uselocale(comma);
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.2f", 0.75);
+  EXPECT_STREQ(probe, "0,75");  // the locale is in force
+
+  auto read = Plist::parse(xmlDoc("<array><real>0.75</real><real>-1.5e3</real></array>"));
+  PlistValue v(PlistArray{PlistValue(0.1), PlistValue(-2.5)});
+  auto back = Plist::parse(Plist::toXml(v));
+  ::uselocale(previous);
+  ::freelocale(comma);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->array().at(0).real(), 0.75);
+  EXPECT_EQ(read->array().at(1).real(), -1500.0);
+  EXPECT_EQ(back, v);
 }
 
 TEST(Plist, WriteXmlFileIsAtomicAndReadable) {

@@ -2,6 +2,15 @@
 
 #include <limits>
 
+namespace vc {
+
+void PrintTo(const PlistValue& value, std::ostream* os) {
+  std::string xml = Plist::toXml(value);
+  *os << (xml.empty() ? std::string("<a value that cannot be written as XML>") : "\n" + xml);
+}
+
+}  // namespace vc
+
 namespace vctest {
 
 using vc::PlistArray;

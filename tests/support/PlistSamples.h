@@ -1,7 +1,14 @@
 // Property-list values shared by the platform tests.
 #pragma once
 
+#include <ostream>
+
 #include "Platform/Plist.h"
+
+namespace vc {
+// Lets test failures show a value as XML.
+void PrintTo(const PlistValue& value, std::ostream* os);
+}  // namespace vc
 
 namespace vctest {
 
