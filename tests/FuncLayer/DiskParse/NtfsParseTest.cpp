@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(ClusterSizes, NtfsVolumes, ::testing::Values(512u, 4096
 // 4096 clusters of 512 bytes, records of 1024 bytes. $MFT has 16 records in
 // two runs; record 0 maps the first (records 0-7), extension record 7 the
 // second (records 8-15). $Bitmap (record 6) keeps its data attribute in
-// record 10, which only the second run reaches.
+// record 10, which only the second run reaches. Record 0's run list crosses
+// byte 510, where the update sequence keeps its real bytes.
 struct SyntheticNtfs {
   uint16_t bytesPerSector = 512;
   uint8_t sectorsPerCluster = 1;
@@ -128,6 +129,16 @@ struct SyntheticNtfs {
     return a + value;
   }
 
+  // A resident attribute that only takes room.
+  static std::string filler(uint32_t length) {
+    std::string a(length, '\0');
+    putLe32(a, 0, 0x30);
+    putLe32(a, 4, length);
+    putLe32(a, 16, length - 24);
+    putLe16(a, 20, 24);
+    return a;
+  }
+
   std::string record(uint32_t number, uint64_t base, const std::vector<std::string>& attributes, bool torn) const {
     std::string r(1024, '\0');
     r.replace(0, 4, "FILE");
@@ -166,9 +177,10 @@ struct SyntheticNtfs {
     boot[68] = 1;
     putLe16(boot, 510, 0xAA55);
     vctest::writeAt(path, 0, boot);
-    const std::string mftRuns("\x11\x10\x64\x00", 4);  // 16 clusters at 100
+    // 16 clusters at 100, the start in an 8-byte field that spans bytes 506-513.
+    const std::string mftRuns("\x81\x10\x64\0\0\0\0\0\0\0\x00", 11);
     vctest::writeAt(path, recordOffset(0),
-                    record(0, 0, {attributeList({{0, 0, 32}, {16, 7, secondListEntryLength}}),
+                    record(0, 0, {attributeList({{0, 0, 32}, {16, 7, secondListEntryLength}}), filler(296),
                                   nonResidentData(0, 15, 16 * 1024, mftRuns)}, false));
     vctest::writeAt(path, recordOffset(7), record(7, 0, {nonResidentData(extensionLowestVcn, 31, 0, extensionRunList)}, false));
     vctest::writeAt(path, recordOffset(6), record(6, 0, {attributeList({{0, 10, 32}})}, false));

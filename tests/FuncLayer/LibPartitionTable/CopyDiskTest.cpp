@@ -304,11 +304,14 @@ TEST(CopyDisk, MbrWithALogicalPartition) {
 
 // ---- Disks that are one volume ----------------------------------------------------
 
+// 6144 clusters of 8 sectors: the bitmap's units end 7 sectors before the
+// backup boot sector in the disk's last block.
 TEST(CopyDisk, WholeDiskNtfsIncludingItsBackupBootSector) {
   vctest::TempDir dir;
   const std::string source = dir / "source.img", target = dir / "target.img";
+  const uint64_t size = 24 * kMiB + 4096;
   const auto files = vctest::sampleFiles(90, {500000, 4000});
-  vctest::makeNtfsVolume(source, 24 * kMiB, 4096, files);
+  vctest::makeNtfsVolume(source, size, 4096, files);
   vctest::makeSparse(target, 32 * kMiB);
   const uint64_t skipped = 20 * kMiB;
   ASSERT_EQ(vctest::readAt(source, skipped, kMarker.size()), std::string(kMarker.size(), '\0'));
@@ -316,10 +319,10 @@ TEST(CopyDisk, WholeDiskNtfsIncludingItsBackupBootSector) {
 
   expectSucceeded(copyDisk(source, target));
 
-  const uint64_t last = 24 * kMiB - kSector;
-  EXPECT_EQ(vctest::readAt(target, last, kSector), vctest::readAt(source, last, kSector));
+  const uint64_t last = size - kSector;
   EXPECT_EQ(vctest::readAt(target, last + 3, 4), "NTFS");
-  expectNtfsVolume(target, Part{0, 24 * kMiB / kSector}, files, dir / "copy.img");
+  EXPECT_EQ(vctest::readAt(target, last, kSector), vctest::readAt(source, last, kSector));
+  expectNtfsVolume(target, Part{0, size / kSector}, files, dir / "copy.img");
   expectMarker(target, skipped);
 }
 
