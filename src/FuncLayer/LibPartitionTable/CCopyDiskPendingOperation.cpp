@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "FuncLayer/DiskParse/DiskParse.h"
 #include "FuncLayer/LibPartitionTable/CRC32.h"
@@ -132,53 +133,64 @@ bool CCopyDiskPendingOperation::PartitionCopy() {
 }
 
 bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) {
+  std::vector<BlockRange> parts;
+  if (table.Load()) {
+    for (uint64_t i = 0; i < table.GetPartitionCount(); ++i)
+      if (const QMX::Partition* p = table.GetPartition(static_cast<int>(i))) parts.push_back({p->GetFirstLBA(), p->GetLengthLBA()});
+  }
   // Without partitions there is no layout to keep: the disk is copied whole.
-  if (!table.Load() || table.GetPartitionCount() == 0) {
+  if (parts.empty()) {
     log("no partitions, copying every sector.");
     return SectorCopy();
   }
-  const uint64_t n = table.GetPartitionCount();
-  m_share = static_cast<uint32_t>(kTableShare / n);
+  const QMX::GPTHeader* source = gpt ? &static_cast<QMX::GptPartitionTable&>(table).GetMainHeader() : nullptr;
+  std::optional<GptTargetHeaders> headers;
+  if (!FitsBoth(parts) || (source && !(headers = GptTargetHeaders::Make(*source, m_tgtBlocks, m_blockSize, LastBlock(parts))))) {
+    log("partitions out of bounds.");
+    Fail(kOutOfBounds);
+    return false;
+  }
+  m_share = static_cast<uint32_t>(kTableShare / parts.size());
   Absolute(10);
   if (gpt && Stopped()) return false;
   uint64_t prevEnd = 0;
-  for (uint64_t i = 0; i < n; ++i) {
-    const QMX::Partition* p = table.GetPartition(static_cast<int>(i));
-    if (Stopped()) return false;
-    if (!p || !CopyPartition(p->GetFirstLBA(), p->GetLengthLBA(), static_cast<int>(i), prevEnd)) return false;
-  }
-  if (gpt) {
-    if (Stopped()) return false;
-    const auto& header = static_cast<QMX::GptPartitionTable&>(table).GetMainHeader();
-    if (!GPTBackupCopy(header, prevEnd - 1)) return false;
-  }
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (Stopped() || !CopyPartition(parts[i], static_cast<unsigned>(i), prevEnd)) return false;
+  if (headers && (Stopped() || !GPTBackupCopy(*headers, *source))) return false;
   Finish();
   return true;
 }
 
+bool CCopyDiskPendingOperation::FitsBoth(const std::vector<BlockRange>& parts) const {
+  return std::all_of(parts.begin(), parts.end(), [this](const BlockRange& p) {
+    return p.count > 0 && inside(p.first, p.count, m_srcBlocks) && inside(p.first, p.count, m_tgtBlocks);
+  });
+}
+
+uint64_t CCopyDiskPendingOperation::LastBlock(const std::vector<BlockRange>& parts) {
+  uint64_t end = 0;
+  for (const BlockRange& p : parts) end = std::max(end, p.first + p.count);
+  return end - 1;
+}
+
 // Partition `index` with the space between the previous partition and it.
-bool CCopyDiskPendingOperation::CopyPartition(uint64_t first, uint64_t length, int index, uint64_t& prevEnd) {
-  const unsigned start = 11 + m_share * static_cast<unsigned>(index);
+bool CCopyDiskPendingOperation::CopyPartition(const BlockRange& part, unsigned index, uint64_t& prevEnd) {
+  const unsigned start = 11 + m_share * index;
   Stage(start, start + m_share, kStepCopyingVolume);
-  if (!inside(first, length, m_srcBlocks) || !inside(first, length, m_tgtBlocks)) {
-    log("partition out of bounds.");
-    Fail(kOutOfBounds);
-    return false;
-  }
-  const VolumeCopyPlan plan = Plan(first, length);
+  const VolumeCopyPlan plan = Plan(part.first, part.count);
   uint64_t gapStart = prevEnd;
-  uint64_t gap = first > prevEnd ? first - prevEnd : 0;
+  uint64_t gap = part.first > prevEnd ? part.first - prevEnd : 0;
   const bool header = gap >= kGapKeep && index == 0;
   if (gap >= kGapKeep) {
-    gapStart = first - kGapKeep;
+    gapStart = part.first - kGapKeep;
     gap = kGapKeep;
   }
-  const uint64_t headerBlocks = header ? std::min(kHeaderBytes / m_blockSize, first) : 0;
+  const uint64_t headerBlocks = header ? std::min(kHeaderBytes / m_blockSize, part.first) : 0;
   m_stageSectors = headerBlocks + gap + plan.blocks();
   m_stageCopied = 0;
   if (!CopyBySector(0, 0, headerBlocks) || !CopyBySector(gapStart, gapStart, gap)) return false;
   if (Stopped() || !CopyPlan(plan)) return false;
-  prevEnd = std::max(prevEnd, first + length);
+  prevEnd = std::max(prevEnd, part.first + part.count);
   return true;
 }
 
@@ -227,16 +239,11 @@ bool CCopyDiskPendingOperation::CopyBySector(uint64_t source, uint64_t target, u
 // Writes the target's GPT for its own size: the entry array (as the source
 // table accepted it) at both places, both headers, and the protective MBR's
 // size. The backup goes first, so a failure leaves the primary from the copy.
-bool CCopyDiskPendingOperation::GPTBackupCopy(const QMX::GPTHeader& header, uint64_t lastUsedBlock) {
-  const auto layout = GptTargetHeaders::Make(header, m_tgtBlocks, m_blockSize, lastUsedBlock);
-  if (!layout || !inside(header.entriesLBA, layout->arrayBlocks, m_srcBlocks)) {
-    log("gpt does not fit the target.");
-    Fail(kOutOfBounds);
-    return false;
-  }
-  std::vector<uint8_t> entries(layout->arrayBlocks * m_blockSize);
-  if (m_pSrcIo->ReadAt(header.entriesLBA, entries.data(), entries.size()) != static_cast<int64_t>(entries.size()) ||
-      CRC32::chksum(entries.data(), static_cast<unsigned>(layout->arrayBytes)) != header.entriesCrc) {
+bool CCopyDiskPendingOperation::GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source) {
+  std::vector<uint8_t> entries(layout.arrayBlocks * m_blockSize);
+  const bool read = inside(source.entriesLBA, layout.arrayBlocks, m_srcBlocks) &&
+                    m_pSrcIo->ReadAt(source.entriesLBA, entries.data(), entries.size()) == static_cast<int64_t>(entries.size());
+  if (!read || CRC32::chksum(entries.data(), static_cast<unsigned>(layout.arrayBytes)) != source.entriesCrc) {
     log("read err.");
     Fail(kReadError);
     return false;
@@ -246,8 +253,8 @@ bool CCopyDiskPendingOperation::GPTBackupCopy(const QMX::GPTHeader& header, uint
     std::memcpy(block.data(), &h, sizeof h);
     return block;
   };
-  return WriteBlocks(layout->backup.entriesLBA, entries) && WriteBlocks(layout->backup.myLBA, headerBlock(layout->backup)) &&
-         WriteBlocks(layout->primary.entriesLBA, entries) && WriteBlocks(layout->primary.myLBA, headerBlock(layout->primary)) &&
+  return WriteBlocks(layout.backup.entriesLBA, entries) && WriteBlocks(layout.backup.myLBA, headerBlock(layout.backup)) &&
+         WriteBlocks(layout.primary.entriesLBA, entries) && WriteBlocks(layout.primary.myLBA, headerBlock(layout.primary)) &&
          FitProtectiveMbr();
 }
 

@@ -2,15 +2,17 @@
 //
 // What block 0 of the source holds picks the copy:
 //   MBR or GPT table   partition by partition, each with the space before it
-//                      (at most 0x20000 blocks of it; the first 2 MiB of the
-//                      disk always), NTFS and FAT partitions by used clusters;
+//                      (of a longer gap only its last 0x20000 blocks, plus
+//                      the disk's first 2 MiB before the first partition),
+//                      NTFS and FAT partitions by used clusters;
 //                      a GPT copy then writes headers and arrays for the
 //                      target's size and the protective MBR's size field.
 //   one NTFS or FAT    the volume by used clusters, last block included.
 //   anything else      block for block; also a table that lists no partition
 //                      or cannot be read.
 // Partitions keep their positions: nothing is moved or resized, and a target
-// smaller than what must be written is refused before anything is written.
+// too small for them (or for the source, in a block-for-block copy) is
+// refused before anything is written.
 // Blocks the copy skips are not touched on the target.
 //
 // Progress and failure go only through the task's CTaskProgress (type 1);
@@ -33,6 +35,7 @@
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/DiskParse/VolumeCopyPlan.h"
 #include "FuncLayer/LibPartitionTable/GptOnDisk.h"
+#include "FuncLayer/LibPartitionTable/GptTargetHeaders.h"
 #include "Platform/DeviceNodes.h"
 
 class CTaskProgress;
@@ -69,10 +72,12 @@ class CCopyDiskPendingOperation {
   bool GPTCopy();
   bool PartitionCopy();
   bool TableCopy(QMX::PartitionTable& table, bool gpt);
-  bool CopyPartition(uint64_t first, uint64_t length, int index, uint64_t& prevEnd);
+  bool FitsBoth(const std::vector<BlockRange>& parts) const;
+  static uint64_t LastBlock(const std::vector<BlockRange>& parts);
+  bool CopyPartition(const BlockRange& part, unsigned index, uint64_t& prevEnd);
   bool CopyPlan(const VolumeCopyPlan& plan);
   bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);
-  bool GPTBackupCopy(const QMX::GPTHeader& header, uint64_t lastUsedBlock);
+  bool GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source);
   bool WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes);
   bool FitProtectiveMbr();
   VolumeCopyPlan Plan(uint64_t first, uint64_t length);

@@ -240,10 +240,10 @@ TEST(CopyDisk, ATargetTooSmallForAPartitionIsOutOfBounds) {
   const std::string source = dir / "source.img", target = dir / "target.img";
   gptDisk(source);
   vctest::makeSparse(target, 64 * kMiB);  // the second partition ends at 81 MiB
-  expectFailedOnce(copyDisk(source, target), CCopyDiskPendingOperation::kOutOfBounds);
-  vctest::makeSparse(target, 64 * kMiB);
-  expectFailedOnce(copyDisk(source, target, true), CCopyDiskPendingOperation::kOutOfBounds);
-  EXPECT_EQ(vctest::readAt(target, 0, kMiB), std::string(kMiB, '\0'));
+  for (bool sectorBySector : {false, true}) {
+    expectFailedOnce(copyDisk(source, target, sectorBySector), CCopyDiskPendingOperation::kOutOfBounds);
+    EXPECT_EQ(vctest::readAt(target, 0, 64 * kMiB), std::string(64 * kMiB, '\0')) << "written before the refusal";
+  }
 }
 
 // ---- GPT with a larger entry array ---------------------------------------------
