@@ -13,7 +13,7 @@ bool matches(const Fault& fault, const std::string& tool, const std::vector<std:
 }
 
 std::optional<int> answer(ToolContext& ctx) {
-  auto machine = ctx.store().load();
+  const auto& machine = ctx.saved();
   if (!machine || machine->faults.empty()) return std::nullopt;
   bool any = false;
   for (const Fault& f : machine->faults) any = any || matches(f, ctx.tool(), ctx.args());

@@ -57,9 +57,17 @@ bool ToolContext::refreshStale(Machine& machine) {
   return changed;
 }
 
+const std::optional<Machine>& ToolContext::saved() {
+  if (!savedRead_) saved_ = store_.load();
+  savedRead_ = true;
+  return saved_;
+}
+
 std::optional<Machine> ToolContext::machine() {
   std::string why;
-  auto machine = store_.load(&why);
+  auto machine = saved_ ? saved_ : store_.load(&why);
+  saved_.reset();  // handed out; a later call reads afresh
+  savedRead_ = false;
   if (!machine) {
     err(why + "\n");
     return std::nullopt;

@@ -47,6 +47,8 @@ class ToolContext {
 
   // The machine as it is now; nullopt (after a message) when there is none.
   std::optional<Machine> machine();
+  // machine.json as last saved, read once per call and kept: no probe, no message.
+  const std::optional<Machine>& saved();
   // The machine under the exclusive lock; nullopt (after a message) when there is none.
   std::optional<Edit> edit();
 
@@ -55,6 +57,8 @@ class ToolContext {
   std::string tool_;
   std::vector<std::string> args_;
   MachineStore store_;
+  bool savedRead_ = false;
+  std::optional<Machine> saved_;
 };
 
 }  // namespace macsim

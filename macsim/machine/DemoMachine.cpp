@@ -113,7 +113,7 @@ bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
 }  // namespace
 
 bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
-  const Personality apfs{"apfs"}, fat32{"msdos", "FAT32"}, exfat{"exfat"}, ntfs{"ntfs"};
+  const Personality apfs("apfs"), fat32("msdos", "FAT32"), exfat("exfat"), ntfs("ntfs");
   Disk* internal = newDisk(m, store, "internal.img", 512 * MiB,
                            {true, false, "PCI-Express", "APPLE SSD AP0512M", "ssd", "Verified"}, why);
   if (!internal || !partition(m, store, *internal, "GPT", {{apfs, "Macintosh HD", "R"}}, why)) return false;

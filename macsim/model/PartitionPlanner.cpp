@@ -24,7 +24,7 @@ std::optional<std::vector<PlannedPartition>> plan(uint64_t diskBytes, const std:
   std::vector<PlannedPartition> out;
   uint64_t cursor = space.begin;
   if (scheme == "GPT") {
-    out.push_back({Personality{"msdos", "FAT32"}, "EFI", cursor, kEfiBytes, true});
+    out.push_back({Personality("msdos", "FAT32"), "EFI", cursor, kEfiBytes, true});
     cursor += kEfiBytes;
   }
   if (cursor >= space.end) {

@@ -12,32 +12,32 @@ struct Alias {
 
 const std::vector<Alias>& aliases() {
   static const std::vector<Alias> list = {
-      {"APFS", {"apfs"}},
-      {"APFSI", {"apfs"}},
-      {"APFSX", {"apfs", "", true}},
-      {"Case-sensitive APFS", {"apfs", "", true}},
-      {"ExFAT", {"exfat"}},
-      {"MS-DOS", {"msdos"}},
-      {"MS-DOS FAT", {"msdos"}},
-      {"FAT", {"msdos"}},
-      {"MS-DOS FAT12", {"msdos", "FAT12"}},
-      {"FAT12", {"msdos", "FAT12"}},
-      {"MS-DOS FAT16", {"msdos", "FAT16"}},
-      {"FAT16", {"msdos", "FAT16"}},
-      {"MS-DOS FAT32", {"msdos", "FAT32"}},
-      {"FAT32", {"msdos", "FAT32"}},
-      {"HFS+", {"hfs"}},
-      {"HFS", {"hfs"}},
-      {"JHFS+", {"hfs", "", false, true}},
-      {"HFS+J", {"hfs", "", false, true}},
-      {"Journaled HFS+", {"hfs", "", false, true}},
-      {"HFSX", {"hfs", "", true}},
-      {"Case-sensitive HFS+", {"hfs", "", true}},
-      {"JHFSX", {"hfs", "", true, true}},
-      {"JHFS+X", {"hfs", "", true, true}},
-      {"Case-sensitive Journaled HFS+", {"hfs", "", true, true}},
-      {"Free Space", {"free"}},
-      {"FREE", {"free"}},
+      {"APFS", Personality("apfs")},
+      {"APFSI", Personality("apfs")},
+      {"APFSX", Personality("apfs", "", true)},
+      {"Case-sensitive APFS", Personality("apfs", "", true)},
+      {"ExFAT", Personality("exfat")},
+      {"MS-DOS", Personality("msdos")},
+      {"MS-DOS FAT", Personality("msdos")},
+      {"FAT", Personality("msdos")},
+      {"MS-DOS FAT12", Personality("msdos", "FAT12")},
+      {"FAT12", Personality("msdos", "FAT12")},
+      {"MS-DOS FAT16", Personality("msdos", "FAT16")},
+      {"FAT16", Personality("msdos", "FAT16")},
+      {"MS-DOS FAT32", Personality("msdos", "FAT32")},
+      {"FAT32", Personality("msdos", "FAT32")},
+      {"HFS+", Personality("hfs")},
+      {"HFS", Personality("hfs")},
+      {"JHFS+", Personality("hfs", "", false, true)},
+      {"HFS+J", Personality("hfs", "", false, true)},
+      {"Journaled HFS+", Personality("hfs", "", false, true)},
+      {"HFSX", Personality("hfs", "", true)},
+      {"Case-sensitive HFS+", Personality("hfs", "", true)},
+      {"JHFSX", Personality("hfs", "", true, true)},
+      {"JHFS+X", Personality("hfs", "", true, true)},
+      {"Case-sensitive Journaled HFS+", Personality("hfs", "", true, true)},
+      {"Free Space", Personality("free")},
+      {"FREE", Personality("free")},
   };
   return list;
 }
@@ -49,10 +49,10 @@ std::optional<Personality> find(const std::string& word, const std::vector<std::
     if (Text::iequals(word, a.word)) return a.p;
   }
   for (const std::string& e : extra) {
-    if (Text::iequals(word, e) && Text::icontains(e, "ntfs")) return Personality{"ntfs"};
+    if (Text::iequals(word, e) && Text::icontains(e, "ntfs")) return Personality("ntfs");
   }
   if (word.size() > 2 && word.front() == '%' && word.back() == '%') {
-    Personality raw{"raw"};
+    Personality raw("raw");
     raw.rawType = word.substr(1, word.size() - 2);
     return raw;
   }

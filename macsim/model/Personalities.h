@@ -9,6 +9,10 @@
 namespace macsim {
 
 struct Personality {
+  Personality() = default;
+  explicit Personality(std::string k, std::string fat = {}, bool cs = false, bool j = false)
+      : kind(std::move(k)), fatVersion(std::move(fat)), caseSensitive(cs), journaled(j) {}
+
   std::string kind;          // "apfs", "hfs", "msdos", "exfat", "ntfs", "free", "raw"
   std::string fatVersion;    // msdos: "FAT12", "FAT16", "FAT32" or "" (chosen by size)
   bool caseSensitive = false;

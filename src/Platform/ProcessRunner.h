@@ -1,13 +1,27 @@
 // ProcessRunner: the one way this code base starts a child process.
 //
-// Children are spawned with posix_spawn into a process group of their own.
-// Their output pipes are drained while they run (no size limit, never a
-// deadlock on a full pipe); standard input can be fed from a string, which is
-// how secrets reach a tool (never through argv). A time limit ends the whole
-// process group: SIGTERM first, SIGKILL after a short grace, so a `sh -c`
-// wrapper cannot leave its own children behind.
+// Children are spawned with posix_spawn into a process group of their own,
+// with an empty signal mask, every signal at its default disposition and no
+// descriptor of ours beyond 0, 1 and 2. Their output pipes are drained while
+// they run (no size limit, never a deadlock on a full pipe); standard input
+// can be fed from a string, which is how secrets reach a tool (never through
+// argv). Input is written between reads of the output, so a large input and a
+// large output cannot block each other; a child that stops reading its input
+// early is not an error (SIGPIPE never reaches this process).
 //
-// Thread safety: run() may be called from any number of threads at once.
+// A time limit ends the whole process group: SIGTERM first, SIGKILL after
+// killGrace, so a `sh -c` wrapper cannot leave its own children behind. When
+// the child itself has exited but a member of its group still holds an output
+// pipe, run() reads on for at most about 200 ms and then returns, leaving
+// that member running (unless the time limit had ended the child: then the
+// whole group is killed once the grace is over).
+//
+// A program that cannot be started gives started == false and a startError,
+// never a crash and never a zombie. Every descriptor run() opens is closed
+// before it returns.
+//
+// Thread safety: run() may be called from any number of threads at once. It
+// reads the process environment (environ, PATH): do not change it meanwhile.
 #pragma once
 
 #include <chrono>
@@ -18,24 +32,27 @@
 namespace vc {
 
 struct ProcessSpec {
-  std::string program;            // absolute path, or a name looked up in PATH
+  // Absolute path, or a name looked up in the PATH the child will get (from
+  // extraEnv when it sets one). argv[0] is this text as given.
+  std::string program;
   std::vector<std::string> args;  // argv[1..]; argv[0] is the program
 
   // Extra environment entries "NAME=value"; they override the inherited ones.
   std::vector<std::string> extraEnv;
 
   // Bytes written to the child's standard input, which is then closed.
-  // Without it the child's standard input is /dev/null.
+  // Without it (or when empty) the child's standard input is /dev/null.
   std::optional<std::string> stdinData;
 
   enum class Stream { Capture, Discard, Inherit };
   Stream stdoutMode = Stream::Capture;
   Stream stderrMode = Stream::Capture;
-  // Standard error goes into the same pipe as standard output, interleaved
-  // in the order the child wrote them (stderrMode is then ignored).
+  // Standard error goes wherever standard output goes: into the same pipe,
+  // interleaved in the order the child wrote them (stderrMode is ignored).
   bool mergeStderr = false;
 
-  // 0 means no limit.
+  // Counted from the start; 0 means no limit. A child ended by it has
+  // timedOut set and keeps the output that arrived before.
   std::chrono::milliseconds timeout{0};
   // Time between SIGTERM and SIGKILL when the limit is reached.
   std::chrono::milliseconds killGrace{2000};
@@ -60,8 +77,8 @@ class ProcessRunner {
  public:
   virtual ~ProcessRunner() = default;
 
-  // Runs the child to its end. Never throws; a program that cannot be started
-  // gives started == false.
+  // Runs the child to its end on the calling thread. Never throws; a program
+  // that cannot be started gives started == false.
   virtual ProcessResult run(const ProcessSpec& spec);
 
   // "/bin/sh" "-c" commandLine, with the other fields of `base`.

@@ -23,6 +23,7 @@ class UniqueFd {
 
   int get() const { return fd_; }
   bool valid() const { return fd_ >= 0; }
+  explicit operator bool() const { return valid(); }
 
   // Closes the current descriptor (a close interrupted by a signal is not
   // retried: on Linux the descriptor is gone either way).

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Platform/DeadlineTimer.h"
@@ -56,24 +57,24 @@ TEST(ConcurrentQueue, ShortDelayIsNotHeldUpByALongerOneGivenEarlier) {
   EXPECT_TRUE(farAlive.expired());
 }
 
-TEST(ConcurrentQueue, AfterRunsDelayedJobsInDeadlineOrder) {
-  ConcurrentQueue pool(1);  // one worker runs them in hand-over order
+// Deadline order itself is checked without real time in the DeadlineTimer
+// tests; here only what holds on a loaded machine: every job runs, none early.
+TEST(ConcurrentQueue, AfterRunsEveryJobNoEarlierThanItsDelay) {
+  ConcurrentQueue pool(1);
   std::mutex m;
-  std::vector<char> order;
+  std::vector<std::pair<Clock::duration, Clock::duration>> ran;  // (delay, waited)
   vctest::Countdown done(4);
-  auto record = [&](char c) {
-    return [&, c] {
+  for (auto delay : {150ms, 50ms, 100ms, 0ms}) {
+    const auto queued = Clock::now();
+    pool.after(delay, [&, delay, queued] {
       std::lock_guard lock(m);
-      order.push_back(c);
+      ran.emplace_back(delay, Clock::now() - queued);
       done.countDown();
-    };
-  };
-  pool.after(150ms, record('d'));
-  pool.after(50ms, record('b'));
-  pool.after(100ms, record('c'));
-  pool.after(0ms, record('a'));
+    });
+  }
   ASSERT_TRUE(done.waitFor());
-  EXPECT_EQ(order, (std::vector<char>{'a', 'b', 'c', 'd'}));
+  ASSERT_EQ(ran.size(), 4u);
+  for (auto [delay, waited] : ran) EXPECT_GE(waited, delay);
 }
 
 TEST(DeadlineTimer, HandsOverEarliestFirstAndTiesInScheduleOrder) {

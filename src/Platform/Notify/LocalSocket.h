@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Platform/Dispatch.h"
-#include "Platform/Notify/UniqueFd.h"
+#include "Platform/UniqueFd.h"
 
 namespace vc::LocalSocket {
 

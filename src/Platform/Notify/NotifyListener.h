@@ -12,7 +12,7 @@
 
 #include "Platform/Notify/NotifyMessage.h"
 #include "Platform/Notify/SocketFolder.h"
-#include "Platform/Notify/UniqueFd.h"
+#include "Platform/UniqueFd.h"
 
 namespace vc {
 

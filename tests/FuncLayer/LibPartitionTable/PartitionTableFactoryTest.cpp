@@ -20,6 +20,8 @@ void tool(const std::vector<std::string>& argv, const std::string& input = "") {
   ASSERT_EQ(r.status, 0) << r.out;
 }
 
+void makeMbr(const std::string& img) { tool({"sfdisk", "-q", img}, "start=2048, size=2048, type=c\n"); }
+
 class FactoryTest : public ::testing::Test {
  protected:
   std::unique_ptr<PartitionTable> load() {
@@ -46,16 +48,14 @@ TEST_F(FactoryTest, PicksTheKindOfTheDisk) {
   EXPECT_NE(dynamic_cast<QMX::GptPartitionTable*>(gpt.get()), nullptr);
   EXPECT_EQ(gpt->GetPartitionCount(), 1u);
 
-  vctest::fromTemplate("factory-mbr", 4 * kMiB,
-                       [](const std::string& t) { tool({"sfdisk", "-q", t}, "start=2048, size=2048, type=c\n"); },
-                       img);
+  vctest::fromTemplate("factory-mbr", 4 * kMiB, makeMbr, img);
   auto mbr = load();
   EXPECT_NE(dynamic_cast<QMX::MbrPartitionTable*>(mbr.get()), nullptr);
   EXPECT_EQ(mbr->GetPartition(0)->GetFirstLBA(), 2048u);
 }
 
 TEST_F(FactoryTest, ProtectiveEntryInTheSecondSlotIsNeither) {
-  vctest::fromTemplate("factory-mbr", 4 * kMiB, nullptr, img);
+  vctest::fromTemplate("factory-mbr", 4 * kMiB, makeMbr, img);
   std::string e(16, '\0');
   e[4] = static_cast<char>(0xEE);
   vctest::writeAt(img, 446 + 16, e);
