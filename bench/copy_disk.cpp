@@ -1,11 +1,15 @@
 // Disk copy benchmark: the copy engine against `dd bs=4M` (a whole copy) and
 // `partclone.ntfs -b` (used blocks only) on one 1 GiB disk image holding a
 // half-full NTFS partition. Each copy is a child process writing a fresh
-// sparse target, after the page cache's dirty data was written back; the
-// methods run in turns, several times, with the source in the cache.
-// Reports median and best wall time and the ratios sector copy / dd and
-// used-cluster copy / partclone. (Peak memory is left out: a spawned child
-// inherits the parent's high-water mark until exec, which hides the tools'.)
+// sparse target, after the page cache's dirty data was written back; each
+// round runs the four methods in a new random order (a copy after another's
+// fsync runs slower on a busy disk), with the source in the cache.
+// Reports median and best wall time and median processor time (user + system)
+// of each, and the ratios sector copy / dd and used-cluster copy / partclone:
+// of the medians, of the best runs, and the median of the ratios taken
+// within each round. (Peak memory is left out: a spawned
+// child inherits the parent's high-water mark until exec, which hides the
+// tools' own.)
 //
 //   bench_copy_disk [--dir D] [--runs N] [--keep]
 //   bench_copy_disk --copy SOURCE TARGET [--sector]   (one copy, as the runs make it)
@@ -13,6 +17,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,8 +66,11 @@ int copyOnly(const std::string& source, const std::string& target, bool sector) 
 
 struct Run {
   double wall = 0;
+  double cpu = 0;
   int status = -1;
 };
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
 
 Run runChild(std::vector<std::string> argv, bool quiet = true) {
   std::vector<char*> args;
@@ -77,7 +85,11 @@ Run runChild(std::vector<std::string> argv, bool quiet = true) {
   Run run;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) ::waitpid(pid, &run.status, 0);
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    struct rusage usage {};
+    ::wait4(pid, &run.status, 0, &usage);
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  }
   run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
   posix_spawn_file_actions_destroy(&actions);
   return run;
@@ -93,9 +105,9 @@ struct Method {
   const char* name;
   std::vector<std::string> argv;
   std::vector<Run> runs;
-  double median() const {
+  double median(double Run::*field = &Run::wall) const {
     std::vector<double> w;
-    for (const Run& r : runs) w.push_back(r.wall);
+    for (const Run& r : runs) w.push_back(r.*field);
     std::sort(w.begin(), w.end());
     return w.empty() ? 0 : w[w.size() / 2];
   }
@@ -190,12 +202,21 @@ void freshTarget(const std::string& dir, const std::string& target) {
   }
 }
 
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 void report(const std::vector<Method>& methods, int runs) {
   std::printf("%u cores, %d runs each\n", std::thread::hardware_concurrency(), runs);
-  std::printf("%-26s %10s %10s\n", "method", "median s", "best s");
-  for (const Method& m : methods) std::printf("%-26s %10.3f %10.3f\n", m.name, m.median(), m.best());
+  std::printf("%-26s %10s %10s %12s\n", "method", "median s", "best s", "median cpu s");
+  for (const Method& m : methods)
+    std::printf("%-26s %10.3f %10.3f %12.3f\n", m.name, m.median(), m.best(), m.median(&Run::cpu));
   auto ratio = [](const char* what, const Method& a, const Method& b) {
-    std::printf("%-34s %.2fx (median), %.2fx (best)\n", what, a.median() / b.median(), a.best() / b.best());
+    std::vector<double> rounds;
+    for (size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) rounds.push_back(a.runs[i].wall / b.runs[i].wall);
+    std::printf("%-34s wall %.2fx (medians), %.2fx (best), %.2fx (median per round); cpu %.2fx (medians)\n", what,
+                a.median() / b.median(), a.best() / b.best(), medianOf(rounds), a.median(&Run::cpu) / b.median(&Run::cpu));
   };
   ratio("sector copy / dd bs=4M", methods[1], methods[0]);
   ratio("used-cluster copy / partclone.ntfs", methods[2], methods[3]);
@@ -232,9 +253,12 @@ int main(int argc, char** argv) {
     freshTarget(o.dir, target);
     runChild(m.argv);
   }
+  std::mt19937 shuffle(2024);
+  std::vector<size_t> order = {0, 1, 2, 3};
   for (int r = 0; r < o.runs; ++r) {
-    for (std::size_t k = 0; k < methods.size(); ++k) {
-      Method& m = methods[(k + static_cast<std::size_t>(r)) % methods.size()];  // rotate the order
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (size_t k : order) {
+      Method& m = methods[k];
       freshTarget(o.dir, target);
       m.runs.push_back(runChild(m.argv));
       if (m.runs.back().status != 0) std::fprintf(stderr, "%s failed (status %d)\n", m.name, m.runs.back().status);
