@@ -1,0 +1,270 @@
+// Disk copy benchmark: the copy engine against `dd bs=4M` (a whole copy) and
+// `partclone.ntfs -b` (used blocks only) on one 1 GiB disk image holding a
+// half-full NTFS partition. Each copy is a child process writing a fresh
+// sparse target, after the page cache's dirty data was written back; each
+// round runs the four methods in a new random order (a copy after another's
+// fsync runs slower on a busy disk), with the source in the cache.
+// Reports median and best wall time and median processor time (user + system)
+// of each, and the ratios sector copy / dd and used-cluster copy / partclone:
+// of the medians, of the best runs, and the median of the ratios taken
+// within each round. (Peak memory is left out: a spawned
+// child inherits the parent's high-water mark until exec, which hides the
+// tools' own.)
+//
+//   bench_copy_disk [--dir D] [--runs N] [--keep]
+//   bench_copy_disk --copy SOURCE TARGET [--sector]   (one copy, as the runs make it)
+#include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FuncLayer/Task/CTaskProgress.h"
+
+extern char** environ;
+
+namespace {
+
+using Seconds = std::chrono::duration<double>;
+
+constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t kDiskBytes = 1024 * kMiB;
+constexpr uint64_t kPartitionOffset = kMiB;
+constexpr int kDataFiles = 5;           // of 100 MiB each: half of the 1023 MiB volume
+constexpr uint64_t kDataFileBytes = 100 * kMiB;
+
+struct Options {
+  std::string dir;
+  int runs = 5;
+  bool keep = false;
+};
+
+// One copy through the engine, as the disk-clone task runs it.
+int copyOnly(const std::string& source, const std::string& target, bool sector) {
+  CTaskProgress progress(100);
+  int32_t last = 0;
+  progress.SetCallback(nullptr, [&](void*, TASK_PROGRESSTYPE, int32_t value, uint32_t) { last = value; });
+  CCopyDiskPendingOperation engine(&progress, nullptr);
+  const bool ok = engine.ExecuteTask(source, target, sector);
+  std::printf("%d %d\n", ok ? 1 : 0, last);
+  return ok && last == 100 ? 0 : 1;
+}
+
+struct Run {
+  double wall = 0;
+  double cpu = 0;
+  int status = -1;
+};
+
+double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
+
+Run runChild(std::vector<std::string> argv, bool quiet = true) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (quiet) {
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  }
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    struct rusage usage {};
+    ::wait4(pid, &run.status, 0, &usage);
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  }
+  run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+bool must(std::vector<std::string> argv) {
+  const Run r = runChild(std::move(argv));
+  if (r.status != 0) std::fprintf(stderr, "setup step failed (status %d)\n", r.status);
+  return r.status == 0;
+}
+
+struct Method {
+  const char* name;
+  std::vector<std::string> argv;
+  std::vector<Run> runs;
+  double median(double Run::*field = &Run::wall) const {
+    std::vector<double> w;
+    for (const Run& r : runs) w.push_back(r.*field);
+    std::sort(w.begin(), w.end());
+    return w.empty() ? 0 : w[w.size() / 2];
+  }
+  double best() const {
+    double b = 1e9;
+    for (const Run& r : runs) b = std::min(b, r.wall);
+    return b;
+  }
+};
+
+bool makeSparse(const std::string& path, uint64_t bytes) {
+  int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  const bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+bool writeRandomFile(const std::string& path, uint64_t bytes, uint32_t seed) {
+  std::mt19937_64 gen(seed);
+  std::vector<uint64_t> block(kMiB / 8);
+  int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  bool ok = fd >= 0;
+  for (uint64_t done = 0; ok && done < bytes; done += kMiB) {
+    for (uint64_t& w : block) w = gen();
+    ok = ::write(fd, block.data(), kMiB) == static_cast<ssize_t>(kMiB);
+  }
+  if (fd >= 0) ::close(fd);
+  return ok;
+}
+
+// Copies the data of `from` (holes stay holes) into `to` at `offset`.
+bool embed(const std::string& from, const std::string& to, uint64_t offset) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+  bool ok = in >= 0 && out >= 0;
+  std::vector<char> buf(4 * kMiB);
+  const off_t size = ok ? ::lseek(in, 0, SEEK_END) : 0;
+  for (off_t at = ok ? ::lseek(in, 0, SEEK_DATA) : -1; ok && at >= 0 && at < size;) {
+    const off_t hole = ::lseek(in, at, SEEK_HOLE);
+    for (off_t pos = at; ok && pos < hole;) {
+      const ssize_t n = ::pread(in, buf.data(), std::min<off_t>(buf.size(), hole - pos), pos);
+      ok = n > 0 && ::pwrite(out, buf.data(), static_cast<size_t>(n), pos + static_cast<off_t>(offset)) == n;
+      pos += n;
+    }
+    at = ::lseek(in, hole, SEEK_DATA);
+  }
+  if (in >= 0) ::close(in);
+  if (out >= 0) ::close(out);
+  return ok;
+}
+
+// disk.img: an MBR with one NTFS partition from 1 MiB to the end, filled to
+// half with incompressible data; volume.img: that partition on its own.
+bool makeFixture(const std::string& dir) {
+  const std::string volume = dir + "/volume.img", disk = dir + "/disk.img", data = dir + "/data.bin";
+  if (!makeSparse(volume, kDiskBytes - kPartitionOffset)) return false;
+  if (!must({"mkntfs", "-F", "-Q", "-q", volume})) return false;
+  for (int i = 0; i < kDataFiles; ++i) {
+    if (!writeRandomFile(data, kDataFileBytes, static_cast<uint32_t>(i))) return false;
+    if (!must({"ntfscp", "-q", volume, data, "data" + std::to_string(i) + ".bin"})) return false;
+  }
+  std::filesystem::remove(data);
+  if (!makeSparse(disk, kDiskBytes)) return false;
+  if (!must({"sh", "-c", "echo 'start=2048, type=7' | sfdisk -q \"$0\"", disk})) return false;
+  return embed(volume, disk, kPartitionOffset);
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+    if (a == "--dir") o.dir = value();
+    else if (a == "--runs") o.runs = std::max(1, std::atoi(value().c_str()));
+    else if (a == "--keep") o.keep = true;
+  }
+  return o;
+}
+
+std::string selfPath() {
+  std::error_code ec;
+  return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+// A fresh sparse target, with earlier copies' dirty pages already on disk.
+void freshTarget(const std::string& dir, const std::string& target) {
+  makeSparse(target, kDiskBytes);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
+}
+
+double medianOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void report(const std::vector<Method>& methods, int runs) {
+  std::printf("%u cores, %d runs each\n", std::thread::hardware_concurrency(), runs);
+  std::printf("%-26s %10s %10s %12s\n", "method", "median s", "best s", "median cpu s");
+  for (const Method& m : methods)
+    std::printf("%-26s %10.3f %10.3f %12.3f\n", m.name, m.median(), m.best(), m.median(&Run::cpu));
+  auto ratio = [](const char* what, const Method& a, const Method& b) {
+    std::vector<double> rounds;
+    for (size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) rounds.push_back(a.runs[i].wall / b.runs[i].wall);
+    std::printf("%-34s wall %.2fx (medians), %.2fx (best), %.2fx (median per round); cpu %.2fx (medians)\n", what,
+                a.median() / b.median(), a.best() / b.best(), medianOf(rounds), a.median(&Run::cpu) / b.median(&Run::cpu));
+  };
+  ratio("sector copy / dd bs=4M", methods[1], methods[0]);
+  ratio("used-cluster copy / partclone.ntfs", methods[2], methods[3]);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc >= 4 && std::strcmp(argv[1], "--copy") == 0)
+    return copyOnly(argv[2], argv[3], argc > 4 && std::strcmp(argv[4], "--sector") == 0);
+  Options o = parse(argc, argv);
+  bool made = false;
+  if (o.dir.empty()) {
+    std::string base = std::filesystem::temp_directory_path().string() + "/copy_disk-XXXXXX";
+    if (!::mkdtemp(base.data())) return 1;
+    o.dir = base;
+  }
+  const std::string disk = o.dir + "/disk.img", volume = o.dir + "/volume.img", target = o.dir + "/target.img";
+  if (!std::filesystem::exists(disk)) {
+    made = true;
+    const auto start = std::chrono::steady_clock::now();
+    if (!makeFixture(o.dir)) return 1;
+    std::printf("fixture %s: 1 GiB disk, NTFS partition with %d x 100 MiB of data, made in %.1f s\n",
+                disk.c_str(), kDataFiles, Seconds(std::chrono::steady_clock::now() - start).count());
+  }
+  std::vector<Method> methods = {
+      {"dd bs=4M", {"dd", "if=" + disk, "of=" + target, "bs=4M", "conv=notrunc", "status=none"}, {}},
+      {"ours, sector by sector", {selfPath(), "--copy", disk, target, "--sector"}, {}},
+      {"ours, used clusters", {selfPath(), "--copy", disk, target}, {}},
+      {"partclone.ntfs -b", {"partclone.ntfs", "-b", "-q", "-s", volume, "-O", target, "-E",
+                             std::to_string(kPartitionOffset)}, {}},
+  };
+  for (Method& m : methods) {  // warm the cache and the programs
+    freshTarget(o.dir, target);
+    runChild(m.argv);
+  }
+  std::mt19937 shuffle(2024);
+  std::vector<size_t> order = {0, 1, 2, 3};
+  for (int r = 0; r < o.runs; ++r) {
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (size_t k : order) {
+      Method& m = methods[k];
+      freshTarget(o.dir, target);
+      m.runs.push_back(runChild(m.argv));
+      if (m.runs.back().status != 0) std::fprintf(stderr, "%s failed (status %d)\n", m.name, m.runs.back().status);
+    }
+  }
+  report(methods, o.runs);
+  if (made && !o.keep) std::filesystem::remove_all(o.dir);
+  return 0;
+}

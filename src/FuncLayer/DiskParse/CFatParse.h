@@ -1,0 +1,64 @@
+// CFatParse: which sectors of a FAT16 or FAT32 volume hold data.
+//
+// Reads the boot sector and the first FAT. The map it fills starts with one
+// run over the reserved sectors, every FAT and (FAT16) the root directory,
+// followed by one run per stretch of used clusters, cluster c lying at
+// data start + (c - 2) x sectors per cluster. Sectors are the volume's own
+// (bytes per sector of the boot sector), counted from its first sector.
+//
+// The type comes from the label at offset 54 ("FAT16") or 82 ("FAT32") and
+// must agree with the layout: FAT16 has a root directory, a 16-bit FAT size
+// and at least 4085 clusters (fewer are FAT12, which this reader does not
+// read); FAT32 has neither root entries nor a 16-bit FAT size. The size is
+// the 16-bit total when set, else the 32-bit one. Entries past the last
+// cluster are ignored. A sector that cannot be read makes GetBitmap fail
+// rather than count as free.
+//
+// Ownership: the CDiskIO is lent and must outlive the reader. One volume per
+// reader; one thread at a time. It only reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "FuncLayer/DiskParse/UsedRunMap.h"
+
+class CDiskIO;
+
+class CFatParse {
+ public:
+  // The checked geometry of the volume, in its own sectors.
+  struct Layout {
+    uint32_t bytesPerSector = 0;
+    uint32_t sectorsPerCluster = 0;
+    uint64_t fatStart = 0;      // the reserved sectors
+    uint64_t fatSectors = 0;    // one FAT
+    uint64_t dataStart = 0;     // first sector of cluster 2
+    uint64_t totalSectors = 0;
+    uint64_t clusters = 0;      // clusters 2 .. clusters + 1 exist
+    uint32_t entryBytes = 0;    // 2 or 4
+  };
+
+  // `firstSector`: the volume's first block on `device`.
+  void Init(CDiskIO* device, uint64_t firstSector);
+  bool SetDbrInfo(CDiskIO* device);
+  // `length` bytes from the volume's sector `sector`.
+  bool GetSectorData(CDiskIO* device, uint64_t sector, uint64_t length, void* buffer);
+
+  bool IsFat16() const;
+  bool IsFat32() const;
+  // The layout when the boot sector is a FAT16 or FAT32 one that makes sense.
+  std::optional<Layout> GetLayout() const;
+
+  // Inserts the used runs into `runs` (an existing start keeps its count).
+  // False, with `runs` untouched, for any other volume or an unreadable FAT.
+  bool GetBitmap(UsedRunMap& runs);
+
+ private:
+  bool ParseDataBit(const Layout& layout, UsedRunMap& runs);
+
+  uint8_t m_dbr[512] = {};
+  CDiskIO* m_pDiskIo = nullptr;
+  uint64_t m_u64StartSector = 0;
+  bool m_bHaveDbr = false;
+};

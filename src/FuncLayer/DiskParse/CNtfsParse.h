@@ -1,0 +1,75 @@
+// CNtfsParse: which parts of an NTFS volume hold data.
+//
+// Reads the boot sector, the runs of $MFT (also those listed in its attribute
+// list) and the allocation bitmap ($Bitmap, record 6), and turns the bitmap
+// into runs of used units: one unit is one bitmap byte, 8 clusters, used when
+// any of its clusters is. Units count from the volume's first sector; the last
+// unit may reach past the volume's end when the cluster count is not a
+// multiple of 8 (copiers cut at the volume's end).
+//
+// Every on-disk value is bounded before use: a boot sector with impossible
+// sizes, a damaged or torn file record, a malformed run list or attribute
+// list, or a read that does not return every byte makes the reader refuse
+// (IsReady false, GetBitmap false) instead of guessing. It only reads.
+//
+// Ownership: the CDiskIO is lent and must outlive the reader. One volume per
+// reader; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "FuncLayer/DiskParse/NtfsFileRecord.h"
+#include "FuncLayer/DiskParse/NtfsOnDisk.h"
+#include "FuncLayer/DiskParse/NtfsRunList.h"
+#include "FuncLayer/DiskParse/UsedRunMap.h"
+
+class CDiskIO;
+
+class CNtfsParse {
+ public:
+  CNtfsParse() = default;
+
+  // `firstSector`: the volume's first block on `device`.
+  void Init(CDiskIO* device, uint64_t firstSector);
+  // The boot sector and $MFT were read and make sense.
+  bool IsReady() const { return m_bReady; }
+
+  uint8_t GetSecPerCluster() const { return m_sBpb.sectorsPerCluster; }
+  uint64_t GetTotalSectors() const { return m_sBpb.totalSectors; }
+  uint32_t GetBytesPerSector() const { return m_sBpb.bytesPerSector; }
+
+  // Inserts the used units into `runs` (an existing start keeps its count).
+  // False, with `runs` untouched, when the bitmap cannot be read or trusted.
+  bool GetBitmap(CDiskIO* device, UsedRunMap& runs);
+
+ private:
+  bool SetBpbInfo(CDiskIO* device);
+  bool SetMFTRunInfo(CDiskIO* device);
+  // `length` bytes at byte `offset` of the volume.
+  bool GetSectorData(CDiskIO* device, uint64_t offset, uint64_t length, void* buffer);
+  // File record `number`, read through the runs of $MFT and checked.
+  bool GetSectorDataAndFix(CDiskIO* device, uint64_t number, NtfsFileRecord& record);
+  // The unnamed data attribute of the file whose base record is `record`:
+  // its runs in VCN order (from the record and its attribute list) and size.
+  bool GetFileDataFrom80H20H(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
+                             std::vector<SRunInfo>& runs, uint64_t& dataSize);
+  bool appendPiece(const NtfsFileRecord& record, uint32_t offset, uint32_t length, std::vector<SRunInfo>& runs,
+                   uint64_t& nextVcn, uint64_t& dataSize) const;
+  bool appendListedPieces(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
+                          std::vector<SRunInfo>& runs, uint64_t& nextVcn, uint64_t& dataSize);
+  // `length` bytes at byte `offset` of a file whose data lies in `runs`.
+  bool readStream(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t offset, uint64_t length,
+                  uint8_t* out);
+  bool scanBitmap(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t bytes, UsedRunMap& found);
+  bool bpbMakesSense() const;
+  uint64_t clusterBytes() const;
+  uint64_t totalClusters() const;
+
+  SNTFSBPB m_sBpb;
+  std::vector<SRunInfo> m_vecMftRuns;  // in VCN order
+  CDiskIO* m_pDiskIo = nullptr;
+  uint64_t m_u64StartSector = 0;
+  uint32_t m_recordSize = 0;
+  bool m_bReady = false;
+};

@@ -1,0 +1,112 @@
+#include "FuncLayer/DiskParse/NtfsFileRecord.h"
+
+#include <cstring>
+
+namespace {
+
+template <class T>
+T load(const std::vector<uint8_t>& bytes, size_t at) {
+  T value;
+  std::memcpy(&value, bytes.data() + at, sizeof(T));
+  return value;
+}
+
+}  // namespace
+
+const NtfsRecordHeader& NtfsFileRecord::header() const {
+  return *reinterpret_cast<const NtfsRecordHeader*>(bytes_.data());
+}
+
+bool NtfsFileRecord::Load(std::vector<uint8_t> bytes) {
+  bytes_ = std::move(bytes);
+  const bool ok = checkHeader() && undoUpdateSequence();
+  if (!ok) bytes_.clear();
+  return ok;
+}
+
+bool NtfsFileRecord::checkHeader() const {
+  const size_t size = bytes_.size();
+  if (size < ntfs::kFixupStride || size % ntfs::kFixupStride != 0) return false;
+  const NtfsRecordHeader& h = header();
+  if (std::memcmp(h.magic, "FILE", 4) != 0 || (h.flags & 0x01) == 0) return false;
+  const size_t usaEnd = size_t{h.usaOffset} + 2u * h.usaCount;
+  if (h.usaOffset < 42 || h.usaOffset % 2 != 0 || h.usaCount != size / ntfs::kFixupStride + 1) return false;
+  if (usaEnd > ntfs::kFixupStride - 2) return false;
+  if (h.usedSize > size || h.firstAttribute < usaEnd || h.firstAttribute >= h.usedSize) return false;
+  return h.firstAttribute % 8 == 0;
+}
+
+bool NtfsFileRecord::undoUpdateSequence() {
+  const NtfsRecordHeader h = header();
+  const uint16_t sequence = load<uint16_t>(bytes_, h.usaOffset);
+  for (uint32_t i = 1; i < h.usaCount; ++i) {
+    const size_t last = size_t{i} * ntfs::kFixupStride - 2;
+    if (load<uint16_t>(bytes_, last) != sequence) return false;  // torn write
+    std::memcpy(bytes_.data() + last, bytes_.data() + h.usaOffset + 2 * i, 2);
+  }
+  return true;
+}
+
+uint64_t NtfsFileRecord::BaseRecord() const {
+  return bytes_.empty() ? 0 : header().baseRecord & ntfs::kRecordNumberMask;
+}
+
+int64_t NtfsFileRecord::RecordNumber() const {
+  if (bytes_.empty() || header().usaOffset < sizeof(NtfsRecordHeader)) return -1;
+  return header().recordNumber;
+}
+
+NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length) const {
+  if (bytes_.empty()) return Lookup::Damaged;
+  const uint32_t used = header().usedSize;
+  uint32_t pos = header().firstAttribute;
+  while (used - pos >= 4) {
+    const uint32_t found = load<uint32_t>(bytes_, pos);
+    if (found == ntfs::kAttrEnd) return Lookup::Absent;
+    if (used - pos < sizeof(NtfsAttributeHeader)) return Lookup::Damaged;
+    const auto a = load<NtfsAttributeHeader>(bytes_, pos);
+    if (a.length < sizeof(NtfsAttributeHeader) || a.length % 8 != 0 || a.length > used - pos) return Lookup::Damaged;
+    if (found == type && a.nameLength == 0) {
+      offset = pos;
+      length = a.length;
+      return Lookup::Found;
+    }
+    pos += a.length;
+  }
+  return Lookup::Damaged;  // no end marker inside the used size
+}
+
+bool NtfsFileRecord::NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters,
+                                     RunPiece& piece) const {
+  if (length < sizeof(NtfsNonResidentAttribute)) return false;
+  const auto a = load<NtfsNonResidentAttribute>(bytes_, offset);
+  if (a.header.nonResident != 1 || a.runListOffset < sizeof(NtfsNonResidentAttribute)) return false;
+  if (a.runListOffset >= length || a.highestVcn < a.lowestVcn) return false;
+  std::vector<SRunInfo> runs;
+  if (!NtfsRunList::Decode(bytes_.data() + offset + a.runListOffset, length - a.runListOffset, totalClusters,
+                           runs))
+    return false;
+  if (NtfsRunList::Clusters(runs) != a.highestVcn - a.lowestVcn + 1) return false;
+  piece.lowestVcn = a.lowestVcn;
+  piece.dataSize = a.dataSize;
+  piece.runs = std::move(runs);
+  return true;
+}
+
+bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length,
+                                   std::vector<NtfsAttributeListEntry>& entries) const {
+  if (length < sizeof(NtfsResidentAttribute)) return false;
+  const auto a = load<NtfsResidentAttribute>(bytes_, offset);
+  if (a.header.nonResident != 0 || a.valueOffset > length || a.valueLength > length - a.valueOffset) return false;
+  const uint32_t start = offset + a.valueOffset;
+  for (uint32_t pos = 0; pos < a.valueLength;) {
+    if (a.valueLength - pos < sizeof(NtfsAttributeListEntry)) return false;
+    const auto e = load<NtfsAttributeListEntry>(bytes_, start + pos);
+    // A length below the fixed part (0 included) would never move on.
+    if (e.length < sizeof(NtfsAttributeListEntry) || e.length > a.valueLength - pos) return false;
+    if (e.nameLength && size_t{e.nameOffset} + 2u * e.nameLength > e.length) return false;
+    entries.push_back(e);
+    pos += e.length;
+  }
+  return true;
+}

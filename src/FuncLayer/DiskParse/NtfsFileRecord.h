@@ -1,0 +1,54 @@
+// NtfsFileRecord: one NTFS file record, checked and with its update sequence
+// undone, and the attributes the used-cluster reader looks at.
+//
+// Every structure inside the record is bounded before it is read: the
+// attribute chain must end with its end marker inside the used size, every
+// attribute and attribute-list entry has a length that moves forward and
+// stays inside its container. A record that breaks any rule is "damaged";
+// callers then stop trusting the volume's metadata. Plain value; one thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "FuncLayer/DiskParse/NtfsOnDisk.h"
+#include "FuncLayer/DiskParse/NtfsRunList.h"
+
+class NtfsFileRecord {
+ public:
+  enum class Lookup { Found, Absent, Damaged };
+
+  // One piece of a non-resident attribute.
+  struct RunPiece {
+    uint64_t lowestVcn = 0;
+    uint64_t dataSize = 0;  // meaningful in the piece that starts at VCN 0
+    std::vector<SRunInfo> runs;
+  };
+
+  // Takes the raw bytes of a record: checks the "FILE" signature, the sizes
+  // and the in-use flag, and puts back the words the update sequence saved
+  // (the last word of every 512 bytes, which must hold the sequence number).
+  // False when the record is damaged, torn or not in use.
+  bool Load(std::vector<uint8_t> bytes);
+
+  // The base record's number (low 48 bits); 0 in a base record.
+  uint64_t BaseRecord() const;
+  // The record's own number when its header carries one (NTFS 3.1), else -1.
+  int64_t RecordNumber() const;
+
+  // The first unnamed attribute of `type`: its offset and length.
+  Lookup FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length) const;
+  // The runs of the non-resident attribute at `offset`; they must cover its
+  // VCN range exactly and lie inside `totalClusters`.
+  bool NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters, RunPiece& piece) const;
+  // The entries of the resident attribute list at `offset`. A non-resident
+  // list is not read (false).
+  bool AttributeList(uint32_t offset, uint32_t length, std::vector<NtfsAttributeListEntry>& entries) const;
+
+ private:
+  bool checkHeader() const;
+  bool undoUpdateSequence();
+  const NtfsRecordHeader& header() const;
+
+  std::vector<uint8_t> bytes_;
+};

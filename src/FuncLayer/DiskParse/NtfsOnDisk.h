@@ -1,0 +1,111 @@
+// On-disk NTFS records read by the used-cluster reader: the boot sector, the
+// file-record header, attribute headers and attribute-list entries. Packed,
+// little-endian, read as they lie on disk.
+#pragma once
+
+#include <cstdint>
+
+#include "FuncLayer/LibPartitionTable/HostEndian.h"
+
+#pragma pack(push, 1)
+
+struct SNTFSBPB {  // 512 bytes, the volume's boot sector
+  uint8_t jump[3] = {};
+  char oemName[8] = {};
+  uint16_t bytesPerSector = 0;
+  uint8_t sectorsPerCluster = 0;
+  uint8_t reserved0[7] = {};  // reserved sectors and FAT fields, 0 on NTFS
+  uint8_t mediaDescriptor = 0;
+  uint16_t reserved1 = 0;
+  uint16_t sectorsPerTrack = 0;
+  uint16_t numberOfHeads = 0;
+  uint32_t hiddenSectors = 0;
+  uint32_t reserved2[2] = {};
+  uint64_t totalSectors = 0;
+  uint64_t mftCluster = 0;
+  uint64_t mftMirrCluster = 0;
+  int8_t clustersPerRecord = 0;  // negative: a record is 2^-n bytes
+  uint8_t reserved3[3] = {};
+  int8_t clustersPerIndexBuffer = 0;
+  uint8_t reserved4[3] = {};
+  uint64_t serialNumber = 0;
+  uint32_t checksum = 0;
+  uint8_t bootCode[426] = {};
+  uint16_t signature = 0;
+};
+static_assert(sizeof(SNTFSBPB) == 512);
+
+struct NtfsRecordHeader {  // 48 bytes, the start of every file record
+  char magic[4];            // "FILE"
+  uint16_t usaOffset;       // update sequence: the sequence number, then one saved word per 512 bytes
+  uint16_t usaCount;        // 1 + number of 512-byte strides
+  uint64_t logSequence;
+  uint16_t sequence;
+  uint16_t linkCount;
+  uint16_t firstAttribute;  // offset of the first attribute
+  uint16_t flags;           // 0x01 in use
+  uint32_t usedSize;
+  uint32_t allocatedSize;
+  uint64_t baseRecord;      // low 48 bits: base record number; 0 in a base record
+  uint16_t nextAttributeId;
+  uint16_t reserved;
+  uint32_t recordNumber;    // present when usaOffset >= 48
+};
+static_assert(sizeof(NtfsRecordHeader) == 48);
+
+struct NtfsAttributeHeader {  // 16 bytes, common to every attribute
+  uint32_t type;
+  uint32_t length;
+  uint8_t nonResident;
+  uint8_t nameLength;
+  uint16_t nameOffset;
+  uint16_t flags;
+  uint16_t instance;
+};
+static_assert(sizeof(NtfsAttributeHeader) == 16);
+
+struct NtfsResidentAttribute {  // 24 bytes
+  NtfsAttributeHeader header;
+  uint32_t valueLength;
+  uint16_t valueOffset;
+  uint16_t indexedFlag;
+};
+static_assert(sizeof(NtfsResidentAttribute) == 24);
+
+struct NtfsNonResidentAttribute {  // 64 bytes
+  NtfsAttributeHeader header;
+  uint64_t lowestVcn;
+  uint64_t highestVcn;
+  uint16_t runListOffset;
+  uint16_t compressionUnit;
+  uint32_t reserved;
+  uint64_t allocatedSize;
+  uint64_t dataSize;
+  uint64_t initializedSize;
+};
+static_assert(sizeof(NtfsNonResidentAttribute) == 64);
+
+struct NtfsAttributeListEntry {  // 26 bytes, then the name
+  uint32_t type;
+  uint16_t length;
+  uint8_t nameLength;
+  uint8_t nameOffset;
+  uint64_t lowestVcn;
+  uint64_t record;  // low 48 bits: the record that holds the attribute
+  uint16_t attributeId;
+};
+static_assert(sizeof(NtfsAttributeListEntry) == 26);
+
+#pragma pack(pop)
+
+namespace ntfs {
+
+constexpr uint32_t kAttrAttributeList = 0x20;
+constexpr uint32_t kAttrData = 0x80;
+constexpr uint32_t kAttrEnd = 0xFFFFFFFF;
+constexpr uint64_t kRecordNumberMask = 0xFFFFFFFFFFFFull;
+constexpr uint32_t kMftRecord = 0;
+constexpr uint32_t kBitmapRecord = 6;
+constexpr uint32_t kFixupStride = 512;
+
+}  // namespace ntfs

@@ -1,0 +1,75 @@
+#include "FuncLayer/DiskParse/NtfsRunList.h"
+
+#include <limits>
+
+namespace {
+
+uint64_t readUnsigned(const uint8_t* p, unsigned bytes) {
+  uint64_t value = 0;
+  for (unsigned i = 0; i < bytes; ++i) value |= uint64_t{p[i]} << (8 * i);
+  return value;
+}
+
+int64_t readSigned(const uint8_t* p, unsigned bytes) {
+  uint64_t value = readUnsigned(p, bytes);
+  if (bytes < 8 && (p[bytes - 1] & 0x80)) value |= ~uint64_t{0} << (8 * bytes);
+  return static_cast<int64_t>(value);
+}
+
+// The first cluster of an entry after the first: the previous first cluster
+// plus a signed distance that is neither empty nor 0.
+bool relativeStart(uint64_t previous, int64_t distance, uint64_t& start) {
+  if (distance == 0) return false;
+  if (distance < 0) {
+    const uint64_t back = uint64_t{0} - static_cast<uint64_t>(distance);
+    if (back > previous) return false;
+    start = previous - back;
+    return true;
+  }
+  if (static_cast<uint64_t>(distance) > std::numeric_limits<uint64_t>::max() - previous) return false;
+  start = previous + static_cast<uint64_t>(distance);
+  return true;
+}
+
+}  // namespace
+
+bool NtfsRunList::Decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
+                         std::vector<SRunInfo>& runs) {
+  std::vector<SRunInfo> decoded;
+  uint32_t pos = 0;
+  while (pos < available) {
+    const uint8_t header = bytes[pos];
+    if (header == 0) {
+      runs.insert(runs.end(), decoded.begin(), decoded.end());
+      return true;
+    }
+    const unsigned lengthBytes = header & 0x0F;
+    const unsigned offsetBytes = header >> 4;
+    if (lengthBytes == 0 || lengthBytes > 8 || offsetBytes == 0 || offsetBytes > 8) return false;
+    if (available - pos - 1 < lengthBytes + offsetBytes) return false;
+    const uint8_t* field = bytes + pos + 1;
+    SRunInfo run;
+    run.u64ClusterCount = readUnsigned(field, lengthBytes);
+    if (run.u64ClusterCount == 0) return false;
+    if (decoded.empty()) {
+      run.u64StartCluster = readUnsigned(field + lengthBytes, offsetBytes);
+    } else if (!relativeStart(decoded.back().u64StartCluster, readSigned(field + lengthBytes, offsetBytes),
+                              run.u64StartCluster)) {
+      return false;
+    }
+    if (run.u64StartCluster > totalClusters || run.u64ClusterCount > totalClusters - run.u64StartCluster)
+      return false;
+    decoded.push_back(run);
+    pos += 1 + lengthBytes + offsetBytes;
+  }
+  return false;
+}
+
+uint64_t NtfsRunList::Clusters(const std::vector<SRunInfo>& runs) {
+  uint64_t sum = 0;
+  for (const SRunInfo& r : runs) {
+    if (r.u64ClusterCount > std::numeric_limits<uint64_t>::max() - sum) return std::numeric_limits<uint64_t>::max();
+    sum += r.u64ClusterCount;
+  }
+  return sum;
+}

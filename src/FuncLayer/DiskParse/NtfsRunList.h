@@ -1,0 +1,36 @@
+// NtfsRunList: the run list of a non-resident NTFS attribute.
+//
+// Each entry is a header byte (low nibble: bytes of the length field, high
+// nibble: bytes of the offset field), the little-endian length in clusters
+// and the offset: absolute for the first entry, a signed distance from the
+// previous run's first cluster after it. A 0 header byte ends the list.
+//
+// Decode is strict, because the runs it answers decide which clusters a copy
+// keeps: a length field of 0 or more than 8 bytes, an offset field of more
+// than 8 bytes, a zero length, a sparse entry (no offset field), a relative
+// offset of 0, a run outside the volume or a list without its end marker all
+// make it fail. Stateless; callable from any thread.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct SRunInfo {
+  uint64_t u64StartCluster = 0;  // from the start of the volume
+  uint64_t u64ClusterCount = 0;
+
+  bool IsValid() const { return u64ClusterCount != 0; }
+  bool operator<(const SRunInfo& other) const { return u64StartCluster < other.u64StartCluster; }
+  bool operator==(const SRunInfo& other) const = default;
+};
+
+class NtfsRunList {
+ public:
+  // Appends the runs of the list in `bytes` (`available` bytes long) to
+  // `runs`; every run must end at or before `totalClusters`. On failure
+  // `runs` keeps what it held before the call.
+  static bool Decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
+                     std::vector<SRunInfo>& runs);
+  // Sum of the cluster counts (saturating).
+  static uint64_t Clusters(const std::vector<SRunInfo>& runs);
+};

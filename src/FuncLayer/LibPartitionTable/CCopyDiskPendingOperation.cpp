@@ -1,0 +1,311 @@
+#include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+#include "FuncLayer/DiskParse/DiskParse.h"
+#include "FuncLayer/LibPartitionTable/CRC32.h"
+#include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
+#include "FuncLayer/LibPartitionTable/GptTargetHeaders.h"
+#include "FuncLayer/LibPartitionTable/MbrHeader.h"
+#include "FuncLayer/LibPartitionTable/MbrPartitionTable.h"
+#include "FuncLayer/Log/DailyFileLog.h"
+#include "FuncLayer/Task/CTaskProgress.h"
+
+// Failure values and the texts the interface shows for them:
+//   kSectorSizeInconsistent  block size 0 or different  "The sector size is inconsistent"
+//   kOutOfBounds             a range outside a disk      "Operation out of bounds"
+//   kReadError               a short or failed read      "Data read error"
+//   kWriteError              a short or failed write     "Data write error"
+//   kInterrupted             the stop flag was set       "Task interrupted"
+
+namespace {
+
+constexpr uint64_t kChunkBytes = 4u << 20;
+constexpr uint64_t kHeaderBytes = 2u << 20;   // copied from block 0 when the first gap is skipped
+constexpr uint64_t kGapKeep = 0x20000;        // blocks of a gap kept before a partition
+constexpr uint32_t kTableShare = 86;          // progress points 11..97 shared by the partitions
+
+// Answers of DiskParse::GetPartitionType.
+constexpr int kProbeMbr = 2;
+constexpr int kProbeGpt = 3;
+constexpr int kProbeFat = 6;
+constexpr int kProbeNtfs = 7;
+
+// Step codes of the disk-clone steps.
+constexpr unsigned kStepPreparing = 0;
+constexpr unsigned kStepCopyingData = 2;
+constexpr unsigned kStepCopyingVolume = 3;
+
+bool inside(uint64_t first, uint64_t count, uint64_t total) { return first <= total && count <= total - first; }
+
+void log(const char* text) { DailyFileLog::GetInstance().Info(text); }
+
+}  // namespace
+
+CCopyDiskPendingOperation::CCopyDiskPendingOperation(CTaskProgress* progress, const vc::DeviceNodes* nodes)
+    : m_pProgress(progress), m_pNodes(nodes) {}
+
+bool CCopyDiskPendingOperation::ExecuteTask(const std::string& source, const std::string& target,
+                                            bool sectorBySector) {
+  m_pSrcDevice = std::make_unique<DiskDevice>(source, m_pNodes);
+  m_pTgtDevice = std::make_unique<DiskDevice>(target, m_pNodes);
+  m_pSrcIo = m_pSrcDevice->GetReadDev();
+  m_pTgtIo = m_pTgtDevice->GetWriteDev();
+  const bool ok = Prepare() && Run(sectorBySector);
+  m_pSrcIo = m_pTgtIo = nullptr;
+  m_pSrcDevice.reset();
+  m_pTgtDevice.reset();
+  m_buffer.clear();
+  m_buffer.shrink_to_fit();
+  return ok;
+}
+
+bool CCopyDiskPendingOperation::Prepare() {
+  const int sourceBlock = m_pSrcIo->GetBlockSize();
+  if (sourceBlock <= 0 || sourceBlock != m_pTgtIo->GetBlockSize()) {
+    Fail(kSectorSizeInconsistent);
+    return false;
+  }
+  m_blockSize = static_cast<uint32_t>(sourceBlock);
+  int error = 0;
+  m_srcBlocks = m_pSrcIo->GetDiskSize(&error);
+  m_tgtBlocks = m_pTgtIo->GetDiskSize(&error);
+  if (m_srcBlocks == 0) {
+    log("read err.");
+    Fail(kReadError);
+    return false;
+  }
+  if (!m_pTgtIo->OpenForWrite()) {
+    log("open tgt disk failed.");
+    Fail(kWriteError);
+    return false;
+  }
+  m_buffer.assign(std::max<uint64_t>(kChunkBytes / m_blockSize, 1) * m_blockSize, 0);
+  return true;
+}
+
+bool CCopyDiskPendingOperation::Run(bool sectorBySector) {
+  if (sectorBySector) return SectorCopy();
+  switch (DiskParse::GetPartitionType(m_pSrcIo)) {
+    case kProbeMbr: return MBRCopy();
+    case kProbeGpt: return GPTCopy();
+    case kProbeFat:
+    case kProbeNtfs: return PartitionCopy();
+    default: return SectorCopy();
+  }
+}
+
+bool CCopyDiskPendingOperation::SectorCopy() {
+  log("start unknown copy.");
+  Stage(6, 100, kStepCopyingData);
+  m_stageSectors = m_srcBlocks;
+  m_stageCopied = 0;
+  if (!CopyBySector(0, 0, m_srcBlocks)) return false;
+  Finish();
+  return true;
+}
+
+bool CCopyDiskPendingOperation::MBRCopy() {
+  log("start mbr copy.");
+  QMX::MbrPartitionTable table(m_pSrcDevice.get());
+  return TableCopy(table, false);
+}
+
+bool CCopyDiskPendingOperation::GPTCopy() {
+  log("start gpt copy.");
+  QMX::GptPartitionTable table(m_pSrcDevice.get());
+  return TableCopy(table, true);
+}
+
+// A disk that is one volume: its used clusters, boot sector and (NTFS) the
+// backup boot sector in the disk's last block.
+bool CCopyDiskPendingOperation::PartitionCopy() {
+  log("start dbr copy.");
+  Stage(6, 100, kStepPreparing);
+  const VolumeCopyPlan plan = Plan(0, m_srcBlocks);
+  m_stageSectors = plan.blocks();
+  m_stageCopied = 0;
+  if (!CopyPlan(plan)) return false;
+  Finish();
+  return true;
+}
+
+bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) {
+  std::vector<BlockRange> parts;
+  if (table.Load()) {
+    for (uint64_t i = 0; i < table.GetPartitionCount(); ++i)
+      if (const QMX::Partition* p = table.GetPartition(static_cast<int>(i))) parts.push_back({p->GetFirstLBA(), p->GetLengthLBA()});
+  }
+  // Without partitions there is no layout to keep: the disk is copied whole.
+  if (parts.empty()) {
+    log("no partitions, copying every sector.");
+    return SectorCopy();
+  }
+  const QMX::GPTHeader* source = gpt ? &static_cast<QMX::GptPartitionTable&>(table).GetMainHeader() : nullptr;
+  std::optional<GptTargetHeaders> headers;
+  if (!FitsBoth(parts) || (source && !(headers = GptTargetHeaders::Make(*source, m_tgtBlocks, m_blockSize, LastBlock(parts))))) {
+    log("partitions out of bounds.");
+    Fail(kOutOfBounds);
+    return false;
+  }
+  m_share = static_cast<uint32_t>(kTableShare / parts.size());
+  Absolute(10);
+  if (gpt && Stopped()) return false;
+  uint64_t prevEnd = 0;
+  for (size_t i = 0; i < parts.size(); ++i)
+    if (Stopped() || !CopyPartition(parts[i], static_cast<unsigned>(i), prevEnd)) return false;
+  if (headers && (Stopped() || !GPTBackupCopy(*headers, *source))) return false;
+  Finish();
+  return true;
+}
+
+bool CCopyDiskPendingOperation::FitsBoth(const std::vector<BlockRange>& parts) const {
+  return std::all_of(parts.begin(), parts.end(), [this](const BlockRange& p) {
+    return p.count > 0 && inside(p.first, p.count, m_srcBlocks) && inside(p.first, p.count, m_tgtBlocks);
+  });
+}
+
+uint64_t CCopyDiskPendingOperation::LastBlock(const std::vector<BlockRange>& parts) {
+  uint64_t end = 0;
+  for (const BlockRange& p : parts) end = std::max(end, p.first + p.count);
+  return end - 1;
+}
+
+// Partition `index` with the space between the previous partition and it.
+bool CCopyDiskPendingOperation::CopyPartition(const BlockRange& part, unsigned index, uint64_t& prevEnd) {
+  const unsigned start = 11 + m_share * index;
+  Stage(start, start + m_share, kStepCopyingVolume);
+  const VolumeCopyPlan plan = Plan(part.first, part.count);
+  uint64_t gapStart = prevEnd;
+  uint64_t gap = part.first > prevEnd ? part.first - prevEnd : 0;
+  const bool header = gap >= kGapKeep && index == 0;
+  if (gap >= kGapKeep) {
+    gapStart = part.first - kGapKeep;
+    gap = kGapKeep;
+  }
+  const uint64_t headerBlocks = header ? std::min(kHeaderBytes / m_blockSize, part.first) : 0;
+  m_stageSectors = headerBlocks + gap + plan.blocks();
+  m_stageCopied = 0;
+  if (!CopyBySector(0, 0, headerBlocks) || !CopyBySector(gapStart, gapStart, gap)) return false;
+  if (Stopped() || !CopyPlan(plan)) return false;
+  prevEnd = std::max(prevEnd, part.first + part.count);
+  return true;
+}
+
+VolumeCopyPlan CCopyDiskPendingOperation::Plan(uint64_t first, uint64_t length) {
+  VolumeCopyPlan plan = VolumeCopyPlan::Make(m_pSrcIo, first, length);
+  if (plan.usedMapRefused()) log("used clusters unreadable, copying the volume whole.");
+  return plan;
+}
+
+bool CCopyDiskPendingOperation::CopyPlan(const VolumeCopyPlan& plan) {
+  for (const BlockRange& r : plan.ranges())
+    if (!CopyBySector(r.first, r.first, r.count)) return false;
+  return true;
+}
+
+bool CCopyDiskPendingOperation::CopyBySector(uint64_t source, uint64_t target, uint64_t count) {
+  if (count == 0) return true;
+  if (Stopped()) return false;
+  if (!inside(source, count, m_srcBlocks) || !inside(target, count, m_tgtBlocks)) {
+    log("copy out of bounds.");
+    Fail(kOutOfBounds);
+    return false;
+  }
+  const uint64_t chunk = m_buffer.size() / m_blockSize;
+  for (uint64_t done = 0; done < count;) {
+    if (Stopped()) return false;
+    const uint64_t blocks = std::min(chunk, count - done);
+    const int64_t bytes = static_cast<int64_t>(blocks * m_blockSize);
+    if (m_pSrcIo->ReadAt(source + done, m_buffer.data(), static_cast<uint64_t>(bytes)) != bytes) {
+      log("read err.");
+      Fail(kReadError);
+      return false;
+    }
+    if (m_pTgtIo->WriteAt(target + done, m_buffer.data(), static_cast<uint64_t>(bytes)) != bytes) {
+      log("write err.");
+      Fail(kWriteError);
+      return false;
+    }
+    done += blocks;
+    m_stageCopied += blocks;
+    ReportStage();
+  }
+  return true;
+}
+
+// Writes the target's GPT for its own size: the entry array (as the source
+// table accepted it) at both places, both headers, and the protective MBR's
+// size. The backup goes first, so a failure leaves the primary from the copy.
+bool CCopyDiskPendingOperation::GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source) {
+  std::vector<uint8_t> entries(layout.arrayBlocks * m_blockSize);
+  const bool read = inside(source.entriesLBA, layout.arrayBlocks, m_srcBlocks) &&
+                    m_pSrcIo->ReadAt(source.entriesLBA, entries.data(), entries.size()) == static_cast<int64_t>(entries.size());
+  if (!read || CRC32::chksum(entries.data(), static_cast<unsigned>(layout.arrayBytes)) != source.entriesCrc) {
+    log("read err.");
+    Fail(kReadError);
+    return false;
+  }
+  auto headerBlock = [this](const QMX::GPTHeader& h) {
+    std::vector<uint8_t> block(m_blockSize, 0);
+    std::memcpy(block.data(), &h, sizeof h);
+    return block;
+  };
+  return WriteBlocks(layout.backup.entriesLBA, entries) && WriteBlocks(layout.backup.myLBA, headerBlock(layout.backup)) &&
+         WriteBlocks(layout.primary.entriesLBA, entries) && WriteBlocks(layout.primary.myLBA, headerBlock(layout.primary)) &&
+         FitProtectiveMbr();
+}
+
+// The protective entry spans the whole target (at most 2^32 - 1 blocks).
+bool CCopyDiskPendingOperation::FitProtectiveMbr() {
+  std::vector<uint8_t> block(m_blockSize, 0);
+  if (m_pSrcIo->ReadAt(0, block.data(), block.size()) != static_cast<int64_t>(block.size())) {
+    log("read err.");
+    Fail(kReadError);
+    return false;
+  }
+  QMX::MbrHeader mbr;
+  std::memcpy(&mbr, block.data(), sizeof mbr);
+  QMX::MbrPartitionEntry& entry = mbr.entries[0];
+  if (entry.type != QMX::kProtectiveType || entry.firstSector == 0 || entry.firstSector >= m_tgtBlocks) return true;
+  entry.sectorCount = static_cast<uint32_t>(std::min<uint64_t>(m_tgtBlocks - entry.firstSector, 0xFFFFFFFFu));
+  std::memcpy(block.data(), &mbr, sizeof mbr);
+  return WriteBlocks(0, block);
+}
+
+bool CCopyDiskPendingOperation::WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes) {
+  if (!inside(block, bytes.size() / m_blockSize, m_tgtBlocks) ||
+      m_pTgtIo->WriteAt(block, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
+    log("write err.");
+    Fail(kWriteError);
+    return false;
+  }
+  return true;
+}
+
+bool CCopyDiskPendingOperation::Stopped() {
+  if (!m_bStop.load()) return false;
+  log("task interrupted.");
+  Fail(kInterrupted);
+  return true;
+}
+
+void CCopyDiskPendingOperation::Fail(uint32_t code) { Absolute(static_cast<int32_t>(code)); }
+
+void CCopyDiskPendingOperation::Finish() { Absolute(100); }
+
+void CCopyDiskPendingOperation::Absolute(int value) {
+  if (m_pProgress) m_pProgress->SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, value, 0);
+}
+
+void CCopyDiskPendingOperation::Stage(unsigned start, unsigned end, unsigned code) {
+  if (m_pProgress) m_pProgress->SetStage(TASK_PROGRESSTYPE_ABSOLUTE, start, end, code, 0);
+}
+
+void CCopyDiskPendingOperation::ReportStage() {
+  if (!m_pProgress) return;
+  const uint64_t value = m_stageSectors ? std::min<uint64_t>(100, m_stageCopied * 100 / m_stageSectors) : 100;
+  m_pProgress->SetStageValue(static_cast<int>(value), 0);
+}

@@ -1,0 +1,106 @@
+// CCopyDiskPendingOperation: copies one whole disk onto another at block level.
+//
+// What block 0 of the source holds picks the copy:
+//   MBR or GPT table   partition by partition, each with the space before it
+//                      (of a longer gap only its last 0x20000 blocks, plus
+//                      the disk's first 2 MiB before the first partition),
+//                      NTFS and FAT partitions by used clusters;
+//                      a GPT copy then writes headers and arrays for the
+//                      target's size and the protective MBR's size field.
+//   one NTFS or FAT    the volume by used clusters, last block included.
+//   anything else      block for block; also a table that lists no partition
+//                      or cannot be read.
+// Partitions keep their positions: nothing is moved or resized, and a target
+// too small for them (or for the source, in a block-for-block copy) is
+// refused before anything is written.
+// Blocks the copy skips are not touched on the target.
+//
+// Progress and failure go only through the task's CTaskProgress (type 1);
+// the engine reports the final value itself: 100, or exactly one negative
+// code from the table in the .cpp. Every read and write is made at an
+// explicit block and checked for its full length.
+//
+// Threads: ExecuteTask runs the whole copy on the caller's thread. SetStopFlag
+// may be called from any thread at any time (an atomic flag, polled before
+// every 4 MiB transfer). The progress engine and DeviceNodes are lent and must
+// outlive the engine.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "FuncLayer/DiskParse/DiskDevice.h"
+#include "FuncLayer/DiskParse/VolumeCopyPlan.h"
+#include "FuncLayer/LibPartitionTable/GptOnDisk.h"
+#include "FuncLayer/LibPartitionTable/GptTargetHeaders.h"
+#include "Platform/DeviceNodes.h"
+
+class CTaskProgress;
+
+namespace QMX {
+class PartitionTable;
+}
+
+class CCopyDiskPendingOperation {
+ public:
+  // The failure values reported as progress (negative 32-bit numbers).
+  enum Failure : uint32_t {
+    kSectorSizeInconsistent = 0xFEFFFFF9,
+    kOutOfBounds = 0xFEFFFFF8,
+    kReadError = 0xFEFFFFF7,
+    kWriteError = 0xFEFFFFF6,
+    kInterrupted = 0xFEFFFFF5,
+  };
+
+  // `progress` may be null (nothing is reported).
+  explicit CCopyDiskPendingOperation(CTaskProgress* progress,
+                                     const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
+
+  void SetStopFlag(bool stop) { m_bStop.store(stop); }
+  // `source`, `target`: device paths of two whole disks (or image files).
+  // True when the copy ended well (100 was reported).
+  bool ExecuteTask(const std::string& source, const std::string& target, bool sectorBySector);
+
+ private:
+  bool Prepare();
+  bool Run(bool sectorBySector);
+  bool SectorCopy();
+  bool MBRCopy();
+  bool GPTCopy();
+  bool PartitionCopy();
+  bool TableCopy(QMX::PartitionTable& table, bool gpt);
+  bool FitsBoth(const std::vector<BlockRange>& parts) const;
+  static uint64_t LastBlock(const std::vector<BlockRange>& parts);
+  bool CopyPartition(const BlockRange& part, unsigned index, uint64_t& prevEnd);
+  bool CopyPlan(const VolumeCopyPlan& plan);
+  bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);
+  bool GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source);
+  bool WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes);
+  bool FitProtectiveMbr();
+  VolumeCopyPlan Plan(uint64_t first, uint64_t length);
+
+  bool Stopped();
+  void Fail(uint32_t code);
+  void Finish();
+  void Absolute(int value);
+  void Stage(unsigned start, unsigned end, unsigned code);
+  void ReportStage();
+
+  CTaskProgress* m_pProgress;
+  const vc::DeviceNodes* m_pNodes;
+  std::unique_ptr<DiskDevice> m_pSrcDevice;
+  std::unique_ptr<DiskDevice> m_pTgtDevice;
+  CDiskIO* m_pSrcIo = nullptr;  // owned by m_pSrcDevice
+  CDiskIO* m_pTgtIo = nullptr;  // owned by m_pTgtDevice; written through
+  uint32_t m_blockSize = 0;
+  uint64_t m_srcBlocks = 0;
+  uint64_t m_tgtBlocks = 0;
+  uint64_t m_stageSectors = 0;
+  uint64_t m_stageCopied = 0;
+  uint32_t m_share = 0;  // progress points per partition
+  std::vector<uint8_t> m_buffer;
+  std::atomic<bool> m_bStop{false};
+};

@@ -1,0 +1,375 @@
+#include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "FuncLayer/DiskImage.h"
+#include "FuncLayer/Task/CTaskProgress.h"
+#include "FuncLayer/VolumeFixtures.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using vctest::TestFile;
+
+constexpr uint64_t kMiB = 1 << 20;
+constexpr uint64_t kSector = 512;
+const std::string kMarker = "left alone by the copy";
+
+// Every report passes the throttle: the clock moves on with every look.
+class SteppingClock : public ProgressClock {
+ public:
+  uint64_t NowMs() override { return now_ += 1000; }
+  bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, std::chrono::milliseconds,
+               const std::function<bool()>& done) override {
+    return done();
+  }
+
+ private:
+  std::atomic<uint64_t> now_{1'000'000};
+};
+
+// Image files behind /dev/diskN names, with their own block sizes and windows.
+class ImageNodes : public vc::DeviceNodes {
+ public:
+  void add(const std::string& node, const std::string& image, uint64_t length, uint32_t blockSize,
+           bool writable = true) {
+    vc::DeviceWindow w;
+    w.identifier = w.wholeDisk = node.substr(5);
+    w.backingPath = image;
+    w.length = length;
+    w.blockSize = blockSize;
+    w.writable = writable;
+    windows_[node] = w;
+  }
+  std::optional<vc::DeviceWindow> resolve(std::string_view path) const override {
+    auto it = windows_.find(std::string(path));
+    return it == windows_.end() ? std::nullopt : std::optional(it->second);
+  }
+
+ private:
+  std::map<std::string, vc::DeviceWindow> windows_;
+};
+
+struct CopyRun {
+  bool ok = false;
+  std::vector<int32_t> values;
+
+  std::vector<int32_t> failures() const {
+    std::vector<int32_t> out;
+    for (int32_t v : values)
+      if (v < 0) out.push_back(v);
+    return out;
+  }
+};
+
+// Runs one copy. `stopAbove`: the stop flag is set from the progress
+// callback once a value above it was reported.
+CopyRun copyDisk(const std::string& source, const std::string& target, bool sectorBySector = false,
+                 const vc::DeviceNodes* nodes = nullptr, int stopAbove = 1000) {
+  CTaskProgress progress(100, std::make_shared<SteppingClock>());
+  CCopyDiskPendingOperation engine(&progress, nodes);
+  CopyRun run;
+  std::mutex m;
+  progress.SetCallback(nullptr, [&](void*, TASK_PROGRESSTYPE, int32_t value, uint32_t) {
+    std::lock_guard<std::mutex> lock(m);
+    run.values.push_back(value);
+    if (value > stopAbove) engine.SetStopFlag(true);
+  });
+  run.ok = engine.ExecuteTask(source, target, sectorBySector);
+  return run;
+}
+
+int32_t code(uint32_t failure) { return static_cast<int32_t>(failure); }
+
+void expectSucceeded(const CopyRun& run) {
+  EXPECT_TRUE(run.ok);
+  EXPECT_TRUE(run.failures().empty()) << run.failures().front();
+  ASSERT_FALSE(run.values.empty());
+  EXPECT_EQ(run.values.back(), 100);
+}
+
+void expectFailedOnce(const CopyRun& run, uint32_t failure) {
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(run.failures(), std::vector<int32_t>{code(failure)});
+  ASSERT_FALSE(run.values.empty());
+  EXPECT_EQ(run.values.back(), code(failure));
+}
+
+void putMarker(const std::string& image, uint64_t offset) { vctest::writeAt(image, offset, kMarker); }
+
+void expectMarker(const std::string& image, uint64_t offset) {
+  EXPECT_EQ(vctest::readAt(image, offset, kMarker.size()), kMarker) << "at byte " << offset;
+}
+
+struct Part {
+  uint64_t first = 0;
+  uint64_t length = 0;
+  uint64_t offset() const { return first * kSector; }
+  uint64_t bytes() const { return length * kSector; }
+  bool operator==(const Part&) const = default;
+};
+
+std::vector<Part> partitions(const std::string& image) {
+  std::vector<Part> parts;
+  const nlohmann::json table = vctest::sfdiskTable(image);
+  for (const auto& p : table["partitions"])
+    parts.push_back({p["start"].get<uint64_t>(), p["size"].get<uint64_t>()});
+  return parts;
+}
+
+void expectFatVolume(const std::string& disk, const Part& p, const std::vector<TestFile>& files,
+                     const std::string& scratch) {
+  vctest::extractRange(disk, p.offset(), p.bytes(), scratch);
+  vctest::ToolOutput fsck = vctest::runToolStdout({"fsck.fat", "-n", scratch});
+  EXPECT_EQ(fsck.status, 0) << fsck.out << fsck.err;
+  for (const TestFile& f : files) EXPECT_EQ(vctest::fatFile(disk, p.offset(), f.name), f.bytes) << f.name;
+}
+
+void expectNtfsVolume(const std::string& disk, const Part& p, const std::vector<TestFile>& files,
+                      const std::string& scratch) {
+  vctest::extractRange(disk, p.offset(), p.bytes(), scratch);
+  vctest::ToolOutput fix = vctest::runToolStdout({"ntfsfix", "-n", scratch});
+  EXPECT_EQ(fix.status, 0) << fix.out << fix.err;
+  for (const TestFile& f : files) EXPECT_EQ(vctest::ntfsFile(scratch, f.name), f.bytes) << f.name;
+}
+
+// ---- GPT: FAT32 and NTFS, onto a larger disk ---------------------------------
+
+const std::vector<TestFile>& gptFatFiles() {
+  static const std::vector<TestFile> files = [] {
+    auto f = vctest::sampleFiles(40, {90000, 700, 1200000, 33000});
+    f.push_back({"docs/inner.bin", vctest::patternBytes(150000, 45)});
+    f.push_back({"late.bin", vctest::patternBytes(8 * 512 + 100, 77)});  // written by makeFatVolume
+    return f;
+  }();
+  return files;
+}
+
+const std::vector<TestFile>& gptNtfsFiles() {
+  static const std::vector<TestFile> files = vctest::sampleFiles(50, {400000, 3000, 2 * kMiB, 70000});
+  return files;
+}
+
+// 96 MiB: FAT32 (OEM name set to MSDOS5.0) in 40 MiB at 1 MiB, NTFS with a
+// fragmented $MFT in the next 40 MiB, free space behind.
+void gptDisk(const std::string& image) {
+  vctest::fromTemplate("copy-gpt", 96 * kMiB, [](const std::string& t) {
+    vctest::mustRun({"sgdisk", "-n", "1:2048:+40M", "-t", "1:0700", "-n", "2:0:+40M", "-t", "2:0700", t});
+    const std::vector<Part> parts = partitions(t);
+    std::vector<TestFile> fat(gptFatFiles().begin(), gptFatFiles().end() - 1);
+    vctest::makeFatVolume(t, parts[0].first, parts[0].length, 32, 1, fat);
+    vctest::setOemName(t, parts[0].offset(), "MSDOS5.0");
+    vctest::setOemName(t, parts[0].offset() + 6 * kSector, "MSDOS5.0");  // the backup boot sector
+    vctest::TempDir dir;
+    vctest::makeNtfsVolume(dir / "ntfs.img", parts[1].bytes(), 512, gptNtfsFiles());
+    vctest::embedImage(dir / "ntfs.img", t, parts[1].offset());
+  }, image);
+}
+
+TEST(CopyDisk, GptWithFatAndNtfsOntoALargerDisk) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  gptDisk(source);
+  vctest::makeSparse(target, 160 * kMiB);
+  const std::vector<Part> parts = partitions(source);
+  ASSERT_EQ(parts.size(), 2u);
+  // Free space near each partition's end: zeros on the source, a marker on the target.
+  std::vector<uint64_t> skipped;
+  for (const Part& p : parts) skipped.push_back(p.offset() + p.bytes() - kMiB);
+  for (uint64_t at : skipped) {
+    ASSERT_EQ(vctest::readAt(source, at, kMarker.size()), std::string(kMarker.size(), '\0'));
+    putMarker(target, at);
+  }
+
+  expectSucceeded(copyDisk(source, target));
+
+  vctest::ToolOutput verify = vctest::runToolStdout({"sgdisk", "-v", target});
+  EXPECT_NE(verify.out.find("No problems found"), std::string::npos) << verify.out;
+  const std::vector<Part> copied = partitions(target);
+  ASSERT_EQ(copied, parts);
+  // The usable area now reaches the target's end.
+  EXPECT_NE(verify.out.find("free"), std::string::npos);
+  const std::string info = vctest::runToolStdout({"sgdisk", "-p", target}).out;
+  EXPECT_NE(info.find("last usable sector is 327646"), std::string::npos) << info;
+
+  expectFatVolume(target, copied[0], gptFatFiles(), dir / "fat.img");
+  expectNtfsVolume(target, copied[1], gptNtfsFiles(), dir / "ntfs.img");
+  for (uint64_t at : skipped) expectMarker(target, at);
+}
+
+TEST(CopyDisk, SectorBySectorCopiesEveryBlock) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  gptDisk(source);
+  vctest::makeSparse(target, 96 * kMiB);
+  putMarker(target, 90 * kMiB);
+  expectSucceeded(copyDisk(source, target, true));
+  EXPECT_EQ(vctest::readAt(target, 0, 96 * kMiB), vctest::readAt(source, 0, 96 * kMiB));
+}
+
+TEST(CopyDisk, AStopEndsTheCopyWithOneInterruptedCode) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  gptDisk(source);
+  vctest::makeSparse(target, 96 * kMiB);
+  const CopyRun run = copyDisk(source, target, false, nullptr, 20);
+  expectFailedOnce(run, CCopyDiskPendingOperation::kInterrupted);
+  EXPECT_GT(*std::max_element(run.values.begin(), run.values.end()), 20);
+}
+
+TEST(CopyDisk, AStopBeforeTheStartWritesNothing) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  gptDisk(source);
+  vctest::makeSparse(target, 96 * kMiB);
+  CTaskProgress progress(100, std::make_shared<SteppingClock>());
+  std::vector<int32_t> values;
+  progress.SetCallback(nullptr, [&](void*, TASK_PROGRESSTYPE, int32_t v, uint32_t) { values.push_back(v); });
+  CCopyDiskPendingOperation engine(&progress, nullptr);
+  engine.SetStopFlag(true);
+  EXPECT_FALSE(engine.ExecuteTask(source, target, false));
+  EXPECT_EQ(values.back(), code(CCopyDiskPendingOperation::kInterrupted));
+  EXPECT_EQ(vctest::readAt(target, 0, kMiB), std::string(kMiB, '\0'));
+}
+
+TEST(CopyDisk, ATargetTooSmallForAPartitionIsOutOfBounds) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  gptDisk(source);
+  vctest::makeSparse(target, 64 * kMiB);  // the second partition ends at 81 MiB
+  for (bool sectorBySector : {false, true}) {
+    expectFailedOnce(copyDisk(source, target, sectorBySector), CCopyDiskPendingOperation::kOutOfBounds);
+    EXPECT_EQ(vctest::readAt(target, 0, 64 * kMiB), std::string(64 * kMiB, '\0')) << "written before the refusal";
+  }
+}
+
+// ---- GPT with a larger entry array ---------------------------------------------
+
+TEST(CopyDisk, BackupGptFollowsTheRealEntryArraySize) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  vctest::makeSparse(source, 8 * kMiB);
+  vctest::mustRun({"sgdisk", "--resize-table=256", "-n", "1:2048:+2M", "-t", "1:8300", source});
+  vctest::writeAt(source, 2048 * kSector + 4096, vctest::patternBytes(4096, 3));
+  vctest::makeSparse(target, 20 * kMiB);
+  expectSucceeded(copyDisk(source, target));
+  vctest::ToolOutput verify = vctest::runToolStdout({"sgdisk", "-v", target});
+  EXPECT_NE(verify.out.find("No problems found"), std::string::npos) << verify.out;
+  const uint64_t n = 20 * kMiB / kSector;
+  const std::string backup = vctest::readAt(target, (n - 1) * kSector, kSector);
+  EXPECT_EQ(backup.substr(0, 8), "EFI PART");
+  EXPECT_EQ(vctest::le64(backup, 72), n - 1 - 64);  // 256 entries of 128 bytes: 64 sectors
+  EXPECT_EQ(vctest::readAt(target, 2048 * kSector, 2 * kMiB), vctest::readAt(source, 2048 * kSector, 2 * kMiB));
+  // The protective entry covers the target.
+  EXPECT_EQ(vctest::le32(vctest::readAt(target, 446 + 12, 4), 0), n - 1);
+}
+
+// ---- MBR with primary and logical partitions -------------------------------------
+
+TEST(CopyDisk, MbrWithALogicalPartition) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  vctest::makeSparse(source, 72 * kMiB);
+  vctest::mustRun({"sh", "-c", "printf '%s\\n' 'start=2048, size=40960, type=6' 'start=45056, type=5' "
+                               "'start=47104, size=32768, type=7' 'start=81920, size=24576, type=6' | sfdisk -q \"$0\"",
+                   source});
+  const std::vector<Part> parts = partitions(source);
+  ASSERT_EQ(parts.size(), 4u);  // 1, the extended container, 5, 6
+  const Part fat16 = parts[0], ntfs = parts[2], logicalFat = parts[3];
+  const auto fatFiles = vctest::makeFatVolume(source, fat16.first, fat16.length, 16, 4, vctest::sampleFiles(60, {50000, 250000}));
+  vctest::setOemName(source, fat16.offset(), "MSDOS5.0");
+  const auto logicalFiles =
+      vctest::makeFatVolume(source, logicalFat.first, logicalFat.length, 16, 1, vctest::sampleFiles(70, {20000, 600000}));
+  vctest::setOemName(source, logicalFat.offset(), "BSD  4.4");
+  const auto ntfsFiles = vctest::sampleFiles(80, {300000, 9000});
+  vctest::makeNtfsVolume(dir / "ntfs.img", ntfs.bytes(), 4096, ntfsFiles);
+  vctest::embedImage(dir / "ntfs.img", source, ntfs.offset());
+
+  vctest::makeSparse(target, 72 * kMiB);
+  std::vector<uint64_t> skipped = {fat16.offset() + fat16.bytes() - kMiB, ntfs.offset() + ntfs.bytes() - kMiB,
+                                   logicalFat.offset() + logicalFat.bytes() - 256 * 1024};
+  for (uint64_t at : skipped) putMarker(target, at);
+
+  expectSucceeded(copyDisk(source, target));
+
+  EXPECT_EQ(partitions(target), parts);
+  expectFatVolume(target, fat16, fatFiles, dir / "p1.img");
+  expectNtfsVolume(target, ntfs, ntfsFiles, dir / "p5.img");
+  expectFatVolume(target, logicalFat, logicalFiles, dir / "p6.img");
+  for (uint64_t at : skipped) expectMarker(target, at);
+}
+
+// ---- Disks that are one volume ----------------------------------------------------
+
+// 6144 clusters of 8 sectors: the bitmap's units end 7 sectors before the
+// backup boot sector in the disk's last block.
+TEST(CopyDisk, WholeDiskNtfsIncludingItsBackupBootSector) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  const uint64_t size = 24 * kMiB + 4096;
+  const auto files = vctest::sampleFiles(90, {500000, 4000});
+  vctest::makeNtfsVolume(source, size, 4096, files);
+  vctest::makeSparse(target, 32 * kMiB);
+  const uint64_t skipped = 20 * kMiB;
+  ASSERT_EQ(vctest::readAt(source, skipped, kMarker.size()), std::string(kMarker.size(), '\0'));
+  putMarker(target, skipped);
+
+  expectSucceeded(copyDisk(source, target));
+
+  const uint64_t last = size - kSector;
+  EXPECT_EQ(vctest::readAt(target, last + 3, 4), "NTFS");
+  EXPECT_EQ(vctest::readAt(target, last, kSector), vctest::readAt(source, last, kSector));
+  expectNtfsVolume(target, Part{0, size / kSector}, files, dir / "copy.img");
+  expectMarker(target, skipped);
+}
+
+// mkfs.fat names itself in the OEM field and leaves the MBR slots empty: the
+// probe calls it an MBR disk with no partitions, which is copied whole.
+TEST(CopyDisk, WholeDiskFatFromMkfsIsCopiedWhole) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  vctest::makeSparse(source, 40 * kMiB);
+  const auto files = vctest::makeFatVolume(source, 0, 40 * kMiB / kSector, 32, 1, vctest::sampleFiles(95, {70000}));
+  vctest::makeSparse(target, 40 * kMiB);
+  expectSucceeded(copyDisk(source, target));
+  EXPECT_EQ(vctest::readAt(target, 0, 40 * kMiB), vctest::readAt(source, 0, 40 * kMiB));
+}
+
+TEST(CopyDisk, WholeDiskFat12FallsBackToEveryBlock) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  vctest::makeSparse(source, 4 * kMiB);
+  vctest::mustRun({"mkfs.fat", "-F", "12", source});
+  vctest::setOemName(source, 0, "MSDOS5.0");
+  vctest::writeAt(source, 3 * kMiB, "data in a cluster the map would not know");
+  vctest::makeSparse(target, 4 * kMiB);
+  expectSucceeded(copyDisk(source, target));
+  EXPECT_EQ(vctest::readAt(target, 0, 4 * kMiB), vctest::readAt(source, 0, 4 * kMiB));
+}
+
+// ---- Devices that refuse --------------------------------------------------------------
+
+TEST(CopyDisk, DeviceFailuresAreReportedOnce) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  vctest::makeSparse(source, 8 * kMiB);
+  vctest::writeAt(source, 0, vctest::patternBytes(kMiB, 5));
+  vctest::makeSparse(target, 8 * kMiB);
+  ImageNodes nodes;
+  nodes.add("/dev/disk2", source, 8 * kMiB, 512);
+  nodes.add("/dev/disk3", target, 8 * kMiB, 4096);
+  nodes.add("/dev/disk4", source, 16 * kMiB, 512);  // reaches past the file's end
+  nodes.add("/dev/disk5", target, 16 * kMiB, 512);
+  nodes.add("/dev/disk6", target, 8 * kMiB, 512, false);
+
+  expectFailedOnce(copyDisk("/dev/disk2", "/dev/disk3", true, &nodes), CCopyDiskPendingOperation::kSectorSizeInconsistent);
+  expectFailedOnce(copyDisk("/dev/disk9", "/dev/disk3", true, &nodes), CCopyDiskPendingOperation::kSectorSizeInconsistent);
+  EXPECT_EQ(vctest::readAt(target, 0, kMiB), std::string(kMiB, '\0'));
+  expectFailedOnce(copyDisk("/dev/disk4", "/dev/disk5", true, &nodes), CCopyDiskPendingOperation::kReadError);
+  expectFailedOnce(copyDisk("/dev/disk2", "/dev/disk6", true, &nodes), CCopyDiskPendingOperation::kWriteError);
+}
+
+}  // namespace

@@ -1,0 +1,248 @@
+#include "FuncLayer/VolumeFixtures.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "FuncLayer/DiskImage.h"
+#include "Platform/ProcessRunner.h"
+#include "support/TempDir.h"
+
+namespace vctest {
+
+namespace {
+
+constexpr uint32_t kSector = 512;
+
+ToolOutput runWithEnv(const std::vector<std::string>& argv, std::vector<std::string> env) {
+  vc::ProcessSpec spec;
+  spec.program = argv.at(0);
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.extraEnv = std::move(env);
+  spec.timeout = std::chrono::minutes(3);
+  vc::ProcessResult r = vc::ProcessRunner::shared().run(spec);
+  ToolOutput out;
+  out.status = r.ok() ? 0 : (r.started && !r.timedOut && r.termSignal == 0 ? r.exitStatus : -1);
+  out.out = std::move(r.out);
+  out.err = r.err + r.startError;
+  return out;
+}
+
+// mtools refuses images whose size is not a whole number of tracks.
+ToolOutput mtool(const std::vector<std::string>& argv) { return runWithEnv(argv, {"MTOOLS_SKIP_CHECK=1"}); }
+
+void mustMtool(const std::vector<std::string>& argv) {
+  ToolOutput r = mtool(argv);
+  ASSERT_EQ(r.status, 0) << argv.at(0) << ": " << r.out << r.err;
+}
+
+uint64_t numberAfter(const std::string& text, const std::string& pattern) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(pattern))) {
+    ADD_FAILURE() << "no match for " << pattern << " in\n" << text;
+    return 0;
+  }
+  return std::stoull(m[1].str());
+}
+
+void writeFiles(const TempDir& dir, const std::vector<TestFile>& files) {
+  for (const TestFile& f : files) writeFile(dir / f.name.substr(f.name.rfind('/') + 1), f.bytes);
+}
+
+std::string fatTarget(const std::string& image, uint64_t offsetBytes) {
+  return offsetBytes ? image + "@@" + std::to_string(offsetBytes) : image;
+}
+
+// Adds the clusters of "<a-b> <c>" lines to `clusters`.
+void addShownClusters(const std::string& text, std::set<uint64_t>& clusters) {
+  static const std::regex range("<([0-9]+)(?:-([0-9]+))?>");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), range); it != std::sregex_iterator(); ++it) {
+    const uint64_t first = std::stoull((*it)[1].str());
+    const uint64_t last = (*it)[2].matched ? std::stoull((*it)[2].str()) : first;
+    for (uint64_t c = first; c <= last; ++c) clusters.insert(c);
+  }
+}
+
+void copyData(int in, off_t from, off_t length, int out, off_t to) {
+  std::vector<char> buf(1 << 20);
+  for (off_t at = ::lseek(in, from, SEEK_DATA); at >= 0 && at < from + length;) {
+    const off_t hole = std::min<off_t>(::lseek(in, at, SEEK_HOLE), from + length);
+    for (off_t pos = at; pos < hole;) {
+      const ssize_t n = ::pread(in, buf.data(), std::min<off_t>(buf.size(), hole - pos), pos);
+      ASSERT_GT(n, 0);
+      ASSERT_EQ(::pwrite(out, buf.data(), static_cast<size_t>(n), pos - from + to), n);
+      pos += n;
+    }
+    at = ::lseek(in, hole, SEEK_DATA);
+  }
+}
+
+}  // namespace
+
+std::string patternBytes(size_t size, uint32_t seed) {
+  std::mt19937 gen(seed);
+  std::string out(size, '\0');
+  for (char& c : out) c = static_cast<char>(gen() & 0xFF);
+  return out;
+}
+
+std::vector<TestFile> sampleFiles(uint32_t seed, const std::vector<size_t>& sizes) {
+  std::vector<TestFile> files;
+  for (size_t i = 0; i < sizes.size(); ++i)
+    files.push_back({"f" + std::to_string(i) + ".bin", patternBytes(sizes[i], seed + static_cast<uint32_t>(i))});
+  return files;
+}
+
+ToolOutput runToolStdout(const std::vector<std::string>& argv) { return runWithEnv(argv, {}); }
+
+void mustRun(const std::vector<std::string>& argv) {
+  ToolOutput r = runToolStdout(argv);
+  ASSERT_EQ(r.status, 0) << argv.at(0) << ": " << r.out << r.err;
+}
+
+void makeNtfsVolume(const std::string& image, uint64_t bytes, uint32_t cluster, const std::vector<TestFile>& files) {
+  TempDir dir;
+  writeFiles(dir, files);
+  std::vector<std::string> argv = {std::string(VC_SOURCE_DIR) + "/scripts/fixtures/make-ntfs-volume", image,
+                                   std::to_string(bytes), std::to_string(cluster)};
+  for (const TestFile& f : files) argv.push_back(dir / f.name);
+  mustRun(argv);
+}
+
+uint64_t ntfsClusterCount(const std::string& image) {
+  return numberAfter(runToolStdout({"ntfsinfo", "-m", image}).out, R"(Volume Size in Clusters:\s*([0-9]+))");
+}
+
+int ntfsMftRunCount(const std::string& image) {
+  const std::string info = runToolStdout({"ntfsinfo", "-v", "-i", "0", image}).out;
+  std::istringstream lines(info.substr(info.find("Runlist:")));
+  std::string line;
+  std::getline(lines, line);
+  int runs = 0;
+  static const std::regex run(R"(^\s*0x[0-9a-f]+\s+0x[0-9a-f]+\s+0x[0-9a-f]+\s*$)");
+  while (std::getline(lines, line) && std::regex_match(line, run)) ++runs;
+  return runs;
+}
+
+UsedRunMap ntfsBitmapOracle(const std::string& image) {
+  const uint64_t clusters = ntfsClusterCount(image);
+  ToolOutput bitmap = runToolStdout({"ntfscat", image, "$Bitmap"});
+  EXPECT_EQ(bitmap.status, 0) << bitmap.err;
+  const uint64_t bytes = (clusters + 7) / 8;
+  EXPECT_GE(bitmap.out.size(), bytes);
+  UsedRunMap runs;
+  uint64_t open = 0, length = 0;
+  for (uint64_t i = 0; i < std::min<uint64_t>(bytes, bitmap.out.size()); ++i) {
+    if (bitmap.out[i] == 0) {
+      if (length) runs.emplace(open, length);
+      length = 0;
+    } else if (length++ == 0) {
+      open = i;
+    }
+  }
+  if (length) runs.emplace(open, length);
+  return runs;
+}
+
+std::string ntfsFile(const std::string& image, const std::string& name) {
+  ToolOutput r = runToolStdout({"ntfscat", image, name});
+  EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  return r.out;
+}
+
+std::vector<TestFile> makeFatVolume(const std::string& image, uint64_t offsetSectors, uint64_t sectors, int fatBits,
+                                    int sectorsPerCluster, const std::vector<TestFile>& files) {
+  std::vector<std::string> mkfs = {"mkfs.fat", "-F", std::to_string(fatBits), "-s", std::to_string(sectorsPerCluster)};
+  if (offsetSectors) mkfs.push_back("--offset=" + std::to_string(offsetSectors));
+  mkfs.insert(mkfs.end(), {image, std::to_string(sectors / 2)});
+  mustRun(mkfs);
+  const std::string target = fatTarget(image, offsetSectors * kSector);
+  const size_t cluster = size_t(sectorsPerCluster) * kSector;
+  TempDir dir;
+  std::vector<TestFile> present = files;
+  present.push_back({"late.bin", patternBytes(8 * cluster + 100, 77)});
+  writeFiles(dir, present);
+  writeFile(dir / "pad.bin", patternBytes(3 * cluster, 78));
+  mustMtool({"mcopy", "-i", target, dir / "pad.bin", "::/pad.bin"});
+  std::set<std::string> folders;
+  for (const TestFile& f : files) {
+    const size_t slash = f.name.rfind('/');
+    if (slash != std::string::npos && folders.insert(f.name.substr(0, slash)).second)
+      mustMtool({"mmd", "-i", target, "::/" + f.name.substr(0, slash)});
+    mustMtool({"mcopy", "-i", target, dir / f.name.substr(slash + 1), "::/" + f.name});
+  }
+  mustMtool({"mdel", "-i", target, "::/pad.bin"});
+  mustMtool({"mcopy", "-i", target, dir / "late.bin", "::/late.bin"});
+  return present;
+}
+
+UsedRunMap fatOracle(const std::string& image) {
+  const std::string fsck = runToolStdout({"fsck.fat", "-n", "-v", image}).out;
+  const uint64_t sector = numberAfter(fsck, R"(([0-9]+) bytes per logical sector)");
+  const uint64_t cluster = numberAfter(fsck, R"(([0-9]+) bytes per cluster)");
+  const uint64_t dataStart = numberAfter(fsck, R"(Data area starts at byte [0-9]+ \(sector ([0-9]+)\))");
+  const bool fat32 = fsck.find("32 bit entries") != std::string::npos;
+  std::vector<std::string> show = {"mshowfat", "-i", image};
+  if (fat32) show.push_back("::/");  // the root folder is a cluster chain too
+  std::istringstream listing(mtool({"mdir", "-i", image, "-/", "-b", "::/"}).out);
+  for (std::string path; std::getline(listing, path);) {
+    if (!path.empty() && path.back() == '/') path.pop_back();
+    if (!path.empty()) show.push_back(path);
+  }
+  std::set<uint64_t> clusters;
+  addShownClusters(mtool(show).out, clusters);
+  UsedRunMap runs{{0, dataStart}};
+  const uint64_t spc = cluster / sector;
+  for (auto it = clusters.begin(); it != clusters.end();) {
+    const uint64_t first = *it;
+    uint64_t n = 0;
+    while (it != clusters.end() && *it == first + n) ++it, ++n;
+    runs.emplace(dataStart + (first - 2) * spc, n * spc);
+  }
+  return runs;
+}
+
+uint64_t fsckFatUsedClusters(const std::string& image) {
+  return numberAfter(runToolStdout({"fsck.fat", "-n", image}).out, R"(([0-9]+)/[0-9]+ clusters)");
+}
+
+std::string fatFile(const std::string& image, uint64_t offsetBytes, const std::string& name) {
+  ToolOutput r = mtool({"mcopy", "-n", "-i", fatTarget(image, offsetBytes), "::/" + name, "-"});
+  EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+  return r.out;
+}
+
+void setOemName(const std::string& image, uint64_t offsetBytes, const std::string& name) {
+  writeAt(image, offsetBytes + 3, (name + std::string(8, ' ')).substr(0, 8));
+}
+
+void extractRange(const std::string& from, uint64_t offset, uint64_t length, const std::string& to) {
+  makeSparse(to, length);
+  int in = ::open(from.c_str(), O_RDONLY);
+  int out = ::open(to.c_str(), O_WRONLY);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  copyData(in, static_cast<off_t>(offset), static_cast<off_t>(length), out, 0);
+  ::close(in);
+  ::close(out);
+}
+
+void embedImage(const std::string& from, const std::string& to, uint64_t offset) {
+  int in = ::open(from.c_str(), O_RDONLY);
+  int out = ::open(to.c_str(), O_WRONLY);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(out, 0);
+  copyData(in, 0, ::lseek(in, 0, SEEK_END), out, static_cast<off_t>(offset));
+  ::close(in);
+  ::close(out);
+}
+
+}  // namespace vctest

@@ -1,0 +1,63 @@
+// NTFS and FAT volumes for the used-cluster and copy tests, made by the real
+// tools (ntfs-3g tools, dosfstools, mtools) at test time, and the oracles that
+// read them back with those tools.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FuncLayer/DiskParse/UsedRunMap.h"
+
+namespace vctest {
+
+struct TestFile {
+  std::string name;   // "a.bin" or "sub/c.bin" (FAT only)
+  std::string bytes;
+};
+
+// `size` pseudo-random bytes, the same for the same seed.
+std::string patternBytes(size_t size, uint32_t seed);
+std::vector<TestFile> sampleFiles(uint32_t seed, const std::vector<size_t>& sizes);
+
+// Standard output alone (the tools' banners on standard error stay apart).
+struct ToolOutput {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+ToolOutput runToolStdout(const std::vector<std::string>& argv);
+// Runs a tool and fails the test unless it exits with 0.
+void mustRun(const std::vector<std::string>& argv);
+
+// NTFS in the file `image` (`bytes` long, clusters of `cluster` bytes) with
+// `files` in its root folder and a $MFT broken into several runs.
+void makeNtfsVolume(const std::string& image, uint64_t bytes, uint32_t cluster, const std::vector<TestFile>& files);
+uint64_t ntfsClusterCount(const std::string& image);
+int ntfsMftRunCount(const std::string& image);
+// Runs of non-zero bytes of `ntfscat $Bitmap`, over the volume's clusters.
+UsedRunMap ntfsBitmapOracle(const std::string& image);
+std::string ntfsFile(const std::string& image, const std::string& name);
+
+// FAT16 or FAT32 (`fatBits`) at `offsetSectors` into `image`, `sectors` long.
+// The files are written after a padding file that is then deleted, and one
+// more file is written into the hole, so it is split. Answers the files the
+// volume holds.
+std::vector<TestFile> makeFatVolume(const std::string& image, uint64_t offsetSectors, uint64_t sectors, int fatBits,
+                                    int sectorsPerCluster, const std::vector<TestFile>& files);
+// The FAT as mtools and fsck.fat see it: the area before the data clusters,
+// then one run per stretch of clusters owned by a file or folder (mshowfat),
+// placed by fsck.fat's data start and cluster size. Volume in its own file.
+UsedRunMap fatOracle(const std::string& image);
+// "N/M clusters" of fsck.fat: N.
+uint64_t fsckFatUsedClusters(const std::string& image);
+std::string fatFile(const std::string& image, uint64_t offsetBytes, const std::string& name);
+// Replaces the 8-byte maker's name of the boot sector at `offsetBytes`.
+void setOemName(const std::string& image, uint64_t offsetBytes, const std::string& name);
+
+// Copies `length` bytes at `offset` of `from` into a new sparse file `to`.
+void extractRange(const std::string& from, uint64_t offset, uint64_t length, const std::string& to);
+// Writes all of `from` into `to` at `offset`, keeping holes.
+void embedImage(const std::string& from, const std::string& to, uint64_t offset);
+
+}  // namespace vctest
