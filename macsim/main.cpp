@@ -1,6 +1,35 @@
-#include <cstdio>
+// macsim: one program standing in for the system tools of the simulated Mac.
+// Called as "diskutil", "asr", … (links named after the tools) it acts as that
+// tool on the machine folder $MACSIM_ROOT; called as "macsim" it administers
+// the machine folder (init, attach, detach, show, refresh).
+#include <string>
+#include <vector>
+
+#include "core/CallLog.h"
+#include "core/Faults.h"
+#include "machine/Commands.h"
+#include "tools/Tools.h"
 
 int main(int argc, char** argv) {
-  std::fprintf(stderr, "macsim: not built yet\n");
-  return 2;
+  std::string name = argv[0];
+  name = name.substr(name.find_last_of('/') + 1);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (name != "macsim" && !macsim::findTool(name)) name = "macsim";
+  if (name == "macsim") {
+    if (args.empty() || !macsim::findTool(args.front())) return macsim::Commands::run(args);
+    name = args.front();  // "macsim diskutil list" works like "diskutil list"
+    args.erase(args.begin());
+  }
+  macsim::MachineStore store(macsim::MachineStore::defaultRoot());
+  macsim::ToolContext ctx(name, args, store);
+  bool fault = false;
+  int status = 0;
+  if (auto answered = macsim::Faults::answer(ctx)) {
+    status = *answered;
+    fault = true;
+  } else {
+    status = macsim::findTool(name)(ctx);
+  }
+  if (store.exists()) macsim::CallLog::append(store.callsFile(), name, args, status, fault);
+  return status;
 }

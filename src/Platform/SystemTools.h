@@ -23,5 +23,12 @@ std::string toolsFolder();
 std::string path(std::string_view tool);
 // "NAME=value" entries a child needs: PATH with toolsFolder() first, MACSIM_ROOT.
 std::vector<std::string> shellEnvironment();
+// A shell command line with the macOS paths of the tools ("/usr/sbin/diskutil",
+// "/bin/df", …) at the start of a word replaced by their path in toolsFolder()
+// (quoted for the shell when the folder holds characters the shell treats
+// specially). Nothing else in the line changes.
+std::string rewriteMacPaths(std::string_view commandLine);
+// The macsim program itself (the file the tool links point at), or empty.
+std::string macsimProgram();
 
 }  // namespace vc::SystemTools

@@ -1,0 +1,48 @@
+// eject: unmounts every volume of a removable disk and takes the disk away.
+#include <algorithm>
+
+#include "diskutil/Verbs.h"
+#include "model/ApfsRecords.h"
+#include "model/Lookup.h"
+#include "model/Mounter.h"
+#include "model/VolumeRefs.h"
+
+namespace macsim::Verbs {
+
+// The physical disk under a target (the store's disk for APFS).
+static Disk* physicalDisk(Machine& m, const Target& t) {
+  if (t.disk) return t.disk;
+  if (!t.container) return nullptr;
+  auto n = parseIdentifier(t.container->store);
+  return n ? m.findDisk(identifierText({n->disk, -1})) : nullptr;
+}
+
+int eject(ToolContext& ctx, const Args& args) {
+  if (args.size() != 1) return usage(ctx, "Usage: diskutil eject MountPoint|DiskIdentifier|DeviceNode");
+  auto edit = ctx.edit();
+  if (!edit) return 1;
+  Machine& m = edit->machine();
+  Target t = lookup(m, ctx.store(), args.front());
+  Disk* disk = t ? physicalDisk(m, t) : nullptr;
+  if (!disk) {
+    ctx.out("Unable to find disk for " + args.front() + "\n");
+    return 1;
+  }
+  std::string id = disk->id;
+  if (disk->internal) {
+    ctx.out("Unable to eject " + id + ": the disk is internal\n");
+    return 1;
+  }
+  for (const VolumeRef& v : volumesOnDisk(m, id)) {
+    if (v.mounted()) Mounter::unmount(ctx.store(), v.mountPoint());
+  }
+  for (const Partition& p : disk->partitions) {
+    if (Container* c = m.containerOnStore(disk->partitionId(p.index))) ApfsRecords::dropContainer(m, ctx.store(), c->id);
+  }
+  m.disks.erase(std::remove_if(m.disks.begin(), m.disks.end(), [&](const Disk& d) { return d.id == id; }), m.disks.end());
+  if (!edit->commit()) return 1;
+  ctx.out("Disk " + id + " ejected\n");
+  return 0;
+}
+
+}  // namespace macsim::Verbs

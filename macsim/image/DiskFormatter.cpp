@@ -1,0 +1,168 @@
+#include "image/DiskFormatter.h"
+
+#include <algorithm>
+
+#include "image/DiskProber.h"
+#include "image/FsMaker.h"
+#include "image/HostTools.h"
+#include "image/PartitionTable.h"
+#include "image/PartitionTypes.h"
+#include "model/ApfsRecords.h"
+#include "model/Guid.h"
+#include "model/Mounter.h"
+#include "model/VolumeNames.h"
+
+namespace macsim::DiskFormatter {
+namespace {
+
+std::string scratchFolder(const MachineStore& store) { return store.root() + "/.scratch"; }
+
+bool realFs(const std::string& kind) { return kind == "msdos" || kind == "exfat" || kind == "ntfs"; }
+
+std::string rawTypeFor(const std::string& scheme, const std::string& rawType) {
+  if (rawType == "Apple_APFS") return PartitionTypes::typeFor(scheme, "apfs", "");
+  if (rawType == "Microsoft Basic Data") return PartitionTypes::typeFor(scheme, "exfat", "");
+  if (rawType == "EFI") return PartitionTypes::typeFor(scheme, "efi", "");
+  if (rawType.size() == 36 && scheme == "GPT") return Guid::upper(rawType);
+  return PartitionTypes::typeFor(scheme, "hfs", "");
+}
+
+std::string typeFor(const std::string& scheme, const PlannedPartition& p) {
+  if (p.efi) return PartitionTypes::typeFor(scheme, "efi", "");
+  if (p.fs.kind == "raw") return rawTypeFor(scheme, p.fs.rawType);
+  std::string fatVersion = p.fs.fatVersion.empty() ? "FAT32" : p.fs.fatVersion;
+  return PartitionTypes::typeFor(scheme, p.fs.kind, fatVersion);
+}
+
+bool writeBytes(const Disk& disk, const MachineStore& store, const Personality& fs, const std::string& label,
+                uint64_t offset, uint64_t size, std::string* why) {
+  if (fs.kind == "raw") return true;  // unformatted: the bytes stay as they are
+  FsSpec spec;
+  spec.kind = realFs(fs.kind) ? fs.kind : "";
+  spec.fatVersion = fs.fatVersion;
+  spec.label = label;
+  spec.sectorSize = disk.blockSize;
+  spec.hiddenSectors = offset / disk.blockSize;
+  return FsMaker::make(spec, DiskProber::backingPath(disk, store), offset, size, scratchFolder(store), why);
+}
+
+// Gives a freshly probed file system its records, display name and mount point.
+void finish(Machine& machine, Disk& disk, const MachineStore& store, std::optional<FsVolume>& volume,
+            const std::string& id, uint64_t size, const Personality& fs, const std::string& name, bool efi) {
+  if (fs.kind == "apfs") {
+    ApfsRecords::createContainer(machine, store, id, name, fs.caseSensitive, true);
+    return;
+  }
+  if (fs.kind == "hfs") {
+    FsVolume v;
+    v.kind = "hfs";
+    v.label = v.name = name;
+    v.volumeUuid = Guid::random();
+    v.journaled = fs.journaled;
+    v.caseSensitive = fs.caseSensitive;
+    v.totalBytes = size;
+    v.usedBytes = std::min<uint64_t>(size, ApfsRecords::kNewVolumeBytes);
+    volume = v;
+  }
+  if (!volume) return;
+  if (!efi) {
+    if (realFs(fs.kind)) {
+      std::string ignored;
+      if (auto named = VolumeNames::forFileSystem(volume->kind, name, &ignored)) volume->name = named->name;
+    }
+    volume->mountPoint = Mounter::mount(machine, store, volume->name);
+  }
+}
+
+std::string labelFor(const Personality& fs, const std::string& name) {
+  if (!realFs(fs.kind)) return {};
+  std::string ignored;
+  auto named = VolumeNames::forFileSystem(fs.kind, name, &ignored);
+  return named ? named->label : std::string();
+}
+
+}  // namespace
+
+void release(Machine& machine, Disk& disk, const MachineStore& store) {
+  auto unmount = [&](std::optional<FsVolume>& v) {
+    if (v && !v->mountPoint.empty()) Mounter::unmount(store, v->mountPoint);
+  };
+  unmount(disk.volume);
+  for (Partition& p : disk.partitions) {
+    unmount(p.volume);
+    if (Container* c = machine.containerOnStore(disk.partitionId(p.index))) {
+      ApfsRecords::dropContainer(machine, store, c->id);
+    }
+  }
+}
+
+bool layout(Machine& machine, Disk& disk, const MachineStore& store, const std::string& scheme,
+            const std::vector<PlannedPartition>& plan, std::string* why) {
+  release(machine, disk, store);
+  std::string path = DiskProber::backingPath(disk, store);
+  if (scheme.empty()) {
+    const PlannedPartition& whole = plan.front();
+    if (!writeBytes(disk, store, whole.fs, labelFor(whole.fs, whole.name), 0, disk.size, why)) return false;
+  } else {
+    TableInfo table;
+    table.scheme = scheme;
+    table.id = scheme == "GPT" ? Guid::random() : "";
+    int index = 1;
+    for (const PlannedPartition& p : plan) {
+      TableEntry e;
+      e.index = index++;
+      e.startLba = p.offset / 512;
+      e.sizeLba = p.size / 512;
+      e.type = typeFor(scheme, p);
+      if (p.efi) e.name = "EFI System Partition";
+      table.entries.push_back(e);
+    }
+    if (!PartitionTable::write(path, table, why)) return false;
+    for (const PlannedPartition& p : plan) {
+      std::string label = p.efi ? "EFI" : labelFor(p.fs, p.name);
+      if (!writeBytes(disk, store, p.fs, label, p.offset, p.size, why)) return false;
+    }
+  }
+  disk.partitions.clear();
+  disk.volume.reset();
+  if (!DiskProber::refresh(machine, disk, store, why)) return false;
+  if (scheme.empty()) {
+    finish(machine, disk, store, disk.volume, disk.id, disk.size, plan.front().fs, plan.front().name, false);
+    return true;
+  }
+  for (size_t i = 0; i < plan.size() && i < disk.partitions.size(); ++i) {
+    Partition& part = disk.partitions[i];
+    finish(machine, disk, store, part.volume, disk.partitionId(part.index), part.size, plan[i].fs, plan[i].name,
+           plan[i].efi);
+  }
+  return true;
+}
+
+bool formatPartition(Machine& machine, Disk& disk, int index, const MachineStore& store, const Personality& fs,
+                     const std::string& name, std::string* why) {
+  auto it = std::find_if(disk.partitions.begin(), disk.partitions.end(), [&](const Partition& p) { return p.index == index; });
+  if (it == disk.partitions.end()) return false;
+  if (it->volume && !it->volume->mountPoint.empty()) Mounter::unmount(store, it->volume->mountPoint);
+  if (Container* c = machine.containerOnStore(disk.partitionId(index))) ApfsRecords::dropContainer(machine, store, c->id);
+  PlannedPartition plan{fs, name, it->offset, it->size, false};
+  std::string type = typeFor(disk.scheme, plan);
+  std::string path = DiskProber::backingPath(disk, store);
+  if (!PartitionTypes::isEfi(it->type) && !(it->type == type)) {
+    std::string code = disk.scheme == "GPT" ? type : type.substr(2);
+    auto result = HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", path,
+                                            std::to_string(index), code});
+    if (!result.ok()) {
+      if (why) *why = HostTools::failure("sfdisk", result);
+      return false;
+    }
+  }
+  if (!writeBytes(disk, store, fs, labelFor(fs, name), it->offset, it->size, why)) return false;
+  it->volume.reset();
+  if (!DiskProber::refresh(machine, disk, store, why)) return false;
+  for (Partition& p : disk.partitions) {
+    if (p.index == index) finish(machine, disk, store, p.volume, disk.partitionId(index), p.size, fs, name, false);
+  }
+  return true;
+}
+
+}  // namespace macsim::DiskFormatter

@@ -1,0 +1,38 @@
+// ImageFile: byte-level work on backing files (image files or attached block
+// devices), always inside a window the caller names.
+//
+// Every read and write checks its length; a short transfer is a failure.
+// Sparse files stay sparse: copies move only the data extents of their source
+// (SEEK_DATA/SEEK_HOLE) and clear the rest of the target window by punching
+// holes, or by writing zeros where the backing cannot punch (block devices).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "model/Machine.h"
+
+namespace macsim::ImageFile {
+
+bool createSparse(const std::string& path, uint64_t size);
+std::optional<Stamp> stamp(const std::string& path);
+// Size in bytes of a file or block device; 0 when it cannot be read.
+uint64_t sizeOf(const std::string& path);
+bool isBlockDevice(const std::string& path);
+
+// The window [offset, offset+length) of `path` reads as zeros afterwards.
+bool zeroWindow(const std::string& path, uint64_t offset, uint64_t length);
+// Copies `length` bytes of `src` at `srcOffset` to `dst` at `dstOffset`;
+// zero runs of the source become zeros (holes where possible) in the target.
+bool copyWindow(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset,
+                uint64_t length);
+// Writes every 4 KiB block of `src` (a file of `length` bytes) that differs
+// from `dst` at `dstOffset`; blocks that are equal are not written, so bytes
+// a tool left alone stay untouched.
+bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t dstOffset, uint64_t length);
+
+// Reads up to `length` bytes at `offset`; empty on failure or a short read.
+std::string readBytes(const std::string& path, uint64_t offset, size_t length);
+
+}  // namespace macsim::ImageFile

@@ -1,0 +1,30 @@
+// PartitionTypes: partition type codes and the names the disk tool prints
+// for them ("Content" of a partition).
+#pragma once
+
+#include <string>
+
+namespace macsim::PartitionTypes {
+
+inline constexpr const char* kEfi = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B";
+inline constexpr const char* kBasicData = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+inline constexpr const char* kApfs = "7C3457EF-0000-11AA-AA11-00306543ECAC";
+inline constexpr const char* kHfs = "48465300-0000-11AA-AA11-00306543ECAC";
+inline constexpr const char* kMsReserved = "E3C9E316-0B5C-4DB8-817D-F92DF00215AE";
+// The content of an APFS container's synthesized disk.
+inline constexpr const char* kApfsContainerScheme = "EF57347C-0000-11AA-AA11-00306543ECAC";
+// The content of an APFS volume.
+inline constexpr const char* kApfsVolume = "41504653-0000-11AA-AA11-00306543ECAC";
+
+// GPT type GUID or MBR "0x0c" -> "EFI", "Microsoft Basic Data", "Apple_APFS",
+// "DOS_FAT_32", … ; unknown GPT types print as their GUID.
+std::string contentName(const std::string& type);
+bool isApfs(const std::string& type);
+bool isHfs(const std::string& type);
+bool isEfi(const std::string& type);
+
+// The partition type a new file system gets on a scheme ("GPT" or "MBR").
+// kind: "msdos" (fatVersion FAT12/16/32), "exfat", "ntfs", "hfs", "apfs", "efi", "raw".
+std::string typeFor(const std::string& scheme, const std::string& kind, const std::string& fatVersion);
+
+}  // namespace macsim::PartitionTypes

@@ -1,0 +1,166 @@
+#include "machine/Commands.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "diskutil/ListText.h"
+#include "image/DiskProber.h"
+#include "machine/HostDevices.h"
+#include "machine/MachineFactory.h"
+#include "model/ApfsRecords.h"
+#include "model/Lookup.h"
+#include "model/Mounter.h"
+#include "model/VolumeRefs.h"
+
+namespace macsim::Commands {
+namespace {
+
+int fail(const std::string& why) {
+  std::fprintf(stderr, "macsim: %s\n", why.c_str());
+  return 1;
+}
+
+const char* kUsage =
+    "usage: macsim init [--demo] [--root DIR]\n"
+    "       macsim attach IMAGE|DEVICE [--external] [--name NAME] [--root DIR]\n"
+    "       macsim detach diskN [--root DIR]\n"
+    "       macsim show [--root DIR]\n"
+    "       macsim refresh [--root DIR]\n";
+
+struct Parsed {
+  std::string command, root, name, operand;
+  bool demo = false, external = false;
+};
+
+std::optional<Parsed> parse(const std::vector<std::string>& args) {
+  Parsed p;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--demo") p.demo = true;
+    else if (a == "--external") p.external = true;
+    else if (a == "--root" && i + 1 < args.size()) p.root = args[++i];
+    else if (a == "--name" && i + 1 < args.size()) p.name = args[++i];
+    else if (!a.empty() && a[0] == '-') return std::nullopt;
+    else if (p.command.empty()) p.command = a;
+    else if (p.operand.empty()) p.operand = a;
+    else return std::nullopt;
+  }
+  if (p.command.empty()) return std::nullopt;
+  if (p.root.empty()) p.root = MachineStore::defaultRoot();
+  return p;
+}
+
+int init(const Parsed& p) {
+  MachineStore store(p.root);
+  std::error_code ec;
+  std::filesystem::create_directories(p.root, ec);
+  if (ec) return fail("cannot create " + p.root + ": " + ec.message());
+  FileLock lock = store.lock();
+  if (store.exists()) return fail("a machine already exists at " + p.root);
+  ::mkdir(store.volumesFolder().c_str(), 0755);
+  Machine m = MachineFactory::emptyMachine();
+  std::string why;
+  if (p.demo && !MachineFactory::buildDemo(m, store, &why)) return fail("the demo machine could not be made: " + why);
+  if (!store.save(m, &why)) return fail(why);
+  return 0;
+}
+
+int attach(const Parsed& p) {
+  if (p.operand.empty()) return fail("attach needs an image or a device");
+  std::error_code ec;
+  std::string path = std::filesystem::canonical(p.operand, ec).string();
+  if (ec) return fail("cannot find " + p.operand);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))) {
+    return fail(path + " is neither an image file nor a block device");
+  }
+  bool device = S_ISBLK(st.st_mode);
+  std::string why;
+  if (device && !HostDevices::unused(path, &why)) return fail(why);
+  MachineStore store(p.root);
+  FileLock lock = store.lock();
+  auto m = store.load(&why);
+  if (!m) return fail(why);
+  for (const Disk& d : m->disks) {
+    struct stat other {};
+    if (::stat(DiskProber::backingPath(d, store).c_str(), &other) == 0 && other.st_ino == st.st_ino &&
+        other.st_dev == st.st_dev && other.st_rdev == st.st_rdev) {
+      return fail(path + " is already attached as " + d.id);
+    }
+  }
+  Disk* disk = MachineFactory::attach(*m, store, path, device, p.external, p.name, &why);
+  if (!disk) return fail(why);
+  std::string id = disk->id;
+  if (!store.save(*m, &why)) return fail(why);
+  std::printf("/dev/%s\n", id.c_str());
+  return 0;
+}
+
+int detach(const Parsed& p) {
+  MachineStore store(p.root);
+  FileLock lock = store.lock();
+  std::string why;
+  auto m = store.load(&why);
+  if (!m) return fail(why);
+  Target t = lookup(*m, store, p.operand);
+  if (t.kind != Target::Kind::Disk) return fail(p.operand + " is not a disk of this machine");
+  for (VolumeRef& v : volumesOnDisk(*m, t.disk->id)) {
+    if (v.mounted() && v.system()) return fail(t.id + " holds the running system");
+    if (v.mounted()) Mounter::unmount(store, v.mountPoint());
+  }
+  for (const Partition& part : t.disk->partitions) {
+    if (Container* c = m->containerOnStore(t.disk->partitionId(part.index))) ApfsRecords::dropContainer(*m, store, c->id);
+  }
+  std::string id = t.id;
+  std::erase_if(m->disks, [&](const Disk& d) { return d.id == id; });
+  if (!store.save(*m, &why)) return fail(why);
+  std::printf("\"%s\" ejected.\n", id.c_str());
+  return 0;
+}
+
+int show(const Parsed& p) {
+  MachineStore store(p.root);
+  std::string why;
+  auto m = store.load(&why);
+  if (!m) return fail(why);
+  const SystemInfo& s = m->system;
+  std::printf("Machine at %s\n%s %s (%s), %s (%s), boot volume %s\n\n%s", store.root().c_str(),
+              s.productName.c_str(), s.productVersion.c_str(), s.buildVersion.c_str(), s.modelName.c_str(),
+              s.modelIdentifier.c_str(), s.bootVolume.empty() ? "none" : s.bootVolume.c_str(),
+              ListText::build(*m, "").c_str());
+  return 0;
+}
+
+int refresh(const Parsed& p) {
+  MachineStore store(p.root);
+  FileLock lock = store.lock();
+  std::string why;
+  auto m = store.load(&why);
+  if (!m) return fail(why);
+  for (Disk& d : m->disks) {
+    if (!DiskProber::refresh(*m, d, store, &why)) return fail(d.id + ": " + why);
+  }
+  return store.save(*m, &why) ? 0 : fail(why);
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args) {
+  auto p = parse(args);
+  if (!p) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  if (p->command == "init") return init(*p);
+  if (p->command == "attach") return attach(*p);
+  if (p->command == "detach") return detach(*p);
+  if (p->command == "show") return show(*p);
+  if (p->command == "refresh") return refresh(*p);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+}  // namespace macsim::Commands

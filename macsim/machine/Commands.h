@@ -1,0 +1,12 @@
+// Commands: "macsim init|attach|detach|show|refresh", the administration of
+// a machine folder (not tool calls: nothing of them goes to calls.jsonl).
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace macsim::Commands {
+
+int run(const std::vector<std::string>& args);
+
+}  // namespace macsim::Commands

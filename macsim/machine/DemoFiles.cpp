@@ -1,0 +1,49 @@
+#include "machine/DemoFiles.h"
+
+#include <fstream>
+
+#include "image/HostTools.h"
+#include "image/ImageFile.h"
+#include "image/ScratchFile.h"
+
+namespace macsim::DemoFiles {
+namespace {
+
+// Writes `content` to a scratch file and returns its path (removed with the object).
+struct Source {
+  ScratchFile file;
+  Source(const std::string& folder, const std::string& content) : file(folder, 0) {
+    if (file.ok()) std::ofstream(file.path(), std::ios::binary) << content;
+  }
+};
+
+}  // namespace
+
+bool addToFat(const std::string& image, uint64_t offset, const Files& files, const std::string& scratch, std::string* why) {
+  for (const auto& [name, content] : files) {
+    Source src(scratch, content);
+    auto r = HostTools::run("mcopy", {"-i", image + "@@" + std::to_string(offset), src.file.path(), "::" + name});
+    if (!r.ok()) {
+      if (why) *why = HostTools::failure("mcopy", r);
+      return false;
+    }
+  }
+  return true;
+}
+
+bool addToNtfs(const std::string& image, uint64_t offset, uint64_t length, const Files& files,
+               const std::string& scratch, std::string* why) {
+  ScratchFile volume(scratch, length);
+  if (!volume.ok() || !ImageFile::copyWindow(image, offset, volume.path(), 0, length)) return false;
+  for (const auto& [name, content] : files) {
+    Source src(scratch, content);
+    auto r = HostTools::run("ntfscp", {"-f", volume.path(), src.file.path(), name});
+    if (!r.ok()) {
+      if (why) *why = HostTools::failure("ntfscp", r);
+      return false;
+    }
+  }
+  return ImageFile::writeBackChanges(volume.path(), image, offset, length);
+}
+
+}  // namespace macsim::DemoFiles

@@ -1,0 +1,142 @@
+// The demo machine of MachineFactory::buildDemo.
+#include <sys/stat.h>
+
+#include "image/DiskFormatter.h"
+#include "image/DiskProber.h"
+#include "image/ImageFile.h"
+#include "machine/DemoFiles.h"
+#include "machine/MachineFactory.h"
+#include "model/ApfsRecords.h"
+#include "model/Guid.h"
+#include "model/Mounter.h"
+#include "model/PartitionPlanner.h"
+#include "model/Personalities.h"
+
+namespace macsim::MachineFactory {
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+
+struct DiskLook {
+  bool internal;
+  bool removable;
+  const char* bus;
+  const char* mediaName;
+  const char* medium;
+  const char* smart;
+};
+
+Disk* newDisk(Machine& m, const MachineStore& store, const std::string& file, uint64_t size, const DiskLook& look,
+              std::string* why) {
+  std::string path = store.root() + "/images/" + file;
+  ::mkdir((store.root() + "/images").c_str(), 0755);
+  if (!ImageFile::createSparse(path, size)) {
+    if (why) *why = "cannot create " + path;
+    return nullptr;
+  }
+  Disk d;
+  d.id = "disk" + std::to_string(m.nextDiskNumber());
+  d.image = "images/" + file;
+  d.internal = look.internal;
+  d.removable = look.removable;
+  d.bus = look.bus;
+  d.mediaName = look.mediaName;
+  d.mediumType = look.medium;
+  d.smartStatus = look.smart;
+  d.size = size;
+  m.disks.push_back(d);
+  return &m.disks.back();
+}
+
+struct Part {
+  Personality fs;
+  std::string name, size;
+};
+
+bool partition(Machine& m, const MachineStore& store, Disk& disk, const std::string& scheme,
+               const std::vector<Part>& parts, std::string* why) {
+  std::vector<PlanRequest> requests;
+  for (const Part& p : parts) requests.push_back({p.fs, p.name, Text::parseSize(p.size)});
+  auto plan = PartitionPlanner::plan(disk.size, scheme, requests, why);
+  return plan && DiskFormatter::layout(m, disk, store, scheme, *plan, why);
+}
+
+// Turns the one-volume container of the internal disk into a running macOS:
+// System at "/", its Data volume, Preboot, Recovery and VM.
+void makeSystem(Machine& m, const MachineStore& store, Container& c) {
+  ApfsVolume& system = c.volumes.front();
+  Mounter::unmount(store, system.mountPoint);
+  std::string group = Guid::random();
+  system.roles = {"System"};
+  system.sealed = "Yes";
+  system.groupUuid = group;
+  system.used = 140 * MiB;
+  system.mountPoint = "/";
+  m.system.bootVolume = system.id;
+  struct Extra {
+    const char* name;
+    const char* role;
+    int64_t used;
+    const char* mountPoint;
+  };
+  for (const Extra& e : {Extra{"Macintosh HD - Data", "Data", 60 * MiB, "System/Volumes/Data"},
+                         Extra{"Preboot", "Preboot", 12 * MiB, "System/Volumes/Preboot"},
+                         Extra{"Recovery", "Recovery", 24 * MiB, ""},
+                         Extra{"VM", "VM", 1 * MiB, "System/Volumes/VM"}}) {
+    ApfsVolume& v = ApfsRecords::addVolume(m, store, c, e.name, false, false);  // `system` is stale from here on
+    v.roles = {e.role};
+    v.used = e.used;
+    v.mountPoint = e.mountPoint;
+    if (std::string(e.role) == "Data") v.groupUuid = group;
+    if (*e.mountPoint) {
+      ::mkdir((store.root() + "/System").c_str(), 0755);
+      ::mkdir((store.root() + "/System/Volumes").c_str(), 0755);
+      ::mkdir(store.absolute(e.mountPoint).c_str(), 0755);
+    }
+  }
+}
+
+bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
+  std::string image = store.absolute(d.image), scratch = store.root() + "/.scratch";
+  DemoFiles::Files files = {{"Read Me.txt", "Files of the simulated Mac's demo disks.\n"},
+                            {"notes.txt", "A second small file.\n"}};
+  for (const Partition& p : d.partitions) {
+    if (!p.volume || p.volume->name == "EFI") continue;
+    bool ok = p.volume->kind == "msdos" ? DemoFiles::addToFat(image, p.offset, files, scratch, why)
+              : p.volume->kind == "ntfs" ? DemoFiles::addToNtfs(image, p.offset, p.size, files, scratch, why)
+                                         : true;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
+  const Personality apfs("apfs"), fat32("msdos", "FAT32"), exfat("exfat"), ntfs("ntfs");
+  Disk* internal = newDisk(m, store, "internal.img", 512 * MiB,
+                           {true, false, "PCI-Express", "APPLE SSD AP0512M", "ssd", "Verified"}, why);
+  if (!internal || !partition(m, store, *internal, "GPT", {{apfs, "Macintosh HD", "R"}}, why)) return false;
+  makeSystem(m, store, m.containers.front());
+
+  Disk* external = newDisk(m, store, "external.img", 384 * MiB,
+                           {false, false, "USB", "USB3.0 Portable SSD", "ssd", "Not Supported"}, why);
+  if (!external ||
+      !partition(m, store, *external, "GPT",
+                 {{fat32, "WINDATA", "64M"}, {exfat, "Photos 2024", "48M"}, {ntfs, "Windows Data", "R"}}, why) ||
+      !addFiles(store, *external, why)) {
+    return false;
+  }
+  Disk* stick = newDisk(m, store, "stick.img", 64 * MiB,
+                        {false, true, "USB", "USB Flash Disk", "", "Not Supported"}, why);
+  if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
+    return false;
+  }
+  // The files changed the bytes: read the volumes' figures again.
+  for (Disk& d : m.disks) {
+    if (!DiskProber::refresh(m, d, store, why)) return false;
+  }
+  return true;
+}
+
+}  // namespace macsim::MachineFactory

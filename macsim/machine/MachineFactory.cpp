@@ -1,0 +1,57 @@
+#include "machine/MachineFactory.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "image/DiskProber.h"
+#include "image/ImageFile.h"
+#include "model/Guid.h"
+#include "model/Mounter.h"
+#include "model/VolumeRefs.h"
+
+namespace macsim::MachineFactory {
+
+Machine emptyMachine() {
+  Machine m;
+  m.system.platformUuid = Guid::random();
+  return m;
+}
+
+static uint32_t deviceBlockSize(const std::string& device) {
+  int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+  int size = 512;
+  if (fd >= 0) {
+    if (::ioctl(fd, BLKSSZGET, &size) != 0) size = 512;
+    ::close(fd);
+  }
+  return static_cast<uint32_t>(size);
+}
+
+Disk* attach(Machine& machine, const MachineStore& store, const std::string& backing, bool isDevice, bool external,
+             const std::string& name, std::string* why) {
+  Disk d;
+  d.id = "disk" + std::to_string(machine.nextDiskNumber());
+  if (isDevice) d.device = backing;
+  else d.image = store.relative(backing);
+  d.internal = !external;
+  d.removable = false;
+  d.bus = external ? "USB" : "SATA";
+  d.mediaName = name.empty() ? "Generic Disk" : name;
+  d.blockSize = isDevice ? deviceBlockSize(backing) : 512;
+  d.writable = ::access(backing.c_str(), W_OK) == 0;
+  d.size = ImageFile::sizeOf(backing);
+  machine.disks.push_back(d);
+  Disk& added = machine.disks.back();
+  if (!DiskProber::refresh(machine, added, store, why)) {
+    machine.disks.pop_back();
+    return nullptr;
+  }
+  for (VolumeRef& v : volumesOnDisk(machine, added.id)) {
+    if (!v.efi && !v.mounted()) v.mountPoint() = Mounter::mount(machine, store, v.name());
+  }
+  return &added;
+}
+
+}  // namespace macsim::MachineFactory

@@ -1,0 +1,21 @@
+// MachineFactory: makes machine folders and adds disks to them.
+#pragma once
+
+#include <string>
+
+#include "model/Machine.h"
+#include "model/MachineStore.h"
+
+namespace macsim::MachineFactory {
+
+// A machine with its system record and no disks.
+Machine emptyMachine();
+// The demo machine: an internal APFS system disk, an external GPT disk with
+// FAT32, exFAT and NTFS volumes, an MBR stick with one FAT32 volume.
+bool buildDemo(Machine& machine, const MachineStore& store, std::string* why);
+// A new disk record backed by `backing` (an image path or a block device),
+// numbered after the machine's disks, probed and with its volumes mounted.
+Disk* attach(Machine& machine, const MachineStore& store, const std::string& backing, bool isDevice,
+             bool external, const std::string& name, std::string* why);
+
+}  // namespace macsim::MachineFactory

@@ -1,0 +1,80 @@
+#include "model/MachineStore.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/Paths.h"
+#include "model/MachineJson.h"
+
+namespace macsim {
+
+MachineStore::MachineStore(std::string root) : root_(std::move(root)) {
+  while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
+}
+
+std::string MachineStore::absolute(const std::string& stored) const {
+  if (stored.empty() || stored.front() == '/') return stored;
+  return root_ + "/" + stored;
+}
+
+std::string MachineStore::relative(const std::string& absolutePath) const {
+  std::string prefix = root_ + "/";
+  if (absolutePath.rfind(prefix, 0) == 0) return absolutePath.substr(prefix.size());
+  return absolutePath;
+}
+
+bool MachineStore::exists() const {
+  struct stat st {};
+  return ::stat(machineFile().c_str(), &st) == 0;
+}
+
+std::optional<Machine> MachineStore::load(std::string* why) const {
+  std::ifstream in(machineFile(), std::ios::binary);
+  if (!in) {
+    if (why) *why = "no machine at " + root_ + " (run: macsim init)";
+    return std::nullopt;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string parseError;
+  auto machine = machineFromJson(text.str(), &parseError);
+  if (!machine && why) *why = "machine.json is not readable: " + parseError;
+  return machine;
+}
+
+bool MachineStore::save(const Machine& machine, std::string* why) const {
+  std::string text = machineToJson(machine);
+  std::string tmp = machineFile() + ".XXXXXX";
+  int fd = ::mkstemp(tmp.data());
+  if (fd < 0) {
+    if (why) *why = "cannot write in " + root_;
+    return false;
+  }
+  ::fchmod(fd, 0644);
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  // No fsync: the rename is what makes concurrent readers safe, and a
+  // simulated machine does not need to survive a power cut.
+  bool ok = ::close(fd) == 0 && done == text.size() && ::rename(tmp.c_str(), machineFile().c_str()) == 0;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    if (why) *why = "cannot replace " + machineFile();
+  }
+  return ok;
+}
+
+FileLock MachineStore::lock(FileLock::Mode mode) const { return FileLock(root_ + "/.machine.lock", mode); }
+
+std::string MachineStore::defaultRoot() { return vc::Paths::macsimRoot(); }
+
+}  // namespace macsim

@@ -1,0 +1,154 @@
+// asr --source /dev/S --target /dev/T --erase [--sourcevolumeUUID U]: a block
+// copy of a partition or disk, or of one APFS volume of a container.
+#include "image/DiskProber.h"
+#include "image/HostTools.h"
+#include "image/ImageFile.h"
+#include "model/ApfsRecords.h"
+#include "model/Guid.h"
+#include "model/Lookup.h"
+#include "model/Mounter.h"
+#include "model/VolumeRefs.h"
+#include "tools/AsrOptions.h"
+
+namespace macsim {
+namespace {
+
+struct Window {
+  Target target;
+  Disk* disk = nullptr;
+  Partition* partition = nullptr;  // nullptr: the whole disk
+  uint64_t offset = 0, length = 0;
+  std::string id;  // the partition or disk the window is
+};
+
+std::optional<Window> window(Machine& m, const MachineStore& store, const std::string& arg) {
+  Target t = lookup(m, store, arg);
+  if (t.kind == Target::Kind::Container || t.kind == Target::Kind::ApfsVolume) t = lookup(m, store, t.container->store);
+  Window w;
+  w.target = t;
+  if (t.kind == Target::Kind::Partition) {
+    w = {t, t.disk, t.partition, t.partition->offset, t.partition->size, t.id};
+  } else if (t.kind == Target::Kind::Disk) {
+    w = {t, t.disk, nullptr, 0, t.disk->size, t.id};
+  } else {
+    return std::nullopt;
+  }
+  return w;
+}
+
+int refuse(ToolContext& ctx, const std::string& why) {
+  ctx.out("\tValidating target...done\n\tValidating source...done\n");
+  ctx.out("asr: " + why + "\n");
+  return 1;
+}
+
+void copyVolume(Machine& m, const MachineStore& store, Container& into, const ApfsVolume& from) {
+  ApfsVolume& v = ApfsRecords::addVolume(m, store, into, from.name, from.caseSensitive, false);
+  std::string id = v.id, uuid = v.uuid;
+  v = from;
+  v.id = id;
+  v.uuid = uuid;
+  v.groupUuid = from.groupUuid.empty() ? "" : Guid::derived(into.uuid + from.groupUuid);
+  v.mountPoint.clear();
+  bool running = from.mountPoint == "/" || from.mountPoint.rfind("System/Volumes/", 0) == 0;
+  if (!v.locked && (running || !from.mountPoint.empty())) v.mountPoint = Mounter::mount(m, store, v.name);
+}
+
+void clearContainer(const MachineStore& store, Container& c) {
+  for (ApfsVolume& v : c.volumes) {
+    if (!v.mountPoint.empty()) Mounter::unmount(store, v.mountPoint);
+  }
+  c.volumes.clear();
+}
+
+int copyOneVolume(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst, const AsrOptions& o) {
+  Machine& m = edit.machine();
+  Container* from = m.containerOnStore(src.id);
+  Container* into = m.containerOnStore(dst.id);
+  if (!from || !into) return refuse(ctx, "--sourcevolumeUUID needs an APFS container as source and target");
+  const ApfsVolume* volume = nullptr;
+  for (const ApfsVolume& v : from->volumes) volume = Guid::upper(v.uuid) == Guid::upper(o.sourceVolumeUuid) ? &v : volume;
+  if (!volume) return refuse(ctx, "no volume with the UUID " + o.sourceVolumeUuid + " in " + from->id);
+  if (o.erase) clearContainer(ctx.store(), *into);
+  copyVolume(m, ctx.store(), *into, *volume);
+  return 0;
+}
+
+bool setType(const std::string& path, const Disk& disk, const Partition& p, const std::string& type) {
+  if (p.type == type) return true;
+  std::string code = disk.scheme == "GPT" ? type : type.substr(2);
+  return HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", path,
+                                   std::to_string(p.index), code}).ok();
+}
+
+int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst) {
+  Machine& m = edit.machine();
+  const MachineStore& store = ctx.store();
+  for (VolumeRef& v : volumesOnDisk(m, dst.disk->id)) {
+    if (v.mounted() && (!dst.partition || v.id == dst.id || v.apfs)) Mounter::unmount(store, v.mountPoint());
+  }
+  std::optional<Container> sourceContainer;
+  if (Container* c = m.containerOnStore(src.id)) sourceContainer = *c;
+  std::optional<FsVolume> sourceFs = src.partition ? src.partition->volume : src.disk->volume;
+  if (Container* c = m.containerOnStore(dst.id)) ApfsRecords::dropContainer(m, store, c->id);
+  std::string dstPath = DiskProber::backingPath(*dst.disk, store);
+  if (!ImageFile::copyWindow(DiskProber::backingPath(*src.disk, store), src.offset, dstPath, dst.offset, src.length)) {
+    return refuse(ctx, "the copy failed");
+  }
+  if (src.partition && dst.partition && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type)) {
+    return refuse(ctx, "the partition type of the target could not be set");
+  }
+  std::string dstId = dst.id, whole = dst.disk->id;
+  std::string why;
+  if (!DiskProber::refresh(m, *dst.disk, store, &why)) return refuse(ctx, why);
+  Target again = lookup(m, store, dstId);
+  if (sourceFs && sourceFs->kind == "hfs" && again.kind == Target::Kind::Partition) {
+    again.partition->volume = *sourceFs;
+    again.partition->volume->volumeUuid = Guid::random();
+    again.partition->volume->mountPoint.clear();
+  } else if (FsVolume* fs = again.fsVolume(); fs && sourceFs && fs->fsUuid == sourceFs->fsUuid) {
+    fs->name = sourceFs->name;
+  }
+  if (sourceContainer && again.kind == Target::Kind::Partition) {
+    std::string id = ApfsRecords::createContainer(m, store, dstId, "tmp", false, false);
+    Container* c = m.findContainer(id);
+    c->volumes.clear();
+    for (const ApfsVolume& v : sourceContainer->volumes) copyVolume(m, store, *c, v);
+  }
+  for (VolumeRef& v : volumeOf(m, lookup(m, store, dstId))) {
+    if (!v.mounted() && !v.efi) v.mountPoint() = Mounter::mount(m, store, v.name());
+  }
+  (void)whole;
+  return 0;
+}
+
+}  // namespace
+
+int asrBlockCopy(ToolContext& ctx, const AsrOptions& o) {
+  auto edit = ctx.edit();
+  if (!edit) return 1;
+  Machine& m = edit->machine();
+  auto src = window(m, ctx.store(), o.source);
+  auto dst = window(m, ctx.store(), o.target);
+  if (!src) return refuse(ctx, "could not find the source " + o.source);
+  if (!dst) return refuse(ctx, "could not find the target " + o.target);
+  if (!o.erase && o.sourceVolumeUuid.empty()) return refuse(ctx, "a block restore needs --erase");
+  bool overlap = src->disk == dst->disk && src->offset < dst->offset + dst->length && dst->offset < src->offset + src->length;
+  if (overlap) return refuse(ctx, "the source and the target overlap");
+  for (const VolumeRef& v : volumesOnDisk(m, dst->disk->id)) {
+    if (v.mounted() && v.system()) return refuse(ctx, "the target is in use by the running system");
+  }
+  if (o.sourceVolumeUuid.empty() && dst->length < src->length) {
+    return refuse(ctx, "the target (" + std::to_string(dst->length) + " bytes) is smaller than the source (" +
+                           std::to_string(src->length) + " bytes)");
+  }
+  ctx.out("\tValidating target...done\n\tValidating source...done\n\tValidating sizes...done\n");
+  int status = o.sourceVolumeUuid.empty() ? copyWhole(ctx, *edit, *src, *dst) : copyOneVolume(ctx, *edit, *src, *dst, o);
+  if (status != 0 || !edit->commit()) return 1;
+  ctx.out("\tRestoring  ....10....20....30....40....50....60....70....80....90....100\n"
+          "\tVerifying  ....10....20....30....40....50....60....70....80....90....100\n"
+          "Restored target device is /dev/" + dst->id + ".\nRestore completed successfully.\n");
+  return 0;
+}
+
+}  // namespace macsim

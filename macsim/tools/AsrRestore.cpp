@@ -1,0 +1,90 @@
+// asr restore --source / --target /Volumes/NAME: the restore of the running
+// system. Prints the machine's script of "PINF" progress lines (one write
+// per line, so a reader sees them as separate chunks) and exits with the
+// script's status; on success the target's container receives copies of the
+// running system's volumes (System, Data, Preboot, …).
+#include <chrono>
+#include <thread>
+
+#include "model/ApfsRecords.h"
+#include "model/Guid.h"
+#include "model/Lookup.h"
+#include "model/Mounter.h"
+#include "tools/AsrOptions.h"
+
+namespace macsim {
+namespace {
+
+std::vector<std::string> defaultScript() {
+  std::vector<std::string> lines = {"XSTA\tstart\t512\tsource", "XSTA\tsetup"};
+  for (int p = 0; p <= 100; p += 10) lines.push_back("PINF\t" + std::to_string(p) + "\t100\trestore");
+  lines.push_back("stop replicate");
+  for (int p = 0; p <= 100; p += 20) lines.push_back("PINF\t" + std::to_string(p) + "\t100\trestore");
+  lines.push_back("XSTA\tfinish");
+  return lines;
+}
+
+Container* runningSystem(Machine& m) {
+  for (Container& c : m.containers) {
+    for (const ApfsVolume& v : c.volumes) {
+      if (v.mountPoint == "/") return &c;
+    }
+  }
+  return nullptr;
+}
+
+bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg) {
+  auto edit = ctx.edit();
+  if (!edit) return false;
+  Machine& m = edit->machine();
+  Target t = lookup(m, ctx.store(), targetArg);
+  Container* system = runningSystem(m);
+  if (t.kind != Target::Kind::ApfsVolume || !system) return false;
+  std::vector<ApfsVolume> copies = system->volumes;
+  Container& into = *t.container;
+  for (ApfsVolume& v : into.volumes) {
+    if (!v.mountPoint.empty()) Mounter::unmount(ctx.store(), v.mountPoint);
+  }
+  into.volumes.clear();
+  std::string group = Guid::random();
+  for (const ApfsVolume& from : copies) {
+    ApfsVolume& v = ApfsRecords::addVolume(m, ctx.store(), into, from.name, from.caseSensitive, false);
+    v.roles = from.roles;
+    v.used = from.used;
+    v.sealed = from.sealed;
+    v.groupUuid = from.groupUuid.empty() ? "" : group;
+    std::string role = v.roles.empty() ? "" : v.roles.front();
+    if (role == "System" || role == "Data") v.mountPoint = Mounter::mount(m, ctx.store(), v.name);
+  }
+  return edit->commit();
+}
+
+}  // namespace
+
+int asrRestoreRunningSystem(ToolContext& ctx, const AsrOptions& o) {
+  AsrScript script;
+  {
+    auto m = ctx.machine();
+    if (!m) return 1;
+    Target t = lookup(*m, ctx.store(), o.target);
+    if (t.kind != Target::Kind::ApfsVolume) {
+      ctx.out("asr: Couldn't find the target volume " + o.target + "\n");
+      return 1;
+    }
+    script = m->asr;
+  }
+  if (script.lines.empty()) script.lines = defaultScript();
+  for (const std::string& line : script.lines) {
+    ctx.out(line + "\n");
+    if (script.lineIntervalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script.lineIntervalMs));
+  }
+  if (script.exitStatus != 0) return script.exitStatus;
+  if (!cloneSystemInto(ctx, o.target)) {
+    ctx.out("asr: the target could not be restored\n");
+    return 1;
+  }
+  ctx.out("Restore completed successfully.\n");
+  return 0;
+}
+
+}  // namespace macsim

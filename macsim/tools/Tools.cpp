@@ -1,0 +1,26 @@
+#include "tools/Tools.h"
+
+#include <map>
+
+namespace macsim {
+
+ToolFn findTool(const std::string& name) {
+  static const std::map<std::string, ToolFn> tools = {
+      {"diskutil", runDiskutil},     {"asr", runAsr},
+      {"bless", runBless},           {"df", runDf},
+      {"system_profiler", runSystemProfiler}, {"sw_vers", runSwVers},
+      {"csrutil", runCsrutil},       {"sysctl", runSysctl},
+      {"ioreg", runIoreg},           {"kextstat", runKextstat},
+      {"bputil", runBputil},         {"installer", runInstaller},
+      {"pmset", runRecordOnly},      {"shutdown", runRecordOnly},
+      {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
+      {"kextunload", runRecordOnly},
+  };
+  auto it = tools.find(name);
+  return it == tools.end() ? nullptr : it->second;
+}
+
+// Never the host's: these only leave their line in calls.jsonl.
+int runRecordOnly(ToolContext& ctx) { return ctx.store().exists() ? 0 : 1; }
+
+}  // namespace macsim

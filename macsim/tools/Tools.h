@@ -1,0 +1,30 @@
+// Tools: the simulated system tools, by the name they are called under.
+#pragma once
+
+#include <string>
+
+#include "core/ToolContext.h"
+
+namespace macsim {
+
+using ToolFn = int (*)(ToolContext&);
+
+// nullptr for a name that is no tool of ours.
+ToolFn findTool(const std::string& name);
+
+int runDiskutil(ToolContext& ctx);
+int runAsr(ToolContext& ctx);
+int runBless(ToolContext& ctx);
+int runDf(ToolContext& ctx);
+int runSystemProfiler(ToolContext& ctx);
+int runSwVers(ToolContext& ctx);
+int runCsrutil(ToolContext& ctx);
+int runSysctl(ToolContext& ctx);
+int runIoreg(ToolContext& ctx);
+int runKextstat(ToolContext& ctx);
+int runBputil(ToolContext& ctx);
+int runInstaller(ToolContext& ctx);
+// pmset, shutdown, reboot, kextload, kextunload: recorded in calls.jsonl, nothing else.
+int runRecordOnly(ToolContext& ctx);
+
+}  // namespace macsim

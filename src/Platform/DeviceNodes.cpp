@@ -1,0 +1,161 @@
+#include "Platform/DeviceNodes.h"
+
+#include <sys/stat.h>
+
+#include <cctype>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Platform/Paths.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/SystemTools.h"
+
+namespace vc {
+namespace {
+
+using nlohmann::json;
+
+struct Name {
+  std::string whole;  // "disk4"
+  int slice = -1;     // 2 for "disk4s2"; -1 for the whole disk
+};
+
+bool readNumber(std::string_view s, size_t& i, int& out) {
+  size_t start = i;
+  long v = 0;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])) && i - start < 6) v = v * 10 + (s[i++] - '0');
+  out = static_cast<int>(v);
+  return i > start && (i == s.size() || !std::isdigit(static_cast<unsigned char>(s[i])));
+}
+
+// "/dev/disk4s2", "/dev/rdisk4s2", "disk4s2" -> {disk4, 2}; anything else -> nullopt.
+std::optional<Name> parse(std::string_view path) {
+  if (path.rfind("/dev/r", 0) == 0) path.remove_prefix(6);
+  else if (path.rfind("/dev/", 0) == 0) path.remove_prefix(5);
+  if (path.rfind("disk", 0) != 0) return std::nullopt;
+  size_t i = 4;
+  int disk = 0, slice = -1;
+  if (!readNumber(path, i, disk)) return std::nullopt;
+  if (i < path.size()) {
+    if (path[i++] != 's' || !readNumber(path, i, slice) || slice == 0 || i != path.size()) return std::nullopt;
+  }
+  return Name{"disk" + std::to_string(disk), slice};
+}
+
+std::optional<json> loadMachine(const std::string& root) {
+  std::ifstream in(root + "/machine.json");
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  json machine = json::parse(text.str(), nullptr, false);
+  if (machine.is_discarded() || !machine.is_object()) return std::nullopt;
+  return machine;
+}
+
+// A member list of `object`, or an empty one; a reference, never a copy.
+const json& listOf(const json& object, const char* key) {
+  static const json empty = json::array();
+  auto it = object.find(key);
+  return it != object.end() && it->is_array() ? *it : empty;
+}
+
+const json* findById(const json& list, const std::string& id) {
+  if (!list.is_array()) return nullptr;
+  for (const json& entry : list) {
+    if (entry.is_object() && entry.value("id", std::string()) == id) return &entry;
+  }
+  return nullptr;
+}
+
+std::string backingOf(const json& disk, const std::string& root) {
+  std::string device = disk.value("device", std::string());
+  if (!device.empty()) return device;
+  std::string image = disk.value("image", std::string());
+  if (image.empty()) return {};
+  return image.front() == '/' ? image : root + "/" + image;
+}
+
+// The bytes of the backing file changed since the machine last probed them.
+bool stale(const json& disk, const std::string& backing) {
+  struct stat st {};
+  if (::stat(backing.c_str(), &st) != 0 || S_ISBLK(st.st_mode)) return false;
+  const json stamp = disk.value("stamp", json::object());
+  int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  int64_t ctime = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp.value("size", uint64_t{0}) != static_cast<uint64_t>(st.st_size) ||
+         stamp.value("mtimeNs", int64_t{0}) != mtime || stamp.value("ctimeNs", int64_t{0}) != ctime;
+}
+
+void refresh(const std::string& root) {
+  std::string program = SystemTools::macsimProgram();
+  if (program.empty()) return;
+  ProcessSpec spec;
+  spec.program = program;
+  spec.args = {"refresh", "--root", root};
+  spec.timeout = std::chrono::seconds(60);
+  ProcessRunner::shared().run(spec);
+}
+
+std::optional<DeviceWindow> windowOf(const json& machine, const Name& name, const std::string& root,
+                                     const std::string& identifier) {
+  const json* disk = findById(listOf(machine, "disks"), name.whole);
+  std::optional<Name> through;
+  if (!disk) {
+    // A container's synthesized disk is the partition that stores it; its
+    // volumes have no bytes of their own here.
+    const json* container = findById(listOf(machine, "containers"), name.whole);
+    if (!container || name.slice >= 0) return std::nullopt;
+    through = parse(container->value("store", std::string()));
+    if (!through || through->slice < 0) return std::nullopt;
+    disk = findById(listOf(machine, "disks"), through->whole);
+    if (!disk) return std::nullopt;
+  }
+  DeviceWindow w;
+  w.identifier = identifier;
+  w.wholeDisk = disk->value("id", std::string());
+  w.backingPath = backingOf(*disk, root);
+  w.isBlockDevice = !disk->value("device", std::string()).empty();
+  w.blockSize = disk->value("blockSize", 512u);
+  w.writable = disk->value("writable", true);
+  w.length = disk->value("size", uint64_t{0});
+  int slice = through ? through->slice : name.slice;
+  if (slice < 0) return w.backingPath.empty() ? std::nullopt : std::optional<DeviceWindow>(w);
+  for (const json& p : listOf(*disk, "partitions")) {
+    if (p.value("index", 0) != slice) continue;
+    w.offset = p.value("offset", uint64_t{0});
+    w.length = p.value("size", uint64_t{0});
+    return w.backingPath.empty() ? std::nullopt : std::optional<DeviceWindow>(w);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DeviceWindow> DeviceNodes::resolve(std::string_view devicePath) const {
+  auto name = parse(devicePath);
+  if (!name) return std::nullopt;
+  std::string root = Paths::macsimRoot();
+  auto machine = loadMachine(root);
+  if (!machine) return std::nullopt;
+  std::string identifier = name->whole + (name->slice >= 0 ? "s" + std::to_string(name->slice) : "");
+  try {
+    if (const json* disk = findById(listOf(*machine, "disks"), name->whole)) {
+      if (stale(*disk, backingOf(*disk, root))) {
+        refresh(root);
+        machine = loadMachine(root);
+        if (!machine) return std::nullopt;
+      }
+    }
+    return windowOf(*machine, *name, root, identifier);
+  } catch (const json::exception&) {
+    return std::nullopt;  // a field of the wrong type: not a machine we can trust
+  }
+}
+
+DeviceNodes& DeviceNodes::shared() {
+  static DeviceNodes nodes;
+  return nodes;
+}
+
+}  // namespace vc

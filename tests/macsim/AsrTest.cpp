@@ -1,0 +1,90 @@
+// asr: block copies between partitions and the restore of the running system.
+#include <gtest/gtest.h>
+
+#include "Helpers.h"
+
+using macsimtest::plistOf;
+using macsimtest::windowDigest;
+using vctest::MacsimMachine;
+
+namespace {
+
+constexpr uint64_t MiB = 1 << 20;
+
+class Asr : public ::testing::Test {
+ protected:
+  MacsimMachine m;
+  std::string target;
+  void SetUp() override {
+    target = m.attach(m.makeImage("target.img", 700 * MiB));
+    ASSERT_EQ(target, "disk4");
+    // The layout the clone engine asks for: room for each source partition.
+    auto r = m.run("diskutil", {"partitionDisk", target, "GPT", "ExFAT", "tmp", "64000000B", "ExFAT", "tmp2", "40M",
+                                "APFS", "tmp", "330M"});
+    ASSERT_TRUE(r.ok()) << r.out;
+  }
+};
+
+TEST_F(Asr, CopiesAPartitionAndSaysSo) {
+  auto r = m.run("asr", {"--noprompt", "--source", "/dev/disk2s2", "--target", "/dev/disk4s2", "--erase"});
+  ASSERT_TRUE(r.ok()) << r.out << r.err;
+  EXPECT_NE(r.out.find("successfully"), std::string::npos);
+  EXPECT_EQ(windowDigest(m, "/dev/disk4s2"), windowDigest(m, "/dev/disk2s2"));
+  vc::PlistValue info = plistOf(m.run("diskutil", {"info", "-plist", "disk4s2"}));
+  EXPECT_EQ(*info.string("VolumeName"), "WINDATA");
+  EXPECT_EQ(*info.string("FilesystemUserVisibleName"), "MS-DOS (FAT32)");
+}
+
+TEST_F(Asr, RefusesASmallerTarget) {
+  std::string before = windowDigest(m, "/dev/disk4s3");
+  auto r = m.run("asr", {"--noprompt", "--source", "/dev/disk2s2", "--target", "/dev/disk4s3", "--erase"});
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_EQ(r.out.find("successfully"), std::string::npos);
+  EXPECT_EQ(windowDigest(m, "/dev/disk4s3"), before);
+}
+
+TEST_F(Asr, CopiesAContainerVolumeByVolume) {
+  vc::PlistValue apfs = plistOf(m.run("diskutil", {"apfs", "list", "-plist"}));
+  std::vector<std::string> uuids;
+  for (const auto& v : apfs.array("Containers")[0].array("Volumes")) uuids.push_back(*v.string("APFSVolumeUUID"));
+  for (size_t i = 0; i < 2; ++i) {
+    std::vector<std::string> args = {"--noprompt", "--source", "/dev/disk0s2", "--target", "/dev/disk4s4"};
+    if (i == 0) args.push_back("--erase");
+    args.insert(args.end(), {"--sourcevolumeUUID", uuids[i]});
+    auto r = m.run("asr", args);
+    ASSERT_TRUE(r.ok()) << r.out;
+    EXPECT_NE(r.out.find("successfully"), std::string::npos);
+  }
+  vc::PlistValue store = plistOf(m.run("diskutil", {"info", "-plist", "disk4s4"}));
+  vc::PlistValue list = plistOf(m.run("diskutil", {"list", "-plist", *store.string("APFSContainerReference")}));
+  const auto& volumes = list.array("AllDisksAndPartitions")[0].array("APFSVolumes");
+  ASSERT_EQ(volumes.size(), 2u);
+  EXPECT_EQ(*volumes[0].string("VolumeName"), "Macintosh HD");
+  EXPECT_EQ(*volumes[1].string("VolumeName"), "Macintosh HD - Data");
+}
+
+TEST_F(Asr, RestoreOfTheRunningSystemFollowsTheScript) {
+  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk4"}).ok());
+  nlohmann::json machine = m.machine();
+  machine["asr"] = {{"lines", {"PINF 0", "PINF 37", "stop replicate", "PINF 37", "PINF 100"}},
+                    {"exitStatus", 0}, {"lineIntervalMs", 0}};
+  m.writeMachine(machine);
+  auto r = m.run("asr", {"restore", "--no-personalization", "--noprompt", "--source", "/", "--target",
+                         "/Volumes/TarnwickOsClone", "--erase", "--verbose", "--puppetstrings"});
+  ASSERT_TRUE(r.ok()) << r.out;
+  EXPECT_EQ(r.out.rfind("PINF 0\nPINF 37\nstop replicate\nPINF 37\nPINF 100\n", 0), 0u);
+  // The target's container now holds the system's volumes, Preboot among them.
+  vc::PlistValue groups = plistOf(m.run("diskutil", {"apfs", "listVolumeGroups", "-plist"}));
+  EXPECT_EQ(groups.array("Containers").size(), 2u);
+  bool preboot = false;
+  vc::PlistValue apfs = plistOf(m.run("diskutil", {"apfs", "list", "-plist"}));
+  for (const auto& v : apfs.array("Containers")[1].array("Volumes")) preboot = preboot || *v.string("Name") == "Preboot";
+  EXPECT_TRUE(preboot);
+
+  machine = m.machine();
+  machine["asr"]["exitStatus"] = 3;
+  m.writeMachine(machine);
+  EXPECT_EQ(m.run("asr", {"restore", "--source", "/", "--target", "/Volumes/Macintosh HD", "--erase"}).exitStatus, 3);
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+// DeviceNodes against a real macsim machine: windows follow the partition
+// table, also after the bytes were changed behind the disk tool's back.
+#include <gtest/gtest.h>
+
+#include "Helpers.h"
+
+using macsimtest::host;
+using vctest::MacsimMachine;
+
+namespace {
+
+TEST(DeviceNodesMachine, WindowsMatchThePartitionTable) {
+  MacsimMachine m;
+  auto disk = m.window("/dev/disk2");
+  ASSERT_TRUE(disk);
+  EXPECT_EQ(disk->offset, 0u);
+  EXPECT_EQ(disk->backingPath, m.path("images/external.img"));
+  auto part = m.window("/dev/rdisk2s3");
+  ASSERT_TRUE(part);
+  auto table = nlohmann::json::parse(host("sfdisk", {"--json", disk->backingPath}).out);
+  const auto& third = table["partitiontable"]["partitions"][2];
+  EXPECT_EQ(part->offset, third["start"].get<uint64_t>() * 512);
+  EXPECT_EQ(part->length, third["size"].get<uint64_t>() * 512);
+  EXPECT_EQ(part->identifier, "disk2s3");
+  EXPECT_EQ(part->wholeDisk, "disk2");
+  // A container's disk is its store; its volumes have no bytes here.
+  EXPECT_EQ(m.window("disk1")->offset, m.window("disk0s2")->offset);
+  EXPECT_FALSE(m.window("/dev/disk1s1"));
+  for (const char* bad : {"/dev/disk9", "/dev/disk2s9", "/dev/sda", "/etc/passwd", "/dev/disk2s", "disk2s0", "../disk2"}) {
+    EXPECT_FALSE(m.window(bad)) << bad;
+  }
+}
+
+TEST(DeviceNodesMachine, ATableWrittenByAnotherProgramIsSeen) {
+  MacsimMachine m;
+  std::string image = m.path("images/stick.img");
+  // Move the stick's partition 1 MiB further, as a partition-table engine might.
+  vc::ProcessSpec spec;
+  spec.program = "sfdisk";
+  spec.args = {"--quiet", "--no-reread", "--no-tell-kernel", image};
+  spec.stdinData = "label: dos\nstart=4096, size=65536, type=c\n";
+  ASSERT_TRUE(vc::ProcessRunner::shared().run(spec).ok());
+  auto w = m.window("/dev/disk3s1");
+  ASSERT_TRUE(w);
+  EXPECT_EQ(w->offset, 4096u * 512);
+  EXPECT_EQ(w->length, 65536u * 512);
+}
+
+}  // namespace

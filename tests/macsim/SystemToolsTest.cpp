@@ -1,0 +1,114 @@
+// The other tools, the call log and injected faults.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Helpers.h"
+
+using macsimtest::plistOf;
+using vctest::MacsimMachine;
+
+namespace {
+
+class OtherTools : public ::testing::Test {
+ protected:
+  MacsimMachine m;
+};
+
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  std::istringstream in(line);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+TEST_F(OtherTools, DfListsMountedVolumesIn512ByteBlocks) {
+  auto r = m.run("df", {"-l"});
+  ASSERT_TRUE(r.ok());
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(words(line)[1], "512-blocks");
+  bool sawStick = false;
+  while (std::getline(lines, line)) {
+    auto w = words(line);
+    ASSERT_GE(w.size(), 9u) << line;
+    if (w[0] != "/dev/disk3s1") continue;
+    sawStick = true;
+    vc::PlistValue info = plistOf(m.run("diskutil", {"info", "-plist", "disk3s1"}));
+    EXPECT_EQ(std::stoll(w[1]) * 512, info.integer("TotalSize"));
+    EXPECT_EQ(std::stoll(w[3]) * 512, info.integer("FreeSpace"));
+    EXPECT_EQ(w[8], m.path("Volumes/STICK"));
+  }
+  EXPECT_TRUE(sawStick);
+}
+
+TEST_F(OtherTools, SystemAnswers) {
+  EXPECT_EQ(m.run("bless", {"--info", "--getBoot"}).out, "/dev/disk1s1\n");
+  EXPECT_EQ(m.run("sw_vers", {"-productName"}).out, "macOS\n");
+  EXPECT_NE(m.run("csrutil", {"status"}).out.find("enabled"), std::string::npos);
+  EXPECT_EQ(m.run("sysctl", {"-n", "machdep.cpu.brand_string"}).out.find("Intel"), 0u);
+  EXPECT_EQ(m.run("sysctl", {"-n", "hw.memsize"}).out, "17179869184\n");
+  EXPECT_EQ(m.run("sysctl", {"hw.model"}).out, "hw.model: MacBookPro16,1\n");
+  EXPECT_NE(m.run("ioreg", {"-l"}).out.find("\"board-id\" = <\"Mac-"), std::string::npos);
+  EXPECT_NE(m.run("system_profiler", {"SPHardwareDataType"}).out.find("Model Name: MacBook Pro"), std::string::npos);
+  EXPECT_NE(m.run("system_profiler", {"SPDisplaysDataType"}).out.find("Chipset Model: "), std::string::npos);
+
+  vc::PlistValue bridge = plistOf(m.run("system_profiler", {"-xml", "SPiBridgeDataType"}));
+  EXPECT_NE(bridge.array()[0].array("_items")[0].string("ibridge_model_name")->find("T2"), std::string::npos);
+
+  nlohmann::json machine = m.machine();
+  machine["system"]["appleSilicon"] = true;
+  machine["system"]["kextsAllowed"] = true;
+  machine["system"]["loadedKexts"] = {"com.binaryfruit.driver.SATSMARTDriver"};
+  m.writeMachine(machine);
+  EXPECT_NE(m.run("bputil", {"-d", "-v", "X", "-u", "me"}).out.find("(smb2): 1"), std::string::npos);
+  EXPECT_NE(m.run("kextstat", {}).out.find("com.binaryfruit.driver.SATSMARTDriver"), std::string::npos);
+}
+
+TEST_F(OtherTools, StorageProfileNamesTheDrivesLikeTheDiskTool) {
+  vc::PlistValue report = plistOf(m.run("system_profiler", {"SPStorageDataType", "-xml"}));
+  std::string internalName = *plistOf(m.run("diskutil", {"info", "-plist", "disk0"})).string("IORegistryEntryName");
+  bool found = false;
+  for (const auto& item : report.array()[0].array("_items")) {
+    const auto& drive = *item.find("physical_drive");
+    if (*drive.string("device_name") == internalName) {
+      found = true;
+      EXPECT_EQ(*drive.string("medium_type"), "ssd");
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(OtherTools, PowerToolsOnlyRecordAndEveryCallIsLogged) {
+  m.clearCalls();
+  EXPECT_TRUE(m.run("shutdown", {"-h", "now"}).ok());
+  EXPECT_TRUE(m.run("reboot", {}).ok());
+  EXPECT_TRUE(m.run("pmset", {"-b", "sleep", "0"}).ok());
+  EXPECT_TRUE(m.run("kextload", {"/Library/Extensions/SATSMARTDriver.kext"}).ok());
+  EXPECT_NE(m.run("diskutil", {"info", "-plist", "disk9"}).exitStatus, 0);
+  auto calls = m.calls();
+  ASSERT_EQ(calls.size(), 5u);
+  EXPECT_EQ(calls[0]["tool"], "shutdown");
+  EXPECT_EQ(calls[0]["argv"], nlohmann::json({"-h", "now"}));
+  EXPECT_EQ(calls[2]["argv"], nlohmann::json({"-b", "sleep", "0"}));
+  EXPECT_EQ(calls[4]["exit"], 1);
+}
+
+TEST_F(OtherTools, InjectedFaultsAnswerInsteadOfTheTool) {
+  m.injectFault("diskutil", {"eraseVolume"}, 5, "Error: -69888: Couldn't unmount disk\n", "", 1);
+  std::string before = m.machine()["disks"].dump();
+  auto r = m.run("diskutil", {"eraseVolume", "ExFAT", "X", "disk2s2"});
+  EXPECT_EQ(r.exitStatus, 5);
+  EXPECT_EQ(r.out, "Error: -69888: Couldn't unmount disk\n");
+  EXPECT_EQ(m.machine()["disks"].dump(), before);
+  EXPECT_TRUE(m.calls().back().value("fault", false));
+  // Used up: the next call is the tool's own.
+  EXPECT_TRUE(m.run("diskutil", {"eraseVolume", "ExFAT", "X", "disk2s2"}).ok());
+
+  m.injectFault("diskutil", {"info", "-plist", "*"}, 0, "not a property list");
+  EXPECT_EQ(m.run("diskutil", {"info", "-plist", "disk0"}).out, "not a property list");
+  EXPECT_EQ(m.run("diskutil", {"info", "-plist", "disk1"}).out, "not a property list");
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+#include "support/MacsimMachine.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vctest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string macsimBinary() { return std::string(VC_BIN_DIR) + "/macsim"; }
+
+vc::ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                             std::optional<std::string> stdinData = std::nullopt) {
+  vc::ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.stdinData = std::move(stdinData);
+  spec.timeout = std::chrono::minutes(5);
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+// The template is rebuilt whenever the macsim binary changes.
+std::string binaryKey() {
+  struct stat st {};
+  if (::stat(macsimBinary().c_str(), &st) != 0) return {};
+  return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Builds (once per macsim binary, under a lock shared by concurrent test
+// processes) the demo machine that every demo MacsimMachine copies.
+std::string demoTemplate() {
+  std::string base = std::string(VC_BIN_DIR) + "/../macsim-demo-template";
+  std::string key = binaryKey();
+  int lockFd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+  if (readText(base + "/.template-key") != key) {
+    std::error_code ec;
+    fs::remove_all(base, ec);
+    fs::remove_all(base + ".new", ec);
+    auto made = runProgram(macsimBinary(), {"init", "--demo", "--root", base + ".new"});
+    if (made.ok()) {
+      std::ofstream(base + ".new/.template-key") << key;
+      fs::rename(base + ".new", base, ec);
+    } else {
+      ADD_FAILURE() << "macsim init --demo failed: " << made.err << made.out;
+    }
+  }
+  if (lockFd >= 0) ::close(lockFd);
+  return base;
+}
+
+}  // namespace
+
+std::string MacsimMachine::toolsFolder() { return VC_MACSIM_BIN_DIR; }
+
+MacsimMachine::MacsimMachine(Kind kind) {
+  root_ = dir_ / "machine";
+  std::string home = dir_ / "home";
+  fs::create_directories(home);
+  setEnv("MACSIM_ROOT", root_);
+  setEnv("VOLCRAFT_TOOLS_DIR", VC_MACSIM_BIN_DIR);
+  setEnv("VOLCRAFT_HOME", home);
+  setEnv("XDG_CONFIG_HOME", home + "/.config");
+  setEnv("XDG_DATA_HOME", home + "/.local/share");
+  setEnv("XDG_STATE_HOME", home + "/.local/state");
+  setEnv("XDG_DOWNLOAD_DIR", home + "/Downloads");
+  if (kind == Kind::Demo) {
+    copyDemoTemplate();
+  } else {
+    auto made = macsim({"init"});
+    EXPECT_TRUE(made.ok()) << made.err;
+  }
+}
+
+MacsimMachine::~MacsimMachine() {
+  for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
+    if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
+    else ::unsetenv(it->first.c_str());
+  }
+}
+
+void MacsimMachine::setEnv(const char* name, const std::string& value) {
+  const char* old = std::getenv(name);
+  savedEnv_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+  ::setenv(name, value.c_str(), 1);
+}
+
+void MacsimMachine::copyDemoTemplate() {
+  std::string from = demoTemplate();
+  auto copied = runProgram("cp", {"-a", "--sparse=always", "--reflink=auto", from, root_});
+  ASSERT_TRUE(copied.ok()) << copied.err;
+  // The copies hold the same bytes: give their records the copies' stamps so
+  // the first tool call does not probe every disk again.
+  nlohmann::json m = machine();
+  for (auto& disk : m["disks"]) {
+    struct stat st {};
+    if (::stat(path(disk.value("image", std::string())).c_str(), &st) != 0) continue;
+    disk["stamp"] = {{"size", st.st_size},
+                     {"mtimeNs", int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec},
+                     {"ctimeNs", int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec},
+                     {"inode", st.st_ino}};
+  }
+  writeMachine(m);
+}
+
+vc::ProcessResult MacsimMachine::run(const std::string& tool, const std::vector<std::string>& args,
+                                     std::optional<std::string> stdinData) const {
+  return runProgram(toolsFolder() + "/" + tool, args, std::move(stdinData));
+}
+
+vc::ProcessResult MacsimMachine::macsim(const std::vector<std::string>& args) const {
+  std::vector<std::string> all = args;
+  all.insert(all.end(), {"--root", root_});
+  return runProgram(macsimBinary(), all);
+}
+
+std::string MacsimMachine::makeImage(const std::string& name, uint64_t bytes) const {
+  fs::create_directories(path("images"));
+  std::string file = path("images/" + name);
+  std::ofstream(file, std::ios::binary | std::ios::trunc);
+  fs::resize_file(file, bytes);
+  return file;
+}
+
+std::string MacsimMachine::attach(const std::string& image, bool external, const std::string& name) const {
+  std::vector<std::string> args = {"attach", image};
+  if (external) args.push_back("--external");
+  if (!name.empty()) args.insert(args.end(), {"--name", name});
+  auto result = macsim(args);
+  EXPECT_TRUE(result.ok()) << result.err;
+  std::string out = result.out;
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out.rfind("/dev/", 0) == 0 ? out.substr(5) : std::string();
+}
+
+nlohmann::json MacsimMachine::machine() const {
+  return nlohmann::json::parse(readText(path("machine.json")), nullptr, false);
+}
+
+void MacsimMachine::writeMachine(const nlohmann::json& machine) const {
+  std::string tmp = path("machine.json.test");
+  std::ofstream(tmp, std::ios::binary | std::ios::trunc) << machine.dump(2);
+  fs::rename(tmp, path("machine.json"));
+}
+
+std::vector<nlohmann::json> MacsimMachine::calls() const {
+  std::vector<nlohmann::json> out;
+  std::istringstream lines(readText(path("calls.jsonl")));
+  std::string line;
+  while (std::getline(lines, line)) {
+    auto entry = nlohmann::json::parse(line, nullptr, false);
+    if (!entry.is_discarded()) out.push_back(entry);
+  }
+  return out;
+}
+
+void MacsimMachine::clearCalls() const {
+  std::error_code ec;
+  fs::remove(path("calls.jsonl"), ec);
+}
+
+void MacsimMachine::injectFault(const std::string& tool, const std::vector<std::string>& args, int exitStatus,
+                                const std::string& out, const std::string& err, int times) const {
+  nlohmann::json m = machine();
+  m["faults"].push_back({{"tool", tool}, {"args", args}, {"exitStatus", exitStatus}, {"out", out}, {"err", err},
+                         {"remaining", times}});
+  writeMachine(m);
+}
+
+std::optional<vc::DeviceWindow> MacsimMachine::window(const std::string& devicePath) const {
+  return vc::DeviceNodes::shared().resolve(devicePath);
+}
+
+}  // namespace vctest
