@@ -41,11 +41,21 @@ ApfsVolume* apfsVolume(ToolContext& ctx, Machine& m, const std::string& arg) {
 
 }  // namespace
 
-int apfsEncryptVolume(ToolContext& ctx, const Args& args) {
+std::string passphraseFromStdin(ToolContext& ctx) {
+  std::string passphrase = ctx.readStdin(kMaxPassphrase);
+  // A person typing ends the passphrase with a line feed; the line feed is not part of it.
+  if (!passphrase.empty() && passphrase.back() == '\n') passphrase.pop_back();
+  return passphrase;
+}
+
+int apfsEncryptVolume(ToolContext& ctx, const Args& given) {
+  Args args = given;
+  bool fromStdin = takeFlag(args, "-stdinpassphrase");
   auto passphrase = option(args, "-passphrase");
-  if (args.size() < 3 || !passphrase) {
-    return usage(ctx, "Usage: diskutil apfs encryptVolume VolumeDevice -user disk -passphrase Passphrase");
+  if (args.size() < 3 || (!passphrase && !fromStdin)) {
+    return usage(ctx, "Usage: diskutil apfs encryptVolume VolumeDevice -user disk [-passphrase Passphrase | -stdinpassphrase]");
   }
+  if (!passphrase) passphrase = passphraseFromStdin(ctx);
   auto edit = ctx.edit();
   if (!edit) return 1;
   ApfsVolume* v = apfsVolume(ctx, edit->machine(), args[0]);
@@ -103,9 +113,7 @@ int apfsUnlockVolume(ToolContext& ctx, const Args& given) {
   if (args.empty() || (!fromStdin && !inline_)) {
     return usage(ctx, "Usage: diskutil apfs unlockVolume VolumeDevice [-stdinpassphrase | -passphrase P] [-nomount]");
   }
-  std::string passphrase = inline_ ? *inline_ : ctx.readStdin(kMaxPassphrase);
-  // A person typing ends the passphrase with a line feed; the line feed is not part of it.
-  if (fromStdin && !passphrase.empty() && passphrase.back() == '\n') passphrase.pop_back();
+  std::string passphrase = inline_ ? *inline_ : passphraseFromStdin(ctx);
   auto edit = ctx.edit();
   if (!edit) return 1;
   Machine& m = edit->machine();

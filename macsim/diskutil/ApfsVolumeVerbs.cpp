@@ -25,7 +25,7 @@ bool options(Args& args, size_t fixed, std::map<std::string, std::string>& out) 
   if (args.size() < fixed) return false;
   for (size_t i = fixed; i < args.size(); ++i) {
     std::string flag = Text::lower(args[i]);
-    if (flag == "-nomount") {
+    if (flag == "-nomount" || flag == "-stdinpassphrase") {
       out[flag] = "";
       continue;
     }
@@ -56,7 +56,7 @@ int apfsAddVolume(ToolContext& ctx, const Args& given) {
   Args args = given;
   std::map<std::string, std::string> opts;
   if (!options(args, 3, opts)) {
-    return usage(ctx, "Usage: diskutil apfs addVolume ContainerRef FileSystem Name [-passphrase P [-passphraseHint H]] "
+    return usage(ctx, "Usage: diskutil apfs addVolume ContainerRef FileSystem Name [-passphrase P | -stdinpassphrase] [-passphraseHint H] "
                       "[-quota Q] [-reserve R] [-nomount]");
   }
   auto edit = ctx.edit();
@@ -74,6 +74,7 @@ int apfsAddVolume(ToolContext& ctx, const Args& given) {
   ApfsVolume& v = ApfsRecords::addVolume(m, ctx.store(), *c, args[2], cs, !opts.count("-nomount"));
   v.quota = probe.quota;
   v.reserve = probe.reserve;
+  if (opts.count("-stdinpassphrase")) opts["-passphrase"] = passphraseFromStdin(ctx);
   if (opts.count("-passphrase")) {
     v.fileVault = true;
     v.passwordRecord = PasswordRecord::make(opts["-passphrase"]);

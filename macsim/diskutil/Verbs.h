@@ -39,6 +39,8 @@ int apfsUnlockVolume(ToolContext& ctx, const Args& args);
 
 // Shared by the verbs: "-plist" present (and removed from `args`).
 bool takeFlag(Args& args, const std::string& flag);
+// The passphrase written to standard input ("-stdinpassphrase"), less one closing line feed.
+std::string passphraseFromStdin(ToolContext& ctx);
 void printPlist(ToolContext& ctx, const vc::PlistValue& value);
 int usage(ToolContext& ctx, const std::string& text);
 

@@ -1,0 +1,186 @@
+#include "FuncLayer/LibDevMan/TwkCoreService.h"
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "FuncLayer/Public/SimulatedTool.h"
+#include "FuncLayer/Public/TwkShellRun.h"
+#include "FuncLayer/Public/Utf8Text.h"
+#include "Platform/Dispatch.h"
+#include "Platform/Paths.h"
+#include "Platform/Plist.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/SystemLog.h"
+#include "Platform/SystemTools.h"
+#include "Platform/Workspace.h"
+
+namespace {
+
+constexpr const char* kFullDiskAccessPane =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
+
+// Standard output of a shell command line, without a time limit.
+std::string shellOutput(const std::string& commandLine) {
+  vc::ProcessSpec spec;
+  spec.extraEnv = vc::SystemTools::shellEnvironment();
+  spec.stderrMode = vc::ProcessSpec::Stream::Inherit;
+  return Utf8Text::decode(vc::ProcessRunner::shared().runShell(commandLine, spec).out).value_or("");
+}
+
+// All three always run; true when all three exit with 0.
+bool runPmset(const std::vector<std::vector<std::string>>& settings) {
+  const auto pmset = SimulatedTool::path("/usr/bin/pmset");
+  bool allOk = true;
+  for (const auto& arguments : settings) {
+    allOk = pmset && TwkShellRun::executeCommandWithRetCode(*pmset, arguments) == 0 && allOk;
+  }
+  return allOk;
+}
+
+void startDetached(const char* tool, std::vector<std::string> arguments) {
+  const auto program = SimulatedTool::path(tool);
+  if (!program) return;
+  vc::ProcessSpec spec;
+  spec.program = *program;
+  spec.args = std::move(arguments);
+  spec.stdoutMode = spec.stderrMode = vc::ProcessSpec::Stream::Discard;
+  vc::Dispatch::global().async([spec = std::move(spec)] { vc::ProcessRunner::shared().run(spec); });
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool canList(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return false;
+  ::closedir(dir);
+  return true;
+}
+
+std::string executablePath() {
+  std::string path(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(n > 0 ? static_cast<size_t>(n) : 0);
+  return path;
+}
+
+std::string loginItemPath() { return vc::Paths::launchAgentsFolder() + "/" + TwkCoreService::kLoginItemFile; }
+
+}  // namespace
+
+TwkCoreService::TwkCoreService(vc::Power* power) : power_(power) {}
+
+TwkCoreService& TwkCoreService::sharedInstance() {
+  static TwkCoreService service;
+  return service;
+}
+
+vc::Power& TwkCoreService::power() const { return power_ ? *power_ : vc::Power::shared(); }
+
+vc::Power::AssertionId TwkCoreService::createAssertion(vc::Power::Kind kind, const std::string& name) {
+  return power().create(kind, name);
+}
+
+bool TwkCoreService::keepTaskRunningEvenScreenLock() {
+  _lockScreenAssertionID = createAssertion(vc::Power::Kind::PreventIdleSleep, "MyAppTaskRunning");
+  const bool ok = _lockScreenAssertionID != 0;
+  vc::SystemLog::write(ok ? "System sleep prevented." : "Failed to prevent system sleep.");
+  return ok;
+}
+
+bool TwkCoreService::preventSystemSleep() {
+  _sysSleepAssertionID = createAssertion(vc::Power::Kind::PreventIdleSleep, "PreventUserIdleDisplaySleep");
+  _diskAssertionID = createAssertion(vc::Power::Kind::PreventDiskIdle, "MyAppPreventDiskSleep");
+  const bool ok = _sysSleepAssertionID != 0 && _diskAssertionID != 0;
+  vc::SystemLog::write(ok ? "System sleep prevented." : "Failed to prevent system sleep.");
+  return ok;
+}
+
+void TwkCoreService::recoverSystemSleep() {
+  for (vc::Power::AssertionId* id : {&_sysSleepAssertionID, &_lockScreenAssertionID}) {
+    if (*id == 0) continue;
+    power().release(*id);
+    *id = 0;
+  }
+}
+
+bool TwkCoreService::preventLaptopSleepWhenLidClose() {
+  return runPmset({{"-b", "sleep", "0"}, {"-b", "disablesleep", "1"}, {"-a", "networkoversleep", "1"}});
+}
+
+bool TwkCoreService::recoverLaptopSleepWhenLidClose() {
+  return runPmset({{"-b", "sleep", "5"}, {"-b", "disablesleep", "0"}, {"-a", "networkoversleep", "0"}});
+}
+
+bool TwkCoreService::getIsSystemSipProtectEnabled() {
+  return shellOutput("csrutil status").find("enabled") != std::string::npos;
+}
+
+void TwkCoreService::shutDownNow() { startDetached("/sbin/shutdown", {"-h", "now"}); }
+
+void TwkCoreService::rebootNow() { startDetached("/sbin/reboot", {}); }
+
+std::string TwkCoreService::getSystemName() {
+  std::string name = shellOutput("sw_vers -productName");
+  std::erase(name, '\n');
+  return name;
+}
+
+std::optional<std::string> TwkCoreService::getUserHomeDirPath() {
+  std::string home = vc::Paths::consoleUserHome();
+  if (home.empty()) {
+    vc::SystemLog::write("No console user found.");
+    return std::nullopt;
+  }
+  return home;
+}
+
+std::string TwkCoreService::getAppSupportPath() {
+  const std::string path = vc::Paths::applicationSupport() + "/" + kBundleIdentifier;
+  if (!exists(path) && !vc::Paths::makeFolders(path)) {
+    vc::SystemLog::write(std::string("Error creating Application Support directory: ") + std::strerror(errno));
+  }
+  return path;
+}
+
+bool TwkCoreService::hasFullDiskAccess() {
+  std::optional<std::string> home = getUserHomeDirPath();
+  const bool sandboxed = std::getenv("APP_SANDBOX_CONTAINER_ID") != nullptr;
+  vc::SystemLog::write(std::string("isSandboxed : ") + (sandboxed ? "1" : "0"));
+  if (sandboxed) {
+    const passwd* entry = ::getpwuid(::getuid());
+    home = entry && entry->pw_dir ? std::optional<std::string>(entry->pw_dir) : std::nullopt;
+  }
+  if (!home) return false;
+  const std::string path = *home + "/Library/Safari";
+  vc::SystemLog::write("userHomePath : " + *home + ", path : " + path);
+  // Only the outcome is logged: the folder's listing is the user's own business.
+  const bool granted = exists(path) && canList(path);
+  vc::SystemLog::write(std::string("hasFullDiskAccess : ") + (granted ? "1" : "0"));
+  return granted;
+}
+
+void TwkCoreService::requestFullDiskAuthorization() { vc::Workspace::shared().openURL(kFullDiskAccessPane); }
+
+bool TwkCoreService::addAppToLoginItems() {
+  vc::PlistValue item;
+  item.set("Label", kLoginItemLabel);
+  item.set("ProgramArguments", vc::PlistArray{executablePath(), "loginlaunch"});
+  item.set("RunAtLoad", true);
+  vc::Paths::makeFolders(vc::Paths::launchAgentsFolder());
+  removeAppFromLoginItems();
+  return vc::Plist::writeXmlFile(loginItemPath(), item);
+}
+
+bool TwkCoreService::removeAppFromLoginItems() { return ::unlink(loginItemPath().c_str()) == 0; }
+
+void TwkCoreService::forceQuitApp() { ::_exit(0); }

@@ -1,0 +1,61 @@
+// TwkCoreService: the operating-system services beside the disk work: sleep
+// prevention, shutdown and restart, the system's name and protection status,
+// the console user's folders, the full-disk-access probe, the login item and
+// the immediate end of the process.
+//
+// The tools it starts (pmset, shutdown, reboot, sw_vers, csrutil) are always
+// those of vc::SystemTools; a tool that does not lie in the tools folder is
+// never started, so nothing here can reach the host's own shutdown.
+// Log lines go to the system log.
+//
+// Threads: the sleep operations share the assertion fields without a lock and
+// must not be called from two threads at once; the class operations may be
+// called from any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Platform/Power.h"
+
+class TwkCoreService {
+ public:
+  static constexpr const char* kBundleIdentifier = "com.tarnwick.Volcraft";
+  static constexpr const char* kLoginItemFile = "com.tarnwick.Volcraft.autoloader.plist";
+  static constexpr const char* kLoginItemLabel = "TarnwickVolcraft";
+
+  // `power` is not owned; nullptr means vc::Power::shared() at each call.
+  explicit TwkCoreService(vc::Power* power = nullptr);
+  static TwkCoreService& sharedInstance();
+
+  bool keepTaskRunningEvenScreenLock();
+  bool preventSystemSleep();
+  // Releases the display-sleep and idle-sleep assertions; the disk-idle one
+  // stays held until the process ends.
+  void recoverSystemSleep();
+  bool preventLaptopSleepWhenLidClose();
+  bool recoverLaptopSleepWhenLidClose();
+  bool getIsSystemSipProtectEnabled();
+
+  // Start the tool and return at once.
+  static void shutDownNow();
+  static void rebootNow();
+  static std::string getSystemName();
+  static std::optional<std::string> getUserHomeDirPath();
+  static std::string getAppSupportPath();
+  static bool hasFullDiskAccess();
+  static void requestFullDiskAuthorization();
+  static bool addAppToLoginItems();
+  static bool removeAppFromLoginItems();
+  [[noreturn]] static void forceQuitApp();
+
+ private:
+  vc::Power& power() const;
+  vc::Power::AssertionId createAssertion(vc::Power::Kind kind, const std::string& name);
+
+  vc::Power* power_;
+  vc::Power::AssertionId _sysSleepAssertionID = 0;
+  vc::Power::AssertionId _lockScreenAssertionID = 0;
+  vc::Power::AssertionId _diskAssertionID = 0;
+};

@@ -1,0 +1,5 @@
+#include "FuncLayer/LibDevOp/TwkVolumeDirectory.h"
+
+TwkVolumeDirectory::Factory TwkVolumeDirectory::defaultFactory() {
+  return [] { return std::unique_ptr<TwkVolumeDirectory>(); };
+}
