@@ -1,0 +1,155 @@
+#include "LogicalLayer/DeviceModule/DeviceScanner.h"
+
+#include "LogicalLayer/DeviceModule/ContainerItem.h"
+#include "LogicalLayer/DeviceModule/DiskItem.h"
+#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "LogicalLayer/DeviceModule/VolumeItem.h"
+
+namespace {
+
+std::string IdOf(const std::optional<std::string>& identifier) { return identifier.value_or(std::string()); }
+
+// A container's volumes see the container less the reserves of all its
+// volumes; a quota volume without a quota size keeps its own reserve.
+void LowerByReserves(const std::vector<std::shared_ptr<TwkVolumeEntry>>& volumes, int64_t reserveSum) {
+  for (const std::shared_ptr<TwkVolumeEntry>& v : volumes) {
+    if (!v || (v->isQuota && v->quotaSize != 0)) continue;
+    const int64_t lower = v->isQuota ? reserveSum - v->reservedSize : reserveSum;
+    v->containerTotalSize -= lower;
+    v->containerUsedSize -= lower;
+  }
+}
+
+}  // namespace
+
+bool DeviceScanner::IsHasMacSystem(const std::optional<std::string>& filesystemName) {
+  for (const char* mark : {"Mac", "HFS", "APFS", "JHFS", "UDF"})
+    if (TextMatch::Contains(filesystemName, mark)) return true;
+  return false;
+}
+
+DeviceScanner::Result DeviceScanner::GetAllDevByUtil(const std::optional<DiskRecords>& disks) {
+  Result result;
+  result.tree = std::make_shared<DeviceTree>();
+  if (!disks) return result;
+  result.partitions.emplace();
+  uint32_t index = 1;
+  for (const std::shared_ptr<TwkDiskEntry>& record : *disks) {
+    if (record) AddDisk(record, index++, result);
+  }
+  return result;
+}
+
+void DeviceScanner::AddDisk(const std::shared_ptr<TwkDiskEntry>& record, uint32_t index, Result& result) {
+  DiskScan disk;
+  disk.node = std::make_shared<DiskItem>();
+  disk.node->SetIndex(index);
+  disk.node->Init(record);
+  const std::string identifier = IdOf(record->diskIdentifier);
+  result.tree->_pDiskManager.AddDiskItem(disk.node, identifier);
+  uint32_t position = 0;
+  if (record->allStorages) {
+    for (const std::shared_ptr<TwkStorageEntry>& storage : *record->allStorages) {
+      ++position;
+      if (!storage) continue;
+      if (storage->stType == TwkStorageEntry::kContainer) {
+        if (auto container = std::dynamic_pointer_cast<TwkContainerEntry>(storage))
+          AddContainer(container, position, disk, result);
+      } else if (storage->stType == TwkStorageEntry::kVolume) {
+        if (auto volume = std::dynamic_pointer_cast<TwkVolumeEntry>(storage)) AddPartition(volume, position, disk, result);
+      }
+    }
+  }
+  disk.node->SetUsedSize(static_cast<uint64_t>(disk.usedSize));
+  disk.node->BuiltFuncList(m_rules);
+  (*result.partitions)[identifier] = std::make_shared<const PartitionList>(std::move(disk.partitions));
+}
+
+void DeviceScanner::AddContainer(const std::shared_ptr<TwkContainerEntry>& record, uint32_t position, DiskScan& disk,
+                                 Result& result) {
+  disk.node->SetHasMacSystem(true);
+  auto container = std::make_shared<ContainerItem>();
+  container->SetIndex(position);
+  container->Init(record, disk.node);
+  const std::string identifier = IdOf(record->diskIdentifier);
+  result.tree->_pContainerManger.AddContainerItem(container, identifier);
+  disk.node->AddContainerItem(container, identifier);
+
+  ocsPartitionInfo info;
+  info.identifier = record->diskIdentifier;
+  info.partitionName = record->containerName;
+  info.partitionType = "container";
+  info.partitionOffset = static_cast<uint64_t>(record->partionOffset);
+  info.partitionSize = static_cast<uint64_t>(record->totalSize);
+  std::string subUUIDs;
+  int64_t usedSum = 0;
+  int64_t reserveSum = 0;
+  uint32_t subIndex = 1;
+  const std::vector<std::shared_ptr<TwkVolumeEntry>> none;
+  const auto& volumes = record->allStorages ? *record->allStorages : none;
+  for (const std::shared_ptr<TwkVolumeEntry>& v : volumes) {
+    if (!v) continue;
+    subUUIDs += ";" + v->volumeUuid.value_or(std::string());
+    if (v->bEncrypted) info.partitionType = "containerLocker";
+    usedSum += v->usedSize;
+    disk.usedSize += v->usedSize;
+    reserveSum += v->reservedSize;
+    if (v->mountPoint == "/") {
+      result.runningOSVolume = v->diskIdentifier;
+      disk.node->SetIsRunningSystem(true);
+    }
+    auto volume = std::make_shared<VolumeItem>();
+    volume->Init(v, container);
+    volume->BuiltFuncList(m_rules);
+    volume->SetIndex(position);
+    volume->SetSubIndex(subIndex++);
+    volume->SetParentType(1);
+    const std::string volumeId = IdOf(v->diskIdentifier);
+    result.tree->_pVolumeManager.AddVolumeItem(volume, volumeId);
+    container->AddVolumeItem(volume, volumeId);
+  }
+  info.subUUIDs = subUUIDs;
+  info.partitionUsedSize = static_cast<uint64_t>(usedSum);
+  disk.partitions.push_back(std::move(info));
+  LowerByReserves(volumes, reserveSum);
+}
+
+void DeviceScanner::AddPartition(const std::shared_ptr<TwkVolumeEntry>& record, uint32_t position, DiskScan& disk,
+                                 Result& result) {
+  record->containerTotalSize = record->totalSize;
+  record->containerUsedSize = record->usedSize;
+  disk.usedSize += record->usedSize;
+  auto volume = std::make_shared<VolumeItem>();
+  volume->Init(record, disk.node);
+  volume->BuiltFuncList(m_rules);
+  volume->SetIndex(position);
+  volume->SetParentType(0);
+  if (!disk.node->IsHasMacSystem()) disk.node->SetHasMacSystem(IsHasMacSystem(record->filesystemName));
+  // Read before a served BitLocker partition gets its mount state below.
+  if (record->iMountState == TwkVolumeEntry::kMountedByNfsService) disk.node->SetHasNFSRunning(true);
+
+  ocsPartitionInfo info;
+  info.identifier = record->diskIdentifier;
+  info.partitionName = record->volumeName;
+  if (volume->HasBitLocker()) {
+    disk.node->setHasBitLocker(true);
+    TakeServedMount(*record);
+  }
+  info.partitionType = (volume->HasBitLocker() || record->bEncrypted) ? std::optional<std::string>("BitLocker")
+                                                                       : record->filesystemName;
+  info.partitionOffset = static_cast<uint64_t>(record->partionOffset);
+  info.partitionSize = static_cast<uint64_t>(record->diskSize);
+  info.partitionUsedSize = static_cast<uint64_t>(record->usedSize);
+  disk.partitions.push_back(std::move(info));
+
+  const std::string identifier = IdOf(record->diskIdentifier);
+  result.tree->_pVolumeManager.AddVolumeItem(volume, identifier);
+  disk.node->AddVolumeItem(volume, identifier);
+}
+
+void DeviceScanner::TakeServedMount(TwkVolumeEntry& record) {
+  const std::optional<TwkNfsVolumeInfo> served = m_nfs.getNtfsVolumeInfo(IdOf(record.diskIdentifier));
+  if (!served || served->strMountPoint.empty()) return;
+  record.iMountState = TwkVolumeEntry::kMountedByNfsService;
+  record.mountPoint = served->strMountPoint;
+}
