@@ -1,5 +1,7 @@
 #include "LogicalLayer/TaskModule/DiskTaskEnvironment.h"
 
+#include "LogicalLayer/TaskModule/DiskDeviceDirectory.h"
+
 #include <thread>
 
 void DiskTaskEnvironment::Sleep(std::chrono::milliseconds duration) const {
@@ -13,7 +15,7 @@ void DiskTaskEnvironment::Sleep(std::chrono::milliseconds duration) const {
 vc::Workspace& DiskTaskEnvironment::Workspace() const { return workspace ? *workspace : vc::Workspace::shared(); }
 
 std::unique_ptr<TwkVolumeOp> DiskTaskEnvironment::MakeVolumeOp() const {
-  return volumeOps ? volumeOps() : std::make_unique<TwkVolumeOp>();
+  return volumeOps ? volumeOps() : std::make_unique<TwkVolumeOp>(DiskDeviceDirectory::Factory());
 }
 
 std::unique_ptr<TwkDiskOp> DiskTaskEnvironment::MakeDiskOp() const {

@@ -31,7 +31,8 @@ struct DiskTaskEnvironment {
   std::chrono::milliseconds ejectSettle{5000};
   // Null: vc::Workspace::shared().
   vc::Workspace* workspace = nullptr;
-  // Empty: the default operations and enumerator.
+  // Empty: the default operations (volume operations that list the disks
+  // through DiskDeviceDirectory) and enumerator.
   std::function<std::unique_ptr<TwkVolumeOp>()> volumeOps;
   std::function<std::unique_ptr<TwkDiskOp>()> diskOps;
   std::function<std::unique_ptr<TwkDiskDevice>()> diskDevice;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "FuncLayer/Task/ITask.h"
@@ -23,12 +24,13 @@ class ProgressLog {
     uint64_t taskId;
     int64_t value;
     uint32_t code;
+    std::thread::id thread;  // where the callback ran
   };
 
   ITask::UiCallback callback() {
     return [this](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t code) {
       std::lock_guard lock(m_);
-      reports_.push_back({type, taskId, value, code});
+      reports_.push_back({type, taskId, value, code, std::this_thread::get_id()});
       cv_.notify_all();
     };
   }
