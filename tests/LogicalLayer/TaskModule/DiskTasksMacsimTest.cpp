@@ -44,6 +44,7 @@ class DiskTasksOnMacsim : public ::testing::Test {
   void SetUp() override {
     DeviceModule::Services services;
     services.clock = std::make_shared<ScaledClock>();
+    services.bitLocker = bitLocker;
     device = std::make_shared<DeviceModule>(services);
     device->setDevChangeCallback([this](const DeviceModule::DiskList& list) {
       std::lock_guard lock(m);
@@ -123,6 +124,7 @@ class DiskTasksOnMacsim : public ::testing::Test {
   }
 
   vctest::MacsimMachine machine;
+  std::shared_ptr<BitLockerDetector> bitLocker;  // null: no volume is a BitLocker volume
   vc::RecordingWorkspace workspace;
   std::mutex m;  // guards waits and changes
   std::vector<std::chrono::milliseconds> waits;
@@ -263,6 +265,22 @@ TEST_F(DiskTasksOnMacsim, EjectThatLeavesTheDiskAttachedFails) {
   EXPECT_EQ(DiskManTask::kEjectFailed, -17235970);
   EXPECT_TRUE(vctest::machineKnows(machine, "disk3"));
   EXPECT_TRUE(modelVolume("disk3s1"));
+  EXPECT_TRUE(refreshedByTask([](const auto&) { return true; })) << "the stick's volume was read again";
+}
+
+// The stick's volume counts as a BitLocker volume.
+class DiskTasksOnMacsimWithBitLocker : public DiskTasksOnMacsim {
+ protected:
+  struct StickIsBitLocker : BitLockerDetector {
+    bool IsBitLockerVolume(const std::string& devicePath) override { return devicePath == "/dev/disk3s1"; }
+  };
+  DiskTasksOnMacsimWithBitLocker() { bitLocker = std::make_shared<StickIsBitLocker>(); }
+};
+
+TEST_F(DiskTasksOnMacsimWithBitLocker, EjectLeavesBitLockerVolumesToTheirService) {
+  machine.injectFault("diskutil", {"eject", "*"}, 0, "Disk disk3 ejected\n");
+  EXPECT_EQ(drive(8, {{28, "disk3"}, {29, std::vector<std::string>{"disk3s1"}}}), DiskManTask::kEjectFailed);
+  EXPECT_FALSE(refreshedByTask([](const auto&) { return true; }));
 }
 
 TEST_F(DiskTasksOnMacsim, FailingToolsEndWithTheTaskCode) {
