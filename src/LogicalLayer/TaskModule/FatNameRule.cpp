@@ -1,7 +1,6 @@
 #include "LogicalLayer/TaskModule/FatNameRule.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace {
 

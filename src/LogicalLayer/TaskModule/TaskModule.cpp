@@ -108,78 +108,77 @@ std::shared_ptr<ITask> TaskModule::BuildDiskTask(TASKTYPE type) const {
     case 12: task = std::make_shared<DiskManVolumeRename>(diskTasks_); break;
     default: task = std::make_shared<DiskManVolumeErase>(diskTasks_); break;
   }
-  task->SetUiCallabck(pgCallback());
+  const Setup setup = CurrentSetup();
+  task->SetUiCallabck(setup.pg);
   // The two reveal tasks neither pause nor refresh the device model.
-  if (type != 7 && type != 9) {
-    std::lock_guard lock(m_);
-    task->SetDeviceModule(m_device);
-  }
+  if (type != 7 && type != 9) task->SetDeviceModule(setup.device);
   return task;
 }
 
-TaskModule::Built TaskModule::BuildEngineTask(TASKTYPE type) const {
-  std::unique_lock lock(m_);
-  const TaskEngines engines = engines_;
-  const auto reports = reports_;
-  const auto device = m_device;
-  const PgCallback pg = pgCallback_;
-  const OsInfoCallback osInfo = osInfoBack_;
-  const OsInstallCallback osInstall = osInstallBack_;
-  lock.unlock();
+TaskModule::Setup TaskModule::CurrentSetup() const {
+  std::lock_guard lock(m_);
+  return {engines_, reports_, m_device, pgCallback_, osInfoBack_, osInstallBack_};
+}
 
-  Built built;
+TaskModule::Built TaskModule::BuildEngineTask(TASKTYPE type) const {
+  const Setup setup = CurrentSetup();
   switch (type) {
     case 0:
-    case 1: {
-      auto task = !engines.clone ? nullptr
-                  : type == 0    ? engines.clone->makeSystemClone()
-                                 : engines.clone->makeDiskClone();
-      if (!task) return {};
-      built.collector = reports->makeCloneInfo();
-      task->SetDeviceModule(device);
-      task->SetUiCallabck(pg);
-      built.task = task;
-      break;
-    }
-    case 2: {
-      auto task = engines.fat2ExFat ? engines.fat2ExFat->makeFat2ExFat() : nullptr;
-      if (!task) return {};
-      built.collector = reports->makeFat2ExfatInfo();
-      task->SetDeviceModule(device);
-      task->SetUiCallabck(pg);
-      built.task = task;
-      break;
-    }
-    case 3: {
-      auto task = engines.installer ? engines.installer->makeMacOsList() : nullptr;
-      if (!task) return {};
-      task->SetUiCallabck(pg);
-      task->InitResultCallBack(osInfo);
-      built.task = task;
-      break;
-    }
+    case 1: return BuildClone(type, setup);
+    case 2: return BuildFat2ExFat(setup);
+    case 3: return BuildMacOsList(setup);
     case 4:
-    case 5: {
-      auto task = engines.installer ? engines.installer->makeInstaller() : nullptr;
-      if (!task) return {};
-      task->SetUiCallabck(pg);
-      task->SetDeviceModule(device);
-      task->setOsBundleIdCallBack(osInstall);
-      built.task = task;
-      break;
-    }
-    case 6: {
-      auto task = engines.bitLocker ? engines.bitLocker->makeBitLocker() : nullptr;
-      if (!task) return {};
-      built.collector = reports->makeBitLockerInfo();
-      task->SetUiCallabck(pg);
-      built.task = task;
-      break;
-    }
+    case 5: return BuildInstaller(setup);
+    case 6: return BuildBitLocker(setup);
     default:  // 14: its callback comes with StartTask, its device model as parameter 25
-      built.task = engines.bitlockerNfs ? engines.bitlockerNfs->makeBitlockerNfs() : nullptr;
-      break;
+      return {setup.engines.bitlockerNfs ? setup.engines.bitlockerNfs->makeBitlockerNfs() : nullptr, {}};
   }
+}
+
+TaskModule::Built TaskModule::BuildClone(TASKTYPE type, const Setup& setup) {
+  const auto& factory = setup.engines.clone;
+  auto task = !factory ? nullptr : type == 0 ? factory->makeSystemClone() : factory->makeDiskClone();
+  if (!task) return {};
+  Built built{nullptr, setup.reports->makeCloneInfo()};
+  task->SetDeviceModule(setup.device);
+  task->SetUiCallabck(setup.pg);
+  built.task = std::move(task);
+  return built;
+}
+
+TaskModule::Built TaskModule::BuildFat2ExFat(const Setup& setup) {
+  auto task = setup.engines.fat2ExFat ? setup.engines.fat2ExFat->makeFat2ExFat() : nullptr;
+  if (!task) return {};
+  Built built{nullptr, setup.reports->makeFat2ExfatInfo()};
+  task->SetDeviceModule(setup.device);
+  task->SetUiCallabck(setup.pg);
+  built.task = std::move(task);
+  return built;
+}
+
+TaskModule::Built TaskModule::BuildMacOsList(const Setup& setup) {
+  auto task = setup.engines.installer ? setup.engines.installer->makeMacOsList() : nullptr;
+  if (!task) return {};
+  task->SetUiCallabck(setup.pg);
+  task->InitResultCallBack(setup.osInfo);
+  return {std::move(task), {}};
+}
+
+TaskModule::Built TaskModule::BuildInstaller(const Setup& setup) {
+  auto task = setup.engines.installer ? setup.engines.installer->makeInstaller() : nullptr;
+  if (!task) return {};
+  task->SetUiCallabck(setup.pg);
+  task->SetDeviceModule(setup.device);
+  task->setOsBundleIdCallBack(setup.osInstall);
+  return {std::move(task), {}};
+}
+
+TaskModule::Built TaskModule::BuildBitLocker(const Setup& setup) {
+  auto task = setup.engines.bitLocker ? setup.engines.bitLocker->makeBitLocker() : nullptr;
+  if (!task) return {};
+  Built built{nullptr, setup.reports->makeBitLockerInfo()};
+  task->SetUiCallabck(setup.pg);
+  built.task = std::move(task);
   return built;
 }
 

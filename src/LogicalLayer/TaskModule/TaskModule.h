@@ -136,8 +136,24 @@ class TaskModule {
     TaskInfoCollector collector;
   };
 
+  // What the builders read of the module, copied under the lock.
+  struct Setup {
+    TaskEngines engines;
+    std::shared_ptr<TaskUsageReports> reports;
+    std::shared_ptr<DeviceModule> device;
+    PgCallback pg;
+    OsInfoCallback osInfo;
+    OsInstallCallback osInstall;
+  };
+
+  Setup CurrentSetup() const;
   Built Build(TASKTYPE type) const;
   Built BuildEngineTask(TASKTYPE type) const;
+  static Built BuildClone(TASKTYPE type, const Setup& setup);
+  static Built BuildFat2ExFat(const Setup& setup);
+  static Built BuildMacOsList(const Setup& setup);
+  static Built BuildInstaller(const Setup& setup);
+  static Built BuildBitLocker(const Setup& setup);
   std::shared_ptr<ITask> BuildDiskTask(TASKTYPE type) const;
   std::optional<std::string> DiskOfVolume(const std::string& volume) const;
   uint64_t Now() const;
