@@ -42,8 +42,7 @@ std::string containerText(const Machine& machine, const Container& c) {
   out += "                                 Physical Store " + c.store + "\n";
   int n = 1;
   for (const ApfsVolume& v : c.volumes) {
-    std::string type = v.roles.empty() ? "APFS Volume" : "APFS Volume";
-    out += row(n++, type, v.name, Text::humanSize(static_cast<uint64_t>(v.used)), v.id);
+    out += row(n++, "APFS Volume", v.name, Text::humanSize(static_cast<uint64_t>(v.used)), v.id);
   }
   return out;
 }

@@ -7,6 +7,7 @@
 #include "image/ImageFile.h"
 #include "image/PartitionTable.h"
 #include "image/PartitionTypes.h"
+#include "model/ApfsRecords.h"
 #include "model/Guid.h"
 #include "model/Mounter.h"
 
@@ -59,13 +60,7 @@ const Partition* oldAt(const std::vector<Partition>& old, uint64_t offset) {
 }
 
 void dropContainer(Machine& machine, const MachineStore& store, const std::string& storeId) {
-  auto it = std::find_if(machine.containers.begin(), machine.containers.end(),
-                         [&](const Container& c) { return c.store == storeId; });
-  if (it == machine.containers.end()) return;
-  for (ApfsVolume& v : it->volumes) {
-    if (!v.mountPoint.empty()) Mounter::unmount(store, v.mountPoint);
-  }
-  machine.containers.erase(it);
+  if (Container* c = machine.containerOnStore(storeId)) ApfsRecords::dropContainer(machine, store, c->id);
 }
 
 void unmountLost(const MachineStore& store, const std::optional<FsVolume>& before, const std::optional<FsVolume>& after) {

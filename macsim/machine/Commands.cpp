@@ -8,6 +8,7 @@
 
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
+#include "image/ImageFile.h"
 #include "machine/HostDevices.h"
 #include "machine/MachineFactory.h"
 #include "model/ApfsRecords.h"
@@ -78,6 +79,8 @@ int attach(const Parsed& p) {
     return fail(path + " is neither an image file nor a block device");
   }
   bool device = S_ISBLK(st.st_mode);
+  uint64_t size = ImageFile::sizeOf(path);
+  if (size == 0 || size % 512 != 0) return fail(path + " is no disk image (its size is not a whole number of sectors)");
   std::string why;
   if (device && !HostDevices::unused(path, &why)) return fail(why);
   MachineStore store(p.root);

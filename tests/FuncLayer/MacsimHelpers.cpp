@@ -1,5 +1,7 @@
 #include "FuncLayer/MacsimHelpers.h"
 
+#include <gtest/gtest.h>
+
 #include "FuncLayer/Public/TwkShellRun.h"
 
 namespace vctest {
@@ -100,6 +102,14 @@ std::vector<std::string> apfsVolumesNamed(const MacsimMachine& machine, const st
     }
   }
   return ids;
+}
+
+std::string addApfsVolume(const MacsimMachine& machine, const std::string& name) {
+  EXPECT_TRUE(machine.run("diskutil", {"apfs", "addVolume", "disk1", "APFS", name}).ok());
+  const auto ids = apfsVolumesNamed(machine, name);
+  EXPECT_EQ(ids.size(), 1u) << name;
+  machine.clearCalls();
+  return ids.size() == 1 ? ids.front() : std::string();
 }
 
 TwkVolumeDirectory::Factory macsimDirectories() {

@@ -25,6 +25,10 @@ nlohmann::json volumeRecord(const MacsimMachine& machine, const std::string& ide
 // The identifiers of the APFS volumes of a container named `name`.
 std::vector<std::string> apfsVolumesNamed(const MacsimMachine& machine, const std::string& name);
 
+// Adds an APFS volume to the system container disk1 and forgets the calls it
+// took; its identifier, or empty when the volume was not made.
+std::string addApfsVolume(const MacsimMachine& machine, const std::string& name);
+
 // Reads "diskutil list -plist" of the current machine once per directory.
 TwkVolumeDirectory::Factory macsimDirectories();
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
 #include "Platform/SystemLog.h"
@@ -37,14 +38,7 @@ Config& Config::sharedInstance() {
   return instance;
 }
 
-std::optional<std::string> Config::getUserHomeDirectory() {
-  std::string home = vc::Paths::consoleUserHome();
-  if (home.empty()) {
-    vc::SystemLog::write("No console user found.");
-    return std::nullopt;
-  }
-  return home;
-}
+std::optional<std::string> Config::getUserHomeDirectory() { return TwkCoreService::getUserHomeDirPath(); }
 
 void Config::setDefaults() {
   _filePath = vc::Paths::preferencesFolder() + "/" + kFileName;

@@ -37,6 +37,8 @@ class Config {
   static constexpr const char* kDefaultCheckUpdatesLink = "https://update.tarnwick.com/update/pellgrue/update.ini";
 
   Config() = default;
+  Config(const Config&) = delete;  // one holder of the settings per owner
+  Config& operator=(const Config&) = delete;
   static Config& sharedInstance();
 
   // True when the file was read, or written with the defaults. False when it

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "FuncLayer/Public/SimulatedTool.h"
+#include "FuncLayer/Public/TwkShellQuote.h"
 #include "FuncLayer/Public/TwkShellRun.h"
 #include "FuncLayer/Public/Utf8Text.h"
-#include "Platform/Dispatch.h"
 #include "Platform/Paths.h"
 #include "Platform/Plist.h"
 #include "Platform/ProcessRunner.h"
@@ -44,14 +44,16 @@ bool runPmset(const std::vector<std::vector<std::string>>& settings) {
   return allOk;
 }
 
-void startDetached(const char* tool, std::vector<std::string> arguments) {
+// The shell puts the tool in the background and ends at once, so the caller
+// returns without waiting and no thread of ours outlives the call. The
+// tool's streams go nowhere: nothing holds a pipe open behind it.
+void startDetached(const char* tool, const std::string& arguments) {
   const auto program = SimulatedTool::path(tool);
   if (!program) return;
   vc::ProcessSpec spec;
-  spec.program = *program;
-  spec.args = std::move(arguments);
+  spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.stdoutMode = spec.stderrMode = vc::ProcessSpec::Stream::Discard;
-  vc::Dispatch::global().async([spec = std::move(spec)] { vc::ProcessRunner::shared().run(spec); });
+  vc::ProcessRunner::shared().runShell(TwkShellQuote::quoted(*program) + arguments + " &", spec);
 }
 
 bool exists(const std::string& path) {
@@ -125,9 +127,9 @@ bool TwkCoreService::getIsSystemSipProtectEnabled() {
   return shellOutput("csrutil status").find("enabled") != std::string::npos;
 }
 
-void TwkCoreService::shutDownNow() { startDetached("/sbin/shutdown", {"-h", "now"}); }
+void TwkCoreService::shutDownNow() { startDetached("/sbin/shutdown", " -h now"); }
 
-void TwkCoreService::rebootNow() { startDetached("/sbin/reboot", {}); }
+void TwkCoreService::rebootNow() { startDetached("/sbin/reboot", ""); }
 
 std::string TwkCoreService::getSystemName() {
   std::string name = shellOutput("sw_vers -productName");

@@ -25,7 +25,6 @@ class TwkVolumeDirectory {
 
   // Makes a fresh directory, or nullptr when none can be made.
   using Factory = std::function<std::unique_ptr<TwkVolumeDirectory>()>;
-  // The disk enumerator's factory once it is linked in; until then one that
-  // makes nothing, so operations that need a listing fail before they act.
+  // Directories over a fresh disk enumerator (TwkDiskDevice) each.
   static Factory defaultFactory();
 };

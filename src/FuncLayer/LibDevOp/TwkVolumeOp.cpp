@@ -4,10 +4,10 @@
 
 #include "FuncLayer/LibDevOp/TwkArgCheck.h"
 #include "FuncLayer/LibDevOp/TwkErasedVolumeFinder.h"
+#include "FuncLayer/Public/SimulatedTool.h"
 #include "FuncLayer/Public/TwkShellQuote.h"
 #include "FuncLayer/Public/TwkShellRun.h"
 #include "Platform/SystemLog.h"
-#include "Platform/SystemTools.h"
 
 namespace {
 
@@ -63,8 +63,11 @@ bool TwkVolumeOp::deleteVolume(const std::string& identifier) {
 
 bool TwkVolumeOp::mount(const std::string& identifier, const std::string& password) {
   if (!checkIdentiferValid(identifier)) return false;
-  const int32_t unlocked = TwkShellRun::executeCommandWithInput(
-      vc::SystemTools::path("/usr/sbin/diskutil"), {"apfs", "unlockVolume", identifier, "-stdinpassphrase"}, password);
+  const auto diskutil = SimulatedTool::path("/usr/sbin/diskutil");
+  const int32_t unlocked =
+      diskutil ? TwkShellRun::executeCommandWithInput(*diskutil, {"apfs", "unlockVolume", identifier, "-stdinpassphrase"},
+                                                      password)
+               : -1;
   std::this_thread::sleep_for(settlePause_);
   const bool mounted = TwkShellRun::ExecuteCommand("diskutil mount " + identifier);
   return unlocked == 0 && mounted;

@@ -1,11 +1,11 @@
 // The configuration file: written with defaults when missing or empty,
 // defaults for every member the file lacks, and a log that can always start.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <nlohmann/json.hpp>
 
 #include "FuncLayer/Config/Config.h"
+#include "FuncLayer/ScopedEnv.h"
 #include "FuncLayer/Log/DailyFileLog.h"
 #include "Platform/Paths.h"
 #include "Platform/SystemLog.h"
@@ -17,19 +17,9 @@ namespace {
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"VOLCRAFT_HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME"}) {
-      const char* old = ::getenv(name);
-      saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    }
-    ::setenv("VOLCRAFT_HOME", home_.path().c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_STATE_HOME");
-  }
-  void TearDown() override {
-    for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1);
-      else ::unsetenv(name.c_str());
-    }
+    env_.set("VOLCRAFT_HOME", home_.path());
+    env_.set("XDG_CONFIG_HOME", std::nullopt);
+    env_.set("XDG_STATE_HOME", std::nullopt);
   }
   std::string file() const { return home_ / ".config/volcraft/Preferences/QMXconfig.ini"; }
   std::string defaultLog() const { return home_ / ".local/state/volcraft/Logs/QMXlog.txt"; }
@@ -52,7 +42,7 @@ class ConfigTest : public ::testing::Test {
   }
 
   vctest::TempDir home_;
-  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+  vctest::ScopedEnv env_;
 };
 
 TEST_F(ConfigTest, FirstStartWritesThePrettyFileWithDefaults) {

@@ -6,6 +6,8 @@
 #include "FuncLayer/LibDevMan/TwkDfParser.h"
 #include "FuncLayer/LibDevMan/TwkFileSystemTable.h"
 #include "FuncLayer/LibDevMan/TwkMediumType.h"
+#include "FuncLayer/LibDevMan/TwkSystemDisk.h"
+#include "Platform/SystemLog.h"
 #include "StorageFixture.h"
 
 namespace {
@@ -150,6 +152,34 @@ TEST(DfParser, DeleteSuffixRemovesALeadingPrefixOnly) {
   EXPECT_EQ(TwkDfParser::deleteSuffix("/dev/disk2s1", "/dev/"), "disk2s1");
   EXPECT_EQ(TwkDfParser::deleteSuffix("disk2s1", "/dev/"), "disk2s1");
   EXPECT_EQ(TwkDfParser::deleteSuffix("x/dev/disk2s1", "/dev/"), "x/dev/disk2s1");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SystemDisk, SystemVolumesOfTheGroupsAndTheBootVolume) {
+  auto runner = std::make_shared<vctest::FakeToolRunner>();
+  TwkSystemDisk systems(runner);
+  EXPECT_FALSE(systems.getAllSystemDiskList());  // no listing
+  runner->answer("diskutil apfs listVolumeGroups -plist", Dict({{"Other", 1}}));
+  ASSERT_TRUE(systems.getAllSystemDiskList());
+  EXPECT_TRUE(systems.getAllSystemDiskList()->empty());  // no "Containers": empty, not nothing
+  vctest::StorageFixture fixture;
+  runner->answer("diskutil apfs listVolumeGroups -plist", fixture.volumeGroups);
+  const auto found = systems.getAllSystemDiskList();
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ(found->front().diskIdentifier, "disk1s1");
+  EXPECT_EQ(found->front().diskUuid, "U1");
+
+  runner->programs["sh -c bless --info --getBoot"] = {0, "/dev/disk1s1\n"};
+  EXPECT_EQ(systems.getActiveSystemDiskIdentifier(), "disk1s1\n");  // only the prefix goes
+  runner->programs["sh -c bless --info --getBoot"] = {0, "disk5"};
+  EXPECT_EQ(systems.getActiveSystemDiskIdentifier(), "disk5");
+  vc::SystemLog::Capture console;
+  runner->programs["sh -c bless --info --getBoot"] = {3, "no boot volume"};
+  EXPECT_FALSE(systems.getActiveSystemDiskIdentifier());
+  EXPECT_TRUE(console.contains("ErrorInfo: no boot volume"));
 }
 
 }  // namespace

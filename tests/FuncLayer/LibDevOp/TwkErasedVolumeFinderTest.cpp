@@ -49,7 +49,7 @@ TEST(TwkErasedVolumeFinderTest, FindsOnlyTheVolumeTheEraseMade) {
 }
 
 TEST(TwkErasedVolumeFinderTest, WithoutADirectoryNothingIsFound) {
-  TwkErasedVolumeFinder finder(TwkVolumeDirectory::defaultFactory(), "disk5s1", "disk4");
+  TwkErasedVolumeFinder finder([] { return std::unique_ptr<TwkVolumeDirectory>(); }, "disk5s1", "disk4");
   EXPECT_FALSE(finder.noteContainersBefore());
   EXPECT_EQ(finder.find("New"), std::nullopt);
 }
@@ -60,7 +60,7 @@ TEST(TwkVolumeOpTest, VolumesOfAPhysicalDiskListContainersFirst) {
   std::vector<std::string> ids;
   for (const auto& v : op.getAllVoluemsByPhyDiskIdentifer("disk4")) ids.push_back(v->diskIdentifier.value_or(""));
   EXPECT_EQ(ids, (std::vector<std::string>{"disk5s1", "disk5s2", "disk4s1"}));
-  EXPECT_TRUE(TwkVolumeOp().getAllVoluemsByPhyDiskIdentifer("disk4").empty());
+  EXPECT_TRUE(TwkVolumeOp([] { return std::unique_ptr<TwkVolumeDirectory>(); }).getAllVoluemsByPhyDiskIdentifer("disk4").empty());
 }
 
 }  // namespace

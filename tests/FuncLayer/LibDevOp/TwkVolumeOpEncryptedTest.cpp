@@ -23,12 +23,7 @@ class TwkVolumeOpEncryptedTest : public ::testing::Test {
   vctest::MacsimMachine machine;
   vc::SystemLog::Capture log;
 
-  std::string addApfsVolume(const std::string& name) {
-    EXPECT_TRUE(machine.run("diskutil", {"apfs", "addVolume", "disk1", "APFS", name}).ok());
-    auto ids = vctest::apfsVolumesNamed(machine, name);
-    machine.clearCalls();
-    return ids.size() == 1 ? ids.front() : std::string();
-  }
+  std::string addApfsVolume(const std::string& name) { return vctest::addApfsVolume(machine, name); }
   // The password opens the volume: the tool received it whole, on standard input.
   void expectUnlocksWith(const std::string& id, const std::string& password) {
     ASSERT_TRUE(machine.run("diskutil", {"apfs", "lockVolume", id}).ok());
@@ -88,7 +83,7 @@ TEST_F(TwkVolumeOpEncryptedTest, MissingArgumentsRunNothing) {
 }
 
 TEST_F(TwkVolumeOpEncryptedTest, WithoutAVolumeListingNothingIsErased) {
-  TwkVolumeOp blind(TwkVolumeDirectory::defaultFactory(), 0ms);
+  TwkVolumeOp blind([] { return std::unique_ptr<TwkVolumeDirectory>(); }, 0ms);
   const std::string id = addApfsVolume("Old");
   EXPECT_FALSE(blind.erase(id, std::string("New"), std::string(kPassword), std::string(kHint), false, "disk0"));
   EXPECT_TRUE(machine.calls().empty());

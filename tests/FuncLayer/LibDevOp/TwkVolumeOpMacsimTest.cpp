@@ -25,14 +25,7 @@ class TwkVolumeOpMacsimTest : public ::testing::Test {
   vctest::MacsimMachine machine;
   vc::SystemLog::Capture log;
 
-  // A fresh APFS volume in disk1, without calls left behind.
-  std::string addApfsVolume(const std::string& name) {
-    EXPECT_TRUE(machine.run("diskutil", {"apfs", "addVolume", "disk1", "APFS", name}).ok());
-    auto ids = vctest::apfsVolumesNamed(machine, name);
-    EXPECT_EQ(ids.size(), 1u);
-    machine.clearCalls();
-    return ids.empty() ? std::string() : ids.front();
-  }
+  std::string addApfsVolume(const std::string& name) { return vctest::addApfsVolume(machine, name); }
   std::string lockedVolume(const std::string& name, const std::string& password) {
     const std::string id = addApfsVolume(name);
     EXPECT_TRUE(machine.run("diskutil", {"apfs", "encryptVolume", id, "-user", "disk", "-passphrase", password}).ok());

@@ -1,14 +1,15 @@
 // The daily log: file names, rollover at 01:00 with an injected clock,
 // levels, appending, and start-up failures that lose the log only.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <atomic>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 
 #include "FuncLayer/Log/DailyFileLog.h"
 #include "FuncLayer/Log/OcLog.h"
+#include "FuncLayer/ScopedEnv.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -87,13 +88,11 @@ TEST(DailyFileLog, StartedJustAfterMidnightRollsAtOneIntoTheSameDate) {
 
 TEST(DailyFileLog, DebugIsNeverWrittenWhateverTheEnvironmentSays) {
   vctest::TempDir dir;
-  ::setenv("SPDLOG_LEVEL", "debug", 1);
+  vctest::ScopedEnv env("SPDLOG_LEVEL", "debug");
   FakeClock clock;
   clock.set(local(2024, 3, 7, 10, 0));
   DailyFileLog log;
-  const bool started = log.Init(dir / "QMXlog.txt", clock.function());
-  ::unsetenv("SPDLOG_LEVEL");
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(log.Init(dir / "QMXlog.txt", clock.function()));
   log.Debug("hidden");
   log.Info("shown");
   EXPECT_EQ(linesOf(dir / "QMXlog_2024-03-07.txt"),
@@ -127,6 +126,33 @@ TEST(DailyFileLog, ALogThatCannotStartIsLostQuietly) {
   OcLog::Info("facade before any start");  // never throws into its caller
   OcLog::InitLog(dir / "file/Logs/QMXlog.txt");
   OcLog::Warn("facade after a failed start");
+}
+
+TEST(DailyFileLog, LinesOfManyThreadsStayWholeAcrossARollover) {
+  vctest::TempDir dir;
+  FakeClock clock;
+  clock.set(local(2024, 3, 7, 23, 0));
+  DailyFileLog log;
+  ASSERT_TRUE(log.Init(dir / "QMXlog.txt", clock.function()));
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t) {
+    writers.emplace_back([&, t] {
+      for (int i = 0; i < 200; ++i) {
+        if (t == 0 && i == 100) clock.set(local(2024, 3, 8, 1, 0));
+        log.Info("writer " + std::to_string(t) + " line " + std::to_string(i) + " " + std::string(40, 'x'));
+      }
+    });
+  }
+  for (std::thread& w : writers) w.join();
+  size_t lines = 0;
+  for (const char* day : {"QMXlog_2024-03-07.txt", "QMXlog_2024-03-08.txt"}) {
+    for (const std::string& line : linesOf(dir / day)) {
+      EXPECT_NE(line.find("[info] writer "), std::string::npos) << line;
+      EXPECT_EQ(line.substr(line.size() - 41), " " + std::string(40, 'x')) << line;
+      ++lines;
+    }
+  }
+  EXPECT_EQ(lines, 800u);
 }
 
 TEST(DailyFileLog, FileNamesAndRotationPoints) {

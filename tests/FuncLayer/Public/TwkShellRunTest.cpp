@@ -8,6 +8,7 @@
 #include "FuncLayer/ScopedEnv.h"
 #include "FuncLayer/ScriptedTools.h"
 #include "Platform/SystemLog.h"
+#include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -194,6 +195,20 @@ TEST(TwkShellRunTest, GetOSGroupUUIDFindsTheGroupOfTheSystemVolume) {
     tools.add("diskutil", "[ \"$*\" = 'apfs listVolumeGroups -plist' ] || exit 9\nprintf '%s' '" + c.output + "'");
     EXPECT_EQ(TwkShellRun::GetOSGroupUUID(), c.group);
   }
+}
+
+TEST(TwkShellRunTest, GetOSGroupUUIDOfTheSimulatedSystem) {
+  vctest::MacsimMachine machine;
+  std::string group;
+  const nlohmann::json records = machine.machine();
+  for (const auto& c : records["containers"]) {
+    for (const auto& v : c["volumes"]) {
+      const auto roles = v.value("roles", std::vector<std::string>());
+      if (roles.size() == 1 && roles.front() == "System") group = v.value("groupUuid", std::string());
+    }
+  }
+  ASSERT_FALSE(group.empty());
+  EXPECT_EQ(TwkShellRun::GetOSGroupUUID(), group);
 }
 
 }  // namespace

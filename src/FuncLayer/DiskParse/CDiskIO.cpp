@@ -1,0 +1,344 @@
+#include "FuncLayer/DiskParse/CDiskIO.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kDefaultBlockSize = 512;
+// A single padded transfer stays below 2 GiB.
+constexpr uint64_t kMaxTransfer = std::numeric_limits<int32_t>::max();
+
+const char kSharedLockWarning[] =
+    "Warning: Devices opened with shared lock will not have their\n"
+    "partition table automatically reloaded!\n";
+
+// Names of the simulated Mac's devices; never opened as host paths.
+bool isMacDeviceName(const std::string& path) {
+  return path.rfind("/dev/disk", 0) == 0 || path.rfind("/dev/rdisk", 0) == 0 ||
+         path.rfind("disk", 0) == 0;
+}
+
+}  // namespace
+
+CDiskIO::CDiskIO(const vc::DeviceNodes* nodes) : nodes_(nodes) {}
+
+CDiskIO::CDiskIO(const std::string& path, const vc::DeviceNodes* nodes) : nodes_(nodes) {
+  OpenForRead(path);
+  geometry.u32Cylinders = 0;
+  geometry.u32TracksPerCylinder = GetNumHeads();
+  geometry.u32SectorsPerTrack = GetNumSecsPerTrack();
+  geometry.u32BytesPerSector = GetBlockSize();
+  int error = 0;
+  geometry.u64TotalSectors = GetDiskSize(&error);
+}
+
+CDiskIO::CDiskIO(const GeometryInfo& info, const vc::DeviceNodes* nodes) : geometry(info), nodes_(nodes) {}
+
+CDiskIO::~CDiskIO() { Close(); }
+
+int CDiskIO::OpenForRead(const std::string& path) {
+  if (isOpen && !isWritable && (path == devicePath || path == requestedPath)) return isOpen;
+  if (isOpen) Close();
+  requestedPath = path;
+  MakeRealName();
+  position_ = 0;
+  return OpenForRead();
+}
+
+int CDiskIO::OpenForRead() {
+  if (isOpen && !isWritable) return isOpen;
+  if (isOpen) Close();
+  int err = 0;
+  std::optional<Target> t = resolve(&err);
+  if (t) {
+    target_ = *t;
+    if (openTarget(O_RDONLY, false)) {
+      isOpen = 1;
+      isWritable = 0;
+      return isOpen;
+    }
+    err = errno;
+  }
+  reportReadOpenFailure(err);
+  return 0;
+}
+
+void CDiskIO::reportReadOpenFailure(int err) {
+  std::cerr << "Problem opening " << devicePath << " for reading! Error is " << err << ".\n";
+  if (err == EACCES) std::cerr << "You must run this program as root or use sudo!\n";
+  if (err == ENOENT) std::cerr << "The specified file does not exist!\n";
+  requestedPath.clear();
+  devicePath.clear();
+  isOpen = 0;
+  isWritable = 0;
+}
+
+int CDiskIO::OpenForWrite(const std::string& path) {
+  if (isOpen && isWritable && (path == devicePath || path == requestedPath)) return 1;
+  requestedPath = path;
+  MakeRealName();
+  position_ = 0;
+  if (!OpenForWrite()) {
+    requestedPath.clear();
+    devicePath.clear();
+  }
+  return isOpen;
+}
+
+int CDiskIO::OpenForWrite() {
+  if (isOpen && isWritable) return 1;
+  Close();
+  std::cerr << kSharedLockWarning;
+  int err = 0;
+  std::optional<Target> t = resolve(&err);
+  bool ok = t && t->writable;
+  if (ok) {
+    target_ = *t;
+    ok = openTarget(O_WRONLY, true);
+  }
+  isOpen = ok ? 1 : 0;
+  isWritable = isOpen;
+  return isOpen;
+}
+
+int CDiskIO::OpenForWrite2() {
+  if (isOpen && isWritable) return 1;
+  Close();
+  int err = 0;
+  std::optional<Target> t = resolve(&err);
+  bool ok = false;
+  if (t && t->writable) {
+    target_ = *t;
+    ok = openTarget(O_WRONLY | (t->fromNodes ? 0 : O_CREAT), true);
+    if (!ok) {
+      std::cerr << kSharedLockWarning;
+      ok = openTarget(O_WRONLY, true) && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+      if (!ok && fd >= 0) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  }
+  isOpen = ok ? 1 : 0;
+  isWritable = isOpen;
+  return isOpen;
+}
+
+void CDiskIO::Close() {
+  if (isOpen && fd >= 0 && ::close(fd) != 0) std::cerr << "Warning! Problem closing file!\n";
+  fd = -1;
+  isOpen = 0;
+  isWritable = 0;
+}
+
+void CDiskIO::MakeRealName() { devicePath = requestedPath; }
+
+std::optional<CDiskIO::Target> CDiskIO::resolve(int* err) const {
+  *err = ENOENT;
+  if (devicePath.empty()) return std::nullopt;
+  if (nodes_) {
+    if (std::optional<vc::DeviceWindow> w = nodes_->resolve(devicePath)) {
+      Target t;
+      t.backingPath = w->backingPath;
+      t.offset = w->offset;
+      t.length = w->length;
+      t.blockSize = w->blockSize;
+      t.writable = w->writable;
+      t.fromNodes = true;
+      return t;
+    }
+  }
+  if (isMacDeviceName(devicePath)) return std::nullopt;
+  Target t;
+  t.backingPath = devicePath;
+  return t;
+}
+
+bool CDiskIO::openTarget(int flags, bool forWrite) {
+  int fdNew = ::open(target_.backingPath.c_str(), flags | O_CLOEXEC, 0644);
+  if (fdNew < 0) return false;
+  struct stat st {};
+  if (::fstat(fdNew, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fdNew);
+    errno = EISDIR;
+    return false;
+  }
+  isBlockDevice_ = S_ISBLK(st.st_mode);
+  if (isBlockDevice_ && forWrite) {
+    // Reopen exclusively: the kernel refuses while anything on it is mounted.
+    ::close(fdNew);
+    fdNew = ::open(target_.backingPath.c_str(), flags | O_CLOEXEC | O_EXCL);
+    if (fdNew < 0) return false;
+  }
+  fd = fdNew;
+  return true;
+}
+
+int CDiskIO::GetNumHeads() {
+  return geometry.u32TracksPerCylinder ? static_cast<int>(geometry.u32TracksPerCylinder) : 255;
+}
+
+int CDiskIO::GetNumSecsPerTrack() {
+  return geometry.u32SectorsPerTrack ? static_cast<int>(geometry.u32SectorsPerTrack) : 63;
+}
+
+int CDiskIO::GetBlockSize() {
+  if (geometry.u32BytesPerSector) return static_cast<int>(geometry.u32BytesPerSector);
+  if (!isOpen) OpenForRead();
+  if (!isOpen) return 0;
+  if (target_.blockSize) return static_cast<int>(target_.blockSize);
+  if (!isBlockDevice_) return kDefaultBlockSize;  // a plain file has no sector size
+  int size = 0;
+  if (::ioctl(fd, BLKSSZGET, &size) == 0 && size > 0) return size;
+  int err = errno;
+  if (err != ENOTTY && err != EINVAL) {
+    std::cerr << "\aError " << err << " when determining sector size! Setting sector size to "
+              << kDefaultBlockSize << "\n";
+    std::cout << "Disk device is " << devicePath << "\n";
+  }
+  return kDefaultBlockSize;
+}
+
+int CDiskIO::GetPhysBlockSize() {
+  if (!isOpen) OpenForRead();
+  return 0;
+}
+
+uint64_t CDiskIO::GetDiskSize(int* error) {
+  if (error) *error = 0;
+  if (geometry.u64TotalSectors) return geometry.u64TotalSectors;
+  if (!isOpen) OpenForRead();
+  if (!isOpen) return 0;
+  int block = GetBlockSize();
+  if (block <= 0) return 0;
+  if (target_.length) return *target_.length / static_cast<uint64_t>(block);
+  if (isBlockDevice_) {
+    uint64_t bytes = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0 && bytes > 0) return bytes / static_cast<uint64_t>(block);
+  }
+  // Plain files have no device size: fall back to the file size.
+  if (error) *error = -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return 0;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size % kDefaultBlockSize != 0) {
+    std::cerr << "Warning: File size is not a multiple of 512 bytes!"
+              << " Misbehavior is likely!\n\a";
+  }
+  return size / kDefaultBlockSize;
+}
+
+std::optional<uint64_t> CDiskIO::boundBytes() const {
+  if (target_.length) return target_.length;
+  if (isBlockDevice_) {
+    uint64_t bytes = 0;
+    if (::ioctl(fd, BLKGETSIZE64, &bytes) == 0) return bytes;
+  }
+  return std::nullopt;
+}
+
+int CDiskIO::Seek(uint64_t block) {
+  int result = 1;
+  if (!isOpen) result = OpenForRead();
+  if (!isOpen) return 0;
+  uint64_t size = static_cast<uint64_t>(GetBlockSize());
+  if (size == 0 || block > std::numeric_limits<uint64_t>::max() / size) return 0;
+  uint64_t offset = block * size;
+  std::optional<uint64_t> bound = boundBytes();
+  if (bound && offset > *bound) return 0;
+  position_ = offset;
+  return result;
+}
+
+int CDiskIO::Seek2(uint64_t block) {
+  int result = OpenForWrite();
+  if (!isOpen) return 0;
+  return Seek(block) ? result : 0;
+}
+
+int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_t length) {
+  std::optional<uint64_t> bound = boundBytes();
+  if (bound) {
+    if (byteOffset >= *bound) return write && length ? -1 : 0;
+    length = std::min(length, *bound - byteOffset);
+  }
+  auto* p = static_cast<char*>(buffer);
+  uint64_t done = 0;
+  while (done < length) {
+    off_t at = static_cast<off_t>(target_.offset + byteOffset + done);
+    ssize_t n = write ? ::pwrite(fd, p + done, length - done, at) : ::pread(fd, p + done, length - done, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return done ? static_cast<int64_t>(done) : -1;
+    if (n == 0) break;
+    done += static_cast<uint64_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+// Moves `length` bytes at the position as whole blocks; the padding of a
+// write is zeros. Answers `length` only when every padded byte moved.
+int64_t CDiskIO::padded(bool write, void* buffer, uint64_t length) {
+  uint64_t block = static_cast<uint64_t>(GetBlockSize());
+  if (block == 0) return 0;
+  uint64_t blocks = length <= block ? 1 : (length + block - 1) / block;
+  if (blocks > kMaxTransfer / block) return -1;
+  uint64_t total = blocks * block;
+  int64_t got = 0;
+  if (total == length) {
+    got = transfer(write, position_, buffer, total);
+  } else {
+    std::vector<char> scratch(total, 0);
+    if (write) std::memcpy(scratch.data(), buffer, length);
+    got = transfer(write, position_, scratch.data(), total);
+    if (!write && length) std::memcpy(buffer, scratch.data(), length);
+  }
+  if (got < 0) return -1;
+  position_ += static_cast<uint64_t>(got);
+  if (static_cast<uint64_t>(got) == total) return static_cast<int64_t>(length);
+  return static_cast<int64_t>(std::min<uint64_t>(static_cast<uint64_t>(got), length));
+}
+
+int64_t CDiskIO::Read(void* buffer, uint64_t length) {
+  if (!isOpen || isWritable) OpenForRead();
+  if (!isOpen) return 0;
+  return padded(false, buffer, length);
+}
+
+int64_t CDiskIO::Write(void* buffer, uint64_t length) {
+  if (!isOpen || !isWritable) OpenForWrite();
+  if (!isOpen) return 0;
+  return padded(true, buffer, length);
+}
+
+int64_t CDiskIO::ReadAt(uint64_t block, void* buffer, uint64_t length) {
+  if (!Seek(block)) return -1;
+  return Read(buffer, length);
+}
+
+int64_t CDiskIO::WriteAt(uint64_t block, const void* buffer, uint64_t length) {
+  if (!Seek2(block)) return -1;
+  // padded() copies a short write into scratch, and a whole-block write is
+  // only read from, so the cast does not let the buffer change.
+  return Write(const_cast<void*>(buffer), length);
+}
+
+int CDiskIO::DiskSync() {
+  if (!isOpen) OpenForRead();
+  if (!isOpen) return 0;
+  int result = ::fsync(fd) == 0 ? 0 : -1;
+  std::cout << "Warning: The kernel may continue to use old or deleted partitions.\n"
+            << "You should reboot or remove the drive.\n";
+  if (isBlockDevice_ && ::ioctl(fd, BLKFLSBUF, 0) != 0) result = -1;
+  return result;
+}

@@ -1,0 +1,106 @@
+// CDiskIO: raw, block-addressed access to one disk, partition or image file.
+//
+// A path is resolved through DeviceNodes first: "/dev/diskN" and "/dev/diskNsM"
+// of the simulated machine reach the backing file or block device and only the
+// byte window of that disk or partition (nothing outside the window is ever
+// read or written). A macOS device name the machine does not know is refused;
+// any other path is opened as it is (image files).
+//
+// The descriptor is open either read-only or write-only; changing direction
+// closes and reopens it. The position set by Seek survives such a reopen, so
+// a write never lands at block 0 by surprise. Block devices are opened for
+// writing exclusively (O_EXCL), which the kernel refuses while a file system
+// on the disk is mounted.
+//
+// Transfers are padded to whole blocks (a write pads with zeros). Read and
+// Write return the length asked for only when every padded byte moved;
+// otherwise fewer bytes, or -1 on an I/O error. ReadAt/WriteAt take an
+// explicit block position and do not depend on an earlier Seek.
+//
+// Diagnostics are plain lines on standard error (one on standard output).
+// Ownership: one owner, one thread at a time; the DeviceNodes must outlive it.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "FuncLayer/DiskParse/GeometryInfo.h"
+#include "Platform/DeviceNodes.h"
+
+class CDiskIO {
+ public:
+  // nodes == nullptr: plain paths only (no simulated device names).
+  explicit CDiskIO(const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
+  // Opens `path` for reading and caches its geometry.
+  explicit CDiskIO(const std::string& path,
+                   const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
+  // Not open; `geometry` is cached as given (a non-zero block size or block
+  // count is answered without asking the device).
+  explicit CDiskIO(const GeometryInfo& geometry,
+                   const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
+  ~CDiskIO();
+  CDiskIO(const CDiskIO&) = delete;
+  CDiskIO& operator=(const CDiskIO&) = delete;
+
+  GeometryInfo GetGeometryInfo() const { return geometry; }
+  std::string GetName() const { return devicePath; }
+
+  // All return the resulting open flag (1 or 0).
+  int OpenForRead(const std::string& path);
+  int OpenForRead();
+  int OpenForWrite(const std::string& path);
+  int OpenForWrite();
+  // Creates a missing plain file (mode 0644); falls back to a shared lock.
+  int OpenForWrite2();
+  void Close();
+  void MakeRealName();
+
+  int GetNumHeads();
+  int GetNumSecsPerTrack();
+  int GetBlockSize();
+  int GetPhysBlockSize();
+  uint64_t GetDiskSize(int* error);
+
+  // Non-zero when the position block * block size was set.
+  int Seek(uint64_t block);
+  int Seek2(uint64_t block);  // opens for writing first
+  int64_t Read(void* buffer, uint64_t length);
+  int64_t Write(void* buffer, uint64_t length);
+  int64_t ReadAt(uint64_t block, void* buffer, uint64_t length);
+  int64_t WriteAt(uint64_t block, const void* buffer, uint64_t length);
+  // 0 when the data reached the device, -1 when the flush failed.
+  int DiskSync();
+
+  bool IsOpen() const { return isOpen != 0; }
+  bool IsWritable() const { return isWritable != 0; }
+
+ private:
+  struct Target {
+    std::string backingPath;
+    uint64_t offset = 0;
+    std::optional<uint64_t> length;  // bytes; none: as large as the file
+    uint32_t blockSize = 0;          // 0: ask the device
+    bool writable = true;
+    bool fromNodes = false;
+  };
+
+  std::optional<Target> resolve(int* err) const;
+  bool openTarget(int flags, bool forWrite);
+  void reportReadOpenFailure(int err);
+  int64_t transfer(bool write, uint64_t byteOffset, void* buffer, uint64_t length);
+  int64_t padded(bool write, void* buffer, uint64_t length);
+  std::optional<uint64_t> boundBytes() const;
+
+  std::string requestedPath;
+  std::string devicePath;
+  uint32_t isOpen = 0;
+  uint32_t isWritable = 0;
+  int fd = -1;
+  GeometryInfo geometry;
+
+  const vc::DeviceNodes* nodes_ = nullptr;
+  Target target_;
+  bool isBlockDevice_ = false;
+  uint64_t position_ = 0;  // byte offset inside the target
+};

@@ -1,0 +1,60 @@
+#include "FuncLayer/DiskParse/DiskParse.h"
+
+#include <cassert>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "FuncLayer/DiskParse/CDiskIO.h"
+
+namespace {
+
+constexpr int kUnknown = 0;
+constexpr int kProtectiveNoGpt = 1;
+constexpr int kMbr = 2;
+constexpr int kGpt = 3;
+constexpr int kExFat = 5;
+constexpr int kFat = 6;
+constexpr int kNtfs = 7;
+
+bool readBlock(CDiskIO& dev, uint64_t block, std::vector<uint8_t>& buf) {
+  int64_t got = dev.ReadAt(block, buf.data(), buf.size());
+  return got == static_cast<int64_t>(buf.size());
+}
+
+bool startsWithGptSignature(const std::vector<uint8_t>& buf) {
+  return std::memcmp(buf.data(), "EFI PART", 8) == 0;
+}
+
+// Volume boot sectors carry their maker's name at offsets 3..10.
+int volumeKind(const std::vector<uint8_t>& block0) {
+  std::string oem(reinterpret_cast<const char*>(block0.data()) + 3, 8);
+  if (oem.find("NTFS") != std::string::npos) return kNtfs;
+  if (oem.find("MSDOS5.0") != std::string::npos || oem.find("BSD") != std::string::npos) return kFat;
+  if (oem.find("EXFAT") != std::string::npos) return kExFat;
+  return kUnknown;
+}
+
+bool hasGptHeader(CDiskIO& dev, std::vector<uint8_t>& buf) {
+  if (readBlock(dev, 1, buf) && startsWithGptSignature(buf)) return true;
+  int error = 0;
+  uint64_t blocks = dev.GetDiskSize(&error);
+  return blocks > 1 && readBlock(dev, blocks - 1, buf) && startsWithGptSignature(buf);
+}
+
+}  // namespace
+
+int DiskParse::GetPartitionType(CDiskIO* pDiskIo) {
+  assert(pDiskIo != nullptr);
+  if (!pDiskIo || !pDiskIo->OpenForRead()) return kUnknown;
+  int blockSize = pDiskIo->GetBlockSize();
+  if (blockSize < 512) return kUnknown;
+  std::vector<uint8_t> buf(static_cast<size_t>(blockSize), 0);
+  if (!readBlock(*pDiskIo, 0, buf) || buf[510] != 0x55 || buf[511] != 0xAA) return kUnknown;
+  const uint8_t firstByte = buf[0];
+  if (int kind = volumeKind(buf); kind != kUnknown) return kind;
+  if (buf[450] != 0xEE) return kMbr;
+  if (hasGptHeader(*pDiskIo, buf)) return kGpt;
+  return firstByte == 0xEB ? kProtectiveNoGpt : kMbr;
+}

@@ -1,0 +1,18 @@
+// DiskParse: what a whole disk starts with.
+//
+// GetPartitionType reads blocks 0, 1 and the last block of the device (in its
+// own block size) and answers:
+//   0 unreadable, or no boot signature in block 0
+//   1 protective MBR without a GPT header, block 0 starting with 0xEB
+//   2 MBR partition table
+//   3 GPT ("EFI PART" in block 1 or the last block)
+//   5 exFAT, 6 FAT, 7 NTFS volume on the whole disk
+// The device is left open for reading. One thread at a time per device.
+#pragma once
+
+class CDiskIO;
+
+class DiskParse {
+ public:
+  static int GetPartitionType(CDiskIO* pDiskIo);
+};

@@ -1,0 +1,239 @@
+#include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "FuncLayer/DiskParse/DiskDevice.h"
+#include "FuncLayer/LibPartitionTable/CRC32.h"
+#include "FuncLayer/LibPartitionTable/GUID.h"
+#include "FuncLayer/LibPartitionTable/GptPartition.h"
+#include "FuncLayer/LibPartitionTable/Mbr2GptTypeMap.h"
+#include "FuncLayer/LibPartitionTable/SectorIO.h"
+
+namespace QMX {
+namespace {
+
+constexpr uint64_t kSector = 512;
+constexpr uint32_t kEntryRecordSize = sizeof(GptPartitionEntry);
+constexpr uint64_t kFirstUsableCreated = 34;  // sector 2 + 32 sectors of entries
+constexpr uint16_t kFallbackTypeCode = 0xAF00;
+
+uint64_t arrayBytes(const GPTHeader& h) { return uint64_t{h.numEntries} * h.entrySize; }
+uint64_t arraySectors(const GPTHeader& h) { return (arrayBytes(h) + kSector - 1) / kSector; }
+
+// [a, a + n) and [b, b + m) share a sector.
+bool overlaps(uint64_t a, uint64_t n, uint64_t b, uint64_t m) { return n && m && a < b + m && b < a + n; }
+
+// The CRC covers headerSize bytes; an implausible size counts as 92.
+bool headerCrcMatches(const GPTHeader& h) {
+  GPTHeader copy = h;
+  copy.headerCrc = 0;
+  uint32_t size = h.headerSize;
+  if (size > sizeof(GPTHeader) || size < kGptHeaderMinSize) size = kGptHeaderMinSize;
+  return CRC32::chksum(reinterpret_cast<const unsigned char*>(&copy), size) == h.headerCrc;
+}
+
+bool entrySizeFits(uint32_t size) { return size >= 128 && size <= 4096 && (size & (size - 1)) == 0; }
+
+void storeName(GptPartitionEntry& entry, const std::string& utf8) {
+  size_t out = 0;
+  for (size_t i = 0; i < utf8.size() && out < 36;) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    uint32_t cp = c;
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 1;
+    if (len > 1 && i + len <= utf8.size()) {
+      cp = c & (len == 2 ? 0x1F : 0x0F);
+      for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    }
+    entry.name[out++] = static_cast<uint16_t>(cp);
+    i += len;
+  }
+}
+
+}  // namespace
+
+GptPartitionTable::GptPartitionTable(DiskDevice* device) : device_(device) {}
+
+const GPTHeader& GptPartitionTable::GetMainHeader() const {
+  static const GPTHeader kEmpty{};
+  return mainHeader_ ? *mainHeader_ : kEmpty;
+}
+
+bool GptPartitionTable::Load() {
+  loaded_ = true;
+  validPartitions_.clear();
+  partitionEntries_.clear();
+  const bool ok = guarded([this] { return device_ && loadTable(); });
+  if (!ok) {
+    validPartitions_.clear();
+    partitionEntries_.clear();
+  }
+  return ok;
+}
+
+bool GptPartitionTable::loadTable() {
+  if (!protectiveMbr_) protectiveMbr_ = std::make_unique<MbrHeader>();
+  ReadSectorsOrThrow(*device_, protectiveMbr_.get(), 0, 1, "LoadProtectiveMbr", "read protective mbr failed");
+  if (protectiveMbr_->entries[0].type != kProtectiveType) return false;
+  const uint64_t total = device_->GetTotalSectors();
+  GPTHeader chosen = readHeader(1, "LoadMainHeader", "read main header failed");
+  std::optional<std::vector<uint8_t>> entries = acceptedEntries(chosen, 1, total);
+  if (!entries) {
+    // The main header or its array is unusable: try the backup it names.
+    const uint64_t backup = chosen.alternateLBA;
+    if (backup <= 1 || backup >= total) return false;
+    chosen = readHeader(backup, "LoadBackupHeader", "read backup header failed");
+    entries = acceptedEntries(chosen, backup, total);
+    if (!entries) return false;
+    backupHeader_ = std::make_unique<GPTHeader>(chosen);
+  }
+  mainHeader_ = std::make_unique<GPTHeader>(chosen);
+  partitionEntries_ = std::move(*entries);
+  buildPartitions(chosen, total);
+  return true;
+}
+
+GPTHeader GptPartitionTable::readHeader(uint64_t sector, const char* where, const char* text) {
+  GPTHeader h{};
+  ReadSectorsOrThrow(*device_, &h, sector, 1, where, text);
+  return h;
+}
+
+std::optional<std::vector<uint8_t>> GptPartitionTable::acceptedEntries(const GPTHeader& h, uint64_t sector,
+                                                                       uint64_t total) {
+  if (!headerFits(h, sector, total)) return std::nullopt;
+  const uint64_t count = arraySectors(h);
+  std::vector<uint8_t> raw(count * kSector);
+  if (count) {
+    ReadSectorsOrThrow(*device_, raw.data(), h.entriesLBA, static_cast<uint32_t>(count), "Load",
+                       "read partition entries failed");
+  }
+  const uint64_t bytes = arrayBytes(h);
+  if (CRC32::chksum(raw.data(), static_cast<unsigned int>(bytes)) != h.entriesCrc) return std::nullopt;
+  raw.resize(bytes);
+  return raw;
+}
+
+// Every field is bounded before the header is trusted.
+bool GptPartitionTable::headerFits(const GPTHeader& h, uint64_t sector, uint64_t total) const {
+  if (std::memcmp(h.signature, "EFI PART", 8) != 0 || !headerCrcMatches(h)) return false;
+  if (h.myLBA != sector || sector >= total) return false;
+  if (!entrySizeFits(h.entrySize) || arrayBytes(h) > kMaxEntryArrayBytes) return false;
+  const uint64_t arrayLen = arraySectors(h);
+  if (arrayLen && (h.entriesLBA < 2 || h.entriesLBA >= total || arrayLen > total - h.entriesLBA)) return false;
+  if (overlaps(h.entriesLBA, arrayLen, sector, 1)) return false;
+  if (h.firstUsableLBA > h.lastUsableLBA || h.lastUsableLBA >= total || h.firstUsableLBA < 1) return false;
+  const uint64_t usable = h.lastUsableLBA - h.firstUsableLBA + 1;
+  return !overlaps(h.firstUsableLBA, usable, sector, 1) &&
+         !overlaps(h.firstUsableLBA, usable, h.entriesLBA, arrayLen);
+}
+
+void GptPartitionTable::buildPartitions(const GPTHeader& h, uint64_t total) {
+  for (uint32_t i = 0; i < h.numEntries; ++i) {
+    GptPartitionEntry e;
+    std::memcpy(&e, partitionEntries_.data() + uint64_t{i} * h.entrySize, kEntryRecordSize);
+    if (e.firstLBA == 0 || e.lastLBA == 0 || e.firstLBA > e.lastLBA) continue;
+    if (e.firstLBA < h.firstUsableLBA || e.lastLBA > h.lastUsableLBA || e.lastLBA >= total) continue;
+    validPartitions_.push_back(std::make_unique<GptPartition>(e, i + 1));
+  }
+  std::stable_sort(validPartitions_.begin(), validPartitions_.end(),
+                   [](const auto& a, const auto& b) { return a->GetFirstLBA() < b->GetFirstLBA(); });
+}
+
+Partition* GptPartitionTable::GetPartition(int index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= validPartitions_.size()) {
+    std::cout << "Partition index out of range. Indices start from 0\n";
+    return nullptr;
+  }
+  return validPartitions_[static_cast<size_t>(index)].get();
+}
+
+bool GptPartitionTable::CreateHeader() {
+  const uint64_t total = device_ ? device_->GetTotalSectors() : 0;
+  if (total < 2 * kFirstUsableCreated + 1) return false;
+  auto main = std::make_unique<GPTHeader>();
+  std::memcpy(main->signature, "EFI PART", 8);
+  main->revision = kGptRevision;
+  main->headerSize = kGptHeaderMinSize;
+  main->myLBA = 1;
+  main->alternateLBA = total - 1;
+  main->entriesLBA = 2;
+  GUID::Randomize(reinterpret_cast<char*>(main->diskGuid));
+  main->firstUsableLBA = kFirstUsableCreated;
+  main->lastUsableLBA = total - kFirstUsableCreated;
+  main->numEntries = kCreatedEntries;
+  main->entrySize = kEntryRecordSize;
+  auto backup = std::make_unique<GPTHeader>(*main);
+  backup->myLBA = main->alternateLBA;
+  backup->alternateLBA = main->myLBA;
+  backup->entriesLBA = main->lastUsableLBA + 1;
+  mainHeader_ = std::move(main);
+  backupHeader_ = std::move(backup);
+  return true;
+}
+
+bool GptPartitionTable::fillEntry(GptPartitionEntry& e, const Partition& p) const {
+  const uint64_t first = p.GetFirstLBA();
+  const uint64_t length = p.GetLengthLBA();
+  if (length == 0 || first < mainHeader_->firstUsableLBA || length - 1 > mainHeader_->lastUsableLBA - first) {
+    return false;
+  }
+  e.firstLBA = first;
+  e.lastLBA = first + length - 1;
+  e.attributes = 0;
+  const auto& map = Mbr2GptTypeMap();
+  auto row = map.find(static_cast<uint16_t>(static_cast<uint16_t>(p.GetType()) << 8));
+  if (row == map.end()) row = map.find(kFallbackTypeCode);
+  GUID::ConvertTo16Bytes(row->second.typeGuid, reinterpret_cast<char*>(e.typeGuid));
+  storeName(e, row->second.name);
+  GUID::Randomize(reinterpret_cast<char*>(e.uniqueGuid));
+  return true;
+}
+
+bool GptPartitionTable::CreatePartitionEntries(const std::vector<std::unique_ptr<Partition>>& partitions) {
+  if (loaded_ || !partitionEntries_.empty() || !mainHeader_ || !backupHeader_) return false;
+  if (partitions.size() > kCreatedEntries) return false;
+  std::vector<uint8_t> bytes(arrayBytes(*mainHeader_), 0);
+  for (size_t i = 0; i < partitions.size(); ++i) {
+    GptPartitionEntry e{};
+    if (!partitions[i] || !fillEntry(e, *partitions[i])) return false;
+    std::memcpy(bytes.data() + i * kEntryRecordSize, &e, kEntryRecordSize);
+  }
+  partitionEntries_ = std::move(bytes);
+  finishCrcs();
+  return true;
+}
+
+void GptPartitionTable::finishCrcs() {
+  const uint32_t arrayCrc =
+      CRC32::chksum(partitionEntries_.data(), static_cast<unsigned int>(partitionEntries_.size()));
+  for (GPTHeader* h : {mainHeader_.get(), backupHeader_.get()}) {
+    h->entriesCrc = arrayCrc;
+    h->headerCrc = 0;
+    h->headerCrc = CRC32::chksum(reinterpret_cast<const unsigned char*>(h), h->headerSize);
+  }
+}
+
+void GptPartitionTable::SetProtectiveMbr(const MbrHeader& mbr) {
+  protectiveMbr_ = std::make_unique<MbrHeader>(mbr);
+}
+
+bool GptPartitionTable::Save() {
+  return guarded([this] {
+    if (!device_ || !mainHeader_ || !backupHeader_ || !protectiveMbr_ || partitionEntries_.empty()) return false;
+    const auto sectors = static_cast<uint32_t>(arraySectors(*mainHeader_));
+    std::vector<uint8_t> array(uint64_t{sectors} * kSector, 0);
+    std::memcpy(array.data(), partitionEntries_.data(), partitionEntries_.size());
+    const char* failed = "write partition entries failed";
+    WriteSectorsOrThrow(*device_, array.data(), mainHeader_->entriesLBA, sectors, "Save", failed);
+    WriteSectorsOrThrow(*device_, array.data(), backupHeader_->entriesLBA, sectors, "Save", failed);
+    WriteSectorsOrThrow(*device_, mainHeader_.get(), mainHeader_->myLBA, 1, "Save", "write main header failed");
+    WriteSectorsOrThrow(*device_, backupHeader_.get(), backupHeader_->myLBA, 1, "Save",
+                        "write backup header failed");
+    WriteSectorsOrThrow(*device_, protectiveMbr_.get(), 0, 1, "Save", "write protective mbr failed");
+    return true;
+  });
+}
+
+}  // namespace QMX

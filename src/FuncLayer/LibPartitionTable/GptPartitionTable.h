@@ -1,0 +1,75 @@
+// QMX::GptPartitionTable: the GUID partition table of a disk.
+//
+// Load accepts a header only when its signature, CRC, own sector, entry size
+// (128 x 2^n up to 4096 bytes), entry count and the places of its entry array
+// and usable area all fit inside the disk, and its entry array passes its
+// CRC. When the main header (sector 1) or its array fails, the backup header
+// it names is tried the same way; after such a fallback GetMainHeader shows
+// the backup header. Used entries become partitions once per Load, sorted by
+// first sector; entries outside the usable area are not partitions.
+//
+// The write side (CreateHeader, CreatePartitionEntries, SetProtectiveMbr,
+// Save, in that order) builds a fresh GPT for the whole disk on a table that
+// was not loaded. One thread at a time.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "FuncLayer/LibPartitionTable/GptOnDisk.h"
+#include "FuncLayer/LibPartitionTable/MbrHeader.h"
+#include "FuncLayer/LibPartitionTable/PartitionTable.h"
+
+namespace QMX {
+
+class GptPartitionTable : public PartitionTable {
+ public:
+  static constexpr uint32_t kMaxEntryArrayBytes = 4u << 20;
+  static constexpr uint32_t kCreatedEntries = 128;
+
+  explicit GptPartitionTable(DiskDevice* device);
+
+  bool Load() override;
+  uint64_t GetPartitionCount() const override { return validPartitions_.size(); }
+  Partition* GetPartition(int index) override;
+  uint64_t GetFirstUsableLBA() const { return mainHeader_ ? mainHeader_->firstUsableLBA : 0; }
+  uint64_t GetLastUsableLBA() const { return mainHeader_ ? mainHeader_->lastUsableLBA : 0; }
+  // Zero-filled before a Load or CreateHeader.
+  const GPTHeader& GetMainHeader() const;
+
+  // Both headers for the whole disk: arrays of 128 entries at sector 2 and
+  // just before the backup header in the last sector. False on a disk too
+  // small for them.
+  bool CreateHeader();
+  // Entries from MBR-style partitions (type byte mapped through
+  // Mbr2GptTypeMap, unknown types as Apple HFS/HFS+), random unique GUIDs,
+  // and every CRC. False after a Load, before CreateHeader, for more than 128
+  // partitions or for one outside the usable area.
+  bool CreatePartitionEntries(const std::vector<std::unique_ptr<Partition>>& partitions);
+  void SetProtectiveMbr(const MbrHeader& mbr);
+  // Writes both arrays, both headers, then the protective MBR. No rollback.
+  bool Save();
+
+ private:
+  bool loadTable();
+  bool headerFits(const GPTHeader& h, uint64_t sector, uint64_t totalSectors) const;
+  GPTHeader readHeader(uint64_t sector, const char* where, const char* text);
+  // The header's entry array when the header fits the disk and the array
+  // passes its CRC.
+  std::optional<std::vector<uint8_t>> acceptedEntries(const GPTHeader& h, uint64_t sector,
+                                                      uint64_t totalSectors);
+  void buildPartitions(const GPTHeader& h, uint64_t totalSectors);
+  bool fillEntry(GptPartitionEntry& entry, const Partition& p) const;
+  void finishCrcs();
+
+  DiskDevice* device_;
+  std::unique_ptr<GPTHeader> mainHeader_;
+  std::unique_ptr<GPTHeader> backupHeader_;
+  std::unique_ptr<MbrHeader> protectiveMbr_;
+  std::vector<uint8_t> partitionEntries_;  // numEntries x entrySize bytes
+  std::vector<std::unique_ptr<Partition>> validPartitions_;
+  bool loaded_ = false;
+};
+
+}  // namespace QMX

@@ -1,0 +1,112 @@
+#include "FuncLayer/LibPartitionTable/MbrPartitionTable.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+
+#include "FuncLayer/DiskParse/DiskDevice.h"
+#include "FuncLayer/LibPartitionTable/MbrPartition.h"
+#include "FuncLayer/LibPartitionTable/SectorIO.h"
+
+namespace QMX {
+
+MbrPartitionTable::MbrPartitionTable(DiskDevice* device) : device_(device) {}
+
+bool MbrPartitionTable::Load() {
+  partitions_.clear();
+  nextLogicalSlot_ = 5;
+  const bool ok = guarded([this] { return device_ && loadTable(); });
+  if (!ok) partitions_.clear();
+  return ok;
+}
+
+bool MbrPartitionTable::loadTable() {
+  if (!mbr_) mbr_ = std::make_unique<MbrHeader>();
+  ReadSectorsOrThrow(*device_, mbr_.get(), 0, 1, "Load", "Read MBR failed");
+  if (mbr_->bootSignature != kBootSignature) return false;
+  const uint64_t total = device_->GetTotalSectors();
+  for (uint32_t i = 0; i < 4; ++i) {
+    const MbrPartitionEntry entry = mbr_->entries[i];
+    if (entry.type == 0) continue;
+    if (entry.type == kProtectiveType) return false;
+    if (IsExtendedType(entry.type)) {
+      extendedStart_ = entry.firstSector;
+      if (!parseChain(extendedStart_, total)) return false;
+      continue;
+    }
+    addPartition(entry, 0, i, i + 1);
+  }
+  return true;
+}
+
+bool MbrPartitionTable::parseChain(uint64_t start, uint64_t totalSectors) {
+  std::set<uint64_t> visited;
+  uint64_t current = start;
+  for (int pass = 0;; ++pass) {
+    if (pass == kMaxExtendedBootRecords) throw PartitionTableError::ChainTooLong;
+    // A link outside the disk or back to an EBR already read ends the walk.
+    if (current >= totalSectors || !visited.insert(current).second) return true;
+    MbrHeader ebr{};
+    ReadSectorsOrThrow(*device_, &ebr, current, 1, "ParseLogicPartition", "Read EBR failed");
+    if (ebr.bootSignature != kBootSignature) return false;
+    bool linked = false;
+    uint64_t next = 0;
+    for (uint32_t slot = 0; slot < 2; ++slot) {
+      const MbrPartitionEntry entry = ebr.entries[slot];
+      if (entry.type == 0) return true;
+      if (IsExtendedType(entry.type)) {
+        linked = true;
+        next = extendedStart_ + entry.firstSector;
+      } else {
+        addPartition(entry, current, slot, nextLogicalSlot_++);
+      }
+    }
+    if (!linked) return true;
+    current = next;
+  }
+}
+
+void MbrPartitionTable::addPartition(const MbrPartitionEntry& entry, uint64_t sector, uint32_t index,
+                                     uint32_t slot) {
+  partitions_.push_back(std::make_unique<MbrPartition>(entry, device_, sector, index, slot));
+}
+
+Partition* MbrPartitionTable::GetPartition(int index) {
+  if (index < 0 || static_cast<uint64_t>(index) >= partitions_.size()) return nullptr;
+  std::stable_sort(partitions_.begin(), partitions_.end(),
+                   [](const auto& a, const auto& b) { return a->GetFirstLBA() < b->GetFirstLBA(); });
+  return partitions_[static_cast<size_t>(index)].get();
+}
+
+uint32_t MbrPartitionTable::GetLeftmostPartitionIndex() const {
+  if (partitions_.empty()) return 0xFFFFFFFFu;
+  auto it = std::min_element(partitions_.begin(), partitions_.end(), [](const auto& a, const auto& b) {
+    return a->GetFirstLBA() < b->GetFirstLBA();
+  });
+  return static_cast<uint32_t>(it - partitions_.begin());
+}
+
+uint32_t MbrPartitionTable::GetRightmostPartitionIndex() const {
+  if (partitions_.empty()) return 0xFFFFFFFFu;
+  uint32_t best = 0;
+  for (uint32_t i = 1; i < partitions_.size(); ++i) {
+    if (partitions_[i]->GetFirstLBA() > partitions_[best]->GetFirstLBA()) best = i;
+  }
+  return best;
+}
+
+MbrHeader MbrPartitionTable::MakeProtectiveMbr() const {
+  MbrHeader out{};
+  if (mbr_) out = *mbr_;
+  out.bootSignature = kBootSignature;
+  out.diskSignature = 0;
+  out.entries[0].type = kProtectiveType;
+  out.entries[0].firstSector = 1;
+  const uint64_t total = device_ ? device_->GetTotalSectors() : 0;
+  const uint64_t count = total > 0 ? total - 1 : 0;
+  out.entries[0].sectorCount =
+      static_cast<uint32_t>(std::min<uint64_t>(count, std::numeric_limits<uint32_t>::max()));
+  return out;
+}
+
+}  // namespace QMX

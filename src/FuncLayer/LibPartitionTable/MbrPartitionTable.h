@@ -1,0 +1,48 @@
+// QMX::MbrPartitionTable: the classic partition table with extended chains.
+//
+// Load reads the four primary entries of sector 0 and, behind each extended
+// entry, the chain of extended boot records. The walk of a chain ends at an
+// empty entry, at a link that leaves the disk or returns to an EBR already
+// read; more than 125 EBRs are an error (TableError::Kind::ChainTooLong).
+// Logical sectors are 64-bit (EBR sector + relative start).
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "FuncLayer/LibPartitionTable/MbrHeader.h"
+#include "FuncLayer/LibPartitionTable/PartitionTable.h"
+
+namespace QMX {
+
+class MbrPartitionTable : public PartitionTable {
+ public:
+  static constexpr int kMaxExtendedBootRecords = 125;
+
+  explicit MbrPartitionTable(DiskDevice* device);
+
+  bool Load() override;
+  uint64_t GetPartitionCount() const override { return partitions_.size(); }
+  // Sorts the list by first sector (stable) and answers the element at index.
+  Partition* GetPartition(int index) override;
+  // Position in the list's current order of the first partition with the
+  // smallest (largest) first sector; 0xFFFFFFFF without partitions.
+  uint32_t GetLeftmostPartitionIndex() const;
+  uint32_t GetRightmostPartitionIndex() const;
+  // Sector 0 for the disk converted to GPT: the MBR as read with one 0xEE
+  // entry over the whole disk (at most 0xFFFFFFFF sectors).
+  MbrHeader MakeProtectiveMbr() const;
+
+ private:
+  bool loadTable();
+  bool parseChain(uint64_t start, uint64_t totalSectors);
+  void addPartition(const MbrPartitionEntry& entry, uint64_t sector, uint32_t index, uint32_t slot);
+
+  uint64_t extendedStart_ = 0;
+  std::vector<std::unique_ptr<Partition>> partitions_;
+  DiskDevice* device_;
+  std::unique_ptr<MbrHeader> mbr_;
+  uint32_t nextLogicalSlot_ = 5;
+};
+
+}  // namespace QMX

@@ -1,0 +1,257 @@
+#include "FuncLayer/LibPartitionTable/MbrPartitionTable.h"
+
+#include <gtest/gtest.h>
+
+#include "FuncLayer/DiskImage.h"
+#include "FuncLayer/DiskParse/DiskDevice.h"
+#include "FuncLayer/LibPartitionTable/MbrPartition.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using QMX::MbrPartition;
+using QMX::MbrPartitionTable;
+using QMX::TableError;
+using vctest::readAt;
+using vctest::writeAt;
+
+constexpr uint64_t kMiB = 1 << 20;
+
+// Slot 1 lies behind slot 2, slot 3 is deleted, slot 4 is extended with three
+// logical partitions (5, 6, 7).
+void makeLogicalsDisk(const std::string& img) {
+  const char* script =
+      "label: dos\n"
+      "start=30720, size=4096, type=83\n"
+      "start=2048, size=8192, type=7\n"
+      "start=10240, size=2048, type=c\n"
+      "start=40960, size=40960, type=5\n"
+      "start=43008, size=4096, type=b\n"
+      "start=49152, size=4096, type=7\n"
+      "start=55296, size=4096, type=83\n";
+  vctest::ToolResult r = vctest::runTool({"sfdisk", "-q", "--no-reread", img}, script);
+  ASSERT_EQ(r.status, 0) << r.out;
+  r = vctest::runTool({"sfdisk", "-q", "--no-reread", "--delete", img, "3"});
+  ASSERT_EQ(r.status, 0) << r.out;
+}
+
+std::string entry(uint8_t type, uint32_t first, uint32_t count) {
+  std::string e(16, '\0');
+  e[4] = static_cast<char>(type);
+  vctest::putLe32(e, 8, first);
+  vctest::putLe32(e, 12, count);
+  return e;
+}
+
+void writeSector(const std::string& img, uint64_t sector, const std::string& e0, const std::string& e1) {
+  writeAt(img, sector * 512 + 446, e0 + e1);
+  writeAt(img, sector * 512 + 510, "\x55\xAA");
+}
+
+// An extended partition at 2048 holding `ebrs` chained EBRs, two sectors apart.
+void makeChain(const std::string& img, int ebrs) {
+  vctest::makeSparse(img, 2 * kMiB);
+  writeSector(img, 0, entry(0x05, 2048, 2 * ebrs), std::string(16, '\0'));
+  for (int k = 0; k < ebrs; ++k) {
+    std::string link = k + 1 < ebrs ? entry(0x05, 2 * (k + 1), 2) : std::string(16, '\0');
+    writeSector(img, 2048 + 2 * k, entry(0x83, 1, 1), link);
+  }
+}
+
+class MbrTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { vctest::fromTemplate("mbr-logicals", 64 * kMiB, makeLogicalsDisk, img); }
+
+  vctest::TempDir dir;
+  std::string img = dir / "disk.img";
+};
+
+TEST_F(MbrTableTest, ListsPrimariesAndLogicalsAsSfdiskDoes) {
+  DiskDevice dev(img, nullptr);
+  MbrPartitionTable table(&dev);
+  ASSERT_TRUE(table.Load());
+  size_t seen = 0;
+  const nlohmann::json sfdisk = vctest::sfdiskTable(img);
+  for (const auto& p : sfdisk["partitions"]) {
+    const auto type = static_cast<uint8_t>(std::stoul(p["type"].get<std::string>(), nullptr, 16));
+    const uint32_t slot = vctest::nodeNumber(p["node"]);
+    QMX::Partition* mine = table.GetPartitionBySlot(slot);
+    if (QMX::IsExtendedType(type)) {
+      EXPECT_EQ(mine, nullptr);
+      continue;
+    }
+    ASSERT_NE(mine, nullptr) << "slot " << slot;
+    EXPECT_EQ(mine->GetFirstLBA(), p["start"].get<uint64_t>()) << "slot " << slot;
+    EXPECT_EQ(mine->GetLengthLBA(), p["size"].get<uint64_t>()) << "slot " << slot;
+    EXPECT_EQ(static_cast<uint8_t>(mine->GetType()), type) << "slot " << slot;
+    ++seen;
+  }
+  EXPECT_EQ(seen, 5u);
+  EXPECT_EQ(table.GetPartitionCount(), 5u);
+  EXPECT_EQ(table.GetPartitionBySlot(3), nullptr);
+}
+
+TEST_F(MbrTableTest, IndexOrderIsFirstSectorOrderAndPartitionsStayValid) {
+  DiskDevice dev(img, nullptr);
+  MbrPartitionTable table(&dev);
+  ASSERT_TRUE(table.Load());
+  QMX::Partition* slot1 = table.GetPartitionBySlot(1);
+  uint64_t previous = 0;
+  for (int i = 0; i < 5; ++i) {
+    QMX::Partition* p = table.GetPartition(i);
+    ASSERT_NE(p, nullptr);
+    EXPECT_GE(p->GetFirstLBA(), previous);
+    previous = p->GetFirstLBA();
+  }
+  EXPECT_EQ(table.GetPartition(0)->GetSlot(), 2u);
+  EXPECT_EQ(table.GetPartition(-1), nullptr);
+  EXPECT_EQ(table.GetPartition(5), nullptr);
+  EXPECT_EQ(slot1, table.GetPartitionBySlot(1));
+  EXPECT_EQ(slot1->GetFirstLBA(), 30720u);
+  EXPECT_EQ(table.GetLeftmostPartitionIndex(), 0u);
+  EXPECT_EQ(table.GetRightmostPartitionIndex(), 4u);
+}
+
+TEST_F(MbrTableTest, SetTypeOnALogicalPartitionChangesOnlyItsTypeByte) {
+  DiskDevice dev(img, nullptr);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(dev.Open());
+  testing::internal::GetCapturedStderr();
+  MbrPartitionTable table(&dev);
+  ASSERT_TRUE(table.Load());
+  auto* p = dynamic_cast<MbrPartition*>(table.GetPartitionBySlot(5));
+  ASSERT_NE(p, nullptr);
+  const uint64_t ebr = p->GetEbrSector();
+  ASSERT_NE(ebr, 0u);
+  const std::string mbrBefore = readAt(img, 0, 512);
+  std::string expected = readAt(img, ebr * 512, 512);
+  expected[446 + 16 * p->GetEntryIndex() + 4] = 0x07;
+
+  EXPECT_TRUE(p->SetType(QMX::PartitionType::ExFat));
+  EXPECT_EQ(readAt(img, ebr * 512, 512), expected);
+  EXPECT_EQ(readAt(img, 0, 512), mbrBefore);
+  const nlohmann::json sfdisk = vctest::sfdiskTable(img);
+  for (const auto& q : sfdisk["partitions"]) {
+    if (vctest::nodeNumber(q["node"]) == 5) {
+      EXPECT_EQ(q["type"], "7");
+    }
+  }
+}
+
+TEST_F(MbrTableTest, SetTypeWithoutAWritableDeviceKeepsTheOldType) {
+  DiskDevice dev(img, nullptr);  // not opened: writes are refused
+  MbrPartitionTable table(&dev);
+  ASSERT_TRUE(table.Load());
+  QMX::Partition* p = table.GetPartitionBySlot(2);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(p->SetType(QMX::PartitionType::ExFat));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "UpdatePartition: Write EBR failed ebrSector_ = 0\n");
+  EXPECT_EQ(static_cast<int>(p->GetType()), 0x07);  // slot 2 was already 7
+  QMX::Partition* linux = table.GetPartitionBySlot(1);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(linux->SetType(QMX::PartitionType::ExFat));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(static_cast<int>(linux->GetType()), 0x83);
+}
+
+// Links that loop back or leave the disk end the walk with what was found.
+TEST_F(MbrTableTest, BadLinksEndTheChain) {
+  DiskDevice probe(img, nullptr);
+  MbrPartitionTable first(&probe);
+  ASSERT_TRUE(first.Load());
+  auto* last = dynamic_cast<MbrPartition*>(first.GetPartitionBySlot(7));
+  ASSERT_NE(last, nullptr);
+  const uint64_t lastEbr = last->GetEbrSector();
+  for (uint32_t relative : {0u, 0x7FFFFFF0u}) {
+    writeAt(img, lastEbr * 512 + 446 + 16, entry(0x05, relative, 2048));
+    DiskDevice dev(img, nullptr);
+    MbrPartitionTable table(&dev);
+    EXPECT_TRUE(table.Load()) << relative;
+    EXPECT_EQ(table.GetPartitionCount(), 5u) << relative;
+  }
+}
+
+TEST(MbrChainTest, AtMost125ExtendedBootRecords) {
+  vctest::TempDir dir;
+  for (int ebrs : {125, 126}) {
+    const std::string img = dir / ("chain" + std::to_string(ebrs));
+    makeChain(img, ebrs);
+    DiskDevice dev(img, nullptr);
+    MbrPartitionTable table(&dev);
+    const bool loaded = table.Load();
+    EXPECT_EQ(loaded, ebrs == 125);
+    if (loaded) {
+      EXPECT_EQ(table.GetPartitionCount(), 125u);
+      EXPECT_EQ(table.GetPartitionBySlot(129)->GetFirstLBA(), 2048u + 2 * 124 + 1);
+    } else {
+      EXPECT_EQ(table.LastError().kind, TableError::Kind::ChainTooLong);
+      EXPECT_EQ(table.GetPartitionCount(), 0u);
+    }
+  }
+}
+
+TEST(MbrChainTest, AnEbrWithTwoPartitionsAndNoLinkIsReadOnce) {
+  vctest::TempDir dir;
+  const std::string img = dir / "twice.img";
+  makeChain(img, 1);
+  writeAt(img, 2048 * 512 + 446 + 16, entry(0x83, 100, 10));
+  DiskDevice dev(img, nullptr);
+  MbrPartitionTable table(&dev);
+  ASSERT_TRUE(table.Load());
+  EXPECT_EQ(table.GetPartitionCount(), 2u);
+  EXPECT_EQ(table.GetPartitionBySlot(6)->GetFirstLBA(), 2148u);
+}
+
+TEST(MbrDeclineTest, ProtectiveEntryMissingSignatureAndUnreadableDisk) {
+  vctest::TempDir dir;
+  const std::string img = dir / "disk.img";
+  vctest::makeSparse(img, kMiB);
+  {
+    DiskDevice dev(img, nullptr);
+    MbrPartitionTable table(&dev);
+    EXPECT_FALSE(table.Load());  // no boot signature
+    EXPECT_FALSE(table.LastError());
+  }
+  writeSector(img, 0, entry(0x0C, 2048, 10), entry(0xEE, 1, 100));
+  {
+    DiskDevice dev(img, nullptr);
+    MbrPartitionTable table(&dev);
+    EXPECT_FALSE(table.Load());
+    EXPECT_EQ(table.GetPartitionCount(), 0u);
+  }
+  const std::string tiny = dir / "tiny.img";
+  vctest::makeSparse(tiny, 100);
+  DiskDevice dev(tiny, nullptr);
+  MbrPartitionTable table(&dev);
+  EXPECT_FALSE(table.Load());
+  EXPECT_EQ(table.LastError().kind, TableError::Kind::Read);
+  EXPECT_EQ(table.LastError().message, "Load: Read MBR failed");
+}
+
+TEST(MbrProtectiveTest, CoversTheDiskUpTo32Bits) {
+  vctest::TempDir dir;
+  struct {
+    uint64_t sectors;
+    uint32_t count;
+  } cases[] = {{1000000, 999999}, {uint64_t{1} << 33, 0xFFFFFFFFu}};
+  for (const auto& c : cases) {
+    const std::string img = dir / "disk.img";
+    vctest::makeSparse(img, c.sectors * 512);
+    writeSector(img, 0, entry(0x07, 2048, 4096), std::string(16, '\0'));
+    writeAt(img, 0, "BOOT");
+    DiskDevice dev(img, nullptr);
+    MbrPartitionTable table(&dev);
+    ASSERT_TRUE(table.Load());
+    const QMX::MbrHeader mbr = table.MakeProtectiveMbr();
+    const QMX::MbrPartitionEntry first = mbr.entries[0];  // a copy: packed fields do not bind
+    const uint32_t firstSector = first.firstSector, sectorCount = first.sectorCount;
+    const uint16_t signature = mbr.bootSignature;
+    EXPECT_EQ(first.type, 0xEE);
+    EXPECT_EQ(firstSector, 1u);
+    EXPECT_EQ(sectorCount, c.count);
+    EXPECT_EQ(signature, 0xAA55);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(mbr.bootCode), 4), "BOOT");
+  }
+}
+
+}  // namespace

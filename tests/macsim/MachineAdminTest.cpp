@@ -1,0 +1,57 @@
+// Several tool calls at once, and the macsim commands that administer a machine.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "Helpers.h"
+
+using macsimtest::plistOf;
+using vctest::MacsimMachine;
+
+namespace {
+
+TEST(MachineAdmin, ConcurrentChangesAreAllKept) {
+  MacsimMachine m;
+  const std::vector<std::pair<std::string, std::string>> renames = {
+      {"disk2s2", "ALPHA"}, {"disk2s3", "Beta"}, {"disk2s4", "Gamma"}, {"disk3s1", "DELTA"}};
+  std::vector<std::thread> threads;
+  std::vector<int> status(renames.size() * 2, -1);
+  for (size_t i = 0; i < renames.size(); ++i) {
+    threads.emplace_back([&, i] { status[2 * i] = m.run("diskutil", {"rename", renames[i].first, renames[i].second}).exitStatus; });
+    threads.emplace_back([&, i] { status[2 * i + 1] = plistOf(m.run("diskutil", {"list", "-plist"})).isDict() ? 0 : 1; });
+  }
+  for (auto& t : threads) t.join();
+  for (int s : status) EXPECT_EQ(s, 0);
+  for (const auto& [id, name] : renames) {
+    EXPECT_EQ(*plistOf(m.run("diskutil", {"info", "-plist", id})).string("VolumeName"), name) << id;
+  }
+}
+
+TEST(MachineAdmin, AttachShowDetach) {
+  MacsimMachine m(MacsimMachine::Kind::Empty);
+  EXPECT_EQ(m.run("diskutil", {"list", "-plist"}).exitStatus, 0);
+  std::string image = m.makeImage("blank.img", 64 << 20);
+  EXPECT_EQ(m.attach(image, true, "Test Stick"), "disk0");
+  EXPECT_NE(m.macsim({"attach", image}).exitStatus, 0);  // the same image twice
+  EXPECT_NE(m.macsim({"attach", m.path("nothing.img")}).exitStatus, 0);
+  EXPECT_NE(m.macsim({"attach", "/proc/self/status"}).exitStatus, 0);
+  vc::PlistValue info = plistOf(m.run("diskutil", {"info", "-plist", "disk0"}));
+  EXPECT_EQ(*info.string("MediaName"), "Test Stick");
+  EXPECT_EQ(*info.string("Content"), "");  // no partition map yet
+  auto show = m.macsim({"show"});
+  EXPECT_NE(show.out.find("/dev/disk0 (external, physical):"), std::string::npos);
+  EXPECT_TRUE(m.macsim({"detach", "disk0"}).ok());
+  EXPECT_TRUE(plistOf(m.run("diskutil", {"info", "-plist", "disk0"})).boolean("Error"));
+  EXPECT_NE(m.macsim({"init"}).exitStatus, 0);  // a machine is there already
+}
+
+TEST(MachineAdmin, ToolsWithoutAMachineFail) {
+  vctest::TempDir dir;
+  ::setenv("MACSIM_ROOT", (dir / "none").c_str(), 1);
+  auto r = macsimtest::host(MacsimMachine::toolsFolder() + "/diskutil", {"list"});
+  EXPECT_NE(r.exitStatus, 0);
+  EXPECT_NE(r.err.find("macsim init"), std::string::npos);
+  ::unsetenv("MACSIM_ROOT");
+}
+
+}  // namespace
