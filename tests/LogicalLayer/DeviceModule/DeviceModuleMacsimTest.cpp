@@ -1,0 +1,122 @@
+// The device module against the simulated Mac: the real enumerator, the real
+// tools and the real clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "FakeServices.h"
+#include "FuncLayer/LibDevMan/TwkDiskDevice.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "MonitorHarness.h"
+#include "support/MacsimMachine.h"
+
+using namespace vctest;
+
+namespace {
+
+// Passes run the real tools; under a sanitizer on a busy machine they are slow.
+constexpr std::chrono::seconds kPassesBound{180};
+
+// Counts the scans the module makes, so a test can let passes go by.
+class CountedScans {
+ public:
+  DeviceModule::DiskSource source() {
+    return [this] {
+      auto disks = TwkDiskDevice().getAllDiskInfo();
+      std::lock_guard lock(m_);
+      ++scans_;
+      cv_.notify_all();
+      return disks;
+    };
+  }
+  int scans() {
+    std::lock_guard lock(m_);
+    return scans_;
+  }
+  bool waitFor(int n) {
+    std::unique_lock lock(m_);
+    return cv_.wait_for(lock, kPassesBound, [&] { return scans_ >= n; });
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  int scans_ = 0;
+};
+
+struct OnMacsim {
+  explicit OnMacsim(MacsimMachine::Kind kind) : machine(kind) {
+    DeviceModule::Services services;
+    services.diskSource = scans.source();
+    services.nfs = std::make_shared<FakeNfsService>();
+    module = std::make_unique<DeviceModule>(services);
+    module->setDevChangeCallback(reports.callback());
+  }
+  // Waits for report n, then for a further whole pass that must not report
+  // again (its scan ends before the next one's does).
+  DeviceModule::DiskList reportedOnce(size_t n) {
+    EXPECT_TRUE(reports.waitFor(n, kPassesBound));
+    const int after = scans.scans();
+    EXPECT_TRUE(scans.waitFor(after + 2));
+    EXPECT_EQ(reports.count(), n);
+    return reports.count() >= n ? reports.at(n - 1) : DeviceModule::DiskList();
+  }
+
+  MacsimMachine machine;
+  CountedScans scans;
+  Reports reports;
+  std::unique_ptr<DeviceModule> module;  // stopped before the machine goes
+};
+
+const UIVolumeEntry* VolumeNamed(const UIDiskEntry& disk, const std::string& name) {
+  auto it = std::find_if(disk.pArrVolume.begin(), disk.pArrVolume.end(),
+                         [&](const UIVolumeEntry& v) { return v.volumeName == name; });
+  return it == disk.pArrVolume.end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+TEST(DeviceModuleOnMacsim, AttachDetachAndRenameAreEachReportedOnce) {
+  OnMacsim m(MacsimMachine::Kind::Demo);
+  m.module->InitEnv();
+  DeviceModule::DiskList initial = m.module->GetAllDiskInfo();
+  ASSERT_EQ(DiskIds(initial), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  EXPECT_TRUE(initial[0].isRunningSystem);
+  EXPECT_EQ(m.module->GetRuningOSVolume(), "disk1s1");
+
+  std::filesystem::copy_file(m.machine.path("images/stick.img"), m.machine.path("images/usb.img"));
+  const std::string attached = m.machine.attach(m.machine.path("images/usb.img"));
+  ASSERT_EQ(attached, "disk4");
+  DeviceModule::DiskList withUsb = m.reportedOnce(1);
+  ASSERT_EQ(DiskIds(withUsb), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4"}));
+  for (const UIDiskEntry& disk : withUsb) {
+    EXPECT_EQ(disk.type, 2) << "every disk node of a fresh scan is new";
+    for (const UIVolumeEntry& volume : disk.pArrVolume) EXPECT_EQ(volume.type, 0);
+  }
+  EXPECT_EQ(withUsb[3].partionMap, "Master Boot Record");
+  EXPECT_TRUE(withUsb[3].isExternal);
+
+  ASSERT_TRUE(m.machine.macsim({"detach", "disk4"}).ok());
+  EXPECT_EQ(DiskIds(m.reportedOnce(2)), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+
+  ASSERT_TRUE(m.machine.run("diskutil", {"rename", "disk2s2", "RENAMED"}).ok());
+  DeviceModule::DiskList renamed = m.reportedOnce(3);
+  ASSERT_EQ(renamed.size(), 3u);
+  const UIVolumeEntry* volume = VolumeNamed(renamed[1], "RENAMED");
+  ASSERT_TRUE(volume);
+  EXPECT_EQ(volume->mountPoint, m.machine.path("Volumes/RENAMED"));
+  EXPECT_FALSE(VolumeNamed(renamed[1], "WINDATA"));
+  m.module->UninitEnv();
+}
+
+TEST(DeviceModuleOnMacsim, NoDiskReportsAnEmptyListAndStopsAtOnce) {
+  OnMacsim m(MacsimMachine::Kind::Empty);
+  m.module->InitEnv();
+  EXPECT_TRUE(m.module->GetAllDiskInfo().empty());
+  ASSERT_TRUE(m.reports.waitFor(1, kPassesBound));
+  EXPECT_TRUE(m.reports.at(0).empty());
+  const auto start = std::chrono::steady_clock::now();
+  m.module->UninitEnv();  // the monitor sleeps its minute
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
