@@ -57,6 +57,11 @@ bool Workspace::revealFile(const std::string& path) {
   return folder && launchOpener(*folder);
 }
 
+bool Workspace::openFile(const std::string& path) {
+  const auto target = existingPath(path);
+  return target && launchOpener(*target);
+}
+
 bool Workspace::launchOpener(const std::string& target) {
   ProcessSpec spec;
   spec.program = "xdg-open";
@@ -83,13 +88,20 @@ bool Workspace::isWebAddress(const std::string& url) {
                       [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
-std::optional<std::string> Workspace::folderHolding(const std::string& path) {
+std::optional<std::string> Workspace::existingPath(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
   if (path.empty() || !fs::exists(path, ec)) return std::nullopt;
   fs::path p = fs::absolute(path, ec).lexically_normal();
   if (ec) return std::nullopt;
   if (p.filename().empty() && p != p.root_path()) p = p.parent_path();  // "dir/" names dir
+  return p.string();
+}
+
+std::optional<std::string> Workspace::folderHolding(const std::string& path) {
+  const auto existing = existingPath(path);
+  if (!existing) return std::nullopt;
+  const std::filesystem::path p(*existing);
   return (p == p.root_path() ? p : p.parent_path()).string();
 }
 
@@ -110,6 +122,12 @@ bool RecordingWorkspace::openURL(const std::string& url) {
 bool RecordingWorkspace::revealFile(const std::string& path) {
   if (!folderHolding(path)) return false;
   revealed.push_back(path);
+  return true;
+}
+
+bool RecordingWorkspace::openFile(const std::string& path) {
+  if (!existingPath(path)) return false;
+  openedFiles.push_back(path);
   return true;
 }
 

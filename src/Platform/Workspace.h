@@ -1,6 +1,6 @@
-// Workspace: open a web address or reveal a file in the file viewer.
-// Only http and https addresses are opened; a file is revealed by opening the
-// folder that holds it. Both go through xdg-open, with the address or folder
+// Workspace: open a web address, open a file or folder, or reveal a file in
+// the file viewer. Only http and https addresses are opened; a file is
+// revealed by opening the folder that holds it. Both go through xdg-open, with the address or folder
 // as one argument (never through a shell). Tests install a recorder.
 //
 // xdg-open may run as long as the program it starts, so the caller waits at
@@ -29,6 +29,8 @@ class Workspace {
   virtual ~Workspace() = default;
   virtual bool openURL(const std::string& url);          // false when refused or failed
   virtual bool revealFile(const std::string& path);      // false when missing or failed
+  // Opens an existing file or folder itself (a folder shows its contents).
+  virtual bool openFile(const std::string& path);        // false when missing or failed
   static Workspace& shared();
   static void setShared(Workspace* workspace);           // nullptr restores the real one
 
@@ -37,6 +39,8 @@ class Workspace {
   static bool isWebAddress(const std::string& url);
   // The folder that holds an existing `path`; nothing when it does not exist.
   static std::optional<std::string> folderHolding(const std::string& path);
+  // The absolute form of an existing `path`; nothing when it does not exist.
+  static std::optional<std::string> existingPath(const std::string& path);
 
  private:
   bool launchOpener(const std::string& target);
@@ -50,7 +54,8 @@ class RecordingWorkspace : public Workspace {
  public:
   bool openURL(const std::string& url) override;         // records; still refuses non-http(s)
   bool revealFile(const std::string& path) override;     // records existing paths; false for missing
-  std::vector<std::string> opened, revealed;
+  bool openFile(const std::string& path) override;       // records existing paths; false for missing
+  std::vector<std::string> opened, revealed, openedFiles;
 };
 
 }  // namespace vc

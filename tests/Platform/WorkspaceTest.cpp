@@ -79,6 +79,17 @@ TEST_F(WorkspaceTest, RevealsTheFolderHoldingAnExistingPath) {
   }
 }
 
+TEST_F(WorkspaceTest, OpensAnExistingFolderItself) {
+  std::filesystem::create_directory(tmp / "Volume");
+  vc::Workspace workspace(runner, 5s);
+  EXPECT_TRUE(workspace.openFile(tmp / "Volume/"));
+  EXPECT_FALSE(workspace.openFile(tmp / "missing"));
+  EXPECT_FALSE(workspace.openFile(""));
+  const auto specs = runner.specs();
+  ASSERT_EQ(specs.size(), 1u);
+  EXPECT_EQ(specs[0].args, Args{tmp / "Volume"});
+}
+
 TEST_F(WorkspaceTest, OpenerThatFailsIsReported) {
   runner.reply.started = false;
   vc::Workspace workspace(runner, 5s);
@@ -103,6 +114,9 @@ TEST(RecordingWorkspaceTest, RecordsWhatWouldBeOpened) {
   for (const char* url : kRefused) EXPECT_FALSE(workspace.openURL(url));
   EXPECT_TRUE(workspace.revealFile(tmp.path()));
   EXPECT_FALSE(workspace.revealFile(tmp / "missing"));
+  EXPECT_TRUE(workspace.openFile(tmp.path()));
+  EXPECT_FALSE(workspace.openFile(tmp / "missing"));
+  EXPECT_EQ(workspace.openedFiles, Args{tmp.path()});
   EXPECT_EQ(workspace.opened, Args(std::begin(kAccepted), std::end(kAccepted)));
   EXPECT_EQ(workspace.revealed, Args{tmp.path()});
 }
