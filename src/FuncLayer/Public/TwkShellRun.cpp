@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "FuncLayer/Public/PlainCommandLine.h"
 #include "FuncLayer/Public/TwkShellQuote.h"
 #include "FuncLayer/Public/Utf8Text.h"
 #include "Platform/Paths.h"
@@ -16,9 +17,16 @@ using Stream = vc::ProcessSpec::Stream;
 
 vc::ProcessSpec shellSpec(const std::string& commandLine, std::chrono::milliseconds limit) {
   vc::ProcessSpec spec;
-  spec.program = "/bin/sh";
   // The macOS paths of the tools ("/usr/sbin/diskutil") name this machine's tools.
-  spec.args = {"-c", vc::SystemTools::rewriteMacPaths(commandLine)};
+  const std::string line = vc::SystemTools::rewriteMacPaths(commandLine);
+  if (auto words = PlainCommandLine::words(line)) {
+    // The shell would only split the words and run the program: skip it.
+    spec.program = words->front();
+    spec.args.assign(words->begin() + 1, words->end());
+  } else {
+    spec.program = "/bin/sh";
+    spec.args = {"-c", line};
+  }
   spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.stdoutMode = Stream::Capture;
   spec.stderrMode = Stream::Inherit;

@@ -4,7 +4,8 @@
 // the calling thread, through vc::ProcessRunner. Shell command lines go to
 // "/bin/sh -c" unchanged (callers quote their words, see TwkShellQuote) with
 // the environment of vc::SystemTools, so tool names resolve to the tools of
-// this machine. Nothing is kept between calls; any thread may call any
+// this machine; a line that is nothing but plain words (PlainCommandLine)
+// starts its program directly, exactly as the shell would. Nothing is kept between calls; any thread may call any
 // operation, also several at once.
 //
 // The time-limited operations end the child's whole process group when
