@@ -1,5 +1,6 @@
-// TwkTextMatch: how the storage readers compare texts of the disk tool.
-// Letter case is ignored for ASCII letters only. An absent text equals and
+// TwkTextMatch: how the storage readers and the device model compare texts of
+// the disk tool (file-system and partition-map names). Letter case, where it
+// is ignored, is ignored for ASCII letters only. An absent text equals and
 // contains nothing.
 #pragma once
 
@@ -10,6 +11,9 @@
 
 class TwkTextMatch {
  public:
+  static bool Contains(const std::optional<std::string>& text, std::string_view part) {
+    return text && text->find(part) != std::string::npos;
+  }
   static bool ContainsNoCase(const std::optional<std::string>& text, std::string_view part) {
     if (!text) return false;
     return std::search(text->begin(), text->end(), part.begin(), part.end(), same) != text->end();

@@ -6,7 +6,7 @@
 #include "LogicalLayer/DeviceModule/DeviceFiltration.h"
 #include "LogicalLayer/DeviceModule/DeviceCacheUpdater.h"
 #include "LogicalLayer/DeviceModule/DeviceRecordMaker.h"
-#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "FuncLayer/LibDevMan/TwkTextMatch.h"
 
 namespace {
 
@@ -140,11 +140,11 @@ void DeviceModule::UmountAndMountFunc(VolumeManager::VolumeMap volumes) {
   bool result = false;
   try {
     for (const auto& [key, volume] : volumes) {
-      if (TextMatch::Contains(volume->GetFilesystemName(), "NTFS"))
+      if (TwkTextMatch::Contains(volume->GetFilesystemName(), "NTFS"))
         m_services.unmountVolume(volume->GetIdentifier().value_or(std::string()));
     }
     for (const auto& [key, volume] : volumes) {
-      if (!TextMatch::Contains(volume->GetFilesystemName(), "NTFS")) continue;
+      if (!TwkTextMatch::Contains(volume->GetFilesystemName(), "NTFS")) continue;
       result = m_services.mountVolume(volume->GetIdentifier().value_or(std::string()));
       if (!result) break;
     }

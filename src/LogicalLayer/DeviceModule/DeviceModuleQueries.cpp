@@ -5,7 +5,7 @@
 #include "LogicalLayer/DeviceModule/ContainerItem.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/DeviceModule/DeviceRecordMaker.h"
-#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "FuncLayer/LibDevMan/TwkTextMatch.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ std::shared_ptr<VolumeItem> ServedVolume(const std::shared_ptr<DiskItem>& disk) 
 }
 
 int32_t ServedKind(const std::shared_ptr<VolumeItem>& volume) {
-  return volume && TextMatch::Contains(volume->GetFilesystemName(), "NTFS") ? 2 : 1;
+  return volume && TwkTextMatch::Contains(volume->GetFilesystemName(), "NTFS") ? 2 : 1;
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "LogicalLayer/DeviceModule/ContainerItem.h"
-#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "FuncLayer/LibDevMan/TwkTextMatch.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ bool DeviceRecordMaker::Shown(const VolumeItem& volume, bool runningSystemDisk, 
   if (!runningSystemDisk) return true;
   const std::optional<std::string> role = volume.GetRole();
   if (FsFiltration(role, volume.GetFilesystemName(), volume.GetMountPoint())) {
-    if (!TextMatch::Contains(role, "Data") && !TextMatch::Contains(role, "System")) return false;
+    if (!TwkTextMatch::Contains(role, "Data") && !TwkTextMatch::Contains(role, "System")) return false;
     isOsPartition = true;
     return true;
   }
@@ -168,12 +168,12 @@ bool DeviceRecordMaker::FsFiltration(const std::optional<std::string>& role, con
                                      const std::optional<std::string>&) {
   for (const char* mark : {"Preboot", "Recovery", "VM", "Installer", "Backup", "System", "Data", "Update", "xART",
                            "Hardware", "Sidecar", "Enterprise"})
-    if (TextMatch::Contains(role, mark)) return true;
+    if (TwkTextMatch::Contains(role, mark)) return true;
   return false;
 }
 
 bool DeviceRecordMaker::ExternalDiskFiltration(const VolumeItem& volume) {
-  return volume.GetVolumeName() == "EFI" && TextMatch::Contains(volume.GetFilesystemName(), "MS-DOS") &&
+  return volume.GetVolumeName() == "EFI" && TwkTextMatch::Contains(volume.GetFilesystemName(), "MS-DOS") &&
          volume.GetContent() == "EFI";
 }
 

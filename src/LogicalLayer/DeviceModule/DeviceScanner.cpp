@@ -2,7 +2,7 @@
 
 #include "LogicalLayer/DeviceModule/ContainerItem.h"
 #include "LogicalLayer/DeviceModule/DiskItem.h"
-#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "FuncLayer/LibDevMan/TwkTextMatch.h"
 #include "LogicalLayer/DeviceModule/VolumeItem.h"
 
 namespace {
@@ -24,7 +24,7 @@ void LowerByReserves(const std::vector<std::shared_ptr<TwkVolumeEntry>>& volumes
 
 bool DeviceScanner::IsHasMacSystem(const std::optional<std::string>& filesystemName) {
   for (const char* mark : {"Mac", "HFS", "APFS", "JHFS", "UDF"})
-    if (TextMatch::Contains(filesystemName, mark)) return true;
+    if (TwkTextMatch::Contains(filesystemName, mark)) return true;
   return false;
 }
 

@@ -2,7 +2,7 @@
 
 #include "LogicalLayer/DeviceModule/ContainerItem.h"
 #include "LogicalLayer/DeviceModule/ContainerManger.h"
-#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "FuncLayer/LibDevMan/TwkTextMatch.h"
 #include "LogicalLayer/DeviceModule/UiFunc.h"
 #include "LogicalLayer/DeviceModule/VolumeItem.h"
 #include "LogicalLayer/DeviceModule/VolumeManager.h"
@@ -83,9 +83,9 @@ std::vector<UIFileSystemInfo> DiskItem::GetSupportFileSystems(
     const std::optional<std::string>& filesystemName) const {
   std::vector<UIFileSystemInfo> result;
   if (!_pDiskEntry || !_pDiskEntry->supportFileSystems) return result;
-  const bool apfsOnly = TextMatch::ContainsNoCase(filesystemName, "apfs");
+  const bool apfsOnly = TwkTextMatch::ContainsNoCase(filesystemName, "apfs");
   for (const std::shared_ptr<const TwkFileSystemInfo>& fs : *_pDiskEntry->supportFileSystems) {
-    if (!fs || (apfsOnly && !TextMatch::ContainsNoCase(fs->fsPersonality, "apfs"))) continue;
+    if (!fs || (apfsOnly && !TwkTextMatch::ContainsNoCase(fs->fsPersonality, "apfs"))) continue;
     result.push_back(UIFileSystemInfo{fs->fsUserVisibleName, fs->fsPersonality, fs->isEncrypted});
   }
   return result;

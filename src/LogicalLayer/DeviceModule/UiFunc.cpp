@@ -1,6 +1,6 @@
 #include "LogicalLayer/DeviceModule/UiFunc.h"
 
-#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "FuncLayer/LibDevMan/TwkTextMatch.h"
 
 UiFunc::UiFunc(std::shared_ptr<BitLockerDetector> detector)
     : m_detector(detector ? std::move(detector) : BitLockerDetector::None()) {}
@@ -11,11 +11,11 @@ const UiFunc& UiFunc::sharedInstance() {
 }
 
 bool UiFunc::HasMBR2GPT(const std::optional<std::string>& partitionMap) const {
-  return TextMatch::Contains(partitionMap, "FDisk");
+  return TwkTextMatch::Contains(partitionMap, "FDisk");
 }
 
 bool UiFunc::HasTurnOff(const std::string& devicePath) const { return m_detector->IsBitLockerVolume(devicePath); }
 
 bool UiFunc::HasNTFSWrite(const std::optional<std::string>& filesystemName) const {
-  return TextMatch::Contains(filesystemName, "NTFS");
+  return TwkTextMatch::Contains(filesystemName, "NTFS");
 }

@@ -2,7 +2,7 @@
 
 #include "LogicalLayer/DeviceModule/ContainerItem.h"
 #include "LogicalLayer/DeviceModule/DiskItem.h"
-#include "LogicalLayer/DeviceModule/TextMatch.h"
+#include "FuncLayer/LibDevMan/TwkTextMatch.h"
 #include "LogicalLayer/DeviceModule/UiFunc.h"
 
 void VolumeItem::InitState(std::shared_ptr<TwkVolumeEntry> entry) {
@@ -63,14 +63,14 @@ int32_t VolumeItem::GetParentType() const { return _pVolumeEntry ? _pVolumeEntry
 
 bool VolumeItem::GetFatFlag() const {
   std::optional<std::string> name = GetFilesystemName();
-  return TextMatch::Contains(name, "FAT32") && !TextMatch::Contains(name, "ExFAT");
+  return TwkTextMatch::Contains(name, "FAT32") && !TwkTextMatch::Contains(name, "ExFAT");
 }
 
 void VolumeItem::BuiltFuncList(const UiFunc& rules) {
   if (rules.HasFat2ExFat(GetFatFlag())) _pFuncList.push_back(kFeatureFatToExFat);
   std::optional<std::string> name = GetFilesystemName();
   // APFS and HFS volumes are never BitLocker volumes; the test opens the device.
-  if (!TextMatch::ContainsNoCase(name, "apfs") && !TextMatch::ContainsNoCase(name, "hfs") &&
+  if (!TwkTextMatch::ContainsNoCase(name, "apfs") && !TwkTextMatch::ContainsNoCase(name, "hfs") &&
       rules.HasTurnOff("/dev/" + GetIdentifier().value_or(std::string()))) {
     _bIsBitLocker = true;
     _pFuncList.push_back(kFeatureBitLockerTurnOff);

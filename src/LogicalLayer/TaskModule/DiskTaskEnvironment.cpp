@@ -1,6 +1,6 @@
 #include "LogicalLayer/TaskModule/DiskTaskEnvironment.h"
 
-#include "LogicalLayer/TaskModule/DiskDeviceDirectory.h"
+#include "FuncLayer/LibDevOp/TwkVolumeDirectory.h"
 
 #include <thread>
 
@@ -15,7 +15,7 @@ void DiskTaskEnvironment::Sleep(std::chrono::milliseconds duration) const {
 vc::Workspace& DiskTaskEnvironment::Workspace() const { return workspace ? *workspace : vc::Workspace::shared(); }
 
 std::unique_ptr<TwkVolumeOp> DiskTaskEnvironment::MakeVolumeOp() const {
-  return volumeOps ? volumeOps() : std::make_unique<TwkVolumeOp>(DiskDeviceDirectory::Factory());
+  return volumeOps ? volumeOps() : std::make_unique<TwkVolumeOp>(TwkVolumeDirectory::defaultFactory());
 }
 
 std::unique_ptr<TwkDiskOp> DiskTaskEnvironment::MakeDiskOp() const {

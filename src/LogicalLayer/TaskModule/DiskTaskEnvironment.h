@@ -32,7 +32,7 @@ struct DiskTaskEnvironment {
   // Null: vc::Workspace::shared().
   vc::Workspace* workspace = nullptr;
   // Empty: the default operations (volume operations that list the disks
-  // through DiskDeviceDirectory) and enumerator.
+  // through TwkVolumeDirectory::defaultFactory) and enumerator.
   std::function<std::unique_ptr<TwkVolumeOp>()> volumeOps;
   std::function<std::unique_ptr<TwkDiskOp>()> diskOps;
   std::function<std::unique_ptr<TwkDiskDevice>()> diskDevice;

@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
-#include "LogicalLayer/TaskModule/DiskDeviceDirectory.h"
+#include "FuncLayer/LibDevOp/TwkVolumeDirectory.h"
 #include "LogicalLayer/TaskModule/DiskManTask.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "MachineProbe.h"
@@ -62,7 +62,7 @@ class DiskTasksOnMacsim : public ::testing::Test {
       waits.push_back(d);
     };
     env.diskTasks.workspace = &workspace;
-    env.diskTasks.volumeOps = [] { return std::make_unique<TwkVolumeOp>(DiskDeviceDirectory::Factory(), 0ms); };
+    env.diskTasks.volumeOps = [] { return std::make_unique<TwkVolumeOp>(TwkVolumeDirectory::defaultFactory(), 0ms); };
     return env;
   }
 
