@@ -1,4 +1,4 @@
-// Dispatch: the queues the specification takes from the platform.
+// Dispatch: the queues the application takes from the platform.
 //
 // - Dispatch::global(): a process-wide concurrent pool of worker threads.
 // - SerialQueue: runs its jobs one at a time, in the order they were queued.

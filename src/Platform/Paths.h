@@ -1,4 +1,4 @@
-// Paths: the macOS folders the specification names, mapped onto this machine.
+// Paths: the macOS folders the application names, mapped onto this machine.
 //
 // Nothing here ever points at the host's system files. Mapping:
 //   consoleUserHome()      $VOLCRAFT_HOME, else $HOME

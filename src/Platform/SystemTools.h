@@ -1,4 +1,4 @@
-// SystemTools: where the system tools of the specification live here.
+// SystemTools: where the macOS system tools the application runs live here.
 //
 // On this machine the tools are the macsim programs (links named after each
 // tool in build/macsim-bin). The folder is $VOLCRAFT_TOOLS_DIR, else the
