@@ -2,7 +2,7 @@
 
 #include "LogicalLayer/TaskModule/PosixDirectoryReader.h"
 #include "Platform/Dispatch.h"
-#include "FuncLayer/Log/OcLog.h"
+#include "Platform/SystemLog.h"
 
 #include <cstdio>
 
@@ -28,7 +28,7 @@ bool SpaceAnalysis::TaskFunc() {
       },
       env_.progressClock);
   SpaceScanner scanner(*env_.reader, *env_.pool, progress,
-                       [](const std::string& line) { OcLog::Info(line); });
+                       [](const std::string& line) { vc::SystemLog::write(line); });
   std::string root;
   {
     std::lock_guard lock(m_);
@@ -49,7 +49,7 @@ bool SpaceAnalysis::TaskFunc() {
   std::snprintf(line, sizeof line, "new count:%llu, free count:%llu",
                 static_cast<unsigned long long>(ItemCounters::made.load()),
                 static_cast<unsigned long long>(ItemCounters::freed.load()));
-  OcLog::Info(line);
+  vc::SystemLog::write(line);
   return true;
 }
 
