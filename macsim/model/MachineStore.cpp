@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <sstream>
 
@@ -49,7 +50,14 @@ std::optional<Machine> MachineStore::load(std::string* why) const {
 }
 
 bool MachineStore::save(const Machine& machine, std::string* why) const {
-  std::string text = machineToJson(machine);
+  std::string text;
+  try {
+    text = machineToJson(machine);
+  } catch (const std::exception&) {
+    // A name that is not UTF-8 cannot be stored; the call fails instead of aborting.
+    if (why) *why = "cannot store a name that is not UTF-8 text in " + machineFile();
+    return false;
+  }
   std::string tmp = machineFile() + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {

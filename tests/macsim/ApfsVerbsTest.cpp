@@ -70,4 +70,14 @@ TEST_F(ApfsVerbs, Refusals) {
   EXPECT_EQ(m.machine().dump(), before);
 }
 
+TEST_F(ApfsVerbs, NameThatIsNotUtf8FailsWithoutCrashing) {
+  std::string before = m.machine().dump();
+  auto added = m.run("diskutil", {"apfs", "addVolume", "disk1", "APFS", "Bad\xff" "Name"});
+  EXPECT_TRUE(added.started);
+  EXPECT_EQ(added.termSignal, 0) << added.err;
+  EXPECT_EQ(added.exitStatus, 1);
+  EXPECT_EQ(m.machine().dump(), before);
+  EXPECT_TRUE(m.run("diskutil", {"list"}).ok());
+}
+
 }  // namespace
