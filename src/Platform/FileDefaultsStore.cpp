@@ -62,9 +62,11 @@ std::string parentOf(const std::string& path) {
 }
 
 // Reads go to a cache that is reloaded when the file changes on disk. Writes
-// update the cache under m_ and then write the file under writeM_, so readers
-// never wait for the disk; a write whose text an even newer write already
-// covers is skipped.
+// take turns under writeM_: each updates the cache under m_, then writes the
+// file with m_ released, so readers never wait for the disk. Taking turns
+// keeps the cache equal to the file a reader may reload between a write and
+// its new stamp; were another change already in the cache, that reload would
+// drop it.
 class FileDefaultsStore : public UserDefaultsStore {
  public:
   explicit FileDefaultsStore(std::string path) : path_(std::move(path)) {}
@@ -98,20 +100,16 @@ class FileDefaultsStore : public UserDefaultsStore {
 
   template <class Edit>
   void change(Edit edit) {
+    std::lock_guard writeLock(writeM_);
     std::string text;
-    uint64_t seq = 0;
     {
       std::lock_guard lock(m_);
       refresh();
       if (!edit()) return;
       text = cache_.dump(2, ' ', false, json::error_handler_t::replace);
-      seq = ++queued_;
     }
-    std::lock_guard writeLock(writeM_);
-    if (seq <= written_) return;
     Paths::makeFolders(parentOf(path_));
     if (!AtomicFile::write(path_, text + "\n")) return;  // the change stays in memory
-    written_ = seq;
     std::lock_guard lock(m_);
     stamp_ = FileStamp::of(path_);
   }
@@ -120,9 +118,7 @@ class FileDefaultsStore : public UserDefaultsStore {
   mutable std::mutex m_;
   mutable json cache_ = json::object();  // guarded by m_
   mutable FileStamp stamp_;              // guarded by m_; of the file cache_ came from
-  uint64_t queued_ = 0;                  // guarded by m_
-  std::mutex writeM_;                    // taken after m_ is released, or before m_
-  uint64_t written_ = 0;                 // guarded by writeM_
+  std::mutex writeM_;                    // one change at a time; taken before m_
 };
 
 }  // namespace

@@ -128,6 +128,40 @@ TEST(UserDefaults, ConcurrentWritersAndReaders) {
   for (int t = 0; t < 4; ++t) EXPECT_EQ(reread.intValue("own" + std::to_string(t)), 24);
 }
 
+// A reader that reloads the file while one write is on disk and another is
+// still waiting for its turn must not drop the waiting one. The window is
+// narrow, so the scene is played a few times.
+TEST(FileDefaultsStore, ReadersDuringWritesLoseNoChange) {
+  constexpr int kWriters = 4, kWrites = 20;
+  for (int round = 0; round < 4; ++round) {
+    vctest::TempDir dir;
+    const std::string path = dir / "d.json";
+    UserDefaults d(vc::makeFileDefaultsStore(path));
+    std::atomic<bool> writing{true};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r) {
+      readers.emplace_back([&] {
+        while (writing) (void)d.intValue("own0");
+      });
+    }
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kWriters; ++t) {
+      writers.emplace_back([&, t] {
+        for (int i = 1; i <= kWrites; ++i) d.set("own" + std::to_string(t), i);
+      });
+    }
+    for (auto& t : writers) t.join();
+    writing = false;
+    for (auto& t : readers) t.join();
+    UserDefaults reread(vc::makeFileDefaultsStore(path));
+    for (int t = 0; t < kWriters; ++t) {
+      const std::string key = "own" + std::to_string(t);
+      ASSERT_EQ(d.intValue(key), kWrites) << key << " in round " << round;
+      ASSERT_EQ(reread.intValue(key), kWrites) << key << " in round " << round;
+    }
+  }
+}
+
 TEST(FileDefaultsStore, WritesThroughAtomically) {
   vctest::TempDir dir;
   std::string path = dir / "Preferences/Volcraft.defaults.json";  // the folder does not exist yet
