@@ -41,7 +41,11 @@ std::optional<std::vector<PlannedPartition>> plan(uint64_t diskBytes, const std:
       return std::nullopt;
     }
     rests += r.size.rest ? 1 : 0;
-    fixed += bytes;
+    // Sizes near the top of the range must not wrap the sum into something that fits.
+    if (__builtin_add_overflow(fixed, bytes, &fixed)) {
+      if (why) *why = "The requested partition sizes do not fit on the disk";
+      return std::nullopt;
+    }
     sizes.push_back(bytes);
   }
   if (fixed > available) {

@@ -99,6 +99,9 @@ TEST_F(PartitionDisk, FailuresLeaveTheMachineUnchanged) {
   const std::vector<std::vector<std::string>> failing = {
       {"partitionDisk", "disk7", "GPT", "ExFAT", "A", "10M"},                    // unknown identifier
       {"partitionDisk", disk, "GPT", "ExFAT", "A", "40M", "FAT32", "B", "400M"},  // does not fit
+      // sizes whose sum wraps past 2^64 to a few MiB
+      {"partitionDisk", disk, "GPT", "Free Space", "A", "9000000000000000000B", "Free Space", "B",
+       "9000000000000000000B", "Free Space", "C", "446744073730523136B", "ExFAT", "D", "10M"},
       {"partitionDisk", disk, "3", "GPT", "ExFAT", "A", "40M"},                   // count does not match
       {"partitionDisk", disk, "GPT", "ExFAT", "A"},                               // triple cut short
       {"partitionDisk", disk, "GPT", "ExFAT", "A", "12Q"},                        // not a size
