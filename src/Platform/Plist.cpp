@@ -117,7 +117,8 @@ PlistValue fromData(plist_t node) {
 PlistValue fromDate(plist_t node) {
   int32_t sec = 0, usec = 0;
   plist_get_date_val(node, &sec, &usec);
-  double fraction = std::abs(usec) / 1e6;
+  // A stored date beyond 32-bit seconds comes back as INT32_MIN, whose int negation overflows.
+  double fraction = std::abs(static_cast<int64_t>(usec)) / 1e6;
   return PlistValue(PlistDate{sec < 0 ? sec - fraction : sec + fraction});
 }
 

@@ -160,6 +160,16 @@ TEST(PlistRobustness, LibraryStaysSilent) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// A binary date is a double; one far outside 32-bit seconds (or not a number)
+// must read as some date or as nothing, never as undefined arithmetic.
+TEST(PlistRobustness, BinaryDatesOutsideTheLibraryRangeAreSafe) {
+  for (uint64_t bits : {0x7FF8000000000000ull, 0x7FF0000000000000ull, 0xFFF0000000000000ull,
+                        0x7E37E43C8800759Cull /* 1e300 */, 0xFE37E43C8800759Cull /* -1e300 */}) {
+    auto v = Plist::parse(makeBinary({"\x33" + be(bits, 8)}));
+    if (v) EXPECT_TRUE(v->date().has_value());
+  }
+}
+
 // Random damage to valid lists: whatever parses must also write and read back.
 TEST(PlistRobustness, RandomDamageNeverCrashes) {
   const std::vector<std::string> seeds = {Plist::toXml(seedValue()), Plist::toBinary(seedValue())};
