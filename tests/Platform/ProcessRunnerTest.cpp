@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -357,8 +358,14 @@ TEST_F(ProcessRunnerTest, EveryPathClosesItsDescriptors) {
   EXPECT_EQ(openFdCount(), before);
 }
 
-volatile sig_atomic_t alarms = 0;
-void countAlarm(int) { alarms = alarms + 1; }
+// The alarm reaches whichever thread is free to take it, pool workers too.
+std::atomic<int> alarms{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+void countAlarm(int) {
+  const int saved = errno;
+  alarms.fetch_add(1, std::memory_order_relaxed);
+  errno = saved;
+}
 
 TEST_F(ProcessRunnerTest, SignalsInterruptingTheRunnerLoseNothing) {
   struct sigaction onAlarm {}, old {};
