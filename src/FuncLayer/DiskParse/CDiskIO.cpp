@@ -291,6 +291,7 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
 int64_t CDiskIO::padded(bool write, void* buffer, uint64_t length) {
   uint64_t block = static_cast<uint64_t>(GetBlockSize());
   if (block == 0) return 0;
+  if (write && length == 0) return 0;  // padding nothing would zero a whole block
   uint64_t blocks = length <= block ? 1 : (length + block - 1) / block;
   if (blocks > kMaxTransfer / block) return -1;
   uint64_t total = blocks * block;
