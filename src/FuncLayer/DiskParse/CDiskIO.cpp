@@ -273,6 +273,11 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
     if (byteOffset >= *bound) return write && length ? -1 : 0;
     length = std::min(length, *bound - byteOffset);
   }
+  // The file offsets must not wrap past the largest one to the file's start.
+  constexpr uint64_t kMaxOffset = std::numeric_limits<off_t>::max();
+  if (target_.offset > kMaxOffset || byteOffset > kMaxOffset - target_.offset ||
+      length > kMaxOffset - target_.offset - byteOffset)
+    return -1;
   auto* p = static_cast<char*>(buffer);
   uint64_t done = 0;
   while (done < length) {
