@@ -96,6 +96,9 @@ bool refresh(Machine& machine, Disk& disk, const MachineStore& store, std::strin
     p.index = e.index;
     p.offset = e.startLba * sector;
     p.size = e.sizeLba * sector;
+    // A table may name sectors past the end of the disk; like a kernel, the
+    // partition ends with the disk, so nothing written to it grows the image.
+    p.size = p.offset < disk.size ? std::min(p.size, disk.size - p.offset) : 0;
     p.type = e.type;
     p.uuid = !e.uuid.empty() ? e.uuid : Guid::derived(disk.tableId + ":" + disk.id + ":" + std::to_string(e.index));
     const Partition* before = oldAt(old, p.offset);

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -121,10 +122,16 @@ std::optional<DeviceWindow> windowOf(const json& machine, const Name& name, cons
   w.length = disk->value("size", uint64_t{0});
   int slice = through ? through->slice : name.slice;
   if (slice < 0) return w.backingPath.empty() ? std::nullopt : std::optional<DeviceWindow>(w);
+  const uint64_t diskBytes = w.length;
   for (const json& p : listOf(*disk, "partitions")) {
     if (p.value("index", 0) != slice) continue;
     w.offset = p.value("offset", uint64_t{0});
     w.length = p.value("size", uint64_t{0});
+    // A table can name sectors past the disk's end: the window stops there.
+    if (diskBytes) {
+      if (w.offset >= diskBytes) return std::nullopt;
+      w.length = std::min(w.length, diskBytes - w.offset);
+    }
     return w.backingPath.empty() ? std::nullopt : std::optional<DeviceWindow>(w);
   }
   return std::nullopt;

@@ -3,8 +3,9 @@
 // "/dev/diskN", "/dev/diskNsM", "/dev/rdiskN" and "/dev/rdiskNsM" (and the bare
 // identifiers "diskN", "diskNsM") of the current macsim machine resolve to the
 // file or block device that backs the disk plus the byte window of the disk
-// or partition inside it. Anything else resolves to nothing: a path outside
-// the machine can never be reached through here.
+// or partition inside it (a partition's window ends at its disk's end, and
+// one that starts past it resolves to nothing). Anything else resolves to
+// nothing: a path outside the machine can never be reached through here.
 #pragma once
 
 #include <cstdint>

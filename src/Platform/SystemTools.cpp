@@ -84,9 +84,29 @@ std::vector<std::string> shellEnvironment() {
 std::string rewriteMacPaths(std::string_view line) {
   std::string out;
   size_t i = 0;
+  char quote = 0;  // the quote we are inside: names and other quoted words stay as given
+  size_t escapedEnd = std::string_view::npos;  // just past a backslash pair, which joins words
   while (i < line.size()) {
+    const char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else if (quote == '"' && c == '\\' && i + 1 < line.size()) out += line[i++];
+      out += line[i++];
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      quote = c;
+      out += line[i++];
+      continue;
+    }
+    if (c == '\\' && i + 1 < line.size()) {
+      out += line[i++];
+      out += line[i++];
+      escapedEnd = i;
+      continue;
+    }
     bool replaced = false;
-    if (line[i] == '/' && wordStart(line, i)) {
+    if (c == '/' && i != escapedEnd && wordStart(line, i)) {
       for (std::string_view mac : kMacPaths) {
         if (line.substr(i, mac.size()) == mac && wordEnd(line, i + mac.size())) {
           out += shellQuote(toolsFolder() + "/" + basename(mac));

@@ -71,6 +71,23 @@ TEST_F(DeviceNodesTest, RefusesEverythingElse) {
   EXPECT_FALSE(nodes.resolve("/dev/disk4"));
 }
 
+// A table may describe partitions past the end of its image; the window
+// stops at the disk's end, so writes never grow the image.
+TEST_F(DeviceNodesTest, PartitionWindowsEndWithTheirDisk) {
+  nlohmann::json machine = nlohmann::json::parse(vctest::readFile(dir / "machine.json"));
+  machine["disks"][0]["partitions"] = {{{"index", 6}, {"offset", 3072}, {"size", 4096}},
+                                       {{"index", 7}, {"offset", 4096}, {"size", 512}},
+                                       {{"index", 8}, {"offset", UINT64_MAX - 511}, {"size", 1024}}};
+  vctest::writeFile(dir / "machine.json", machine.dump());
+  vc::DeviceNodes nodes;
+  auto tail = nodes.resolve("/dev/disk4s6");
+  ASSERT_TRUE(tail);
+  EXPECT_EQ(tail->offset, 3072u);
+  EXPECT_EQ(tail->length, 1024u);
+  EXPECT_FALSE(nodes.resolve("/dev/disk4s7"));
+  EXPECT_FALSE(nodes.resolve("/dev/disk4s8"));
+}
+
 TEST_F(DeviceNodesTest, AMalformedMachineResolvesNothing) {
   vctest::writeFile(dir / "machine.json", R"({"disks": [{"id": "disk4", "image": 12, "partitions": "x"}]})");
   EXPECT_FALSE(vc::DeviceNodes().resolve("/dev/disk4s1"));

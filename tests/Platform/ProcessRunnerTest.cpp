@@ -172,6 +172,9 @@ TEST_F(ProcessRunnerTest, ReportsExitStatusAndSignal) {
 
 // The limit ends the whole group, whoever ignores SIGTERM; PIDFILE receives
 // the pid of a member the wrapper left in the background.
+// Long enough that a loaded machine has run each script's setup before it ends.
+constexpr auto kScriptLimit = 2s;
+
 TEST_F(ProcessRunnerTest, TimeLimitEndsTheWholeGroup) {
   struct Case {
     std::string script;
@@ -187,7 +190,7 @@ TEST_F(ProcessRunnerTest, TimeLimitEndsTheWholeGroup) {
     std::string script = c.script;
     script.replace(script.find("PIDFILE"), 7, "'" + pidFile + "'");
     ProcessSpec spec = shellSpec(script);
-    spec.timeout = 300ms;
+    spec.timeout = kScriptLimit;
     spec.killGrace = 300ms;
 
     const auto start = Clock::now();
@@ -197,7 +200,7 @@ TEST_F(ProcessRunnerTest, TimeLimitEndsTheWholeGroup) {
     EXPECT_TRUE(r.timedOut) << script;
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.termSignal, c.termSignal) << script;
-    EXPECT_GE(elapsed, 300ms);
+    EXPECT_GE(elapsed, kScriptLimit);
     EXPECT_LT(elapsed, 10s) << script;
     const pid_t grandchild = std::atoi(vctest::readFile(pidFile).c_str());
     ASSERT_GT(grandchild, 0) << script;
@@ -207,7 +210,7 @@ TEST_F(ProcessRunnerTest, TimeLimitEndsTheWholeGroup) {
 
 TEST_F(ProcessRunnerTest, KeepsOutputThatArrivedBeforeTheLimit) {
   ProcessSpec spec = shellSpec("echo partial; sleep 30");
-  spec.timeout = 300ms;
+  spec.timeout = kScriptLimit;
   spec.killGrace = 300ms;
   const auto r = runner.run(spec);
   EXPECT_TRUE(r.timedOut);

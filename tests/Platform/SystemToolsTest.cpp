@@ -49,6 +49,11 @@ TEST_F(SystemToolsTest, RewritesMacPathsAtWordStartsOnly) {
             tools + "/df -l | grep x;" + tools + "/diskutil info disk0");
   EXPECT_EQ(vc::SystemTools::rewriteMacPaths("echo x/usr/sbin/diskutil /usr/sbin/diskutilx '/bin/dfz'"),
             "echo x/usr/sbin/diskutil /usr/sbin/diskutilx '/bin/dfz'");
+  // Quoted or escaped text is a name, not a command: it reaches the tool unchanged.
+  EXPECT_EQ(vc::SystemTools::rewriteMacPaths("/usr/sbin/diskutil rename disk4s1 'x /sbin/reboot' ;/bin/df"),
+            tools + "/diskutil rename disk4s1 'x /sbin/reboot' ;" + tools + "/df");
+  EXPECT_EQ(vc::SystemTools::rewriteMacPaths("echo \"a \\\" /bin/df\" x\\ /bin/df 'it'\\'' /bin/df'"),
+            "echo \"a \\\" /bin/df\" x\\ /bin/df 'it'\\'' /bin/df'");
   ::setenv("VOLCRAFT_TOOLS_DIR", "/tmp/a b$c", 1);
   EXPECT_EQ(vc::SystemTools::rewriteMacPaths("/bin/df -l"), "'/tmp/a b$c/df' -l");
 }

@@ -2,6 +2,7 @@
 // where the file system has them, neighbours left alone.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -121,3 +122,28 @@ TEST_F(EraseRename, BytesChangedByAnotherProgramAreSeen) {
 }
 
 }  // namespace
+
+// An MBR entry that runs past the end of its image: the partition ends with
+// the disk, and erasing it leaves the image its size.
+TEST(EraseTruncatedPartition, StaysInsideTheImage) {
+  MacsimMachine m(MacsimMachine::Kind::Empty);
+  vctest::TempDir scratch;
+  const uint64_t size = 8 << 20;
+  std::string image = m.makeImage("short.img", size);
+  ASSERT_TRUE(host("sh", {"-c", "echo 'start=2048, size=4096, type=c' | sfdisk -q \"$0\"", image}).ok());
+  std::string mbr = vctest::readFile(image).substr(0, 512);
+  const uint32_t count = 100000;  // sectors: far past the image's end
+  std::memcpy(mbr.data() + 446 + 12, &count, 4);
+  {
+    std::fstream out(image, std::ios::in | std::ios::out | std::ios::binary);
+    out.write(mbr.data(), 512);
+  }
+  std::string disk = m.attach(image);
+  ASSERT_FALSE(disk.empty());
+  EXPECT_EQ(macsimtest::partitionRecord(m, disk + "s1")["size"], size - 2048 * 512);
+  auto r = m.run("diskutil", {"eraseVolume", "MS-DOS", "SHORT", disk + "s1"});
+  ASSERT_TRUE(r.ok()) << r.out << r.err;
+  EXPECT_EQ(std::filesystem::file_size(image), size);
+  auto fsck = host("fsck.fat", {"-n", extractWindow(m, "/dev/" + disk + "s1", scratch / "v.img")});
+  EXPECT_TRUE(fsck.ok()) << fsck.out;
+}

@@ -76,7 +76,8 @@ std::string extractWindow(const vctest::MacsimMachine& m, const std::string& dev
 }
 
 nlohmann::json partitionRecord(const vctest::MacsimMachine& m, const std::string& id) {
-  for (const auto& d : m.machine()["disks"]) {
+  const nlohmann::json machine = m.machine();  // the loop must not outlive it
+  for (const auto& d : machine["disks"]) {
     for (const auto& p : d["partitions"]) {
       if (d["id"].get<std::string>() + "s" + std::to_string(p["index"].get<int>()) == id) return p;
     }

@@ -273,6 +273,11 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
     if (byteOffset >= *bound) return write && length ? -1 : 0;
     length = std::min(length, *bound - byteOffset);
   }
+  // The file offsets must not wrap past the largest one to the file's start.
+  constexpr uint64_t kMaxOffset = std::numeric_limits<off_t>::max();
+  if (target_.offset > kMaxOffset || byteOffset > kMaxOffset - target_.offset ||
+      length > kMaxOffset - target_.offset - byteOffset)
+    return -1;
   auto* p = static_cast<char*>(buffer);
   uint64_t done = 0;
   while (done < length) {
@@ -291,6 +296,7 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
 int64_t CDiskIO::padded(bool write, void* buffer, uint64_t length) {
   uint64_t block = static_cast<uint64_t>(GetBlockSize());
   if (block == 0) return 0;
+  if (write && length == 0) return 0;  // padding nothing would zero a whole block
   uint64_t blocks = length <= block ? 1 : (length + block - 1) / block;
   if (blocks > kMaxTransfer / block) return -1;
   uint64_t total = blocks * block;

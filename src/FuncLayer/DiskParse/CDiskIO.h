@@ -12,10 +12,11 @@
 // writing exclusively (O_EXCL), which the kernel refuses while a file system
 // on the disk is mounted.
 //
-// Transfers are padded to whole blocks (a write pads with zeros). Read and
-// Write return the length asked for only when every padded byte moved;
-// otherwise fewer bytes, or -1 on an I/O error. ReadAt/WriteAt take an
-// explicit block position and do not depend on an earlier Seek.
+// Transfers are padded to whole blocks (a write pads with zeros; an empty
+// write moves nothing). Read and Write return the length asked for only when
+// every padded byte moved; otherwise fewer bytes, or -1 on an I/O error.
+// ReadAt/WriteAt take an explicit block position and do not depend on an
+// earlier Seek.
 //
 // Diagnostics are plain lines on standard error (one on standard output).
 // Ownership: one owner, one thread at a time; the DeviceNodes must outlive it.

@@ -100,7 +100,7 @@ bool TwkCoreService::keepTaskRunningEvenScreenLock() {
 }
 
 bool TwkCoreService::preventSystemSleep() {
-  _sysSleepAssertionID = createAssertion(vc::Power::Kind::PreventIdleSleep, "PreventUserIdleDisplaySleep");
+  _sysSleepAssertionID = createAssertion(vc::Power::Kind::PreventDisplaySleep, "PreventUserIdleDisplaySleep");
   _diskAssertionID = createAssertion(vc::Power::Kind::PreventDiskIdle, "MyAppPreventDiskSleep");
   const bool ok = _sysSleepAssertionID != 0 && _diskAssertionID != 0;
   vc::SystemLog::write(ok ? "System sleep prevented." : "Failed to prevent system sleep.");

@@ -125,6 +125,12 @@ bool CCopyDiskPendingOperation::PartitionCopy() {
   log("start dbr copy.");
   Stage(6, 100, kStepPreparing);
   const VolumeCopyPlan plan = Plan(0, m_srcBlocks);
+  // A target too small for any range is refused before the first write.
+  if (!FitsBoth(plan.ranges())) {
+    log("volume out of bounds.");
+    Fail(kOutOfBounds);
+    return false;
+  }
   m_stageSectors = plan.blocks();
   m_stageCopied = 0;
   if (!CopyPlan(plan)) return false;

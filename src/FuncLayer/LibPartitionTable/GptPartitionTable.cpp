@@ -176,7 +176,8 @@ bool GptPartitionTable::CreateHeader() {
 bool GptPartitionTable::fillEntry(GptPartitionEntry& e, const Partition& p) const {
   const uint64_t first = p.GetFirstLBA();
   const uint64_t length = p.GetLengthLBA();
-  if (length == 0 || first < mainHeader_->firstUsableLBA || length - 1 > mainHeader_->lastUsableLBA - first) {
+  if (length == 0 || first < mainHeader_->firstUsableLBA || first > mainHeader_->lastUsableLBA ||
+      length - 1 > mainHeader_->lastUsableLBA - first) {
     return false;
   }
   e.firstLBA = first;

@@ -81,7 +81,8 @@ uint32_t DeviceModule::GetVolumeNumById(const std::string& diskIdentifier, const
 }
 
 std::optional<std::string> DeviceModule::GetNfsInfoByVolumeId(const std::string& volumeIdentifier, int32_t* type) {
-  std::shared_ptr<VolumeItem> volume = FindVolume(Snapshot(), volumeIdentifier);
+  const Tree tree = Snapshot();  // the parent links reach nodes only this tree owns
+  std::shared_ptr<VolumeItem> volume = FindVolume(tree, volumeIdentifier);
   if (!volume || volume->GetParentType() != 0) return std::string();
   std::shared_ptr<VolumeItem> served = ServedVolume(volume->GetParentDisk());
   if (type) *type = ServedKind(served);
@@ -109,14 +110,16 @@ std::shared_ptr<const VolumeManager> DeviceModule::GetVolumeManager() {
 
 std::optional<std::vector<UIFileSystemInfo>> DeviceModule::GetPhyDiskSchemaByVolumeId(
     const std::string& volumeIdentifier) {
-  std::shared_ptr<VolumeItem> volume = FindVolume(Snapshot(), volumeIdentifier);
+  const Tree tree = Snapshot();  // the parent links reach nodes only this tree owns
+  std::shared_ptr<VolumeItem> volume = FindVolume(tree, volumeIdentifier);
   std::shared_ptr<DiskItem> disk = volume ? HoldingDisk(*volume) : nullptr;
   if (!disk) return std::nullopt;
   return disk->GetSupportFileSystems(volume->GetFilesystemName());
 }
 
 std::optional<std::string> DeviceModule::getPhyDiskIdentiferByVolumeId(const std::string& volumeIdentifier) {
-  std::shared_ptr<VolumeItem> volume = FindVolume(Snapshot(), volumeIdentifier);
+  const Tree tree = Snapshot();  // the parent links reach nodes only this tree owns
+  std::shared_ptr<VolumeItem> volume = FindVolume(tree, volumeIdentifier);
   std::shared_ptr<DiskItem> disk = volume ? HoldingDisk(*volume) : nullptr;
   return disk ? disk->GetIdentifier() : std::nullopt;
 }
@@ -126,7 +129,8 @@ std::optional<std::string> DeviceModule::GetDiskIdById(int32_t, const std::strin
 }
 
 std::optional<UIDiskEntry> DeviceModule::getDiskEntryByChildVolumeId(const std::string& volumeIdentifier) {
-  std::shared_ptr<VolumeItem> volume = FindVolume(Snapshot(), volumeIdentifier);
+  const Tree tree = Snapshot();  // the parent links reach nodes only this tree owns
+  std::shared_ptr<VolumeItem> volume = FindVolume(tree, volumeIdentifier);
   std::shared_ptr<DiskItem> disk = volume ? HoldingDisk(*volume) : nullptr;
   if (!disk) return std::nullopt;
   return DeviceRecordMaker::MakeDiskEntry(*disk);

@@ -57,6 +57,14 @@ TEST_F(CDiskIOTest, ShortWritePadsTheBlockWithZerosAndReportsTheLengthAsked) {
   EXPECT_EQ(io.ReadAt(1, buf, 0), 0);
 }
 
+TEST_F(CDiskIOTest, AnEmptyWriteLeavesTheBlockAlone) {
+  writeAt(image, 512, std::string(512, 'x'));
+  CDiskIO io(image, nullptr);
+  char none = 'a';
+  EXPECT_EQ(io.WriteAt(1, &none, 0), 0);
+  EXPECT_EQ(readAt(image, 512, 512), std::string(512, 'x'));
+}
+
 TEST_F(CDiskIOTest, ReadsStopAtTheEndOfTheImage) {
   CDiskIO io(image, nullptr);
   std::vector<char> buf(1024);

@@ -82,6 +82,21 @@ TEST_F(DeviceWindowTest, WritesStayInsideTheWindow) {
   EXPECT_EQ(readAt(img, 2 * kMiB, 512), std::string(512, '\0'));
 }
 
+// A window whose end lies past the largest file offset: the sum must not
+// wrap around to the start of the backing file.
+TEST_F(DeviceWindowTest, AWindowBeyondTheLargestOffsetMovesNothing) {
+  nodes.add("/dev/disk9s5", img, UINT64_MAX - 511, 2048);
+  writeAt(img, 0, std::string(512, 'm'));
+  CDiskIO io("/dev/disk9s5", &nodes);
+  std::string data(512, 'w');
+  char buf[512];
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(io.ReadAt(1, buf, sizeof buf), -1);
+  EXPECT_EQ(io.WriteAt(1, data.data(), data.size()), -1);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(readAt(img, 0, 512), std::string(512, 'm'));
+}
+
 TEST_F(DeviceWindowTest, ReadOnlyDiskAndUnknownNamesCannotBeOpenedForWriting) {
   testing::internal::CaptureStderr();
   DiskDevice readOnly("/dev/disk9s3", &nodes);

@@ -30,8 +30,11 @@ class RefusingPower : public vc::Power {
   explicit RefusingPower(std::vector<std::string> refused) : refused_(std::move(refused)) {}
   AssertionId create(Kind kind, const std::string& reason) override {
     if (std::find(refused_.begin(), refused_.end(), reason) != refused_.end()) return 0;
+    kinds_.emplace_back(reason, kind);
     return Power::create(kind, reason);
   }
+  // The kind each granted assertion was asked for, by reason, in creation order.
+  std::vector<std::pair<std::string, Kind>> kinds() const { return kinds_; }
   std::vector<std::string> reasons() const {
     std::vector<std::string> out;
     for (const auto& [id, reason] : active()) out.push_back(reason);
@@ -40,6 +43,7 @@ class RefusingPower : public vc::Power {
 
  private:
   std::vector<std::string> refused_;
+  std::vector<std::pair<std::string, Kind>> kinds_;
 };
 
 TEST(TwkCoreServicePowerTest, PreventSystemSleepHoldsDisplayAndDiskAssertions) {
@@ -51,6 +55,11 @@ TEST(TwkCoreServicePowerTest, PreventSystemSleepHoldsDisplayAndDiskAssertions) {
   EXPECT_EQ(power.reasons(),
             (std::vector<std::string>{"PreventUserIdleDisplaySleep", "MyAppPreventDiskSleep", "MyAppTaskRunning"}));
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"System sleep prevented.", "System sleep prevented."}));
+  using Kind = vc::Power::Kind;
+  EXPECT_EQ(power.kinds(), (std::vector<std::pair<std::string, Kind>>{
+                               {"PreventUserIdleDisplaySleep", Kind::PreventDisplaySleep},
+                               {"MyAppPreventDiskSleep", Kind::PreventDiskIdle},
+                               {"MyAppTaskRunning", Kind::PreventIdleSleep}}));
 
   service.recoverSystemSleep();
   EXPECT_EQ(power.reasons(), std::vector<std::string>{"MyAppPreventDiskSleep"}) << "the disk-idle one stays";

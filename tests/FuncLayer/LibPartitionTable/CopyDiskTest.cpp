@@ -326,6 +326,18 @@ TEST(CopyDisk, WholeDiskNtfsIncludingItsBackupBootSector) {
   expectMarker(target, skipped);
 }
 
+// The backup boot sector in the source's last block does not fit: nothing of
+// the volume may reach the target before the refusal.
+TEST(CopyDisk, WholeDiskNtfsOntoASmallerTargetWritesNothing) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  vctest::makeSparse(source, 8 * kMiB);
+  vctest::mustRun({"mkntfs", "-F", "-Q", "-q", "-c", "4096", source});
+  vctest::makeSparse(target, 4 * kMiB);
+  expectFailedOnce(copyDisk(source, target), CCopyDiskPendingOperation::kOutOfBounds);
+  EXPECT_TRUE(vctest::readAt(target, 0, 4 * kMiB) == std::string(4 * kMiB, '\0')) << "written before the refusal";
+}
+
 // mkfs.fat names itself in the OEM field and leaves the MBR slots empty: the
 // probe calls it an MBR disk with no partitions, which is copied whole.
 TEST(CopyDisk, WholeDiskFatFromMkfsIsCopiedWhole) {

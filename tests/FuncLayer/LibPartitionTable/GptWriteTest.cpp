@@ -92,6 +92,7 @@ TEST_F(GptWriteTest, RefusesWhatItCannotBuild) {
   ASSERT_TRUE(gpt.CreateHeader());
   const uint64_t last = gpt.GetLastUsableLBA();
   EXPECT_FALSE(gpt.CreatePartitionEntries(partitions({{last - 7, 9, 0x07}})));
+  EXPECT_FALSE(gpt.CreatePartitionEntries(partitions({{last + 2, 8, 0x07}})));  // over the backup array
   EXPECT_FALSE(gpt.CreatePartitionEntries(partitions({{10, 8, 0x07}})));
   EXPECT_FALSE(gpt.CreatePartitionEntries(partitions({{2048, 0, 0x07}})));
   std::vector<std::unique_ptr<Partition>> many;

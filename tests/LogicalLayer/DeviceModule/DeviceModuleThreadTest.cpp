@@ -106,3 +106,36 @@ TEST(DeviceModuleThreads, ReadersSeeWholeTreesWhileTheModelIsReplaced) {
   EXPECT_GT(disks.scans(), 1);
   EXPECT_GT(reported.load(), 0);
 }
+
+// A query that goes from a volume to the disk that holds it must keep the
+// tree it started on: the disk node lives only as long as that tree.
+TEST(DeviceModuleThreads, VolumeToDiskQueriesAnswerWhileTheModelIsReplaced) {
+  ScriptedDisks disks([]() -> std::optional<DiskList> {
+    return DiskList{Disk("disk2", {Partition("disk2s1", "ExFAT", "/Volumes/A"),
+                                   Container("disk3", {ApfsVolume("disk3s1", "", "/Volumes/B")})}, true)};
+  });
+  DeviceModule::Services services;
+  services.diskSource = disks.source();
+  services.nfs = std::make_shared<FakeNfsService>();
+  DeviceModule module(services);
+  module.GetAllDiskInfoResume();
+
+  constexpr int kReplacements = 3000;
+  std::atomic<int> replaced{0};
+  std::thread replacer([&] {
+    for (int i = 0; i < kReplacements; ++i) {
+      module.GetAllDiskInfoResume();
+      ++replaced;
+    }
+  });
+  int lost = 0;
+  while (replaced.load() < kReplacements) {
+    for (const char* id : {"disk2s1", "disk3s1"}) {
+      if (module.getPhyDiskIdentiferByVolumeId(id) != "disk2") ++lost;
+      if (!module.GetPhyDiskSchemaByVolumeId(id)) ++lost;
+      if (!module.getDiskEntryByChildVolumeId(id)) ++lost;
+    }
+  }
+  replacer.join();
+  EXPECT_EQ(lost, 0);
+}
