@@ -166,7 +166,9 @@ TEST(PlistRobustness, BinaryDatesOutsideTheLibraryRangeAreSafe) {
   for (uint64_t bits : {0x7FF8000000000000ull, 0x7FF0000000000000ull, 0xFFF0000000000000ull,
                         0x7E37E43C8800759Cull /* 1e300 */, 0xFE37E43C8800759Cull /* -1e300 */}) {
     auto v = Plist::parse(makeBinary({"\x33" + be(bits, 8)}));
-    if (v) EXPECT_TRUE(v->date().has_value());
+    if (v) {
+      EXPECT_TRUE(v->date().has_value());
+    }
   }
 }
 
