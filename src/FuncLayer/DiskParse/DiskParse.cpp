@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr int kUnknown = 0;
-constexpr int kProtectiveNoGpt = 1;
-constexpr int kMbr = 2;
-constexpr int kGpt = 3;
-constexpr int kExFat = 5;
-constexpr int kFat = 6;
-constexpr int kNtfs = 7;
-
 bool readBlock(CDiskIO& dev, uint64_t block, std::vector<uint8_t>& buf) {
   int64_t got = dev.ReadAt(block, buf.data(), buf.size());
   return got == static_cast<int64_t>(buf.size());
@@ -30,10 +22,10 @@ bool startsWithGptSignature(const std::vector<uint8_t>& buf) {
 // Volume boot sectors carry their maker's name at offsets 3..10.
 int volumeKind(const std::vector<uint8_t>& block0) {
   std::string oem(reinterpret_cast<const char*>(block0.data()) + 3, 8);
-  if (oem.find("NTFS") != std::string::npos) return kNtfs;
-  if (oem.find("MSDOS5.0") != std::string::npos || oem.find("BSD") != std::string::npos) return kFat;
-  if (oem.find("EXFAT") != std::string::npos) return kExFat;
-  return kUnknown;
+  if (oem.find("NTFS") != std::string::npos) return DiskParse::kNtfs;
+  if (oem.find("MSDOS5.0") != std::string::npos || oem.find("BSD") != std::string::npos) return DiskParse::kFat;
+  if (oem.find("EXFAT") != std::string::npos) return DiskParse::kExFat;
+  return DiskParse::kUnknown;
 }
 
 bool hasGptHeader(CDiskIO& dev, std::vector<uint8_t>& buf) {
@@ -47,14 +39,14 @@ bool hasGptHeader(CDiskIO& dev, std::vector<uint8_t>& buf) {
 
 int DiskParse::GetPartitionType(CDiskIO* pDiskIo) {
   assert(pDiskIo != nullptr);
-  if (!pDiskIo || !pDiskIo->OpenForRead()) return kUnknown;
+  if (!pDiskIo || !pDiskIo->OpenForRead()) return DiskParse::kUnknown;
   int blockSize = pDiskIo->GetBlockSize();
-  if (blockSize < 512) return kUnknown;
+  if (blockSize < 512) return DiskParse::kUnknown;
   std::vector<uint8_t> buf(static_cast<size_t>(blockSize), 0);
-  if (!readBlock(*pDiskIo, 0, buf) || buf[510] != 0x55 || buf[511] != 0xAA) return kUnknown;
+  if (!readBlock(*pDiskIo, 0, buf) || buf[510] != 0x55 || buf[511] != 0xAA) return DiskParse::kUnknown;
   const uint8_t firstByte = buf[0];
-  if (int kind = volumeKind(buf); kind != kUnknown) return kind;
-  if (buf[450] != 0xEE) return kMbr;
-  if (hasGptHeader(*pDiskIo, buf)) return kGpt;
-  return firstByte == 0xEB ? kProtectiveNoGpt : kMbr;
+  if (int kind = volumeKind(buf); kind != DiskParse::kUnknown) return kind;
+  if (buf[450] != 0xEE) return DiskParse::kMbr;
+  if (hasGptHeader(*pDiskIo, buf)) return DiskParse::kGpt;
+  return firstByte == 0xEB ? DiskParse::kProtectiveNoGpt : DiskParse::kMbr;
 }

@@ -14,5 +14,14 @@ class CDiskIO;
 
 class DiskParse {
  public:
+  // The answers of GetPartitionType.
+  static constexpr int kUnknown = 0;
+  static constexpr int kProtectiveNoGpt = 1;
+  static constexpr int kMbr = 2;
+  static constexpr int kGpt = 3;
+  static constexpr int kExFat = 5;
+  static constexpr int kFat = 6;
+  static constexpr int kNtfs = 7;
+
   static int GetPartitionType(CDiskIO* pDiskIo);
 };

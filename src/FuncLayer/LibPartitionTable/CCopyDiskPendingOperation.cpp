@@ -27,12 +27,6 @@ constexpr uint64_t kHeaderBytes = 2u << 20;   // copied from block 0 when the fi
 constexpr uint64_t kGapKeep = 0x20000;        // blocks of a gap kept before a partition
 constexpr uint32_t kTableShare = 86;          // progress points 11..97 shared by the partitions
 
-// Answers of DiskParse::GetPartitionType.
-constexpr int kProbeMbr = 2;
-constexpr int kProbeGpt = 3;
-constexpr int kProbeFat = 6;
-constexpr int kProbeNtfs = 7;
-
 // Step codes of the disk-clone steps.
 constexpr unsigned kStepPreparing = 0;
 constexpr unsigned kStepCopyingData = 2;
@@ -89,10 +83,10 @@ bool CCopyDiskPendingOperation::Prepare() {
 bool CCopyDiskPendingOperation::Run(bool sectorBySector) {
   if (sectorBySector) return SectorCopy();
   switch (DiskParse::GetPartitionType(m_pSrcIo)) {
-    case kProbeMbr: return MBRCopy();
-    case kProbeGpt: return GPTCopy();
-    case kProbeFat:
-    case kProbeNtfs: return PartitionCopy();
+    case DiskParse::kMbr: return MBRCopy();
+    case DiskParse::kGpt: return GPTCopy();
+    case DiskParse::kFat:
+    case DiskParse::kNtfs: return PartitionCopy();
     default: return SectorCopy();
   }
 }
