@@ -214,8 +214,10 @@ void TaskModule::StopTask() {
 }
 
 void TaskModule::DeleteTask() {
-  std::lock_guard lock(m_);
-  OcLog::Info("delete task, id:" + std::to_string(m_task ? m_task->GetTaskId() : 0));
+  std::unique_lock lock(m_);
+  const auto task = m_task;
+  lock.unlock();
+  OcLog::Info("delete task, id:" + std::to_string(task ? task->GetTaskId() : 0));
 }
 
 void TaskModule::SendEndInfo(bool success, const std::string& error) {
