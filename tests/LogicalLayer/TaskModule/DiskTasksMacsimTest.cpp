@@ -5,6 +5,7 @@
 // busy-disk refusal and the codes of failing tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -249,6 +250,38 @@ TEST_F(DiskTasksOnMacsim, EraseToApfsWithAndWithoutEncryption) {
         << c.name;
   }
   EXPECT_EQ(vctest::diskutilCalls(machine, "eraseVolume").back(), (Argv{"eraseVolume", "APFS", "Plain", "disk2s4"}));
+  for (const auto& call : machine.calls()) EXPECT_EQ(call.dump().find("SECRET"), std::string::npos);
+}
+
+TEST_F(DiskTasksOnMacsim, LockedVolumeIsUnmountedLockedAndMountedWithItsPassword) {
+  ASSERT_EQ(drive(13, {{39, "disk2s3"},
+                       {40, "Vault"},
+                       {41, "apfsx"},
+                       {42, TaskParam::Flag(true)},
+                       {43, "pw 'SECRET"},
+                       {44, "the usual"}}),
+            100);
+  const auto made = vctest::machineApfsVolumesNamed(machine, "Vault");
+  ASSERT_EQ(made.size(), 1u);
+  const std::string vault = made.front();
+
+  EXPECT_EQ(drive(11, {{34, vault}, {35, TaskParam::Flag(true)}}), 100);
+  auto record = vctest::machineVolume(machine, vault);
+  EXPECT_TRUE(record.value("locked", false));
+  EXPECT_EQ(record.value("mountPoint", "?"), "");
+  const auto apfsCalls = vctest::diskutilCalls(machine, "apfs");
+  EXPECT_NE(std::find(apfsCalls.begin(), apfsCalls.end(), Argv{"apfs", "lockVolume", vault}), apfsCalls.end());
+
+  // A wrong password leaves the volume locked and ends with the mount code.
+  EXPECT_EQ(drive(10, {{31, vault}, {32, TaskParam::Flag(true)}, {33, "wrong"}}), DiskManTask::kMountFailed);
+  EXPECT_TRUE(vctest::machineVolume(machine, vault).value("locked", false));
+
+  EXPECT_EQ(drive(10, {{31, vault}, {32, TaskParam::Flag(true)}, {33, "pw 'SECRET"}}), 100);
+  record = vctest::machineVolume(machine, vault);
+  EXPECT_FALSE(record.value("locked", true));
+  EXPECT_NE(record.value("mountPoint", std::string()), "");
+  ASSERT_TRUE(modelVolume(vault));
+  EXPECT_EQ(modelVolume(vault)->mountStatus, UIVolumeEntry::kMounted);
   for (const auto& call : machine.calls()) EXPECT_EQ(call.dump().find("SECRET"), std::string::npos);
 }
 
