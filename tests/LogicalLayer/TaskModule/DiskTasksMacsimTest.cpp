@@ -9,6 +9,8 @@
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
+#include <thread>
 
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "FuncLayer/LibDevOp/TwkVolumeDirectory.h"
@@ -337,6 +339,29 @@ TEST_F(DiskTasksOnMacsim, FailingToolsEndWithTheTaskCode) {
   EXPECT_EQ(vctest::probeVolume(machine, "disk2s4")["TYPE"], "ntfs");
   // A task without its identifier fails without a command.
   EXPECT_EQ(drive(10, {}), -17235987);
+}
+
+TEST_F(DiskTasksOnMacsim, AnExceptionInsideATaskStillResumesTheMonitor) {
+  TaskModule::Environment env = environment();
+  env.diskTasks.volumeOps = []() -> std::unique_ptr<TwkVolumeOp> { throw std::runtime_error("no volume operations"); };
+  TaskModule broken(std::move(env));
+  broken.SetDeviceModule(device);
+  const uint64_t id = broken.CreateTask(11);
+  int64_t err = 0;
+  ASSERT_TRUE(broken.AddTaskParameter(34, "disk2s2", &err));
+  ProgressLog log;
+  broken.setPgCallback(log.callback());
+  ASSERT_TRUE(broken.StartTask(id));
+  EXPECT_EQ(log.waitFinal(), DiskManTask::kUnmountFailed);
+
+  // Only a running monitor shows the model a change made behind its back.
+  ASSERT_TRUE(machine.run("diskutil", {"unmount", "disk2s2"}).ok());
+  const auto give_up = std::chrono::steady_clock::now() + 60s;
+  while (modelVolume("disk2s2")->mountStatus != UIVolumeEntry::kNotMounted &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(modelVolume("disk2s2")->mountStatus, UIVolumeEntry::kNotMounted);
 }
 
 TEST_F(DiskTasksOnMacsim, ASecondTaskOnABusyDiskIsRefused) {
