@@ -4,6 +4,7 @@
 // real tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "FuncLayer/LibDevMan/TwkDiskDevice.h"
@@ -187,6 +188,19 @@ TEST(DemoEnumeration, YieldsExactlyWhatTheMachineHolds) {
   ASSERT_FALSE(expected.rows.empty());
   TwkDiskDevice device;
   EXPECT_EQ(actualRows(device.getAllDiskInfo()), expected.rows);
+
+  // The same with a read-only stick: its volume must not count as writable.
+  json m = machine.machine();
+  for (json& disk : m["disks"]) {
+    if (disk["id"] == "disk3") disk["writable"] = false;
+  }
+  machine.writeMachine(m);
+  const Expected readOnly(machine);
+  const auto stick = std::find_if(readOnly.rows.begin(), readOnly.rows.end(),
+                                  [](const std::string& row) { return row.rfind("volume disk3s1 ", 0) == 0; });
+  ASSERT_NE(stick, readOnly.rows.end());
+  EXPECT_NE(stick->find(" writable=0 "), std::string::npos) << *stick;
+  EXPECT_EQ(actualRows(TwkDiskDevice().getAllDiskInfo()), readOnly.rows);
 }
 
 TEST(DemoEnumeration, RunsEachListingOncePerScan) {

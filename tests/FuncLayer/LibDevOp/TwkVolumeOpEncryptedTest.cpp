@@ -2,6 +2,8 @@
 // a simulated machine.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "FuncLayer/LibDevOp/TwkVolumeOp.h"
 #include "FuncLayer/MacsimHelpers.h"
 #include "Platform/SystemLog.h"
@@ -70,6 +72,21 @@ TEST_F(TwkVolumeOpEncryptedTest, APartitionErasedIntoANewContainerEncryptsItsVol
   EXPECT_TRUE(record.value("fileVault", false));
   expectUnlocksWith(made.front(), kPassword);
   expectSecretsKeptOut();
+}
+
+TEST_F(TwkVolumeOpEncryptedTest, NameAndHintReachTheToolAsOneArgumentEach) {
+  const std::string pwned = machine.path("pwned");
+  const std::string name = "a'b; touch " + pwned;
+  const std::string hint = "it's $(touch " + pwned + ")";
+  const std::string id = addApfsVolume("Old");
+  EXPECT_TRUE(op.erase(id, name, std::string(kPassword), hint, false, "disk0"));
+  EXPECT_EQ(callsOf(machine), (std::vector<Argv>{{"list", "-plist"},
+                                                 {"eraseVolume", "apfs", name, id},
+                                                 {"list", "-plist"},
+                                                 {"apfs", "encryptVolume", id, "-user", "disk", "-stdinpassphrase"},
+                                                 {"apfs", "setPassphraseHint", id, "-user", "disk", "-hint", hint}}));
+  EXPECT_EQ(volumeRecord(machine, id).value("hint", std::string()), hint);
+  EXPECT_FALSE(std::filesystem::exists(pwned));
 }
 
 TEST_F(TwkVolumeOpEncryptedTest, MissingArgumentsRunNothing) {

@@ -78,6 +78,27 @@ TEST_F(TwkVolumeOpMacsimTest, ApfsVolumesAreErasedAddedAndDeleted) {
                                                  {"apfs", "deleteVolume", added.front()}}));
 }
 
+TEST_F(TwkVolumeOpMacsimTest, VolumesOfAPhysicalDiskAreReadFromTheMachine) {
+  TwkVolumeOp enumerated;  // the enumerator's own containers and volumes
+  auto ids = [&](const std::string& disk) {
+    std::vector<std::string> out;
+    for (const auto& v : enumerated.getAllVoluemsByPhyDiskIdentifer(disk)) {
+      out.push_back(v->diskIdentifier.value_or("(absent)"));
+    }
+    return out;
+  };
+  EXPECT_EQ(ids("disk0"), (std::vector<std::string>{"disk1s1", "disk1s2", "disk1s3", "disk1s4", "disk1s5", "disk0s1"}))
+      << "the container's volumes first, the APFS store left out";
+  EXPECT_EQ(ids("disk2"), (std::vector<std::string>{"disk2s1", "disk2s2", "disk2s3", "disk2s4"}));
+  EXPECT_TRUE(ids("disk9").empty());
+  for (const Argv& call : callsOf(machine)) {
+    ASSERT_FALSE(call.empty());
+    const std::string verb = call.front() == "apfs" && call.size() > 1 ? call[1] : call.front();
+    EXPECT_TRUE(verb == "list" || verb == "info" || verb == "listFilesystems" || verb == "listVolumeGroups")
+        << verb << ": only reads";
+  }
+}
+
 TEST_F(TwkVolumeOpMacsimTest, IdentifiersThatAreNotWholeIdentifiersRunNothing) {
   const std::string pwned = machine.path("pwned");
   for (const std::string& id : {std::string("/dev/disk2s2"), std::string("disk2s2; touch ") + pwned,

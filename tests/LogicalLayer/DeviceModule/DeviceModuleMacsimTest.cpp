@@ -69,6 +69,17 @@ struct OnMacsim {
   std::unique_ptr<DeviceModule> module;  // stopped before the machine goes
 };
 
+// Every report carries the nodes of a fresh scan: new disks (2) and new
+// volumes (0), whatever changed.
+void ExpectFreshScanTypes(const DeviceModule::DiskList& disks) {
+  for (const UIDiskEntry& disk : disks) {
+    EXPECT_EQ(disk.type, 2) << disk.diskIdentifier.value_or("?");
+    for (const UIVolumeEntry& volume : disk.pArrVolume) {
+      EXPECT_EQ(volume.type, 0) << volume.diskIdentifier.value_or("?");
+    }
+  }
+}
+
 const UIVolumeEntry* VolumeNamed(const UIDiskEntry& disk, const std::string& name) {
   auto it = std::find_if(disk.pArrVolume.begin(), disk.pArrVolume.end(),
                          [&](const UIVolumeEntry& v) { return v.volumeName == name; });
@@ -90,19 +101,19 @@ TEST(DeviceModuleOnMacsim, AttachDetachAndRenameAreEachReportedOnce) {
   ASSERT_EQ(attached, "disk4");
   DeviceModule::DiskList withUsb = m.reportedOnce(1);
   ASSERT_EQ(DiskIds(withUsb), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4"}));
-  for (const UIDiskEntry& disk : withUsb) {
-    EXPECT_EQ(disk.type, 2) << "every disk node of a fresh scan is new";
-    for (const UIVolumeEntry& volume : disk.pArrVolume) EXPECT_EQ(volume.type, 0);
-  }
+  ExpectFreshScanTypes(withUsb);
   EXPECT_EQ(withUsb[3].partionMap, "Master Boot Record");
   EXPECT_TRUE(withUsb[3].isExternal);
 
   ASSERT_TRUE(m.machine.macsim({"detach", "disk4"}).ok());
-  EXPECT_EQ(DiskIds(m.reportedOnce(2)), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  DeviceModule::DiskList withoutUsb = m.reportedOnce(2);
+  EXPECT_EQ(DiskIds(withoutUsb), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  ExpectFreshScanTypes(withoutUsb);
 
   ASSERT_TRUE(m.machine.run("diskutil", {"rename", "disk2s2", "RENAMED"}).ok());
   DeviceModule::DiskList renamed = m.reportedOnce(3);
   ASSERT_EQ(renamed.size(), 3u);
+  ExpectFreshScanTypes(renamed);
   const UIVolumeEntry* volume = VolumeNamed(renamed[1], "RENAMED");
   ASSERT_TRUE(volume);
   EXPECT_EQ(volume->mountPoint, m.machine.path("Volumes/RENAMED"));
