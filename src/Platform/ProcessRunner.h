@@ -16,6 +16,9 @@
 // that member running (unless the time limit had ended the child: then the
 // whole group is killed once the grace is over).
 //
+// A stopper (ProcessSpec::stopper) ends the group the same way on request,
+// and standard output can be streamed to a callback instead of collected.
+//
 // A program that cannot be started gives started == false and a startError,
 // never a crash and never a zombie. Every descriptor run() opens is closed
 // before it returns.
@@ -25,9 +28,14 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "Platform/ProcessStopper.h"
 
 namespace vc {
 
@@ -58,6 +66,15 @@ struct ProcessSpec {
   std::chrono::milliseconds killGrace{2000};
 
   std::string workingDirectory;  // empty: inherit
+
+  // Streaming: each piece of captured standard output (with mergeStderr, of
+  // both streams) is handed over on the thread running run() as it arrives,
+  // instead of collecting in `out`. Pieces end anywhere, even inside a
+  // multi-byte character. The callback must not throw.
+  std::function<void(std::string_view)> onStdout;
+  // stop() on it ends the child's whole group from any thread (see
+  // ProcessStopper); the result then has `stopped` set.
+  std::shared_ptr<ProcessStopper> stopper;
 };
 
 struct ProcessResult {
@@ -68,9 +85,10 @@ struct ProcessResult {
   bool timedOut = false;     // the time limit ended it
   std::string out;           // captured standard output (or both, when merged)
   std::string err;           // captured standard error
+  bool stopped = false;      // the spec's stopper ended it (or kept it from starting)
 
   // Exited normally with status 0 and was not ended by the time limit.
-  bool ok() const { return started && !timedOut && termSignal == 0 && exitStatus == 0; }
+  bool ok() const { return started && !timedOut && !stopped && termSignal == 0 && exitStatus == 0; }
 };
 
 class ProcessRunner {
