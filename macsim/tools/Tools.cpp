@@ -15,6 +15,7 @@ ToolFn findTool(const std::string& name) {
       {"pmset", runRecordOnly},      {"shutdown", runRecordOnly},
       {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
       {"kextunload", runRecordOnly},
+      {"smartctl", runSmartctl},
   };
   auto it = tools.find(name);
   return it == tools.end() ? nullptr : it->second;

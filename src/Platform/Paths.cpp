@@ -86,6 +86,8 @@ std::string volumesFolder() { return join(macsimRoot(), "Volumes"); }
 
 std::string hostsFile() { return join(macsimRoot(), "etc/hosts"); }
 
+std::string extensionsFolder() { return join(macsimRoot(), "Library/Extensions"); }
+
 std::string temporaryFolder() {
   std::string dir = folderFromEnv("TMPDIR").value_or("/tmp");
   return dir == "/" ? dir : dir + "/";

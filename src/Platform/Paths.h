@@ -9,6 +9,7 @@
 //   downloadsFolder()      (~/Downloads)                    $XDG_DOWNLOAD_DIR, else home/Downloads
 //   volumesFolder()        (/Volumes)                       <macsim machine>/Volumes
 //   hostsFile()            (/etc/hosts)                     <macsim machine>/etc/hosts
+//   extensionsFolder()     (/Library/Extensions)            <macsim machine>/Library/Extensions
 //   temporaryFolder()      $TMPDIR, else /tmp; always ends in '/'
 // The XDG variables default to home/.local/state, home/.config and
 // home/.local/share, where home is consoleUserHome(). The macsim machine is
@@ -30,6 +31,7 @@ std::string launchAgentsFolder();
 std::string downloadsFolder();
 std::string volumesFolder();
 std::string hostsFile();
+std::string extensionsFolder();
 std::string temporaryFolder();
 std::string macsimRoot();
 
