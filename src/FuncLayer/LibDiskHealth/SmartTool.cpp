@@ -11,7 +11,7 @@ SmartToolAnswer SmartTool::run(const std::string& program, const std::vector<std
   spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.mergeStderr = true;
   spec.timeout = limit;
-  spec.killGrace = std::chrono::seconds(2);
+  spec.killGrace = std::chrono::seconds(1);
   const vc::ProcessResult result = vc::ProcessRunner::shared().run(spec);
   SmartToolAnswer answer;
   answer.text = result.out;
