@@ -75,6 +75,10 @@ DiskPerfCore::~DiskPerfCore() {
     if (stepStopper_) stepStopper_->stop();
     pStopSpeedTestCallBack = nullptr;
   }
+  {
+    std::lock_guard lock(stepLock_);
+    stepCv_.notify_all();
+  }
   stopJobs_.wait();
   stopParseResultThread();
   reapThreads();
@@ -309,6 +313,7 @@ bool DiskPerfCore::startDiskPerfDetect(const DiskPerfTaskParam& param) {
     }
     curTaskParam = run;
   }
+  clearRealTimeDataQueue();  // nothing of a stopped run reaches this one
   running_ = true;
   std::lock_guard lock(threadsLock_);
   pParsePerDataThread = std::thread([this] { parseResultAndUpdate(); });

@@ -25,6 +25,7 @@ void DiskPerfCore::queuePiece(Piece piece) {
 }
 
 void DiskPerfCore::parseResultAndUpdate() {
+  splitter_.finish();  // a stopped run may have left half a document
   for (;;) {
     Piece piece;
     {

@@ -34,7 +34,7 @@ std::vector<std::string> FioOutputSplitter::feed(std::string_view bytes) {
       textStart = i + 1;
       continue;
     }
-    if (!dropping_ && document_.size() > kMaxDocument) {
+    if (!dropping_ && document_.size() > maxDocument_) {
       addText("(an oversized document was dropped)\n");
       document_.clear();
       dropping_ = true;
@@ -55,5 +55,5 @@ std::string FioOutputSplitter::finish() {
 
 void FioOutputSplitter::addText(std::string_view text) {
   text_.append(text);
-  if (text_.size() > kMaxText) text_.erase(0, text_.size() - kMaxText);
+  if (text_.size() > maxText_) text_.erase(0, text_.size() - maxText_);
 }

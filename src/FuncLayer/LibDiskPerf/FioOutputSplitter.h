@@ -7,8 +7,8 @@
 // document, a string or a multi-byte character). A document ends where its
 // outermost brace closes, braces inside strings not counting. Everything
 // outside documents is text. Memory stays bounded: a "document" that grows
-// past kMaxDocument is dropped as text, and only the last kMaxText bytes of
-// text are kept. One splitter per stream; not thread-safe.
+// past its limit (kMaxDocument) is dropped, and only the last kMaxText bytes
+// of text are kept. One splitter per stream; not thread-safe.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,9 @@ class FioOutputSplitter {
   static constexpr size_t kMaxDocument = 16u << 20;
   static constexpr size_t kMaxText = 64u << 10;
 
+  explicit FioOutputSplitter(size_t maxDocument = kMaxDocument, size_t maxText = kMaxText)
+      : maxDocument_(maxDocument), maxText_(maxText) {}
+
   // The documents completed by `bytes`, in order.
   std::vector<std::string> feed(std::string_view bytes);
   // Ends the stream: an unfinished document counts as text. Returns all
@@ -30,6 +33,7 @@ class FioOutputSplitter {
  private:
   void addText(std::string_view text);
 
+  size_t maxDocument_, maxText_;
   std::string document_;  // the document being read
   std::string text_;
   int depth_ = 0;

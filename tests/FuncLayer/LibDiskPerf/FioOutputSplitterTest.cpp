@@ -59,13 +59,13 @@ TEST(FioOutputSplitter, AnUnfinishedDocumentIsTextAtTheEnd) {
 }
 
 TEST(FioOutputSplitter, MemoryStaysBounded) {
-  FioOutputSplitter splitter;
-  const std::string chunk(1 << 20, 'x');
+  FioOutputSplitter splitter(4096, 1024);
+  const std::string chunk(1000, 'x');
   splitter.feed("{\"a\": \"");
-  for (size_t fed = 0; fed <= FioOutputSplitter::kMaxDocument; fed += chunk.size()) splitter.feed(chunk);
+  for (int i = 0; i < 5; ++i) splitter.feed(chunk);
   EXPECT_EQ(feedAll(splitter, {"\"}\n" + kDocB}), std::vector<std::string>{kDocB});
-  for (int i = 0; i < 4; ++i) splitter.feed(std::string(64 << 10, 't'));
-  EXPECT_LE(splitter.finish().size(), FioOutputSplitter::kMaxText);
+  for (int i = 0; i < 4; ++i) splitter.feed(std::string(1000, 't'));
+  EXPECT_EQ(splitter.finish().size(), 1024u);
 }
 
 }  // namespace
