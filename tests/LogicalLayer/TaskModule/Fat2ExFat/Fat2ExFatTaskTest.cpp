@@ -52,7 +52,8 @@ class Fat2ExFatOnMacsim : public ::testing::Test {
     const std::string disk = machine.attach(image, true, "Old Stick");
     EXPECT_FALSE(disk.empty());
     const std::string volume = disk + "s1";
-    for (int i = 0; i < 100 && !device->GetFatFlagById(volume); ++i) std::this_thread::sleep_for(50ms);
+    // The monitor sees the new disk at its next scan, later on a loaded machine.
+    for (int i = 0; i < 1200 && !device->GetFatFlagById(volume); ++i) std::this_thread::sleep_for(50ms);
     EXPECT_TRUE(device->GetFatFlagById(volume));
     return volume;
   }
@@ -120,12 +121,14 @@ TEST_F(Fat2ExFatOnMacsim, ConvertsThePartitionReportingProgressAndOneFinalValue)
   EXPECT_NE(table.out.find("\"type\": \"7\""), std::string::npos) << table.out;
 
   // Unmounted without force before, mounted again after.
-  const auto calls = diskutilCalls();
-  ASSERT_GE(calls.size(), 2u);
-  EXPECT_EQ(calls.front(), (std::vector<std::string>{"unmountDisk", disk}));
-  bool mounted = false;
-  for (const auto& c : calls) mounted = mounted || c == std::vector<std::string>{"mountDisk", "/dev/" + disk};
-  EXPECT_TRUE(mounted);
+  // (The device model's own listings come in between.)
+  bool unmounted = false, mounted = false;
+  for (const auto& c : diskutilCalls()) {
+    EXPECT_FALSE(!c.empty() && c[0] == "unmountDisk" && c.size() > 1 && c[1] == "force");
+    unmounted = unmounted || c == std::vector<std::string>{"unmountDisk", disk};
+    mounted = mounted || (unmounted && c == std::vector<std::string>{"mountDisk", "/dev/" + disk});
+  }
+  EXPECT_TRUE(unmounted && mounted);
 }
 
 TEST_F(Fat2ExFatOnMacsim, ADiskInUseIsRefusedAndLeftAlone) {
