@@ -69,6 +69,10 @@ int apfsAddVolume(ToolContext& ctx, const Args& given) {
   if (!isApfsFormat(args[1])) return fail(ctx, args[1] + " is not an APFS file system format");
   std::string why;
   if (!VolumeNames::forFileSystem("apfs", args[2], &why)) return fail(ctx, why);
+  // Checked now: the machine could not be saved with it after the volume's folder is made.
+  if (opts.count("-passphrasehint") && !Text::validUtf8(opts["-passphrasehint"])) {
+    return fail(ctx, "the passphrase hint must be UTF-8 text");
+  }
   ApfsVolume probe;
   if (!setQuota(opts, "-quota", probe.quota) || !setQuota(opts, "-reserve", probe.reserve)) return fail(ctx, "invalid size");
   if (opts.count("-stdinpassphrase")) opts["-passphrase"] = passphraseFromStdin(ctx);

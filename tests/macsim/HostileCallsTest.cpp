@@ -111,6 +111,7 @@ std::vector<Call> hostileCalls(const std::string& spareImage) {
       {"diskutil", {"rename", "disk2s3", "A\x01"}},
       {"diskutil", {"rename", "disk2s3", "Caf\xe9"}},
       {"diskutil", {"apfs", "addVolume", "disk1", "APFS", "\x1b]0;x\a"}},
+      {"diskutil", {"apfs", "addVolume", "disk1", "APFS", "Hinted", "-passphrase", "p", "-passphraseHint", "\xff"}},
       {"macsim", {"attach", spareImage, "--name", "\x1b[2J"}},
       // Layouts the map or a file system cannot hold: refused before the map is written.
       {"diskutil", withParts({"partitionDisk", "disk2", "128", "GPT"}, {"MS-DOS", "P", "1M"}, 128)},
