@@ -2,6 +2,7 @@
 // behind and what it writes to standard error.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -22,6 +23,15 @@ vc::ProcessResult bench(const std::string& name, const std::vector<std::string>&
 }
 
 bool isEmpty(const std::string& folder) { return std::filesystem::is_empty(folder); }
+
+// Folders of the device-monitor bench directly in /tmp.
+std::vector<std::string> monitorFoldersInTmp() {
+  std::vector<std::string> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/tmp"))
+    if (entry.path().filename().string().rfind("volcraft-monitor-bench-", 0) == 0) found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 TEST(BenchDeviceMonitor, HelpPrintsUsageAndBadArgumentsExitNonZero) {
   vctest::TempDir tmp;
@@ -45,12 +55,14 @@ TEST(BenchDeviceMonitor, HelpPrintsUsageAndBadArgumentsExitNonZero) {
 
 TEST(BenchDeviceMonitor, ARunRemovesItsMachineAndWritesNothingToStandardError) {
   vctest::TempDir tmp;
+  const std::vector<std::string> before = monitorFoldersInTmp();
   const vc::ProcessResult r = bench("bench_device_monitor", {"1", "1"}, tmp.path());
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_NE(r.out.find("one monitor pass"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(isEmpty(tmp.path()));
+  EXPECT_EQ(monitorFoldersInTmp(), before);
 }
 
 TEST(BenchCopyDisk, OneCopyWritesNothingToStandardError) {
