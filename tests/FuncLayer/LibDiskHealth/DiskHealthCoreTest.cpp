@@ -179,15 +179,18 @@ TEST_F(DiskHealthOnMacsim, AFailingDiskShowsAsFailing) {
 // A disk backed by a host device goes to the system's smartctl, which gets
 // the operation's arguments with the device in place of the identifier.
 TEST_F(DiskHealthOnMacsim, AttachedDevicesReachTheSystemsSmartTool) {
+  // The stick's bytes, as if they were a host device (the real tool reads nothing from a file).
   nlohmann::json m = machine.machine();
-  m["disks"][2]["device"] = "/dev/null";  // the stick, as if it were a host device
+  const std::string device = machine.path(m["disks"][2]["image"]);
+  m["disks"][2]["device"] = device;
   m["disks"][2].erase("smart");
   machine.writeMachine(m);
   DiskHealthCore core;
   const SmartToolAnswer answer = core.executeCommand(core.smartCtrlPath(), {"-a", "-j", "disk3"});
   ASSERT_EQ(answer.status, SmartToolAnswer::Status::Answered);
-  const auto json = nlohmann::json::parse(answer.text);
-  EXPECT_EQ(json["smartctl"]["argv"], nlohmann::json({"smartctl", "-a", "-j", "/dev/null"}));
+  const auto json = nlohmann::json::parse(answer.text, nullptr, false);
+  ASSERT_FALSE(json.is_discarded()) << answer.text;
+  EXPECT_EQ(json["smartctl"]["argv"], nlohmann::json({"smartctl", "-a", "-j", device}));
   EXPECT_EQ(json["smartctl"]["exit_status"], 1);  // the real tool's own refusal
   EXPECT_EQ(answer.exitStatus, 1);
   EXPECT_FALSE(core.getDiskSMartSupportInfo("disk3").bsmart_support);
