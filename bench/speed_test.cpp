@@ -1,10 +1,10 @@
 // Speed-test benchmark: the sequential-write figure the speed test reports
 // (step 3 of a whole run through DiskPerfCore) against the benchmark tool run
-// alone with the same job on a test file prepared the same way. Rounds
-// alternate which of the two goes first. Reports each round's figures and
-// ratio, and the medians; the target is a ratio within 5 %.
+// alone with the same job on the same test file in the same run, right
+// before or right after step 3 (alternating by round). Reports each round's
+// figures and ratio, and the medians; the target is a ratio within 5 %.
 //
-//   bench_speed_test [--dir D] [--size 256MB] [--runtime S] [--rounds N]
+//   bench_speed_test [--dir D] [--size 256MB] [--bs 4KB] [--runtime S] [--rounds N]
 //
 // D must lie on a file system that takes direct I/O (not tmpfs); default
 // $TMPDIR or /tmp.
@@ -31,6 +31,7 @@ namespace {
 struct Options {
   std::string dir;
   std::string size = "256MB";
+  std::string bs = "4KB";
   int runtime = 5;
   int rounds = 5;
 };
@@ -60,48 +61,52 @@ DiskPerfTaskParam paramFor(const Options& o) {
   p.diskPerfEntry = DiskPerfEntry{};
   p.diskPerfEntry->moutPointPath = o.dir;
   p.strTestDataLen = o.size;
+  p.strTestDataBlockLen = o.bs;
   return p;
 }
 
-// The whole speed test; its step-3 figure, or a negative value.
-double speedTestWrite(const Options& o) {
-  DiskPerfCore core;
-  core.setTaskElapseTime(o.runtime);
-  Waiter prepared, ended;
-  bool ok = false;
-  core.initEnvironment([&](bool p) {
-    ok = p;
-    prepared.set();
-  }, nullptr, nullptr, [&](const DiskPerfResult&) { ended.set(); });
-  const DiskPerfTaskParam p = paramFor(o);
-  if (!core.startPrepareTask(p) || !prepared.wait(std::chrono::seconds(600)) || !ok) return -1;
-  if (!core.startDiskPerfDetect(p) || !ended.wait(std::chrono::seconds(60 * o.runtime + 300))) return -1;
-  auto step3 = core.stepResult(3);
-  return step3 ? step3->dSpeed : -1;
-}
-
-// The same job run alone on a file prepared the same way.
-double toolAloneWrite(const Options& o) {
-  DiskPerfCore core;
-  core.setTaskElapseTime(o.runtime);
-  Waiter prepared;
-  bool ok = false;
-  core.initEnvironment([&](bool p) {
-    ok = p;
-    prepared.set();
-  }, nullptr, nullptr, nullptr);
-  const DiskPerfTaskParam p = paramFor(o);
-  if (!core.startPrepareTask(p) || !prepared.wait(std::chrono::seconds(600)) || !ok) return -1;
+// The same job run alone on the speed test's own test file.
+double toolAloneWrite(DiskPerfCore& core, const DiskPerfTaskParam& p) {
   vc::ProcessSpec spec;
   spec.program = core.toolFullPath();
   spec.args = *core.makeTaskCmd(3, p);
   const vc::ProcessResult r = vc::ProcessRunner::shared().run(spec);
-  core.doSpeedTestClean();
   FioOutputSplitter splitter;
   const auto documents = splitter.feed(r.out);
   if (!r.ok() || documents.empty()) return -1;
   auto figures = FioStatusReader::read(documents.back(), true);
   return figures ? figures->speed : -1;
+}
+
+struct Pair {
+  double engine = -1, alone = -1;
+};
+
+// One whole speed test. The tool runs alone right before its step 3 (from
+// the end-of-step-2 progress call, which holds the next step back) or right
+// after it, so the two figures are taken a few seconds apart.
+Pair measure(const Options& o, bool aloneFirst) {
+  DiskPerfCore core;
+  core.setTaskElapseTime(o.runtime);
+  Waiter prepared, ended;
+  bool ok = false;
+  Pair pair;
+  const DiskPerfTaskParam p = paramFor(o);
+  core.initEnvironment(
+      [&](bool ready) {
+        ok = ready;
+        prepared.set();
+      },
+      [&](int32_t step, double percent) {
+        const bool before = aloneFirst && step == 2 && percent == 50.0;
+        const bool after = !aloneFirst && step == 3 && percent == 75.0;
+        if (before || after) pair.alone = toolAloneWrite(core, p);
+      },
+      nullptr, [&](const DiskPerfResult&) { ended.set(); });
+  if (!core.startPrepareTask(p) || !prepared.wait(std::chrono::seconds(600)) || !ok) return pair;
+  if (!core.startDiskPerfDetect(p) || !ended.wait(std::chrono::seconds(60 * o.runtime + 300))) return pair;
+  if (auto step3 = core.stepResult(3)) pair.engine = step3->dSpeed;
+  return pair;
 }
 
 double median(std::vector<double> v) {
@@ -117,6 +122,7 @@ Options parse(int argc, char** argv) {
     const std::string a = argv[i];
     if (a == "--dir") o.dir = argv[i + 1];
     else if (a == "--size") o.size = argv[i + 1];
+    else if (a == "--bs") o.bs = argv[i + 1];
     else if (a == "--runtime") o.runtime = std::atoi(argv[i + 1]);
     else if (a == "--rounds") o.rounds = std::atoi(argv[i + 1]);
   }
@@ -132,19 +138,13 @@ int main(int argc, char** argv) {
     std::perror(o.dir.c_str());
     return 1;
   }
-  std::printf("sequential write, %s test file, %d s per run, %d rounds, in %s\n", o.size.c_str(), o.runtime,
-              o.rounds, o.dir.c_str());
+  std::printf("sequential write, %s test file, %s blocks, %d s per run, %d rounds, in %s\n", o.size.c_str(),
+              o.bs.c_str(), o.runtime, o.rounds, o.dir.c_str());
   std::printf("round  speed test MB/s  tool alone MB/s  ratio\n");
   std::vector<double> engine, alone, ratios;
   for (int round = 0; round < o.rounds; ++round) {
-    double e, a;
-    if (round % 2 == 0) {
-      e = speedTestWrite(o);
-      a = toolAloneWrite(o);
-    } else {
-      a = toolAloneWrite(o);
-      e = speedTestWrite(o);
-    }
+    const Pair pair = measure(o, round % 2 == 1);
+    const double e = pair.engine, a = pair.alone;
     if (e <= 0 || a <= 0) {
       std::printf("%5d  a run failed (%.2f, %.2f)\n", round + 1, e, a);
       continue;

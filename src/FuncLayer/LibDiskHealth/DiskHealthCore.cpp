@@ -211,40 +211,39 @@ std::string DiskHealthCore::getDiskTransferModeWithDiskIdentifier(const std::str
   return bus.empty() ? "--" : bus;
 }
 
+namespace {
+
+// The callback set when the work ends gets the answer; none set: dropped.
+template <class Callback, class Answer>
+void deliver(const std::shared_ptr<DiskHealthCore::State>& state, Callback DiskHealthCore::State::*slot,
+             const Answer& answer) {
+  Callback callback;
+  {
+    std::lock_guard lock(state->m);
+    callback = (*state).*slot;
+  }
+  if (callback) callback(answer);
+}
+
+}  // namespace
+
 void DiskHealthCore::queryDiskSmartSupport(const std::vector<std::string>& identifiers) {
   vc::Dispatch::global().async([state = state_, settings = settingsOf(*state_), identifiers] {
     std::map<std::string, DiskSmartSupportInfo> answers;
     for (const std::string& id : identifiers) answers[id] = supportInfo(settings, id);
-    SupportCallback callback;
-    {
-      std::lock_guard lock(state->m);
-      callback = state->supportCallback;
-    }
-    if (callback) callback(answers);
+    deliver(state, &State::supportCallback, answers);
   });
 }
 
 void DiskHealthCore::queryDiskSmartSupportSingle(const std::string& identifier) {
   vc::Dispatch::global().async([state = state_, settings = settingsOf(*state_), identifier] {
-    DiskSmartSupportInfo answer = supportInfo(settings, identifier);
-    SupportSingleCallback callback;
-    {
-      std::lock_guard lock(state->m);
-      callback = state->supportSingleCallback;
-    }
-    if (callback) callback(answer);
+    deliver(state, &State::supportSingleCallback, supportInfo(settings, identifier));
   });
 }
 
 void DiskHealthCore::queryDiskSmartInfo(const std::string& identifier) {
   vc::Dispatch::global().async([state = state_, settings = settingsOf(*state_), identifier] {
-    std::optional<DiskHealthSmartInfo> answer = smartInfo(settings, identifier, nullptr);
-    SmartInfoCallback callback;
-    {
-      std::lock_guard lock(state->m);
-      callback = state->smartInfoCallback;
-    }
-    if (callback) callback(answer);
+    deliver(state, &State::smartInfoCallback, smartInfo(settings, identifier, nullptr));
   });
 }
 
