@@ -21,7 +21,8 @@
 //
 // Threads: the public members may be called from any thread, but a run is
 // driven by one caller (the screen); the destructor stops a run and waits
-// for every thread of the engine.
+// for every thread of the engine, so it must not run inside one of the
+// engine's own callbacks.
 #pragma once
 
 #include <atomic>

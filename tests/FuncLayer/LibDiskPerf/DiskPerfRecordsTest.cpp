@@ -3,6 +3,7 @@
 
 #include "FuncLayer/LibDiskPerf/DiskPerfCore.h"
 #include "FuncLayer/ScopedEnv.h"
+#include "Platform/PrivilegedLauncher.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -111,6 +112,21 @@ TEST(DiskPerfCore, ToolArgumentsPerStep) {
   }
   EXPECT_FALSE(core.makeTaskCmd(5, p));
   EXPECT_FALSE(core.makeTaskCmd(1, paramAt("")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DiskPerfCore, SetUpAsksForNoAdministratorRights) {
+  vc::RecordingPrivilegedLauncher launcher;
+  vc::PrivilegedLauncher::setShared(&launcher);
+  {
+    DiskPerfCore core;
+    core.initEnvironment(nullptr, nullptr, nullptr, nullptr);
+  }
+  vc::PrivilegedLauncher::setShared(nullptr);
+  EXPECT_TRUE(launcher.calls.empty()) << "the system's shared-memory limits are left alone";
 }
 
 }  // namespace
