@@ -58,6 +58,7 @@ class PaletteView : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), QColor(AppConstants::whiteBgHex));
     p.setFont(look::font(12));
     int i = 0;

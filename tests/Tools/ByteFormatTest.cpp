@@ -11,6 +11,8 @@ struct Case {
   ByteUnit unit;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.bytes << " bytes, " << c.places << " places"; }
+
 class FormatBytes : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FormatBytes, WritesTheCountInDecimalUnits) {
