@@ -18,9 +18,9 @@ QString systemError(int err) { return QString::fromLocal8Bit(std::strerror(err))
 }  // namespace
 
 Created create(const QString& folder) {
+  if (folder.isEmpty()) return {std::nullopt, systemError(ENOENT)};
   struct stat st {};
-  QByteArray native = folder.toLocal8Bit();
-  if (folder.isEmpty() || ::stat(native.constData(), &st) != 0) return {std::nullopt, systemError(errno ? errno : ENOENT)};
+  if (::stat(folder.toLocal8Bit().constData(), &st) != 0) return {std::nullopt, systemError(errno)};
   if (!S_ISDIR(st.st_mode)) return {std::nullopt, systemError(ENOTDIR)};
   QJsonObject o{{"path", folder}, {"device", QString::number(qulonglong(st.st_dev))},
                 {"inode", QString::number(qulonglong(st.st_ino))}};
