@@ -9,11 +9,13 @@
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
+#include "image/ScratchFile.h"
 #include "machine/HostDevices.h"
 #include "machine/MachineFactory.h"
 #include "model/ApfsRecords.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
+#include "model/Text.h"
 #include "model/VolumeRefs.h"
 #include "Platform/Plist.h"
 
@@ -57,7 +59,7 @@ std::optional<Parsed> parse(const std::vector<std::string>& args) {
 
 // The system's version list, which the application reads as a file of the
 // running system rather than through sw_vers.
-static bool writeSystemVersion(const MachineStore& store, const SystemInfo& s) {
+bool writeSystemVersion(const MachineStore& store, const SystemInfo& s) {
   std::string folder = store.root() + "/System/Library/CoreServices";
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
@@ -67,12 +69,21 @@ static bool writeSystemVersion(const MachineStore& store, const SystemInfo& s) {
   return !ec && vc::Plist::writeXmlFile(folder + "/SystemVersion.plist", vc::PlistValue(d));
 }
 
+// The machine's lock, or nullopt after saying why it cannot be taken.
+std::optional<FileLock> lockOf(const MachineStore& store) {
+  FileLock lock = store.lock();
+  if (lock.held()) return lock;
+  fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
+  return std::nullopt;
+}
+
 int init(const Parsed& p) {
   MachineStore store(p.root);
   std::error_code ec;
   std::filesystem::create_directories(p.root, ec);
   if (ec) return fail("cannot create " + p.root + ": " + ec.message());
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
   if (store.exists()) return fail("a machine already exists at " + p.root);
   ::mkdir(store.volumesFolder().c_str(), 0755);
   Machine m = MachineFactory::emptyMachine();
@@ -85,6 +96,10 @@ int init(const Parsed& p) {
 
 int attach(const Parsed& p) {
   if (p.operand.empty()) return fail("attach needs an image or a device");
+  // The name is shown by every listing: text only, no terminal escapes.
+  if (Text::hasControl(p.name) || !Text::validUtf8(p.name)) {
+    return fail("a disk name must be UTF-8 text without control characters");
+  }
   std::error_code ec;
   std::string path = std::filesystem::canonical(p.operand, ec).string();
   if (ec) return fail("cannot find " + p.operand);
@@ -98,7 +113,8 @@ int attach(const Parsed& p) {
   std::string why;
   if (device && !HostDevices::unused(path, &why)) return fail(why);
   MachineStore store(p.root);
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
   auto m = store.load(&why);
   if (!m) return fail(why);
   for (const Disk& d : m->disks) {
@@ -118,7 +134,8 @@ int attach(const Parsed& p) {
 
 int detach(const Parsed& p) {
   MachineStore store(p.root);
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
   std::string why;
   auto m = store.load(&why);
   if (!m) return fail(why);
@@ -153,7 +170,9 @@ int show(const Parsed& p) {
 
 int refresh(const Parsed& p) {
   MachineStore store(p.root);
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
+  ScratchFile::removeAbandoned(store.scratchFolder());
   std::string why;
   auto m = store.load(&why);
   if (!m) return fail(why);
