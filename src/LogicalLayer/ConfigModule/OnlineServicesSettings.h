@@ -14,8 +14,8 @@
 // "sink" is "none", "file" (one JSON object per line, appended to "file";
 // default <Logs>/UsageReports.jsonl) or "https" (one POST per report to "url").
 // A remote-configuration "source" is a web address or the absolute path of a
-// JSON file. The update check's "url" takes the place of the remote value
-// "check_update" and its built-in address when set.
+// JSON file. The update check asks its "url", else the remote value
+// "check_update"; with neither it asks nobody.
 //
 // Threads: a plain value; load() may be called from any thread.
 #pragma once

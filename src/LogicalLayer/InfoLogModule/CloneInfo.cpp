@@ -1,7 +1,6 @@
 #include "LogicalLayer/InfoLogModule/CloneInfo.h"
 
 #include "LogicalLayer/InfoLogModule/ReportAttribute.h"
-#include "LogicalLayer/InfoLogModule/TimeUsed.h"
 #include "LogicalLayer/InfoLogModule/TwkInfoLog.h"
 
 namespace {
@@ -60,9 +59,7 @@ void CloneInfo::sendResultInfo(uint64_t endTime, bool success, const std::string
     attribute = ReportAttribute()
                     .set("source_disk", source_)
                     .set("target_disk", target_)
-                    .set("result", ReportAttribute::trueFalse(success))
-                    .set("error", success ? std::string() : error)
-                    .set("time_used", timeUsedText(startTime_, endTime_))
+                    .setOutcome(success, error, startTime_, endTime_)
                     .text();
   }
   send("Result_Clone", attribute);

@@ -1,7 +1,6 @@
 #include "LogicalLayer/InfoLogModule/Fat2ExfatInfo.h"
 
 #include "LogicalLayer/InfoLogModule/ReportAttribute.h"
-#include "LogicalLayer/InfoLogModule/TimeUsed.h"
 #include "LogicalLayer/InfoLogModule/TwkInfoLog.h"
 
 namespace {
@@ -37,9 +36,7 @@ void Fat2ExfatInfo::sendResultInfo(uint64_t endTime, bool success, const std::st
     endTime_ = endTime;
     attribute = ReportAttribute()
                     .set("volume", volume_)
-                    .set("result", ReportAttribute::trueFalse(success))
-                    .set("error", success ? std::string() : error)
-                    .set("time_used", timeUsedText(startTime_, endTime_))
+                    .setOutcome(success, error, startTime_, endTime_)
                     .text();
   }
   send("Result_ ConvertToFAT", attribute);

@@ -17,6 +17,17 @@ ReportAttribute& ReportAttribute::setJson(const std::string& key, nlohmann::orde
   return *this;
 }
 
+ReportAttribute& ReportAttribute::setOutcome(bool success, const std::string& error, uint64_t startTime,
+                                             uint64_t endTime) {
+  set("result", trueFalse(success));
+  set("error", success ? std::string() : error);
+  return set("time_used", timeUsed(startTime, endTime));
+}
+
+std::string ReportAttribute::timeUsed(uint64_t startTime, uint64_t endTime) {
+  return std::to_string(endTime >= startTime ? endTime - startTime : 0);
+}
+
 std::string ReportAttribute::text() const { return json(object_); }
 
 // Outside strings indented JSON holds no '/', so every one can be escaped.

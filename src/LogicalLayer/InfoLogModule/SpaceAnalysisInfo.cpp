@@ -1,7 +1,6 @@
 #include "LogicalLayer/InfoLogModule/SpaceAnalysisInfo.h"
 
 #include "LogicalLayer/InfoLogModule/ReportAttribute.h"
-#include "LogicalLayer/InfoLogModule/TimeUsed.h"
 #include "LogicalLayer/InfoLogModule/TwkInfoLog.h"
 
 namespace {
@@ -30,7 +29,7 @@ void SpaceAnalysisInfo::sendResultAnalyze(uint64_t capacity, uint64_t used, bool
                                     .set("result", result ? "success" : "cancel")
                                     .set("is_ssd", "unknown")
                                     .set("error_message", msg)
-                                    .set("time_used", timeUsedText(startTime, endTime))
+                                    .set("time_used", ReportAttribute::timeUsed(startTime, endTime))
                                     .text();
   TwkInfoLog::sendAliyunLog(kPage, "Result_Analyze", attribute, "");
 }

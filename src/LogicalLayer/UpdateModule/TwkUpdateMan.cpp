@@ -3,7 +3,7 @@
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/Public/Utf8Text.h"
 #include "LogicalLayer/ConfigModule/OnlineServicesSettings.h"
-#include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
+#include "LogicalLayer/ConfigModule/VxqFirebaseMan.h"
 #include "LogicalLayer/UpdateModule/VersionOrder.h"
 #include "Platform/HttpClient.h"
 #include "Platform/NetworkReachability.h"
@@ -83,17 +83,21 @@ void TwkUpdateMan::reapFinished() {
 
 std::string TwkUpdateMan::addressFor(const std::string& language) const {
   if (environment_.address) return environment_.address(language);
+  // Only a configured address: with none, nothing leaves the machine.
   const std::string configured = OnlineServicesSettings::load().updateUrl;
-  return configured.empty() ? TwkOnlineFireBaseCfg::sharedInstance().getCheckUpdateUrl(language) : configured;
+  return configured.empty() ? VxqFirebaseMan::VxqFirebaseInstance().VxqQueryUrl("check_update", language)
+                            : configured;
 }
 
 void TwkUpdateMan::runCheck(const std::string& language) {
   const std::string address = addressFor(language);
   if (!address.empty() && address.front() == '/') return handleCheckUpdateResult(address, language);
-  const bool reachable =
-      environment_.reachable ? environment_.reachable(address) : vc::NetworkReachability::canReach(address);
-  if (address.empty() || !reachable) {
-    log(address.empty() ? "no update address" : "the network cannot be reached");
+  if (address.empty()) {
+    log("no update address is configured");
+    return answer(kServiceUnreachable, false, std::nullopt);
+  }
+  if (!(environment_.reachable ? environment_.reachable(address) : vc::NetworkReachability::canReach(address))) {
+    log("the network cannot be reached");
     return answer(kServiceUnreachable, false, std::nullopt);
   }
   const auto text = download(address);

@@ -11,10 +11,12 @@
 // names the section whose "Description" replaces the "VERSION" one.
 //
 // The address: OnlineServicesSettings' update "url" when set, else the remote
-// value "check_update", else the built-in address
-// (TwkOnlineFireBaseCfg::getCheckUpdateUrl). A web address is fetched with a
-// time limit (https, or http to loopback only); an absolute path is read as
-// a file. Tests give their own address through the Environment.
+// value "check_update". With neither, the check answers kServiceUnreachable
+// at once and nothing leaves the machine (the built-in address of
+// TwkOnlineFireBaseCfg::getCheckUpdateUrl is not asked unless configured). A
+// web address is fetched with a time limit (https, or http to loopback only);
+// an absolute path is read as a file. Tests give their own address through
+// the Environment.
 //
 // Threads: every member may be called from any thread. The callback is
 // called without any lock of ours held. Destroying the manager stops the

@@ -5,7 +5,9 @@
 #include <condition_variable>
 
 #include "LogicalLayer/UpdateModule/VersionOrder.h"
+#include "Platform/SystemLog.h"
 #include "support/LoopbackServer.h"
+#include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -176,6 +178,24 @@ TEST(UpdateCheck, NoNetworkOrNoAddressStillAnswers) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->code, TwkUpdateMan::kServiceUnreachable);
   }
+}
+
+TEST(UpdateCheck, WithNothingConfiguredNobodyIsAsked) {
+  vctest::MacsimMachine machine(vctest::MacsimMachine::Kind::Empty);  // a fresh, empty Preferences folder
+  vc::SystemLog::Capture log;
+  TwkUpdateMan::Environment env;
+  env.reachable = [](const std::string& address) {
+    ADD_FAILURE() << "asked for " << address;
+    return false;
+  };
+  TwkUpdateMan manager(env);
+  Answers answers;
+  manager.setPBlockForCheckUpdate(answers.callback());
+  manager.checkUpdate("English");
+  const auto answer = answers.only();
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->code, TwkUpdateMan::kServiceUnreachable);
+  EXPECT_TRUE(log.contains("no update address is configured"));
 }
 
 TEST(UpdateCheck, ChecksStillRunningAnswerWhenTheManagerGoes) {
