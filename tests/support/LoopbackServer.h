@@ -1,8 +1,10 @@
-// LoopbackServer: an HTTP server on 127.0.0.1 for one test, on an ephemeral
-// port (or a given one), answering every path by a script. It records every
-// request as it arrives. Replies may be delayed or held until release(), so
-// a test can play a slow or stuck server; the destructor releases them, stops
-// the server and joins its threads.
+// LoopbackServer: a small HTTP/1.1 server on 127.0.0.1 for one test, on an
+// ephemeral port (or a given one), answering every path by a script. One
+// request per connection (the answer closes it); bodies need a
+// Content-Length. It records every request as it arrives. Replies may be
+// delayed or held until release(), so a test can play a slow or stuck server;
+// the destructor releases them, closes every connection and joins its
+// threads.
 #pragma once
 
 #include <chrono>
@@ -11,13 +13,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace vctest {
 
@@ -57,16 +56,22 @@ class LoopbackServer {
   static int deadPort();
 
  private:
+  void acceptLoop();
+  void serve(int fd);
   Reply handle(const Request& request);
 
-  std::unique_ptr<httplib::Server> server_;
+  int listenFd_ = -1;
+  int wake_[2] = {-1, -1};  // a byte here ends the accept loop
   int port_ = -1;
-  std::thread thread_;
+  std::thread acceptThread_;
   mutable std::mutex m_;  // guards the fields below
   mutable std::condition_variable changed_;
   Script script_;
   std::vector<Request> requests_;
   bool released_ = false;
+  bool stopping_ = false;
+  std::set<int> open_;                  // connections being served
+  std::vector<std::thread> connections_;
 };
 
 }  // namespace vctest
