@@ -30,7 +30,10 @@ std::optional<std::string> valueOf(const UpdateIniFile::Section& section, const 
 
 }  // namespace
 
+// What a check uses is made first, so it outlives the manager at exit.
 TwkUpdateMan& TwkUpdateMan::sharedInstance() {
+  VxqFirebaseMan::VxqFirebaseInstance();
+  vc::HttpClient::shared();
   static TwkUpdateMan instance;
   return instance;
 }

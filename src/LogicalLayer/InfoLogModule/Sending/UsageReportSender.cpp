@@ -205,9 +205,10 @@ struct SharedSender {
   std::shared_ptr<UsageReportSender> sender;  // guarded by m
 };
 
-// The settings store is made first, so it outlives the sender at exit.
+// What the sender uses is made first, so it outlives the sender at exit.
 SharedSender& sharedSender() {
   vc::UserDefaults::standard();
+  vc::HttpClient::shared();
   static SharedSender holder;
   return holder;
 }
