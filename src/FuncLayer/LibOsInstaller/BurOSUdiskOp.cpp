@@ -5,8 +5,20 @@
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/OsInstallerCodes.h"
 #include "FuncLayer/Log/OcLog.h"
+#include "Platform/Dispatch.h"
 
 using namespace OsInstallerCodes;
+
+namespace {
+
+// The engine's threads must never end the operation's life: the last
+// reference a handler held is let go on the global pool instead, where the
+// engine's threads can be waited for.
+void release(std::shared_ptr<BurOSUdiskOp> self) {
+  if (self) vc::Dispatch::global().async([self = std::move(self)] {});
+}
+
+}  // namespace
 
 BurOSUdiskOp::BurOSUdiskOp(OsInstallerEnvironment environment, bool online)
     : online_(online), pOsInstaller_(std::make_shared<OsInstaller>(std::move(environment))) {}
@@ -24,14 +36,20 @@ void BurOSUdiskOp::initEnvironment(InstallerProgressRecord progress) {
   std::weak_ptr<BurOSUdiskOp> weak = weak_from_this();
   OsInstallerHandlers handlers;
   handlers.progress = [weak](int32_t stage, double percent) {
-    if (auto self = weak.lock()) self->handleProgressInfo(stage, percent);
+    auto self = weak.lock();
+    if (self) self->handleProgressInfo(stage, percent);
+    release(std::move(self));
   };
   handlers.finished = [weak](int32_t stage, int64_t code, const std::optional<std::string>& info) {
-    if (auto self = weak.lock()) self->handlleStepFinish(stage, code, info);
+    auto self = weak.lock();
+    if (self) self->handlleStepFinish(stage, code, info);
+    release(std::move(self));
   };
   handlers.log = [](const std::string& text) { OcLog::Info(text); };
   handlers.bundleId = [weak](const std::string& id) {
-    if (auto self = weak.lock()) self->handleOsBundleId(id);
+    auto self = weak.lock();
+    if (self) self->handleOsBundleId(id);
+    release(std::move(self));
   };
   pOsInstaller_->initEnvironment(nullptr, std::move(handlers));
 }

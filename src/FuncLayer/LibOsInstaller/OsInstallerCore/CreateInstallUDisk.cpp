@@ -1,5 +1,6 @@
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/CreateInstallUDisk.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 
@@ -132,12 +133,18 @@ void CreateInstallUDisk::run() {
     return;
   }
   appsBefore_ = applicationNames();
-  if (!installPackage()) return;
-  if (!waitUnlessAborted(environment_.afterInstall)) return;
+  if (!installPackage()) {
+    if (bUserAbort_) deletePartialInstall();
+    return;
+  }
+  // Found at once, so a cancel during the wait knows what the install made.
   auto app = findInstallerApp();
-  if (bUserAbort_) {
+  if (!waitUnlessAborted(environment_.afterInstall)) {
     deleteOwnApp();
     return;
+  }
+  if (app && curBurType_ == 2) {
+    if (auto h = handlers(); h.bundleId) h.bundleId(*installOsBundleId_);
   }
   if (!app) {
     OcLog::Error("Cannot find mac os app");
@@ -243,9 +250,6 @@ std::optional<std::string> CreateInstallUDisk::findInstallerApp() {
     appMadeHere_ = made.has_value();
     installOsBundleId_ = found->second;
   }
-  if (curBurType_ == 2) {
-    if (auto h = handlers(); h.bundleId) h.bundleId(found->second);
-  }
   return found->first.string();
 }
 
@@ -298,7 +302,8 @@ std::optional<double> CreateInstallUDisk::mediaProgress(const std::string& piece
   const auto percent = piece.find('%');
   if (percent == std::string::npos) return std::nullopt;
   const double p = leadingNumber(piece.substr(0, percent));
-  return p * (100 - (baseProgress + 5)) / 100 + (baseProgress + 5);
+  // 100 belongs to the end of the whole creation, which comes once the tool has ended.
+  return std::min(99.0, p * (100 - (baseProgress + 5)) / 100 + (baseProgress + 5));
 }
 
 bool CreateInstallUDisk::createMedia(const std::string& volume) {
@@ -353,6 +358,18 @@ void CreateInstallUDisk::deleteOwnApp() {
   std::error_code ec;
   fs::remove_all(path, ec);
   if (ec) OcLog::Info("remove os app failed: " + ec.message());
+}
+
+void CreateInstallUDisk::deletePartialInstall() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(applicationsFolder(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (appsBefore_.count(name) || !endsWith(name, ".app") || entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
+    // Only what an installer package of ours can have begun: no bundle yet, or an installer's.
+    auto id = bundleIdOf(entry.path());
+    if (id && id->find("com.apple.InstallAssistant") == std::string::npos) continue;
+    fs::remove_all(entry.path(), ec);
+  }
 }
 
 void CreateInstallUDisk::deleteDownloadFolder() {

@@ -75,6 +75,8 @@ class CreateInstallUDisk {
   std::set<std::string> applicationNames() const;
   std::string applicationsFolder() const;
   void deleteOwnApp();
+  // After a cancel during the package install: the installer applications it began.
+  void deletePartialInstall();
   void deleteDownloadFolder();
   // True for the first end of the creation only; that one is reported.
   bool endOnce(int32_t stage, int64_t code, const std::optional<std::string>& info);

@@ -23,7 +23,8 @@ OsDownloader::~OsDownloader() {
     std::lock_guard lock(m_);
     worker = std::move(worker_);
   }
-  if (worker.joinable()) worker.join();
+  if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+  else if (worker.joinable()) worker.detach();
 }
 
 void OsDownloader::initEnvironment(OsInstallerHandlers handlers) {
