@@ -5,11 +5,11 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "CatalogServer.h"
+#include "support/CatalogServer.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/CatalogListing.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/OsInstallerCodes.h"
-#include "InstallerFixtures.h"
+#include "support/InstallerFixtures.h"
 
 using vctest::CatalogServer;
 using vctest::DistSpec;

@@ -4,7 +4,7 @@
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/Compatibility.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/DistributionParser.h"
-#include "InstallerFixtures.h"
+#include "support/InstallerFixtures.h"
 
 using namespace DistributionParser;
 

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <mutex>
 
-#include "CatalogServer.h"
+#include "support/CatalogServer.h"
 #include "FuncLayer/LibOsInstaller/BurOSUdiskOp.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/OsInstallerCodes.h"
-#include "InstallerFixtures.h"
+#include "support/InstallerFixtures.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivilegedLauncher.h"
 #include "support/MacsimMachine.h"

@@ -1,4 +1,4 @@
-#include "InstallerFixtures.h"
+#include "support/InstallerFixtures.h"
 
 #include <filesystem>
 #include <fstream>
