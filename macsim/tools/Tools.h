@@ -25,6 +25,7 @@ int runKextstat(ToolContext& ctx);
 int runBputil(ToolContext& ctx);
 int runInstaller(ToolContext& ctx);
 int runSmartctl(ToolContext& ctx);
+int runCreateInstallMedia(ToolContext& ctx);
 // pmset, shutdown, reboot, kextload, kextunload: recorded in calls.jsonl, nothing else.
 int runRecordOnly(ToolContext& ctx);
 

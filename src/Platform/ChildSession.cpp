@@ -12,6 +12,7 @@ namespace vc {
 namespace {
 
 constexpr int kNoPidfdSliceMs = 10;
+constexpr int kCancelSliceMs = 20;
 constexpr size_t kReadChunk = 64 * 1024;
 
 // Writing into a pipe whose reader has gone raises SIGPIPE in the writing
@@ -53,9 +54,9 @@ ChildSession::ChildSession(pid_t pid, UniqueFd pidfd, ChildPipes pipes, const Pr
     : pid_(pid),
       pidfd_(std::move(pidfd)),
       pipes_(std::move(pipes)),
-      onStdout_(spec.onStdout),
-      stopper_(spec.stopper),
-      killGrace_(spec.killGrace) {
+      killGrace_(spec.killGrace),
+      onOutput_(spec.onOutput),
+      cancel_(spec.cancel) {
   if (spec.stdinData) input_ = *spec.stdinData;
   if (input_.empty()) pipes_.stdinWrite.reset();
   if (spec.timeout.count() > 0) limit_ = Clock::now() + spec.timeout;
@@ -78,16 +79,10 @@ void ChildSession::run(ProcessResult& result) {
   }
 }
 
-bool ChildSession::stopRequested() const { return stopper_ && stopper_->stopped(); }
-
-// Only until the stop is acted on: the stopper's descriptor stays readable.
-bool ChildSession::watchStopper() const { return stopper_ && !reaped_ && !killAt_; }
-
 void ChildSession::onDeadlines(Clock::time_point now, ProcessResult& result) {
-  const bool limitPassed = limit_ && now >= *limit_;
-  if (!reaped_ && !killAt_ && (limitPassed || stopRequested())) {
-    if (limitPassed) result.timedOut = true;
-    else result.stopped = true;
+  const bool cancelled = cancel_ && cancel_->load();
+  if (!reaped_ && !killAt_ && ((limit_ && now >= *limit_) || cancelled)) {
+    (cancelled ? result.cancelled : result.timedOut) = true;
     signalGroup(SIGTERM);
     signalGroup(SIGCONT);  // a stopped member must run to see the SIGTERM
     killAt_ = now + killGrace_;
@@ -122,14 +117,15 @@ int ChildSession::pollTimeoutMs(Clock::time_point now) const {
   }
   // Without a pidfd the child's exit is noticed by looking; after a timed-out
   // leader has gone, so is the end of its group.
-  const bool mustLook = (!reaped_ && !pidfd_.valid()) || (reaped_ && killAt_ && !killSent_) ||
-                        (watchStopper() && stopper_->fd() < 0);
+  const bool mustLook = (!reaped_ && !pidfd_.valid()) || (reaped_ && killAt_ && !killSent_);
   if (mustLook) ms = ms < 0 ? kNoPidfdSliceMs : std::min(ms, kNoPidfdSliceMs);
+  // A cancel is a flag, not an event: look at it often while the child runs.
+  if (cancel_ && !reaped_ && !killAt_) ms = ms < 0 ? kCancelSliceMs : std::min(ms, kCancelSliceMs);
   return ms;
 }
 
 void ChildSession::pollOnce(Clock::time_point now, ProcessResult& result) {
-  pollfd fds[5];
+  pollfd fds[4];
   nfds_t count = 0;
   auto watch = [&](const UniqueFd& fd, short events) -> pollfd* {
     if (!fd.valid()) return nullptr;
@@ -140,22 +136,23 @@ void ChildSession::pollOnce(Clock::time_point now, ProcessResult& result) {
   const pollfd* out = watch(pipes_.outRead, POLLIN);
   const pollfd* err = watch(pipes_.errRead, POLLIN);
   const pollfd* exited = reaped_ ? nullptr : watch(pidfd_, POLLIN);
-  if (watchStopper() && stopper_->fd() >= 0) fds[count++] = pollfd{stopper_->fd(), POLLIN, 0};
 
   if (::poll(fds, count, pollTimeoutMs(now)) < 0) return;  // EINTR: loop again
 
   if (in && in->revents) writeInput();
-  if (out && out->revents) readInto(pipes_.outRead, result.out, onStdout_ ? &onStdout_ : nullptr);
+  if (out && out->revents) {
+    const size_t before = result.out.size();
+    readInto(pipes_.outRead, result.out);
+    if (onOutput_ && result.out.size() > before) onOutput_(std::string_view(result.out).substr(before));
+  }
   if (err && err->revents) readInto(pipes_.errRead, result.err);
   if ((exited && exited->revents) || (!reaped_ && !pidfd_.valid())) tryReap(result, false);
 }
 
-void ChildSession::readInto(UniqueFd& fd, std::string& sink, const std::function<void(std::string_view)>* stream) {
+void ChildSession::readInto(UniqueFd& fd, std::string& sink) {
   char buffer[kReadChunk];
   const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-  if (n > 0 && stream) {
-    (*stream)(std::string_view(buffer, static_cast<size_t>(n)));
-  } else if (n > 0) {
+  if (n > 0) {
     sink.append(buffer, static_cast<size_t>(n));
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     fd.reset();

@@ -1,9 +1,8 @@
 // ChildSession: drives one started child to its end for ProcessRunner.
 //
 // One poll loop on the calling thread feeds standard input, drains both
-// output pipes (or streams standard output to the spec's callback), enforces
-// the time limit and the stopper on the child's process group and reaps the
-// child. No extra threads, so a large input and a large output
+// output pipes, enforces the time limit on the child's process group and
+// reaps the child. No extra threads, so a large input and a large output
 // cannot deadlock each other.
 //
 // After the child itself has exited, a member of its group that still holds
@@ -19,8 +18,6 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,9 +55,7 @@ class ChildSession {
   int pollTimeoutMs(Clock::time_point now) const;
   void onDeadlines(Clock::time_point now, ProcessResult& result);
   bool finished(Clock::time_point now) const;
-  void readInto(UniqueFd& fd, std::string& sink, const std::function<void(std::string_view)>* stream = nullptr);
-  bool stopRequested() const;
-  bool watchStopper() const;
+  void readInto(UniqueFd& fd, std::string& sink);
   void writeInput();
   void tryReap(ProcessResult& result, bool block);
   void signalGroup(int sig);
@@ -71,9 +66,9 @@ class ChildSession {
   UniqueFd pidfd_;
   ChildPipes pipes_;
   std::string_view input_;
-  std::function<void(std::string_view)> onStdout_;
-  std::shared_ptr<ProcessStopper> stopper_;
   std::chrono::milliseconds killGrace_;
+  std::function<void(std::string_view)> onOutput_;
+  const std::atomic<bool>* cancel_ = nullptr;
   std::optional<Clock::time_point> limit_;
   std::optional<Clock::time_point> killAt_;     // set when SIGTERM went out
   std::optional<Clock::time_point> drainUntil_; // set once the child is reaped

@@ -8,6 +8,7 @@
 //   launchAgentsFolder()   (~/Library/LaunchAgents)         $XDG_CONFIG_HOME/volcraft/LaunchAgents
 //   downloadsFolder()      (~/Downloads)                    $XDG_DOWNLOAD_DIR, else home/Downloads
 //   volumesFolder()        (/Volumes)                       <macsim machine>/Volumes
+//   applicationsFolder()   (/Applications)                  <macsim machine>/Applications
 //   hostsFile()            (/etc/hosts)                     <macsim machine>/etc/hosts
 //   extensionsFolder()     (/Library/Extensions)            <macsim machine>/Library/Extensions
 //   temporaryFolder()      $TMPDIR, else /tmp; always ends in '/'
@@ -30,6 +31,7 @@ std::string applicationSupport();
 std::string launchAgentsFolder();
 std::string downloadsFolder();
 std::string volumesFolder();
+std::string applicationsFolder();
 std::string hostsFile();
 std::string extensionsFolder();
 std::string temporaryFolder();

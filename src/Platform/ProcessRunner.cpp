@@ -236,11 +236,6 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
 
 ProcessResult ProcessRunner::run(const ProcessSpec& spec) {
   ProcessResult result;
-  if (spec.stopper && spec.stopper->stopped()) {
-    result.stopped = true;
-    result.startError = "not started: " + spec.program + " was stopped before it began";
-    return result;
-  }
   try {
     if (auto path = findProgram(spec, result.startError)) spawnAndRun(spec, *path, result);
   } catch (const std::exception&) {

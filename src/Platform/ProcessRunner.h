@@ -16,9 +16,6 @@
 // that member running (unless the time limit had ended the child: then the
 // whole group is killed once the grace is over).
 //
-// A stopper (ProcessSpec::stopper) ends the group the same way on request,
-// and standard output can be streamed to a callback instead of collected.
-//
 // A program that cannot be started gives started == false and a startError,
 // never a crash and never a zombie. Every descriptor run() opens is closed
 // before it returns.
@@ -27,15 +24,13 @@
 // reads the process environment (environ, PATH): do not change it meanwhile.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "Platform/ProcessStopper.h"
 
 namespace vc {
 
@@ -67,14 +62,14 @@ struct ProcessSpec {
 
   std::string workingDirectory;  // empty: inherit
 
-  // Streaming: each piece of captured standard output (with mergeStderr, of
-  // both streams) is handed over on the thread running run() as it arrives,
-  // instead of collecting in `out`. Pieces end anywhere, even inside a
-  // multi-byte character. The callback must not throw.
-  std::function<void(std::string_view)> onStdout;
-  // stop() on it ends the child's whole group from any thread (see
-  // ProcessStopper); the result then has `stopped` set.
-  std::shared_ptr<ProcessStopper> stopper;
+  // Called on the thread inside run() with each piece of captured standard
+  // output as it arrives (it is kept in `out` as well). Pieces follow the
+  // child's writes, not its lines. Must not throw.
+  std::function<void(std::string_view piece)> onOutput;
+  // Not owned; must outlive run(). Once it reads true, the child's process
+  // group is ended like a timed-out one (SIGTERM, SIGKILL after killGrace)
+  // and the result says cancelled. It is looked at every few milliseconds.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct ProcessResult {
@@ -83,12 +78,12 @@ struct ProcessResult {
   int exitStatus = -1;       // exit code when the child exited normally
   int termSignal = 0;        // signal number when a signal ended it
   bool timedOut = false;     // the time limit ended it
+  bool cancelled = false;    // ProcessSpec::cancel ended it
   std::string out;           // captured standard output (or both, when merged)
   std::string err;           // captured standard error
-  bool stopped = false;      // the spec's stopper ended it (or kept it from starting)
 
-  // Exited normally with status 0 and was not ended by the time limit.
-  bool ok() const { return started && !timedOut && !stopped && termSignal == 0 && exitStatus == 0; }
+  // Exited normally with status 0 and was ended neither by the time limit nor by a cancel.
+  bool ok() const { return started && !timedOut && !cancelled && termSignal == 0 && exitStatus == 0; }
 };
 
 class ProcessRunner {

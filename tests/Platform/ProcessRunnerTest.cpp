@@ -399,19 +399,19 @@ TEST_F(ProcessRunnerTest, StreamsStandardOutputWhileTheChildRuns) {
   spec.mergeStderr = true;
   std::vector<std::pair<std::string, bool>> pieces;  // text, child still running
   std::atomic<bool> ended{false};
-  spec.onStdout = [&](std::string_view piece) { pieces.emplace_back(std::string(piece), !ended.load()); };
+  spec.onOutput = [&](std::string_view piece) { pieces.emplace_back(std::string(piece), !ended.load()); };
   const auto r = runner.run(spec);
   ended = true;
   EXPECT_TRUE(r.ok());
-  EXPECT_EQ(r.out, "");
   std::string all;
   for (auto& p : pieces) all += p.first;
   EXPECT_EQ(all, "first\nsecond\n");
+  EXPECT_EQ(r.out, all);
   ASSERT_GE(pieces.size(), 2u);
   EXPECT_EQ(pieces.front().first, "first\n");  // arrived a second before the end
 }
 
-TEST_F(ProcessRunnerTest, StopperEndsTheWholeGroupFromAnotherThread) {
+TEST_F(ProcessRunnerTest, CancelEndsTheWholeGroupFromAnotherThread) {
   struct Case {
     std::string script;
     int termSignal;
@@ -427,16 +427,17 @@ TEST_F(ProcessRunnerTest, StopperEndsTheWholeGroupFromAnotherThread) {
     ProcessSpec spec = shellSpec(script);
     spec.killGrace = 300ms;
     spec.timeout = 60s;  // only so that a regression fails instead of hanging
-    spec.stopper = std::make_shared<vc::ProcessStopper>();
-    std::thread stopper([&] {
+    std::atomic<bool> cancel{false};
+    spec.cancel = &cancel;
+    std::thread canceller([&] {
       eventually([&] { return !vctest::readFile(pidFile).empty(); });
-      spec.stopper->stop();
+      cancel = true;
     });
     const auto start = Clock::now();
     const auto r = runner.run(spec);
     const auto elapsed = Clock::now() - start;
-    stopper.join();
-    EXPECT_TRUE(r.stopped) << script;
+    canceller.join();
+    EXPECT_TRUE(r.cancelled) << script;
     EXPECT_FALSE(r.timedOut);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.termSignal, c.termSignal) << script;
@@ -445,20 +446,6 @@ TEST_F(ProcessRunnerTest, StopperEndsTheWholeGroupFromAnotherThread) {
     ASSERT_GT(grandchild, 0) << script;
     EXPECT_TRUE(eventually([&] { return processGone(grandchild); })) << script;
   }
-}
-
-TEST_F(ProcessRunnerTest, StopperStoppedBeforeTheStartRunsNothing) {
-  const std::string marker = tmp / "ran";
-  ProcessSpec spec = shellSpec("touch '" + marker + "'");
-  spec.stopper = std::make_shared<vc::ProcessStopper>();
-  spec.stopper->stop();
-  spec.stopper->stop();  // twice is harmless
-  const auto r = runner.run(spec);
-  EXPECT_FALSE(r.started);
-  EXPECT_TRUE(r.stopped);
-  EXPECT_FALSE(r.startError.empty());
-  EXPECT_NE(::access(marker.c_str(), F_OK), 0);
-  EXPECT_TRUE(noChildLeft());
 }
 
 }  // namespace

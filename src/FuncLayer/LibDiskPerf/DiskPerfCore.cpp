@@ -72,7 +72,7 @@ DiskPerfCore::~DiskPerfCore() {
   m_bUserStopped = true;
   {
     std::lock_guard lock(lock_);
-    if (stepStopper_) stepStopper_->stop();
+    if (stepCancel_) *stepCancel_ = true;
     pStopSpeedTestCallBack = nullptr;
   }
   {
@@ -328,7 +328,7 @@ bool DiskPerfCore::stopDiskPerfDetect() {
   m_bUserStopped = true;
   {
     std::lock_guard lock(lock_);
-    if (stepStopper_) stepStopper_->stop();
+    if (stepCancel_) *stepCancel_ = true;
   }
   {
     std::lock_guard lock(stepLock_);

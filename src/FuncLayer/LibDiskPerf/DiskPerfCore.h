@@ -46,7 +46,6 @@
 #include "FuncLayer/LibDiskPerf/FioOutputSplitter.h"
 #include "Platform/Dispatch.h"
 #include "Platform/ProcessRunner.h"
-#include "Platform/ProcessStopper.h"
 
 // The pauses and bounds of a run; tests shorten them.
 struct DiskPerfTimings {
@@ -145,7 +144,7 @@ class DiskPerfCore {
 
   void runSteps();
   StepEnd runStep(int32_t step, std::string& error);
-  vc::ProcessResult runTool(const std::vector<std::string>& args, const std::shared_ptr<vc::ProcessStopper>& stopper);
+  vc::ProcessResult runTool(const std::vector<std::string>& args, const std::atomic<bool>& cancel);
   void timerFired(int32_t step);
   void finishStep(int32_t step, StepEnd end, const std::string& error);
   void failStep(int32_t step, const std::string& error);
@@ -182,7 +181,7 @@ class DiskPerfCore {
   std::optional<std::string> testFilePath_;
   std::optional<DiskPerfResult> stepResults_[4];
   DiskPerfRealTimeReulst realTimeResult;
-  std::shared_ptr<vc::ProcessStopper> stepStopper_;
+  std::shared_ptr<std::atomic<bool>> stepCancel_;  // ends the running step's tool
   std::optional<std::pair<std::string, std::string>> unlockedMountPoint_;  // identifier, mount point
 
   // The run thread waits on this for its step's tool (stepDone_) between ticks.

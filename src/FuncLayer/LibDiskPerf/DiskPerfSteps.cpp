@@ -121,19 +121,19 @@ DiskPerfCore::StepEnd DiskPerfCore::runStep(int32_t step, std::string& error) {
     return m_bUserStopped ? StepEnd::Stopped : StepEnd::Failed;
   }
   OcLog::Info(fmt::format("{} cmd: {}", kSteps[step - 1].logName, shownCommand(toolFullPath(), *args)));
-  auto stopper = std::make_shared<vc::ProcessStopper>();
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
   {
     std::lock_guard lock(lock_);
     if (m_bUserStopped) return StepEnd::Stopped;
-    stepStopper_ = stopper;
+    stepCancel_ = cancel;
     curTaskStep_ = step;
     curTaskStatus_ = 1;
   }
-  const vc::ProcessResult result = runTool(*args, stopper);
+  const vc::ProcessResult result = runTool(*args, *cancel);
   const std::string text = drainStep(step);
   {
     std::lock_guard lock(lock_);
-    stepStopper_.reset();
+    stepCancel_.reset();
   }
   if (m_bUserStopped) return StepEnd::Stopped;
   const bool measured = stepResult(step).has_value();
@@ -147,8 +147,7 @@ DiskPerfCore::StepEnd DiskPerfCore::runStep(int32_t step, std::string& error) {
 
 // The tool runs on a thread of its own; this thread ticks the progress
 // meanwhile.
-vc::ProcessResult DiskPerfCore::runTool(const std::vector<std::string>& args,
-                                        const std::shared_ptr<vc::ProcessStopper>& stopper) {
+vc::ProcessResult DiskPerfCore::runTool(const std::vector<std::string>& args, const std::atomic<bool>& cancel) {
   DiskPerfTimings timings;
   {
     std::lock_guard lock(settingsLock_);
@@ -158,10 +157,10 @@ vc::ProcessResult DiskPerfCore::runTool(const std::vector<std::string>& args,
   spec.program = toolFullPath();
   spec.args = args;
   spec.mergeStderr = true;
-  spec.stopper = stopper;
+  spec.cancel = &cancel;
   spec.killGrace = timings.stopGrace;
   spec.timeout = std::chrono::seconds(std::max(taskElapseTime(), 0)) + timings.toolGrace;
-  spec.onStdout = [this](std::string_view piece) { queuePiece({std::string(piece), 0}); };
+  spec.onOutput = [this](std::string_view piece) { queuePiece({std::string(piece), 0}); };
   {
     std::lock_guard lock(stepLock_);
     stepDone_ = false;
