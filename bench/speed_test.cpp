@@ -1,8 +1,9 @@
 // Speed-test benchmark: the sequential-write figure the speed test reports
 // (step 3 of a whole run through DiskPerfCore) against the benchmark tool run
 // alone with the same job on the same test file in the same run, right
-// before or right after step 3 (alternating by round). Reports each round's
-// figures and ratio, and the medians; the target is a ratio within 5 %.
+// before and right after step 3. Reports each round's figures and the ratio
+// to the geometric mean of the two runs alone, and the medians; the target
+// is a ratio within 5 %.
 //
 //   bench_speed_test [--dir D] [--size 256MB] [--bs 4KB] [--runtime S] [--rounds N]
 //
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -79,13 +81,17 @@ double toolAloneWrite(DiskPerfCore& core, const DiskPerfTaskParam& p) {
 }
 
 struct Pair {
-  double engine = -1, alone = -1;
+  double engine = -1, before = -1, after = -1;
+  // Against both runs of the tool alone, so that drift and the order of
+  // writes weigh on both sides alike.
+  double alone() const { return before > 0 && after > 0 ? std::sqrt(before * after) : -1; }
 };
 
 // One whole speed test. The tool runs alone right before its step 3 (from
-// the end-of-step-2 progress call, which holds the next step back) or right
-// after it, so the two figures are taken a few seconds apart.
-Pair measure(const Options& o, bool aloneFirst) {
+// the end-of-step-2 progress call, which holds the next step back) and right
+// after it (from the end-of-step-3 call), so the three figures are taken a
+// few seconds apart on the same test file.
+Pair measure(const Options& o) {
   DiskPerfCore core;
   core.setTaskElapseTime(o.runtime);
   Waiter prepared, ended;
@@ -98,9 +104,8 @@ Pair measure(const Options& o, bool aloneFirst) {
         prepared.set();
       },
       [&](int32_t step, double percent) {
-        const bool before = aloneFirst && step == 2 && percent == 50.0;
-        const bool after = !aloneFirst && step == 3 && percent == 75.0;
-        if (before || after) pair.alone = toolAloneWrite(core, p);
+        if (step == 2 && percent == 50.0) pair.before = toolAloneWrite(core, p);
+        if (step == 3 && percent == 75.0) pair.after = toolAloneWrite(core, p);
       },
       nullptr, [&](const DiskPerfResult&) { ended.set(); });
   if (!core.startPrepareTask(p) || !prepared.wait(std::chrono::seconds(600)) || !ok) return pair;
@@ -140,22 +145,24 @@ int main(int argc, char** argv) {
   }
   std::printf("sequential write, %s test file, %s blocks, %d s per run, %d rounds, in %s\n", o.size.c_str(),
               o.bs.c_str(), o.runtime, o.rounds, o.dir.c_str());
-  std::printf("round  speed test MB/s  tool alone MB/s  ratio\n");
+  std::printf("round  speed test MB/s  alone before  alone after  ratio\n");
   std::vector<double> engine, alone, ratios;
   for (int round = 0; round < o.rounds; ++round) {
-    const Pair pair = measure(o, round % 2 == 1);
-    const double e = pair.engine, a = pair.alone;
+    const Pair pair = measure(o);
+    const double e = pair.engine, a = pair.alone();
     if (e <= 0 || a <= 0) {
-      std::printf("%5d  a run failed (%.2f, %.2f)\n", round + 1, e, a);
+      std::printf("%5d  a run failed (%.2f, %.2f, %.2f)\n", round + 1, e, pair.before, pair.after);
       continue;
     }
     engine.push_back(e);
     alone.push_back(a);
     ratios.push_back(e / a);
-    std::printf("%5d  %15.2f  %15.2f  %.3f\n", round + 1, e, a, e / a);
+    std::printf("%5d  %15.2f  %12.2f  %11.2f  %.3f\n", round + 1, e, pair.before, pair.after, e / a);
+    std::fflush(stdout);
   }
   ::rmdir(o.dir.c_str());
-  std::printf("median %14.2f  %15.2f  %.3f (median of the ratios; ratio of the medians %.3f)\n", median(engine),
-              median(alone), median(ratios), median(alone) > 0 ? median(engine) / median(alone) : 0.0);
+  std::printf("median %14.2f  %25.2f  %.3f (median of the ratios to the geometric mean of the two runs alone;\n"
+              "                                                ratio of the medians %.3f)\n",
+              median(engine), median(alone), median(ratios), median(alone) > 0 ? median(engine) / median(alone) : 0.0);
   return ratios.empty() ? 1 : 0;
 }
