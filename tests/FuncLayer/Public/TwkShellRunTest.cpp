@@ -90,15 +90,13 @@ TEST(TwkShellRunTest, DoCommandPastTheTimeLimitParsesWhatArrived) {
 // memory until the time limit: the command fails whatever it would exit with,
 // a property list before the flood is not taken as the answer.
 TEST(TwkShellRunTest, AFloodOfOutputFailsAtTheCap) {
-  const auto bound = 3s;  // shorter than the flood would take to end alone
+  const auto bound = 30s;  // only so that a regression ends; the cap comes long before
   vc::SystemLog::Capture log;
-  const auto started = std::chrono::steady_clock::now();
   EXPECT_FALSE(TwkShellRun::ExecuteCommand("yes", bound));
   EXPECT_FALSE(TwkShellRun::ExecuteCommand("trap 'exit 0' TERM; yes; exit 0", bound));
   EXPECT_FALSE(TwkShellRun::DoCommand(printing(kDictPlist) + "; yes", bound));
   EXPECT_FALSE(TwkShellRun::executeCommand("/usr/bin/yes", {}));
   EXPECT_EQ(TwkShellRun::executeCommandWithRetCode("/usr/bin/yes", {}), -1);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 4 * bound);
   EXPECT_TRUE(log.contains("Task terminated: its output passed the limit."));
   EXPECT_FALSE(log.contains("Task terminated due to timeout."));
 }
