@@ -12,6 +12,7 @@ namespace vc {
 namespace {
 
 constexpr int kNoPidfdSliceMs = 10;
+constexpr int kCancelSliceMs = 20;
 constexpr size_t kReadChunk = 64 * 1024;
 
 // Writing into a pipe whose reader has gone raises SIGPIPE in the writing
@@ -54,6 +55,8 @@ ChildSession::ChildSession(pid_t pid, UniqueFd pidfd, ChildPipes pipes, const Pr
       pidfd_(std::move(pidfd)),
       pipes_(std::move(pipes)),
       killGrace_(spec.killGrace),
+      onOutput_(spec.onOutput),
+      cancel_(spec.cancel),
       maxOutput_(spec.maxOutputBytes),
       stop_(spec.stop) {
   if (spec.stdinData) input_ = *spec.stdinData;
@@ -79,8 +82,9 @@ void ChildSession::run(ProcessResult& result) {
 }
 
 void ChildSession::onDeadlines(Clock::time_point now, ProcessResult& result) {
-  if (!reaped_ && limit_ && !killAt_ && now >= *limit_) {
-    result.timedOut = true;
+  const bool cancelled = cancel_ && cancel_->load();
+  if (!reaped_ && !killAt_ && ((limit_ && now >= *limit_) || cancelled)) {
+    (cancelled ? result.cancelled : result.timedOut) = true;
     endGroup(now);
   }
   if (stop_ && !stopSeen_ && stop_->requested()) {
@@ -128,6 +132,8 @@ int ChildSession::pollTimeoutMs(Clock::time_point now) const {
   const bool stopUnwatched = stop_ && !stopSeen_ && stop_->fd() < 0;
   const bool mustLook = (!reaped_ && !pidfd_.valid()) || (reaped_ && killAt_ && !killSent_) || stopUnwatched;
   if (mustLook) ms = ms < 0 ? kNoPidfdSliceMs : std::min(ms, kNoPidfdSliceMs);
+  // A cancel is a flag, not an event: look at it often while the child runs.
+  if (cancel_ && !reaped_ && !killAt_) ms = ms < 0 ? kCancelSliceMs : std::min(ms, kCancelSliceMs);
   return ms;
 }
 
@@ -149,7 +155,11 @@ void ChildSession::pollOnce(Clock::time_point now, ProcessResult& result) {
   if (::poll(fds, count, pollTimeoutMs(now)) < 0) return;  // EINTR: loop again
 
   if (in && in->revents) writeInput();
-  if (out && out->revents) readInto(pipes_.outRead, result.out, result);
+  if (out && out->revents) {
+    const size_t before = result.out.size();
+    readInto(pipes_.outRead, result.out, result);
+    if (onOutput_ && result.out.size() > before) onOutput_(std::string_view(result.out).substr(before));
+  }
   if (err && err->revents) readInto(pipes_.errRead, result.err, result);
   if ((exited && exited->revents) || (!reaped_ && !pidfd_.valid())) tryReap(result, false);
 }

@@ -1,8 +1,8 @@
 // ChildSession: drives one started child to its end for ProcessRunner.
 //
 // One poll loop on the calling thread feeds standard input, drains both
-// output pipes up to their cap, enforces the time limit and the stop signal
-// on the child's process group and reaps the child. No extra threads, so a large input and a large output
+// output pipes up to their cap, enforces the time limit, the cancel flag and
+// the stop signal on the child's process group and reaps the child. No extra threads, so a large input and a large output
 // cannot deadlock each other.
 //
 // After the child itself has exited, a member of its group that still holds
@@ -70,6 +70,8 @@ class ChildSession {
   ChildPipes pipes_;
   std::string_view input_;
   std::chrono::milliseconds killGrace_;
+  std::function<void(std::string_view)> onOutput_;
+  const std::atomic<bool>* cancel_ = nullptr;
   size_t maxOutput_;
   std::shared_ptr<const StopSignal> stop_;
   bool stopSeen_ = false;  // the stop was acted on; its descriptor is no longer watched

@@ -28,11 +28,14 @@
 // reads the process environment (environ, PATH): do not change it meanwhile.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vc {
@@ -68,16 +71,25 @@ struct ProcessSpec {
   // Time between SIGTERM and SIGKILL when the limit is reached.
   std::chrono::milliseconds killGrace{2000};
 
+  std::string workingDirectory;  // empty: inherit
+
+  // Called on the thread inside run() with each piece of captured standard
+  // output as it arrives (it is kept in `out` as well). Pieces follow the
+  // child's writes, not its lines. Must not throw.
+  std::function<void(std::string_view piece)> onOutput;
+  // Not owned; must outlive run(). Once it reads true, the child's process
+  // group is ended like a timed-out one (SIGTERM, SIGKILL after killGrace)
+  // and the result says cancelled. It is looked at every few milliseconds.
+  const std::atomic<bool>* cancel = nullptr;
+
   // Most bytes kept of each captured stream (of both, when merged); one
   // byte more ends the child and sets outputTooLarge.
   size_t maxOutputBytes = kDefaultMaxOutput;
 
   // When given: requested before the start, nothing is started; requested
-  // while the child runs, the child is ended as by the time limit. Either
-  // way `stopped` is set.
+  // while the child runs, the child is ended at once (it wakes the wait,
+  // unlike `cancel`), as by the time limit. Either way `stopped` is set.
   std::shared_ptr<const StopSignal> stop;
-
-  std::string workingDirectory;  // empty: inherit
 };
 
 struct ProcessResult {
@@ -86,13 +98,14 @@ struct ProcessResult {
   int exitStatus = -1;       // exit code when the child exited normally
   int termSignal = 0;        // signal number when a signal ended it
   bool timedOut = false;     // the time limit ended it
+  bool cancelled = false;    // ProcessSpec::cancel ended it
   bool outputTooLarge = false;  // it wrote past maxOutputBytes; the output is cut there
   bool stopped = false;      // the stop signal kept it from starting or ended it
   std::string out;           // captured standard output (or both, when merged)
   std::string err;           // captured standard error
 
   // Something other than the child's own exit decided how it ended.
-  bool endedByRunner() const { return timedOut || outputTooLarge || stopped; }
+  bool endedByRunner() const { return timedOut || cancelled || outputTooLarge || stopped; }
   // Exited normally with status 0 and was not ended by the runner.
   bool ok() const { return started && !endedByRunner() && termSignal == 0 && exitStatus == 0; }
 };
