@@ -14,11 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,8 +38,6 @@ using Clock = std::chrono::steady_clock;
 using Seconds = std::chrono::duration<double>;
 using bitlocker::BitLockerError;
 using bitlocker::Credential;
-
-constexpr uint64_t kBlock = 32u << 20;
 
 struct Options {
   std::string image;
@@ -109,37 +110,40 @@ std::string parseArguments(int argc, char** argv, Options& o) {
   return {};
 }
 
-bool writeAll(int fd, const uint8_t* data, size_t length) {
+bool pwriteAll(int fd, const uint8_t* data, size_t length, uint64_t offset) {
   while (length) {
-    const ssize_t n = ::write(fd, data, length);
+    const ssize_t n = ::pwrite(fd, data, length, off_t(offset));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     data += n;
     length -= size_t(n);
+    offset += uint64_t(n);
   }
   return true;
 }
 
-// Reads block k + 1 on a helper thread while block k is written.
+// One thread per core takes chunks in turn, reads them decrypted (a chunk
+// of PlainVolume::kChunk is decrypted on the reading thread) and writes
+// them at their place, so reading, decrypting and writing all spread over
+// the cores.
 bool copyPlain(bitlocker::PlainVolume& plain, int out) {
   const uint64_t size = plain.Size();
-  std::vector<uint8_t> buffers[2] = {std::vector<uint8_t>(kBlock), std::vector<uint8_t>(kBlock)};
-  auto length = [&](uint64_t at) { return std::min(kBlock, size - at); };
-  if (size == 0) return true;
-  bool readOk = plain.ReadAt(buffers[0].data(), length(0), 0);
-  for (uint64_t at = 0, k = 0; readOk && at < size; at += kBlock, ++k) {
-    const uint64_t next = at + kBlock;
-    bool nextOk = true;
-    std::thread reader;
-    if (next < size) {
-      reader = std::thread([&] { nextOk = plain.ReadAt(buffers[(k + 1) % 2].data(), length(next), next); });
+  const uint64_t chunk = bitlocker::PlainVolume::kChunk;
+  const uint64_t chunks = (size + chunk - 1) / chunk;
+  std::atomic<uint64_t> next{0};
+  std::atomic<bool> ok{true};
+  auto worker = [&] {
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunk]);
+    for (uint64_t c = next++; c < chunks && ok; c = next++) {
+      const uint64_t at = c * chunk, n = std::min(chunk, size - at);
+      if (!plain.ReadAt(buffer.get(), n, at) || !pwriteAll(out, buffer.get(), n, at)) ok = false;
     }
-    const bool wrote = writeAll(out, buffers[k % 2].data(), length(at));
-    if (reader.joinable()) reader.join();
-    if (!wrote) return false;
-    readOk = nextOk;
-  }
-  return readOk;
+  };
+  std::vector<std::thread> threads(std::max(1u, std::thread::hardware_concurrency()) - 1);
+  for (auto& t : threads) t = std::thread(worker);
+  worker();
+  for (auto& t : threads) t.join();
+  return ok;
 }
 
 int fail(const std::string& why) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FuncLayer/LibBitLocker/crypto/AesBlocks.h"
 #include "FuncLayer/LibBitLocker/crypto/Diffuser.h"
 #include "FuncLayer/LibBitLocker/metadata/OnDisk.h"
 
@@ -19,6 +20,79 @@ void offsetBlock(uint64_t offset, uint8_t e[16]) {
 }
 
 bool sizeOk(size_t size) { return size && size % 16 == 0 && size <= kMaxSector; }
+
+void xorBlocks(uint8_t* data, const uint64_t* words, size_t size) {
+  for (size_t j = 0; j < size; j += 16) {
+    uint64_t x[2];
+    std::memcpy(x, data + j, 16);
+    x[0] ^= words[j / 8], x[1] ^= words[j / 8 + 1];
+    std::memcpy(data + j, x, 16);
+  }
+}
+
+// XTS-AES over whole 16-byte blocks: the data unit's tweak under the tweak
+// key, doubled in GF(2^128) from block to block; each block is XORed with
+// its tweak before and after the data key. The blocks are independent, so
+// the data key works on the whole sector at once.
+bool xtsSector(const mbedtls_aes_xts_context& ctx, int mode, uint8_t* data, size_t size, uint64_t unit) {
+  uint8_t t[16];
+  offsetBlock(unit, t);
+  if (mbedtls_aes_crypt_ecb(const_cast<mbedtls_aes_context*>(&ctx.tweak), MBEDTLS_AES_ENCRYPT, t, t) != 0) return false;
+  uint64_t tweaks[kMaxSector / 8];
+  uint64_t lo, hi;
+  std::memcpy(&lo, t, 8);
+  std::memcpy(&hi, t + 8, 8);
+  for (size_t j = 0; j < size / 16; ++j) {
+    tweaks[2 * j] = lo, tweaks[2 * j + 1] = hi;
+    const uint64_t carry = hi >> 63;
+    hi = hi << 1 | lo >> 63;
+    lo = lo << 1 ^ (carry * 0x87);
+  }
+  xorBlocks(data, tweaks, size);
+  if (!aes_blocks::crypt_ecb(ctx.crypt, mode, data, size / 16)) return false;
+  xorBlocks(data, tweaks, size);
+  return true;
+}
+
+// AES-CBC without padding over whole blocks, from `in` to `out` (which may
+// be the same). Decryption works on all blocks at once, then chains.
+bool cbcSector(const mbedtls_aes_context& ctx, int mode, const uint8_t iv[16], const uint8_t* in, uint8_t* out,
+               size_t size) {
+  if (mode == MBEDTLS_AES_DECRYPT) {
+    uint64_t chain[kMaxSector / 8];
+    std::memcpy(chain, iv, 16);
+    std::memcpy(chain + 2, in, size - 16);
+    if (out != in) std::memcpy(out, in, size);
+    if (!aes_blocks::crypt_ecb(ctx, mode, out, size / 16)) return false;
+    xorBlocks(out, chain, size);
+    return true;
+  }
+  auto* aes = const_cast<mbedtls_aes_context*>(&ctx);
+  uint64_t prev[2];
+  std::memcpy(prev, iv, 16);
+  for (size_t j = 0; j < size; j += 16) {
+    uint64_t x[2];
+    std::memcpy(x, in + j, 16);
+    x[0] ^= prev[0], x[1] ^= prev[1];
+    auto* block = reinterpret_cast<unsigned char*>(x);
+    if (mbedtls_aes_crypt_ecb(aes, mode, block, block) != 0) return false;
+    prev[0] = x[0], prev[1] = x[1];
+    std::memcpy(out + j, x, 16);
+  }
+  return true;
+}
+
+// XOR of a sector with the 32-byte sector key repeated.
+void xorSectorKey(const uint8_t* in, uint8_t* out, size_t size, const uint8_t key[32]) {
+  uint64_t k[4];
+  std::memcpy(k, key, 32);
+  for (size_t j = 0; j < size; j += 32) {
+    uint64_t w[4];
+    std::memcpy(w, in + j, 32);
+    for (int i = 0; i < 4; ++i) w[i] ^= k[i];
+    std::memcpy(out + j, w, 32);
+  }
+}
 }  // namespace
 
 SectorCipher::SectorCipher(uint16_t algorithm, const std::vector<uint8_t>& fvek) : algorithm_(algorithm) {
@@ -98,27 +172,19 @@ bool SectorCipher::decrypt(uint8_t* sector, size_t size, uint64_t offset) const 
       return false;
     case Mode::Cbc:
       cbcIv(offset, iv);
-      return mbedtls_aes_crypt_cbc(const_cast<mbedtls_aes_context*>(&dataDec_), MBEDTLS_AES_DECRYPT, size, iv,
-                                   sector, sector) == 0;
-    case Mode::Xts: {
-      uint8_t unit[16];
-      offsetBlock(offset / size, unit);
-      return mbedtls_aes_crypt_xts(const_cast<mbedtls_aes_xts_context*>(&xtsDec_), MBEDTLS_AES_DECRYPT, size, unit,
-                                   sector, sector) == 0;
-    }
+      return cbcSector(dataDec_, MBEDTLS_AES_DECRYPT, iv, sector, sector, size);
+    case Mode::Xts:
+      return xtsSector(xtsDec_, MBEDTLS_AES_DECRYPT, sector, size, offset / size);
     case Mode::Diffuser: {
       alignas(16) uint32_t words[kMaxSector / 4];
       uint8_t* bytes = reinterpret_cast<uint8_t*>(words);
       cbcIv(offset, iv);
-      if (mbedtls_aes_crypt_cbc(const_cast<mbedtls_aes_context*>(&dataDec_), MBEDTLS_AES_DECRYPT, size, iv, sector,
-                                bytes) != 0) {
-        return false;
-      }
+      if (!cbcSector(dataDec_, MBEDTLS_AES_DECRYPT, iv, sector, bytes, size)) return false;
       diffuserB_decrypt(bytes, uint16_t(size), words);
       diffuserA_decrypt(bytes, uint16_t(size), words);
       uint8_t key[32];
       sectorKey(offset, key);
-      for (size_t j = 0; j < size; ++j) sector[j] = bytes[j] ^ key[j % 32];
+      xorSectorKey(bytes, sector, size, key);
       std::memset(key, 0, sizeof key);
       return true;
     }
@@ -134,26 +200,20 @@ bool SectorCipher::encrypt(uint8_t* sector, size_t size, uint64_t offset) const 
       return false;
     case Mode::Cbc:
       cbcIv(offset, iv);
-      return mbedtls_aes_crypt_cbc(const_cast<mbedtls_aes_context*>(&dataEnc_), MBEDTLS_AES_ENCRYPT, size, iv,
-                                   sector, sector) == 0;
-    case Mode::Xts: {
-      uint8_t unit[16];
-      offsetBlock(offset / size, unit);
-      return mbedtls_aes_crypt_xts(const_cast<mbedtls_aes_xts_context*>(&xtsEnc_), MBEDTLS_AES_ENCRYPT, size, unit,
-                                   sector, sector) == 0;
-    }
+      return cbcSector(dataEnc_, MBEDTLS_AES_ENCRYPT, iv, sector, sector, size);
+    case Mode::Xts:
+      return xtsSector(xtsEnc_, MBEDTLS_AES_ENCRYPT, sector, size, offset / size);
     case Mode::Diffuser: {
       alignas(16) uint32_t words[kMaxSector / 4];
       uint8_t* bytes = reinterpret_cast<uint8_t*>(words);
       uint8_t key[32];
       sectorKey(offset, key);
-      for (size_t j = 0; j < size; ++j) bytes[j] = sector[j] ^ key[j % 32];
+      xorSectorKey(sector, bytes, size, key);
       std::memset(key, 0, sizeof key);
       diffuserA_encrypt(bytes, uint16_t(size), words);
       diffuserB_encrypt(bytes, uint16_t(size), words);
       cbcIv(offset, iv);
-      return mbedtls_aes_crypt_cbc(const_cast<mbedtls_aes_context*>(&dataEnc_), MBEDTLS_AES_ENCRYPT, size, iv,
-                                   bytes, sector) == 0;
+      return cbcSector(dataEnc_, MBEDTLS_AES_ENCRYPT, iv, bytes, sector, size);
     }
   }
   return false;
