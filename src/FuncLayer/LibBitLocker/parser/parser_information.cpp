@@ -272,7 +272,8 @@ bool parser_information::parse_entry_vmk_from_passphrase(const std::string& id, 
   if (!stretch || !stretch->value().read(0, sh) || sh.cipher != STRETCH_KEY_1) return false;
   auto& p = try_get_protector<passphrase_protector_t>(id);
   std::memcpy(p.salt.data(), sh.salt, 16);
-  if (!p.key.empty()) p.ccm_key = derive(kPassword, p.key, p.salt).key;
+  // Once the VMK is known the derived key is not needed: skip the stretch.
+  if (!p.key.empty() && vmk_key_.size() != 32) p.ccm_key = derive(kPassword, p.key, p.salt).key;
   take_vmk(p.ccm_key, properties);
   if (vmk_key_.size() != 32) return false;
   std::vector<uint8_t> check;
@@ -289,7 +290,7 @@ bool parser_information::parse_entry_vmk_from_recovery_passphrase(const std::str
   if (!stretch || !stretch->value().read(0, sh) || sh.cipher != STRETCH_KEY) return false;
   auto& p = try_get_protector<recovery_passphrase_protector_t>(id);
   std::memcpy(p.salt.data(), sh.salt, 16);
-  if (!p.key.empty()) {
+  if (!p.key.empty() && vmk_key_.size() != 32) {
     const derived_key& d = derive(kRecovery, p.key, p.salt);
     p.ccm_key = d.key;
     p.short_key = d.short_key;
