@@ -55,7 +55,12 @@ SyntheticVolume makeBitLockerVolume(const std::string& image, const SyntheticOpt
     return failed("the last 4 MiB of the volume are in use");
   }
   for (int i = 0; i < 3; ++i) out.information[i] = base + uint64_t(i) * kMiB;
-  out.vblock = base + 3 * kMiB;
+  out.vblock = options.vblockOffset ? options.vblockOffset : base + 3 * kMiB;
+  std::vector<uint8_t> area(kVblockSize);
+  if (!readAll(f.fd, area.data(), area.size(), out.vblock) ||
+      std::any_of(area.begin(), area.end(), [](uint8_t b) { return b != 0; })) {
+    return failed("the place of the relocated boot sectors is in use");
+  }
 
   ::bitlocker::builder::builder_metadata md(options.method);
   if (!md.build_keys(options.password)) return failed("no key material");

@@ -15,6 +15,9 @@ namespace vctest::bitlocker {
 struct SyntheticOptions {
   uint16_t method = 0x8004;
   std::string password = "synthetic-pass";
+  // Where the relocated boot sectors go; 0: in the last 4 MiB with the
+  // metadata. Anywhere else it must be zero in the image.
+  uint64_t vblockOffset = 0;
 };
 
 struct SyntheticVolume {

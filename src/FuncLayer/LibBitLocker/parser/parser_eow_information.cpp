@@ -124,6 +124,7 @@ bool parser_eow_information::parse_convlog(ByteView data, uint64_t k) {
   if (k >= regions_.size() || !signatureIs(data, "OLRDHEVF", 8) || !data.read(0, h) || h.header_size != sizeof h) {
     return false;
   }
+  if (volume_ctrl_.volume_size != 0 && h.encrypted_volume_size > volume_ctrl_.volume_size) return false;
   encrypted_volume_size_ = h.encrypted_volume_size;
   if (h.encrypt_block_size != encrypt_block_size_ || h.max_record_size != max_record_size() ||
       h.record_count != 2 || h.encrypted_off != regions_[k].offset) {

@@ -36,6 +36,7 @@ bool parser_information::parse_information_header(const fve_metadata_block_heade
   if (std::memcmp(h.signature, kFveSignature, 8) != 0 || h.version != 2) return false;
   if (uint32_t(h.big_end_used_size) * 16 <= kBlockHeader || h.nb_backup_sectors == 0) return false;
   const uint64_t volume = volume_ctrl_.volume_size;
+  if (volume != 0 && h.encrypted_volume_size > volume) return false;
   for (uint64_t offset : h.information_offset) {
     if (!insideVolume(offset, information_block_size(), volume)) return false;
   }
