@@ -65,13 +65,15 @@ std::unique_ptr<PlainVolume> PlainVolume::Open(const BitLockerManager& engine, B
   v->sector_ = uint32_t(sector);
   v->vblockOffset_ = vbOffset;
   v->vblockSize_ = vbSize;
+  const auto& eow = m.metadata_ctrl().eow;
   std::vector<Range> zeros;
+  zeros.reserve(6 + eow.convlog.size() + eow.bitmap.size());
   for (const auto& p : m.metadata_ctrl().information) zeros.push_back({p.offset, p.size});
   zeros.push_back({vbOffset, vbSize});
   const uint64_t eowSize = m.eow_alloc_align(std::max<uint64_t>(sector, 56 + 8 * m.eow_region_count()));
   for (uint64_t offset : m.eow_information_offset()) zeros.push_back({offset, eowSize});
-  for (const auto& p : m.metadata_ctrl().eow.convlog) zeros.push_back({p.offset, p.size});
-  for (const auto& p : m.metadata_ctrl().eow.bitmap) zeros.push_back({p.offset, p.size});
+  for (const auto& p : eow.convlog) zeros.push_back({p.offset, p.size});
+  for (const auto& p : eow.bitmap) zeros.push_back({p.offset, p.size});
   v->zeros_ = normalise(std::move(zeros), size);
   if (error) *error = BitLockerError::None;
   return v;

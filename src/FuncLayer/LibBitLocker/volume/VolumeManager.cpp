@@ -18,7 +18,7 @@ uint64_t descriptorSize(int fd) {
 }  // namespace
 
 Manager::Manager(int descriptor, uint64_t offset)
-    : descriptor_(descriptor), starting_offset_(offset), fs_descriptor_(descriptor) {
+    : starting_offset_(offset), fs_descriptor_(descriptor) {
   raw_writer_ = std::make_shared<Writer>(descriptor, offset);
   raw_reader_ = std::make_shared<Reader>(descriptor, offset);
   const uint64_t size = descriptorSize(descriptor);

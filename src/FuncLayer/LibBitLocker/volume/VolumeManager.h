@@ -39,7 +39,6 @@ class Manager {
   std::shared_ptr<Writer> raw_writer_;
   std::shared_ptr<Reader> raw_reader_;
   std::shared_ptr<fs::FSReader> fs_reader_;
-  int descriptor_ = -1;
   uint64_t volume_size_ = 0;
   uint64_t starting_offset_ = 0;
   int bytes_per_physical_sector_ = 4096;
