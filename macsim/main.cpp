@@ -7,6 +7,8 @@
 
 #include "core/CallLog.h"
 #include "core/Faults.h"
+#include "image/HostTools.h"
+#include "image/ScratchFile.h"
 #include "machine/Commands.h"
 #include "tools/Tools.h"
 
@@ -15,12 +17,17 @@ int main(int argc, char** argv) {
   name = name.substr(name.find_last_of('/') + 1);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (name != "macsim" && !macsim::findTool(name)) name = "macsim";
+  if (name == "macsim" && argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) {
+    return macsim::HostTools::execTiedToParent(argc, argv);
+  }
   if (name == "macsim") {
     if (args.empty() || !macsim::findTool(args.front())) return macsim::Commands::run(args);
     name = args.front();  // "macsim diskutil list" works like "diskutil list"
     args.erase(args.begin());
   }
   macsim::MachineStore store(macsim::MachineStore::defaultRoot());
+  // Scratch files of a call that was killed go at the next start of any tool.
+  macsim::ScratchFile::removeAbandoned(store.scratchFolder());
   macsim::ToolContext ctx(name, args, store);
   bool fault = false;
   int status = 0;

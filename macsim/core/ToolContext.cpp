@@ -18,6 +18,11 @@ bool Edit::commit() {
   return false;
 }
 
+bool Edit::checkpoint(Disk& disk) {
+  disk.stamp = Stamp{};
+  return commit();
+}
+
 ToolContext::ToolContext(std::string tool, std::vector<std::string> args, MachineStore store)
     : tool_(std::move(tool)), args_(std::move(args)), store_(std::move(store)) {}
 
@@ -47,14 +52,12 @@ std::string ToolContext::readStdin(size_t limit) {
   return data;
 }
 
-bool ToolContext::refreshStale(Machine& machine) {
-  bool changed = false;
+bool ToolContext::refreshStale(Machine& machine, std::string* why) {
   for (Disk& d : machine.disks) {
     if (!DiskProber::isStale(d, store_)) continue;
-    std::string why;
-    if (DiskProber::refresh(machine, d, store_, &why)) changed = true;
+    if (!DiskProber::refresh(machine, d, store_, why)) return false;
   }
-  return changed;
+  return true;
 }
 
 const std::optional<Machine>& ToolContext::saved() {
@@ -83,13 +86,17 @@ std::optional<Machine> ToolContext::machine() {
 
 std::optional<Edit> ToolContext::edit() {
   FileLock lock = store_.lock();
+  if (!lock.held()) {
+    // Without the lock, concurrent changes would overwrite each other.
+    err("cannot lock the machine at " + store_.root() + " (" + store_.root() + "/.machine.lock)\n");
+    return std::nullopt;
+  }
   std::string why;
   auto machine = store_.load(&why);
-  if (!machine) {
+  if (!machine || !refreshStale(*machine, &why)) {
     err(why + "\n");
     return std::nullopt;
   }
-  refreshStale(*machine);
   return Edit(*this, std::move(lock), std::move(*machine));
 }
 

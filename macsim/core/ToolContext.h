@@ -4,7 +4,11 @@
 // Reading: machine() loads machine.json and, when a disk's bytes changed
 // since its last probe, probes that disk again under the exclusive lock.
 // Changing: edit() holds the exclusive lock until the Edit is committed or
-// dropped, so concurrent calls never lose each other's changes.
+// dropped, so concurrent calls never lose each other's changes; a call that
+// cannot take the lock fails.
+//
+// A disk whose backing file or device is gone cannot be probed: the call
+// fails with a message naming it instead of showing an empty disk.
 #pragma once
 
 #include <optional>
@@ -24,6 +28,10 @@ class Edit {
   Machine& machine() { return machine_; }
   // Saves the machine; false (with a message on standard output) when it cannot.
   bool commit();
+  // Saves the machine as it stands before `disk`'s bytes are written, with
+  // the disk marked for a new probe, keeping the lock: a call killed while
+  // writing leaves records that the next call brings in line with the bytes.
+  bool checkpoint(Disk& disk);
 
  private:
   friend class ToolContext;
@@ -53,7 +61,7 @@ class ToolContext {
   std::optional<Edit> edit();
 
  private:
-  bool refreshStale(Machine& machine);
+  bool refreshStale(Machine& machine, std::string* why);
   std::string tool_;
   std::vector<std::string> args_;
   MachineStore store_;

@@ -127,10 +127,11 @@ int apfsUnlockVolume(ToolContext& ctx, const Args& given) {
   }
   v->locked = false;
   if (!noMount) v->mountPoint = Mounter::mount(m, ctx.store(), v->name);
+  bool mounted = !v->mountPoint.empty();
   std::string id = v->id;
   if (!edit->commit()) return 1;
   ctx.out("Unlocking any cryptographic user on APFS Volume " + id + "\n" +
-          (noMount ? "Unlocked APFS Volume " : "Unlocked and mounted APFS Volume ") + id + "\n");
+          (mounted ? "Unlocked and mounted APFS Volume " : "Unlocked APFS Volume ") + id + "\n");
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "model/Lookup.h"
 #include "model/Mounter.h"
 #include "model/PasswordRecord.h"
+#include "model/RunningSystem.h"
 #include "model/Personalities.h"
 #include "model/Text.h"
 #include "model/VolumeNames.h"
@@ -68,16 +69,24 @@ int apfsAddVolume(ToolContext& ctx, const Args& given) {
   if (!isApfsFormat(args[1])) return fail(ctx, args[1] + " is not an APFS file system format");
   std::string why;
   if (!VolumeNames::forFileSystem("apfs", args[2], &why)) return fail(ctx, why);
+  // Checked now: the machine could not be saved with it after the volume's folder is made.
+  if (opts.count("-passphrasehint") && !Text::validUtf8(opts["-passphrasehint"])) {
+    return fail(ctx, "the passphrase hint must be UTF-8 text");
+  }
   ApfsVolume probe;
   if (!setQuota(opts, "-quota", probe.quota) || !setQuota(opts, "-reserve", probe.reserve)) return fail(ctx, "invalid size");
+  if (opts.count("-stdinpassphrase")) opts["-passphrase"] = passphraseFromStdin(ctx);
+  std::string record;
+  if (opts.count("-passphrase") && (record = PasswordRecord::make(opts["-passphrase"])).empty()) {
+    return fail(ctx, "the passphrase could not be stored");
+  }
   bool cs = Text::iequals(args[1], "APFSX") || Text::iequals(args[1], "Case-sensitive APFS");
   ApfsVolume& v = ApfsRecords::addVolume(m, ctx.store(), *c, args[2], cs, !opts.count("-nomount"));
   v.quota = probe.quota;
   v.reserve = probe.reserve;
-  if (opts.count("-stdinpassphrase")) opts["-passphrase"] = passphraseFromStdin(ctx);
-  if (opts.count("-passphrase")) {
+  if (!record.empty()) {
     v.fileVault = true;
-    v.passwordRecord = PasswordRecord::make(opts["-passphrase"]);
+    v.passwordRecord = record;
     if (opts.count("-passphrasehint")) v.hint = opts["-passphrasehint"];
   }
   std::string id = v.id;
@@ -96,9 +105,7 @@ int apfsDeleteVolume(ToolContext& ctx, const Args& args) {
   Machine& m = edit->machine();
   Target t = lookup(m, ctx.store(), args[0]);
   if (t.kind != Target::Kind::ApfsVolume) return fail(ctx, args[0] + " is not an APFS Volume");
-  if (t.volume->mountPoint == "/" || t.volume->mountPoint.rfind("System/Volumes/", 0) == 0) {
-    return fail(ctx, "the APFS Volume " + t.id + " belongs to the running system");
-  }
+  if (RunningSystem::includes(m, t)) return fail(ctx, "the APFS Volume " + t.id + " belongs to the running system");
   if (!t.volume->mountPoint.empty()) Mounter::unmount(ctx.store(), t.volume->mountPoint);
   std::string id = t.id, container = t.container->id;
   auto& vols = t.container->volumes;
@@ -123,15 +130,17 @@ int apfsEraseVolume(ToolContext& ctx, const Args& given) {
   std::string why;
   if (!VolumeNames::forFileSystem("apfs", opts["-name"], &why)) return fail(ctx, why);
   ApfsVolume& v = *t.volume;
-  if (v.mountPoint == "/" || v.mountPoint.rfind("System/Volumes/", 0) == 0) {
-    return fail(ctx, "the APFS Volume " + t.id + " belongs to the running system");
+  if (RunningSystem::includes(m, t)) return fail(ctx, "the APFS Volume " + t.id + " belongs to the running system");
+  std::string record;
+  if (opts.count("-passphrase") && (record = PasswordRecord::make(opts["-passphrase"])).empty()) {
+    return fail(ctx, "the passphrase could not be stored");
   }
   if (!v.mountPoint.empty()) Mounter::unmount(ctx.store(), v.mountPoint);
   v.name = opts["-name"];
   v.uuid = Guid::random();
   v.locked = false;
-  v.fileVault = opts.count("-passphrase") > 0;
-  v.passwordRecord = v.fileVault ? PasswordRecord::make(opts["-passphrase"]) : "";
+  v.fileVault = !record.empty();
+  v.passwordRecord = record;
   v.hint.clear();
   v.used = ApfsRecords::kNewVolumeBytes;
   v.mountPoint = Mounter::mount(m, ctx.store(), v.name);

@@ -5,6 +5,7 @@
 #include "model/ApfsRecords.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
+#include "model/RunningSystem.h"
 #include "model/VolumeRefs.h"
 
 namespace macsim::Verbs {
@@ -29,8 +30,8 @@ int eject(ToolContext& ctx, const Args& args) {
     return 1;
   }
   std::string id = disk->id;
-  if (disk->internal) {
-    ctx.out("Unable to eject " + id + ": the disk is internal\n");
+  if (disk->internal || RunningSystem::onDisk(m, id)) {
+    ctx.out("Unable to eject " + id + (disk->internal ? ": the disk is internal\n" : ": the disk holds the running system\n"));
     return 1;
   }
   for (const VolumeRef& v : volumesOnDisk(m, id)) {

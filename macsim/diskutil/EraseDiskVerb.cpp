@@ -38,7 +38,7 @@ int eraseDisk(ToolContext& ctx, const Args& args) {
   }
   ctx.out("Started erase on " + disk->id + "\nUnmounting disk\nCreating the partition map\n"
           "Waiting for partitions to activate\n");
-  if (!DiskFormatter::layout(m, *disk, ctx.store(), scheme, *plan, &why)) {
+  if (!DiskFormatter::layout(m, *disk, ctx.store(), scheme, *plan, &why, [&] { return edit->checkpoint(*disk); })) {
     ctx.out("Error: " + why + "\n");
     return 1;
   }

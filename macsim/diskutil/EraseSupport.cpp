@@ -2,7 +2,7 @@
 
 #include "model/Text.h"
 #include "model/VolumeNames.h"
-#include "model/VolumeRefs.h"
+#include "model/RunningSystem.h"
 
 namespace macsim::EraseSupport {
 
@@ -21,13 +21,9 @@ bool nameFits(ToolContext& ctx, const Personality& fs, const std::string& name) 
 }
 
 bool notInUse(ToolContext& ctx, Machine& machine, const std::string& wholeId) {
-  for (const VolumeRef& v : volumesOnDisk(machine, wholeId)) {
-    if (v.mounted() && v.system()) {
-      ctx.out("Error: the disk " + wholeId + " holds the running system and cannot be erased\n");
-      return false;
-    }
-  }
-  return true;
+  if (!RunningSystem::onDisk(machine, wholeId)) return true;
+  ctx.out("Error: the disk " + wholeId + " holds the running system and cannot be erased\n");
+  return false;
 }
 
 Disk* physicalDisk(Machine& machine, const Target& t) {

@@ -9,6 +9,7 @@
 #include "model/Guid.h"
 #include "model/Mounter.h"
 #include "model/PartitionPlanner.h"
+#include "model/RunningSystem.h"
 #include "model/VolumeRefs.h"
 
 namespace macsim::Verbs {
@@ -27,6 +28,7 @@ int makeFree(ToolContext& ctx, Edit& edit, const Target& t) {
     Mounter::unmount(ctx.store(), t.partition->volume->mountPoint);
   }
   if (Container* c = m.containerOnStore(t.id)) ApfsRecords::dropContainer(m, ctx.store(), c->id);
+  if (!edit.checkpoint(*t.disk)) return 1;
   std::string why;
   if (!PartitionTable::remove(DiskProber::backingPath(*t.disk, ctx.store()), t.partition->index, &why) ||
       !DiskProber::refresh(m, *t.disk, ctx.store(), &why)) {
@@ -67,18 +69,17 @@ int eraseVolume(ToolContext& ctx, const Args& args) {
   Target t = lookup(m, ctx.store(), args[2]);
   if (!t || t.kind == Target::Kind::Container) return fail(ctx, "Unable to find a volume for " + args[2]);
   if (!EraseSupport::nameFits(ctx, *fs, args[1])) return 1;
-  for (const VolumeRef& v : t.kind == Target::Kind::Partition ? volumesOnDisk(m, t.disk->id) : volumeOf(m, t)) {
-    bool affected = v.id == t.id || (t.partition && m.containerOnStore(t.id) && v.apfs &&
-                                     v.id.rfind(m.containerOnStore(t.id)->id + "s", 0) == 0);
-    if (affected && v.mounted() && v.system()) return fail(ctx, "Could not unmount disk; the volume is in use by the system");
-  }
+  // A whole disk holding the system's container counts, not only the target's own volume.
+  if (RunningSystem::includes(m, t)) return fail(ctx, "Could not unmount disk; the volume is in use by the system");
   if (fs->kind == "free") return makeFree(ctx, *edit, t);
   if (t.kind == Target::Kind::ApfsVolume) return eraseApfsVolume(ctx, *edit, t, *fs, args[1]);
   ctx.out("Started erase on " + t.id + "\nUnmounting disk\nErasing\n");
   std::string why;
+  Disk& disk = *t.disk;
+  auto checkpoint = [&] { return edit->checkpoint(disk); };
   bool ok = t.kind == Target::Kind::Partition
-                ? DiskFormatter::formatPartition(m, *t.disk, t.partition->index, ctx.store(), *fs, args[1], &why)
-                : DiskFormatter::layout(m, *t.disk, ctx.store(), "", {{*fs, args[1], 0, t.disk->size, false}}, &why);
+                ? DiskFormatter::formatPartition(m, disk, t.partition->index, ctx.store(), *fs, args[1], &why, checkpoint)
+                : DiskFormatter::layout(m, disk, ctx.store(), "", {{*fs, args[1], 0, disk.size, false}}, &why, checkpoint);
   if (!ok) return fail(ctx, why);
   if (!edit->commit()) return 1;
   ctx.out("Mounting disk\nFinished erase on " + t.id + " " + args[1] + "\n");

@@ -2,6 +2,7 @@
 #include "diskutil/Verbs.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
+#include "model/RunningSystem.h"
 #include "model/VolumeRefs.h"
 
 namespace macsim::Verbs {
@@ -17,7 +18,7 @@ bool mountOne(Machine& machine, const MachineStore& store, const VolumeRef& v) {
   if (v.mounted()) return true;
   if (v.locked()) return false;
   v.mountPoint() = Mounter::mount(machine, store, v.name());
-  return true;
+  return v.mounted();
 }
 
 }  // namespace
@@ -102,13 +103,11 @@ int unmountDisk(ToolContext& ctx, const Args& given) {
   Target t = find(ctx, m, args.front());
   if (!t) return 1;
   std::string whole = t.wholeId();
-  auto volumes = volumesOnDisk(m, whole);
-  for (const VolumeRef& v : volumes) {
-    if (v.mounted() && v.system()) {
-      ctx.out("Unmount of " + whole + " failed: at least one volume could not be unmounted\n");
-      return 1;
-    }
+  if (RunningSystem::onDisk(m, whole)) {
+    ctx.out("Unmount of " + whole + " failed: at least one volume could not be unmounted\n");
+    return 1;
   }
+  auto volumes = volumesOnDisk(m, whole);
   for (const VolumeRef& v : volumes) {
     if (v.mounted()) Mounter::unmount(ctx.store(), v.mountPoint());
   }

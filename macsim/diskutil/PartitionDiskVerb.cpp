@@ -79,7 +79,8 @@ int partitionDisk(ToolContext& ctx, const Args& args) {
   }
   ctx.out("Started partitioning on " + disk->id + "\nUnmounting disk\nCreating the partition map\n"
           "Waiting for partitions to activate\n");
-  if (!DiskFormatter::layout(m, *disk, ctx.store(), request->scheme, *plan, &why)) {
+  if (!DiskFormatter::layout(m, *disk, ctx.store(), request->scheme, *plan, &why,
+                             [&] { return edit->checkpoint(*disk); })) {
     ctx.out("Error: " + why + "\n");
     return 1;
   }
@@ -87,7 +88,10 @@ int partitionDisk(ToolContext& ctx, const Args& args) {
   for (size_t i = 0; i < plan->size(); ++i) {
     const PlannedPartition& p = (*plan)[i];
     if (p.fs.kind == "raw" || p.efi) continue;
-    FsNames n = Personalities::names(p.fs.kind, p.fs.fatVersion, p.fs.caseSensitive, p.fs.journaled);
+    // "MS-DOS" lets the size choose FAT12, FAT16 or FAT32: name what was written.
+    std::string fatVersion = p.fs.fatVersion;
+    if (i < disk->partitions.size() && disk->partitions[i].volume) fatVersion = disk->partitions[i].volume->fatVersion;
+    FsNames n = Personalities::names(p.fs.kind, fatVersion, p.fs.caseSensitive, p.fs.journaled);
     ctx.out("Formatting " + disk->partitionId(static_cast<int>(i + 1)) + " as " + n.userVisible + " with name " + p.name + "\n");
   }
   ctx.out("Mounting disk\nFinished partitioning on " + disk->id + "\n");

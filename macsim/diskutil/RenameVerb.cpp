@@ -17,7 +17,7 @@ bool relabel(ToolContext& ctx, Machine& m, const Target& t, const VolumeNames::N
   uint64_t offset = t.partition ? t.partition->offset : 0, size = t.partition ? t.partition->size : disk.size;
   std::string kind = t.fsVolume()->kind;
   std::string path = DiskProber::backingPath(disk, ctx.store());
-  if (!FsLabeler::relabel(kind, named.label, path, offset, size, ctx.store().root() + "/.scratch", why)) return false;
+  if (!FsLabeler::relabel(kind, named.label, path, offset, size, ctx.store().scratchFolder(), why)) return false;
   if (!DiskProber::refresh(m, disk, ctx.store(), why)) return false;
   Target again = lookup(m, ctx.store(), t.id);
   if (FsVolume* v = again.fsVolume()) v->name = named.name;

@@ -15,8 +15,6 @@
 namespace macsim::DiskFormatter {
 namespace {
 
-std::string scratchFolder(const MachineStore& store) { return store.root() + "/.scratch"; }
-
 bool realFs(const std::string& kind) { return kind == "msdos" || kind == "exfat" || kind == "ntfs"; }
 
 std::string rawTypeFor(const std::string& scheme, const std::string& rawType) {
@@ -34,16 +32,38 @@ std::string typeFor(const std::string& scheme, const PlannedPartition& p) {
   return PartitionTypes::typeFor(scheme, p.fs.kind, fatVersion);
 }
 
-bool writeBytes(const Disk& disk, const MachineStore& store, const Personality& fs, const std::string& label,
-                uint64_t offset, uint64_t size, std::string* why) {
-  if (fs.kind == "raw") return true;  // unformatted: the bytes stay as they are
+// One partition's new bytes, made ahead of the first write to the disk.
+struct Pending {
+  bool write = false;  // raw partitions keep their bytes
+  uint64_t offset = 0;
+  FsMaker::Prepared prepared;
+};
+
+bool prepareBytes(const Disk& disk, const MachineStore& store, const Personality& fs, const std::string& label,
+                  uint64_t offset, uint64_t size, Pending& out, std::string* why) {
+  out.offset = offset;
+  if (fs.kind == "raw") return true;
   FsSpec spec;
   spec.kind = realFs(fs.kind) ? fs.kind : "";
   spec.fatVersion = fs.fatVersion;
   spec.label = label;
   spec.sectorSize = disk.blockSize;
   spec.hiddenSectors = offset / disk.blockSize;
-  return FsMaker::make(spec, DiskProber::backingPath(disk, store), offset, size, scratchFolder(store), why);
+  auto prepared = FsMaker::prepare(spec, size, store.scratchFolder(), why);
+  if (!prepared) return false;
+  out.prepared = std::move(*prepared);
+  out.write = true;
+  return true;
+}
+
+bool placeBytes(const Disk& disk, const MachineStore& store, const Pending& p, std::string* why) {
+  return !p.write || FsMaker::place(p.prepared, DiskProber::backingPath(disk, store), p.offset, why);
+}
+
+bool passGate(const BeforeWrite& beforeWrite, std::string* why) {
+  if (!beforeWrite || beforeWrite()) return true;
+  if (why) *why = "the machine could not be saved before writing";
+  return false;
 }
 
 // Gives a freshly probed file system its records, display name and mount point.
@@ -97,13 +117,19 @@ void release(Machine& machine, Disk& disk, const MachineStore& store) {
 }
 
 bool layout(Machine& machine, Disk& disk, const MachineStore& store, const std::string& scheme,
-            const std::vector<PlannedPartition>& plan, std::string* why) {
+            const std::vector<PlannedPartition>& plan, std::string* why, const BeforeWrite& beforeWrite) {
+  if (scheme.empty() && plan.size() != 1) return false;
+  std::vector<Pending> pending(plan.size());
+  for (size_t i = 0; i < plan.size(); ++i) {
+    const PlannedPartition& p = plan[i];
+    std::string label = p.efi ? "EFI" : labelFor(p.fs, p.name);
+    uint64_t offset = scheme.empty() ? 0 : p.offset, size = scheme.empty() ? disk.size : p.size;
+    if (!prepareBytes(disk, store, p.fs, label, offset, size, pending[i], why)) return false;
+  }
   release(machine, disk, store);
+  if (!passGate(beforeWrite, why)) return false;
   std::string path = DiskProber::backingPath(disk, store);
-  if (scheme.empty()) {
-    const PlannedPartition& whole = plan.front();
-    if (!writeBytes(disk, store, whole.fs, labelFor(whole.fs, whole.name), 0, disk.size, why)) return false;
-  } else {
+  if (!scheme.empty()) {
     TableInfo table;
     table.scheme = scheme;
     table.id = scheme == "GPT" ? Guid::random() : "";
@@ -118,10 +144,9 @@ bool layout(Machine& machine, Disk& disk, const MachineStore& store, const std::
       table.entries.push_back(e);
     }
     if (!PartitionTable::write(path, table, why)) return false;
-    for (const PlannedPartition& p : plan) {
-      std::string label = p.efi ? "EFI" : labelFor(p.fs, p.name);
-      if (!writeBytes(disk, store, p.fs, label, p.offset, p.size, why)) return false;
-    }
+  }
+  for (const Pending& p : pending) {
+    if (!placeBytes(disk, store, p, why)) return false;
   }
   disk.partitions.clear();
   disk.volume.reset();
@@ -139,24 +164,27 @@ bool layout(Machine& machine, Disk& disk, const MachineStore& store, const std::
 }
 
 bool formatPartition(Machine& machine, Disk& disk, int index, const MachineStore& store, const Personality& fs,
-                     const std::string& name, std::string* why) {
+                     const std::string& name, std::string* why, const BeforeWrite& beforeWrite) {
   auto it = std::find_if(disk.partitions.begin(), disk.partitions.end(), [&](const Partition& p) { return p.index == index; });
   if (it == disk.partitions.end()) return false;
+  Pending pending;
+  if (!prepareBytes(disk, store, fs, labelFor(fs, name), it->offset, it->size, pending, why)) return false;
   if (it->volume && !it->volume->mountPoint.empty()) Mounter::unmount(store, it->volume->mountPoint);
   if (Container* c = machine.containerOnStore(disk.partitionId(index))) ApfsRecords::dropContainer(machine, store, c->id);
+  if (!passGate(beforeWrite, why)) return false;
   PlannedPartition plan{fs, name, it->offset, it->size, false};
   std::string type = typeFor(disk.scheme, plan);
   std::string path = DiskProber::backingPath(disk, store);
   if (!PartitionTypes::isEfi(it->type) && !(it->type == type)) {
     std::string code = disk.scheme == "GPT" ? type : type.substr(2);
-    auto result = HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", path,
+    auto result = HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", "--", path,
                                             std::to_string(index), code});
     if (!result.ok()) {
       if (why) *why = HostTools::failure("sfdisk", result);
       return false;
     }
   }
-  if (!writeBytes(disk, store, fs, labelFor(fs, name), it->offset, it->size, why)) return false;
+  if (!placeBytes(disk, store, pending, why)) return false;
   it->volume.reset();
   if (!DiskProber::refresh(machine, disk, store, why)) return false;
   for (Partition& p : disk.partitions) {

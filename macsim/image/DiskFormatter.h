@@ -5,6 +5,7 @@
 // the EFI system partition and unformatted partitions.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,14 +15,20 @@
 
 namespace macsim::DiskFormatter {
 
+// Called once the volumes are unmounted, just before the first byte of the
+// disk is written; false stops the change there.
+using BeforeWrite = std::function<bool()>;
+
 // Unmounts every volume of the disk and removes the containers on it.
 void release(Machine& machine, Disk& disk, const MachineStore& store);
 // Replaces the disk's partition map ("GPT" or "MBR") with `plan`; an empty
 // scheme writes one file system on the whole disk (plan has one entry).
+// Every file system is made first: when one cannot be, nothing has changed.
 bool layout(Machine& machine, Disk& disk, const MachineStore& store, const std::string& scheme,
-            const std::vector<PlannedPartition>& plan, std::string* why);
-// Erases partition `index` to `fs` named `name` (already valid), keeping its place.
+            const std::vector<PlannedPartition>& plan, std::string* why, const BeforeWrite& beforeWrite = {});
+// Erases partition `index` to `fs` named `name` (already valid), keeping its
+// place; the file system is made before anything is unmounted or written.
 bool formatPartition(Machine& machine, Disk& disk, int index, const MachineStore& store, const Personality& fs,
-                     const std::string& name, std::string* why);
+                     const std::string& name, std::string* why, const BeforeWrite& beforeWrite = {});
 
 }  // namespace macsim::DiskFormatter

@@ -83,6 +83,11 @@ bool isStale(const Disk& disk, const MachineStore& store) {
 
 bool refresh(Machine& machine, Disk& disk, const MachineStore& store, std::string* why) {
   std::string path = backingPath(disk, store);
+  if (!ImageFile::stamp(path) || ImageFile::sizeOf(path) == 0) {
+    // A vanished image is no empty disk: say so, and change nothing.
+    if (why) *why = "the image of " + disk.id + " is missing or empty: " + path + " (macsim detach " + disk.id + ")";
+    return false;
+  }
   auto table = PartitionTable::read(path, why);
   if (!table) return false;
   std::vector<Partition> old = std::move(disk.partitions);

@@ -20,6 +20,7 @@ namespace macsim::DiskProber {
 
 std::string backingPath(const Disk& disk, const MachineStore& store);
 bool isStale(const Disk& disk, const MachineStore& store);
+// False (the record unchanged) when the backing file is gone or cannot be read.
 bool refresh(Machine& machine, Disk& disk, const MachineStore& store, std::string* why);
 
 }  // namespace macsim::DiskProber

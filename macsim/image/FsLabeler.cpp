@@ -2,16 +2,28 @@
 
 #include "image/HostTools.h"
 #include "image/ImageFile.h"
+#include "image/NtfsVolumeName.h"
 #include "image/ScratchFile.h"
 
 namespace macsim::FsLabeler {
+namespace {
 
-static std::pair<std::string, std::vector<std::string>> command(const std::string& kind, const std::string& label,
-                                                                const std::string& file) {
-  if (kind == "msdos") return {"fatlabel", {file, label}};
-  if (kind == "exfat") return {"exfatlabel", {file, label}};
-  return {"ntfslabel", {"--force", file, label}};
+struct Command {
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+};
+
+// A label must reach each tool as a label, never as an option.
+Command command(const std::string& kind, const std::string& label, const std::string& file) {
+  if (kind == "msdos") return {"fatlabel", {"--", file, label}, {}};
+  // exfatlabel takes the device and label at fixed places and knows no "--":
+  // with POSIXLY_CORRECT, getopt stops at the device instead of reading on.
+  if (kind == "exfat") return {"exfatlabel", {file, label}, {"POSIXLY_CORRECT=1"}};
+  return {"ntfslabel", {"--force", file, label}, {}};
 }
+
+}  // namespace
 
 bool relabel(const std::string& kind, const std::string& label, const std::string& path, uint64_t offset,
              uint64_t length, const std::string& scratchFolder, std::string* why) {
@@ -20,12 +32,16 @@ bool relabel(const std::string& kind, const std::string& label, const std::strin
     if (why) *why = "cannot read the volume";
     return false;
   }
-  auto [program, args] = command(kind, label, scratch.path());
-  auto result = HostTools::run(program, args);
+  // ntfslabel reads every "-…" argument as an option, wherever it stands: the
+  // label is written with a stand-in first character, then that one is set.
+  bool dashed = kind == "ntfs" && label.size() > 1 && label.front() == '-';
+  Command c = command(kind, dashed ? "X" + label.substr(1) : label, scratch.path());
+  auto result = HostTools::run(c.program, c.args, std::nullopt, c.env);
   if (!result.ok()) {
-    if (why) *why = HostTools::failure(program, result);
+    if (why) *why = HostTools::failure(c.program, result);
     return false;
   }
+  if (dashed && !NtfsVolumeName::replaceFirstUnit(scratch.path(), 'X', '-', why)) return false;
   if (!ImageFile::writeBackChanges(scratch.path(), path, offset, length)) {
     if (why) *why = "cannot write the new label";
     return false;

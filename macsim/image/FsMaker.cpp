@@ -2,11 +2,11 @@
 
 #include "image/HostTools.h"
 #include "image/ImageFile.h"
-#include "image/ScratchFile.h"
 
 namespace macsim::FsMaker {
 namespace {
 
+// Labels are option values; "--" ends the options before the file where the tool knows it.
 std::pair<std::string, std::vector<std::string>> command(const FsSpec& spec, const std::string& file) {
   if (spec.kind == "msdos") {
     std::vector<std::string> args = {"-S", std::to_string(spec.sectorSize), "-h", std::to_string(spec.hiddenSectors)};
@@ -14,15 +14,16 @@ std::pair<std::string, std::vector<std::string>> command(const FsSpec& spec, con
     if (spec.fatVersion == "FAT16") args.insert(args.end(), {"-F", "16"});
     if (spec.fatVersion == "FAT12") args.insert(args.end(), {"-F", "12"});
     if (!spec.label.empty()) args.insert(args.end(), {"-n", spec.label});
-    args.push_back(file);
+    args.insert(args.end(), {"--", file});
     return {"mkfs.fat", args};
   }
   if (spec.kind == "exfat") {
     std::vector<std::string> args;
     if (!spec.label.empty()) args = {"-L", spec.label};
-    args.push_back(file);
+    args.insert(args.end(), {"--", file});
     return {"mkfs.exfat", args};
   }
+  // mkntfs knows no "--"; the file is an absolute path.
   std::vector<std::string> args = {"-F", "-Q", "-s", std::to_string(spec.sectorSize), "-p",
                                    std::to_string(spec.hiddenSectors), "-H", "255", "-S", "63"};
   if (!spec.label.empty()) args.insert(args.end(), {"-L", spec.label});
@@ -32,31 +33,36 @@ std::pair<std::string, std::vector<std::string>> command(const FsSpec& spec, con
 
 }  // namespace
 
-bool make(const FsSpec& spec, const std::string& path, uint64_t offset, uint64_t length,
-          const std::string& scratchFolder, std::string* why) {
-  if (spec.kind.empty()) {
-    if (!ImageFile::zeroWindow(path, offset, length)) {
-      if (why) *why = "cannot clear the partition";
-      return false;
-    }
-    return true;
-  }
-  ScratchFile scratch(scratchFolder, length);
-  if (!scratch.ok()) {
+std::optional<Prepared> prepare(const FsSpec& spec, uint64_t length, const std::string& scratchFolder,
+                                std::string* why) {
+  Prepared prepared;
+  prepared.length = length;
+  if (spec.kind.empty()) return prepared;
+  prepared.scratch = std::make_unique<ScratchFile>(scratchFolder, length);
+  if (!prepared.scratch->ok()) {
     if (why) *why = "cannot make a scratch file in " + scratchFolder;
-    return false;
+    return std::nullopt;
   }
-  auto [program, args] = command(spec, scratch.path());
+  auto [program, args] = command(spec, prepared.scratch->path());
   auto result = HostTools::run(program, args);
   if (!result.ok()) {
     if (why) *why = HostTools::failure(program, result);
-    return false;
+    return std::nullopt;
   }
-  if (!ImageFile::copyWindow(scratch.path(), 0, path, offset, length)) {
-    if (why) *why = "cannot write the new file system";
-    return false;
-  }
-  return true;
+  return prepared;
+}
+
+bool place(const Prepared& prepared, const std::string& path, uint64_t offset, std::string* why) {
+  bool ok = prepared.scratch ? ImageFile::copyWindow(prepared.scratch->path(), 0, path, offset, prepared.length)
+                             : ImageFile::zeroWindow(path, offset, prepared.length);
+  if (!ok && why) *why = prepared.scratch ? "cannot write the new file system" : "cannot clear the partition";
+  return ok;
+}
+
+bool make(const FsSpec& spec, const std::string& path, uint64_t offset, uint64_t length,
+          const std::string& scratchFolder, std::string* why) {
+  auto prepared = prepare(spec, length, scratchFolder, why);
+  return prepared && place(*prepared, path, offset, why);
 }
 
 }  // namespace macsim::FsMaker

@@ -190,4 +190,9 @@ std::string readBytes(const std::string& path, uint64_t offset, size_t length) {
   return out;
 }
 
+bool writeBytes(const std::string& path, uint64_t offset, const std::string& bytes) {
+  Fd fd(path, O_WRONLY);
+  return fd && writeFully(fd.get(), bytes.data(), bytes.size(), offset);
+}
+
 }  // namespace macsim::ImageFile

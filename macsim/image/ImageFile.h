@@ -34,5 +34,7 @@ bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t d
 
 // Reads up to `length` bytes at `offset`; empty on failure or a short read.
 std::string readBytes(const std::string& path, uint64_t offset, size_t length);
+// Writes all of `bytes` at `offset` of an existing file; false on a short write.
+bool writeBytes(const std::string& path, uint64_t offset, const std::string& bytes);
 
 }  // namespace macsim::ImageFile

@@ -37,7 +37,7 @@ TableEntry entryFrom(const nlohmann::json& p, bool gpt) {
 }  // namespace
 
 std::optional<TableInfo> read(const std::string& path, std::string* why) {
-  auto result = HostTools::run("sfdisk", {"--json", path});
+  auto result = HostTools::run("sfdisk", {"--json", "--", path});
   TableInfo info;
   if (!result.started) {
     if (why) *why = HostTools::failure("sfdisk", result);
@@ -82,14 +82,14 @@ static std::string script(const TableInfo& table) {
 bool write(const std::string& path, const TableInfo& table, std::string* why) {
   auto result = HostTools::run("sfdisk",
                                {"--quiet", "--no-reread", "--no-tell-kernel", "--wipe", "always",
-                                "--wipe-partitions", "never", path},
+                                "--wipe-partitions", "never", "--", path},
                                script(table));
   if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
   return result.ok();
 }
 
 bool remove(const std::string& path, int index, std::string* why) {
-  auto result = HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--delete", path,
+  auto result = HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--delete", "--", path,
                                           std::to_string(index)});
   if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
   return result.ok();

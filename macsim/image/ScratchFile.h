@@ -1,4 +1,8 @@
 // ScratchFile: a sparse temporary file that is removed with the object.
+//
+// Its name carries the process id ("scratch-<pid>-XXXXXX"), so the files of
+// a call that was killed can be told from those of a live one and removed
+// by the next call (removeAbandoned).
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,9 @@ class ScratchFile {
 
   bool ok() const { return !path_.empty(); }
   const std::string& path() const { return path_; }
+
+  // Removes the scratch files in `folder` whose process has ended.
+  static void removeAbandoned(const std::string& folder);
 
  private:
   std::string path_;

@@ -9,11 +9,13 @@
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
+#include "image/ScratchFile.h"
 #include "machine/HostDevices.h"
 #include "machine/MachineFactory.h"
 #include "model/ApfsRecords.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
+#include "model/Text.h"
 #include "model/VolumeRefs.h"
 
 namespace macsim::Commands {
@@ -54,12 +56,21 @@ std::optional<Parsed> parse(const std::vector<std::string>& args) {
   return p;
 }
 
+// The machine's lock, or nullopt after saying why it cannot be taken.
+std::optional<FileLock> lockOf(const MachineStore& store) {
+  FileLock lock = store.lock();
+  if (lock.held()) return lock;
+  fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
+  return std::nullopt;
+}
+
 int init(const Parsed& p) {
   MachineStore store(p.root);
   std::error_code ec;
   std::filesystem::create_directories(p.root, ec);
   if (ec) return fail("cannot create " + p.root + ": " + ec.message());
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
   if (store.exists()) return fail("a machine already exists at " + p.root);
   ::mkdir(store.volumesFolder().c_str(), 0755);
   Machine m = MachineFactory::emptyMachine();
@@ -71,6 +82,10 @@ int init(const Parsed& p) {
 
 int attach(const Parsed& p) {
   if (p.operand.empty()) return fail("attach needs an image or a device");
+  // The name is shown by every listing: text only, no terminal escapes.
+  if (Text::hasControl(p.name) || !Text::validUtf8(p.name)) {
+    return fail("a disk name must be UTF-8 text without control characters");
+  }
   std::error_code ec;
   std::string path = std::filesystem::canonical(p.operand, ec).string();
   if (ec) return fail("cannot find " + p.operand);
@@ -84,7 +99,8 @@ int attach(const Parsed& p) {
   std::string why;
   if (device && !HostDevices::unused(path, &why)) return fail(why);
   MachineStore store(p.root);
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
   auto m = store.load(&why);
   if (!m) return fail(why);
   for (const Disk& d : m->disks) {
@@ -104,7 +120,8 @@ int attach(const Parsed& p) {
 
 int detach(const Parsed& p) {
   MachineStore store(p.root);
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
   std::string why;
   auto m = store.load(&why);
   if (!m) return fail(why);
@@ -139,7 +156,9 @@ int show(const Parsed& p) {
 
 int refresh(const Parsed& p) {
   MachineStore store(p.root);
-  FileLock lock = store.lock();
+  auto lock = lockOf(store);
+  if (!lock) return 1;
+  ScratchFile::removeAbandoned(store.scratchFolder());
   std::string why;
   auto m = store.load(&why);
   if (!m) return fail(why);

@@ -97,7 +97,7 @@ void makeSystem(Machine& m, const MachineStore& store, Container& c) {
 }
 
 bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
-  std::string image = store.absolute(d.image), scratch = store.root() + "/.scratch";
+  std::string image = store.absolute(d.image), scratch = store.scratchFolder();
   DemoFiles::Files files = {{"Read Me.txt", "Files of the simulated Mac's demo disks.\n"},
                             {"notes.txt", "A second small file.\n"}};
   for (const Partition& p : d.partitions) {

@@ -16,6 +16,7 @@ std::string Target::wholeId() const {
   return {};
 }
 
+// Decimal digits without a leading zero ("0" itself is a number).
 static bool readNumber(std::string_view text, size_t& pos, int& out) {
   size_t start = pos;
   long value = 0;
@@ -25,26 +26,19 @@ static bool readNumber(std::string_view text, size_t& pos, int& out) {
     ++pos;
   }
   out = static_cast<int>(value);
-  return pos > start;
-}
-
-static bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  }
-  return true;
+  return pos > start && !(text[start] == '0' && pos - start > 1);
 }
 
 std::optional<DiskNumber> parseIdentifier(std::string_view text) {
-  if (startsWithNoCase(text, "/dev/r")) text.remove_prefix(6);
-  else if (startsWithNoCase(text, "/dev/")) text.remove_prefix(5);
-  if (!startsWithNoCase(text, "disk")) return std::nullopt;
+  // Exactly the forms the disk tool takes: lower case, no padding.
+  if (text.rfind("/dev/rdisk", 0) == 0) text.remove_prefix(6);
+  else if (text.rfind("/dev/disk", 0) == 0) text.remove_prefix(5);
+  if (text.rfind("disk", 0) != 0) return std::nullopt;
   size_t pos = 4;
   DiskNumber n;
   if (!readNumber(text, pos, n.disk)) return std::nullopt;
   if (pos < text.size()) {
-    if (std::tolower(static_cast<unsigned char>(text[pos])) != 's') return std::nullopt;
+    if (text[pos] != 's') return std::nullopt;
     ++pos;
     if (!readNumber(text, pos, n.slice) || n.slice == 0) return std::nullopt;
   }

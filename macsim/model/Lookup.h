@@ -1,7 +1,7 @@
 // Lookup: what an identifier argument of a tool names on the machine.
 //
-// Accepted forms: "disk4", "disk4s2", "/dev/disk4s2", "/dev/rdisk4s2" (any
-// letter case), and the mount point of a mounted volume ("/", "/Volumes/X"
+// Accepted forms: "disk4", "disk4s2", "/dev/disk4s2", "/dev/rdisk4s2" (lower
+// case, numbers without leading zeros, as the disk tool takes them), and the mount point of a mounted volume ("/", "/Volumes/X"
 // for the machine's Volumes folder, or the folder's real path).
 #pragma once
 
@@ -35,7 +35,7 @@ struct DiskNumber {
   int slice = -1;  // -1: whole disk
 };
 
-// "disk4s2" -> {4, 2}; /dev/ and /dev/r prefixes allowed; case ignored.
+// "disk4s2" -> {4, 2}; /dev/ and /dev/r prefixes allowed; "Disk4", "disk04" refused.
 std::optional<DiskNumber> parseIdentifier(std::string_view text);
 std::string identifierText(const DiskNumber& n);
 

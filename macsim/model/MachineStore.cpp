@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,6 +17,12 @@
 namespace macsim {
 
 MachineStore::MachineStore(std::string root) : root_(std::move(root)) {
+  // Absolute, so no path handed to a host tool can begin with "-".
+  std::error_code ec;
+  if (!root_.empty() && root_.front() != '/') {
+    auto absolute = std::filesystem::absolute(root_, ec);
+    if (!ec) root_ = absolute.string();
+  }
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
 }
 

@@ -22,6 +22,7 @@ class MachineStore {
   std::string machineFile() const { return root_ + "/machine.json"; }
   std::string callsFile() const { return root_ + "/calls.jsonl"; }
   std::string volumesFolder() const { return root_ + "/Volumes"; }
+  std::string scratchFolder() const { return root_ + "/.scratch"; }
   // A stored path made absolute: "Volumes/X" -> "<root>/Volumes/X"; "/" stays "/".
   std::string absolute(const std::string& stored) const;
   // The inverse for paths inside the machine folder; others stay absolute.

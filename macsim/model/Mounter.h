@@ -14,11 +14,14 @@
 
 namespace macsim::Mounter {
 
-// Mounts a volume named `name` at a fresh mount point; returns it (stored form).
+// Mounts a volume named `name` at a fresh mount point; returns it (stored
+// form), or "" when no folder can be made (the volume stays unmounted). A
+// folder name longer than a path component allows is shortened.
 std::string mount(const Machine& machine, const MachineStore& store, const std::string& name);
 // Forgets `mountPoint` (stored form) and removes its folder when empty.
 void unmount(const MachineStore& store, std::string& mountPoint);
-// Moves a mounted volume's folder to the mount point for its new name.
+// Moves a mounted volume's folder to the mount point for its new name; ""
+// when the volume cannot stay mounted.
 std::string rename(const Machine& machine, const MachineStore& store, const std::string& mountPoint,
                    const std::string& newName);
 

@@ -72,6 +72,11 @@ std::optional<std::vector<PlannedPartition>> plan(uint64_t diskBytes, const std:
     if (why) *why = "An MBR partition map holds at most 4 partitions";
     return std::nullopt;
   }
+  if (scheme == "GPT" && out.size() > kGptEntries) {
+    if (why) *why = "A GPT partition map holds at most " + std::to_string(kGptEntries) +
+                    " partitions, the EFI system partition included";
+    return std::nullopt;
+  }
   return out;
 }
 

@@ -8,6 +8,7 @@
 // "Free Space" entries take room but make no partition. A last fixed-size
 // partition that overshoots the end by at most 1 MiB is shortened to fit
 // (the disk's own structures take that much); anything larger does not fit.
+// A map holds at most 4 (MBR) or 128 (GPT) partitions.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,7 @@ namespace PartitionPlanner {
 
 inline constexpr uint64_t kEfiBytes = 209715200;  // 200 MiB
 inline constexpr uint64_t kAlign = 4096;
+inline constexpr size_t kGptEntries = 128;  // the table written before sector 40 holds no more
 
 std::optional<std::vector<PlannedPartition>> plan(uint64_t diskBytes, const std::string& scheme,
                                                   const std::vector<PlanRequest>& requests, std::string* why);

@@ -8,6 +8,7 @@
 namespace macsim::PasswordRecord {
 
 std::string make(const std::string& passphrase) {
+  if (passphrase.find('\0') != std::string::npos) return {};
   char salt[CRYPT_GENSALT_OUTPUT_SIZE];
   if (!::crypt_gensalt_rn("$y$", 0, nullptr, 0, salt, sizeof salt)) return {};
   auto data = std::make_unique<crypt_data>();
@@ -17,7 +18,7 @@ std::string make(const std::string& passphrase) {
 }
 
 bool matches(const std::string& record, const std::string& passphrase) {
-  if (record.empty()) return false;
+  if (record.empty() || passphrase.find('\0') != std::string::npos) return false;
   auto data = std::make_unique<crypt_data>();
   const char* hash = ::crypt_r(passphrase.c_str(), record.c_str(), data.get());
   return hash && hash[0] != '*' && std::strlen(hash) == record.size() &&

@@ -6,7 +6,9 @@
 
 namespace macsim::PasswordRecord {
 
-// Empty when no hash could be made.
+// Empty when no hash could be made. crypt(3) ends a passphrase at its first
+// NUL byte, so a passphrase holding one is refused: it would otherwise be
+// unlocked by the part before the NUL.
 std::string make(const std::string& passphrase);
 bool matches(const std::string& record, const std::string& passphrase);
 

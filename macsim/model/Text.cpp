@@ -48,6 +48,21 @@ std::string humanSize(uint64_t bytes) {
   return text;
 }
 
+namespace {
+
+// "12", "2.5": digits with at most one point between digits.
+bool plainDecimal(std::string_view s) {
+  size_t digits = 0, points = 0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (std::isdigit(static_cast<unsigned char>(s[i]))) ++digits;
+    else if (s[i] == '.' && i > 0 && i + 1 < s.size() && points++ == 0) continue;
+    else return false;
+  }
+  return digits > 0;
+}
+
+}  // namespace
+
 SizeWord parseSize(std::string_view word) {
   SizeWord out;
   if (word.empty() || word.size() > 40) return out;
@@ -61,9 +76,10 @@ SizeWord parseSize(std::string_view word) {
     unit = static_cast<char>(std::toupper(static_cast<unsigned char>(number.back())));
     number.pop_back();
   }
-  char* end = nullptr;
-  double v = std::strtod(number.c_str(), &end);
-  if (number.empty() || end != number.c_str() + number.size() || !std::isfinite(v) || v < 0) return out;
+  // strtod alone would take " 10", "0x10", "1e3" and "inf".
+  if (!plainDecimal(number)) return out;
+  double v = std::strtod(number.c_str(), nullptr);
+  if (!std::isfinite(v)) return out;
   double scale = 0;
   switch (unit) {
     case 'B': scale = 1; break;
@@ -81,6 +97,32 @@ SizeWord parseSize(std::string_view word) {
   if (out.value > 9.0e18) return out;
   out.ok = true;
   return out;
+}
+
+bool validUtf8(std::string_view s) {
+  static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+    if (extra == 4 || s.size() - i <= extra) return false;
+    uint32_t cp = extra == 0 ? c : c & (0x3Fu >> extra);
+    for (size_t k = 1; k <= extra; ++k) {
+      unsigned char next = static_cast<unsigned char>(s[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3Fu);
+    }
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool hasControl(std::string_view s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7F) return true;
+  }
+  return false;
 }
 
 }  // namespace macsim::Text

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "model/Text.h"
+
 namespace macsim::VolumeNames {
 
 size_t utf16Length(const std::string& utf8) {
@@ -35,8 +37,13 @@ static std::optional<Named> fatName(const std::string& name, std::string* why) {
 }
 
 std::optional<Named> forFileSystem(const std::string& kind, const std::string& name, std::string* why) {
-  if (name.find('\0') != std::string::npos || name.find('\n') != std::string::npos) {
+  // Escapes would reach terminals through the listings, and XML cannot hold them.
+  if (Text::hasControl(name)) {
     if (why) *why = "volume names cannot contain control characters";
+    return std::nullopt;
+  }
+  if (!Text::validUtf8(name)) {
+    if (why) *why = "volume names must be UTF-8 text";
     return std::nullopt;
   }
   if (kind == "msdos") return fatName(name, why);

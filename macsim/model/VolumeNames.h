@@ -18,8 +18,9 @@ struct Named {
   std::string name;   // shown by the tools
 };
 
-// nullopt (with a reason) when `name` is not valid for `kind`
-// ("msdos", "exfat", "ntfs", "hfs", "apfs").
+// nullopt (with a reason) when `name` is not valid for `kind` ("msdos",
+// "exfat", "ntfs", "hfs", "apfs"). Every name must be UTF-8 text without
+// control characters (C0 and DEL).
 std::optional<Named> forFileSystem(const std::string& kind, const std::string& name, std::string* why);
 // Number of UTF-16 code units of a UTF-8 text.
 size_t utf16Length(const std::string& utf8);

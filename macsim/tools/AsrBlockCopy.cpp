@@ -7,6 +7,7 @@
 #include "model/Guid.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
+#include "model/RunningSystem.h"
 #include "model/VolumeRefs.h"
 #include "tools/AsrOptions.h"
 
@@ -77,7 +78,7 @@ int copyOneVolume(ToolContext& ctx, Edit& edit, const Window& src, const Window&
 bool setType(const std::string& path, const Disk& disk, const Partition& p, const std::string& type) {
   if (p.type == type) return true;
   std::string code = disk.scheme == "GPT" ? type : type.substr(2);
-  return HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", path,
+  return HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", "--", path,
                                    std::to_string(p.index), code}).ok();
 }
 
@@ -87,6 +88,7 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
   for (VolumeRef& v : volumesOnDisk(m, dst.disk->id)) {
     if (v.mounted() && (!dst.partition || v.id == dst.id || v.apfs)) Mounter::unmount(store, v.mountPoint());
   }
+  if (!edit.checkpoint(*dst.disk)) return 1;
   std::optional<Container> sourceContainer;
   if (Container* c = m.containerOnStore(src.id)) sourceContainer = *c;
   std::optional<FsVolume> sourceFs = src.partition ? src.partition->volume : src.disk->volume;
@@ -135,8 +137,8 @@ int asrBlockCopy(ToolContext& ctx, const AsrOptions& o) {
   if (!o.erase && o.sourceVolumeUuid.empty()) return refuse(ctx, "a block restore needs --erase");
   bool overlap = src->disk == dst->disk && src->offset < dst->offset + dst->length && dst->offset < src->offset + src->length;
   if (overlap) return refuse(ctx, "the source and the target overlap");
-  for (const VolumeRef& v : volumesOnDisk(m, dst->disk->id)) {
-    if (v.mounted() && v.system()) return refuse(ctx, "the target is in use by the running system");
+  if (RunningSystem::onDisk(m, dst->disk->id) || RunningSystem::within(m, dst->target)) {
+    return refuse(ctx, "the target is in use by the running system");
   }
   if (o.sourceVolumeUuid.empty() && dst->length < src->length) {
     return refuse(ctx, "the target (" + std::to_string(dst->length) + " bytes) is smaller than the source (" +

@@ -10,6 +10,7 @@
 #include "model/Guid.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
+#include "model/RunningSystem.h"
 #include "tools/AsrOptions.h"
 
 namespace macsim {
@@ -39,7 +40,7 @@ bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg) {
   Machine& m = edit->machine();
   Target t = lookup(m, ctx.store(), targetArg);
   Container* system = runningSystem(m);
-  if (t.kind != Target::Kind::ApfsVolume || !system) return false;
+  if (t.kind != Target::Kind::ApfsVolume || !system || RunningSystem::within(m, t)) return false;
   std::vector<ApfsVolume> copies = system->volumes;
   Container& into = *t.container;
   for (ApfsVolume& v : into.volumes) {
@@ -69,6 +70,11 @@ int asrRestoreRunningSystem(ToolContext& ctx, const AsrOptions& o) {
     Target t = lookup(*m, ctx.store(), o.target);
     if (t.kind != Target::Kind::ApfsVolume) {
       ctx.out("asr: Couldn't find the target volume " + o.target + "\n");
+      return 1;
+    }
+    // The system cannot be restored over itself, nor over any volume of its container.
+    if (RunningSystem::within(*m, t)) {
+      ctx.out("asr: the target " + o.target + " is in use by the running system\n");
       return 1;
     }
     script = m->asr;

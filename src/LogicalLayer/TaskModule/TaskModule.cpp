@@ -12,6 +12,7 @@
 #include "LogicalLayer/TaskModule/DiskManVolumeOpen.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeRename.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeUnMount.h"
+#include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
 
 namespace {
@@ -31,6 +32,12 @@ std::optional<std::string> wholeDiskOfIdentifier(const std::string& volume) {
   return match[1].str();
 }
 
+// The engines this layer builds itself are there unless a caller gave its own.
+TaskEngines withBuiltInEngines(TaskEngines engines) {
+  if (!engines.fat2ExFat) engines.fat2ExFat = std::make_shared<Fat2ExFatFactory>();
+  return engines;
+}
+
 template <typename Sink>
 std::shared_ptr<Sink> collectorAs(const TaskInfoCollector& collector) {
   const auto* sink = std::get_if<std::shared_ptr<Sink>>(&collector);
@@ -45,7 +52,7 @@ TaskModule& TaskModule::sharedInstance() {
 }
 
 TaskModule::TaskModule(Environment env)
-    : engines_(std::move(env.engines)),
+    : engines_(withBuiltInEngines(std::move(env.engines))),
       reports_(env.reports ? std::move(env.reports) : std::make_shared<TaskUsageReports>()),
       spaceAnalysisManager_(env.spaceAnalysis ? std::move(env.spaceAnalysis)
                                               : std::make_shared<SpaceAnalysisManager>()),
@@ -61,7 +68,7 @@ void TaskModule::SetDeviceModule(std::shared_ptr<DeviceModule> device) {
 
 void TaskModule::SetEngines(TaskEngines engines) {
   std::lock_guard lock(m_);
-  engines_ = std::move(engines);
+  engines_ = withBuiltInEngines(std::move(engines));
 }
 
 void TaskModule::SetUsageReports(std::shared_ptr<TaskUsageReports> reports) {

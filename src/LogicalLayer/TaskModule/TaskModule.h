@@ -14,7 +14,9 @@
 // volume, mount, unmount, rename, erase), 14 a BitLocker volume through the
 // NTFS write service, 15 a space-analysis scan. Types 0 to 6 and 14 are built
 // by the engines' factories (TaskEngines); while a factory is absent its
-// types answer id 0 and kEngineUnavailable. Type 16 and above build nothing.
+// types answer id 0 and kEngineUnavailable. The FAT-to-exFAT factory is
+// built in (Fat2ExFatFactory) unless the caller gives its own. Type 16 and
+// above build nothing.
 //
 // The module holds the task it created last (the current task) with its
 // usage-report collector until the next CreateTask; a task running on its own

@@ -1,0 +1,120 @@
+// CExFatFormatter: the geometry of the exFAT volume that replaces a FAT32
+// volume in place, and the writer of its metadata.
+//
+// Geometry: the cluster heap is the FAT32 data area (exFAT cluster n is
+// FAT32 cluster n), the single exFAT FAT takes the place of the first FAT32
+// FAT (of the second when the reserved area is shorter than the two boot
+// regions), and the allocation bitmap and up-case table get clusters the
+// FAT32 volume does not use. So the conversion moves no data, and until the
+// boot region is written the FAT32 volume is untouched.
+//
+// Writes: WriteBitmapProc and WriteUpcaseTableProc queue their clusters on
+// the write device; WriteFatTableProc is the switch: one write that holds the
+// main and backup boot regions and the exFAT FAT, made after everything else
+// has reached the disk. The exFAT FAT keeps every FAT32 link (with the exFAT
+// end-of-chain and bad-cluster values), so a FAT32 reader of a half-written
+// switch still finds its files; the links of the new directories, the bitmap
+// and the up-case table are laid over it.
+// One thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "DiskOperations/Common/CCallBackOperate.h"
+#include "DiskOperations/Common/DataBuffer.h"
+#include "DiskOperations/LibExFAT/CachePartitionDevice.h"
+#include "DiskOperations/LibExFAT/ExfatOnDisk.h"
+#include "DiskOperations/LibExFAT/FatTable.h"
+#include "DiskOperations/LibExFAT/IExfatConvertible.h"
+
+struct EXFAT_FORMAT_PARAMETER {
+  CachePartitionDevice* device = nullptr;  // receives every write
+  uint64_t totalSectors = 0;
+  uint64_t startSector = 0;
+  uint32_t sectorsPerCluster = 0;
+  CCallBackOperate* callback = nullptr;
+};
+
+class CExFatFormatter {
+ public:
+  // A switch larger than this is written as the FAT first and the boot
+  // regions after it instead of in one write.
+  static constexpr uint64_t kMaxSwitchBytes = 256ull << 20;
+
+  explicit CExFatFormatter(const EXFAT_FORMAT_PARAMETER& parameter);
+  virtual ~CExFatFormatter() = default;
+
+  // Plans the geometry over the source's layout; false when it cannot hold
+  // an exFAT volume (the reason is logged).
+  bool Init(const SourceLayout& source);
+
+  uint32_t FatOffset() const { return m_fatOffset; }
+  uint32_t FatLength() const { return m_fatLength; }
+  uint32_t ClusterHeapOffset() const { return m_heapOffset; }
+  uint32_t ClusterCount() const { return m_clusterCount; }
+  uint32_t BitmapClusters() const { return m_bitmapClusters; }
+  uint32_t UpcaseClusters() const { return m_upcaseClusters; }
+  uint32_t BytesPerCluster() const { return m_bytesPerCluster; }
+  uint64_t LogicClusterToPhysSector(uint32_t cluster) const {
+    return m_heapOffset + (uint64_t{cluster - 2} << m_sectorsPerClusterShift);
+  }
+  std::shared_ptr<ExFat_Dbr> GetDbr() const { return m_dbr; }
+
+  void SetBitmapStartCluster(uint32_t cluster) { m_bitmapFirstCluster = cluster; }
+  void SetUpcaseStartCluster(uint32_t cluster) { m_upcaseFirstCluster = cluster; }
+  void SetRootDirStartCluster(uint32_t cluster);
+  // Marks `count` clusters from cluster 2 + position as allocated.
+  void SetBits(uint32_t position, uint32_t count);
+  bool GetBit(uint32_t position) const;
+  void AppendDataRun(uint32_t start, uint32_t count) { m_fatTable.AppendDataRun(start, count); }
+  void SetNextCluster(uint32_t cluster, uint32_t next) { m_fatTable.SetNextCluster(cluster, next); }
+  // A chain through whole runs, ended after the last.
+  void SetChain(const std::vector<BitmapMark<uint32_t>>& runs);
+
+  DataBuffer CreateBitmapDirEntry() const;
+  DataBuffer CreateUpCaseDirEntry() const;
+
+  // Queue the bitmap's and the up-case table's clusters; false when the
+  // device refused.
+  bool WriteBitmapProc();
+  bool WriteUpcaseTableProc();
+  // The twelve sectors of a boot region (both regions are identical).
+  DataBuffer BuildBootRegion();
+  // The switch, after the queue has been flushed: reads the FAT32 FAT
+  // through `source`, writes boot regions and exFAT FAT, syncs. 0, 2 or 3.
+  int WriteFatTableProc(IExfatConvertible* source, CachePartitionDevice* reader);
+
+ private:
+  bool ConstructDbr(const SourceLayout& source);
+  uint32_t PercentInUse() const;
+  // Turns a FAT32 FAT sector into the exFAT one: end and bad marks, the two
+  // reserved entries, nothing past the heap.
+  void TranslateFatSector(uint64_t index, uint8_t* sector) const;
+  int WriteFatRegion(IExfatConvertible* source, CachePartitionDevice* reader, DataBuffer* region,
+                     uint64_t regionStart);
+
+  uint64_t m_totalSectors;
+  uint64_t m_startSector;
+  uint32_t m_sectorsPerCluster;
+  uint32_t m_sectorsPerClusterShift = 0;
+  uint32_t m_bytesPerSector;
+  uint32_t m_bytesPerSectorShift = 0;
+  uint32_t m_bytesPerCluster = 0;
+  uint32_t m_fatOffset = 0;
+  uint32_t m_fatLength = 0;
+  uint32_t m_heapOffset = 0;
+  uint32_t m_clusterCount = 0;
+  uint64_t m_sourceFatStart = 0;
+  uint32_t m_bitmapFirstCluster = 0;
+  uint32_t m_bitmapClusters = 0;
+  uint64_t m_bitmapBytes = 0;
+  uint32_t m_upcaseFirstCluster = 0;
+  uint32_t m_upcaseClusters = 0;
+  uint32_t m_rootDirCluster = 0;
+  DataBuffer m_bitmap;
+  FatTable m_fatTable;
+  CachePartitionDevice* m_device;
+  std::shared_ptr<ExFat_Dbr> m_dbr;
+  CCallBackOperate* m_callback;
+};

@@ -1,0 +1,78 @@
+#include "DiskOperations/LibFAT2ExFAT/FatNames.h"
+
+namespace {
+
+// The upper half of code page 437, the OEM code page of FAT volumes unless
+// told otherwise.
+constexpr char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7,
+    0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5,
+    0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192,
+    0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA, 0x00BA,
+    0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510,
+    0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B,
+    0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229,
+    0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0
+};
+
+char16_t cp437(uint8_t byte) { return byte < 0x80 ? static_cast<char16_t>(byte) : kCp437High[byte - 0x80]; }
+
+uint8_t asciiLower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+
+}  // namespace
+
+namespace FatNames {
+
+std::u16string DecodeOem(const uint8_t* bytes, size_t length) {
+  std::u16string text;
+  text.reserve(length);
+  for (size_t i = 0; i < length; ++i) text.push_back(cp437(bytes[i]));
+  return text;
+}
+
+std::u16string ShortNameToLongName(const uint8_t name[11], uint8_t caseFlags) {
+  uint8_t base[8];
+  uint8_t ext[3];
+  for (int i = 0; i < 8; ++i) base[i] = name[i];
+  for (int i = 0; i < 3; ++i) ext[i] = name[8 + i];
+  // A name that starts with the deleted mark stores it as 0x05.
+  if (base[0] == 0x05) base[0] = 0xE5;
+  size_t baseLen = 8;
+  while (baseLen > 0 && base[baseLen - 1] == ' ') --baseLen;
+  size_t extLen = 3;
+  while (extLen > 0 && ext[extLen - 1] == ' ') --extLen;
+  if (caseFlags & kLowerBase) {
+    for (size_t i = 0; i < baseLen; ++i) base[i] = asciiLower(base[i]);
+  }
+  if (caseFlags & kLowerExtension) {
+    for (size_t i = 0; i < extLen; ++i) ext[i] = asciiLower(ext[i]);
+  }
+  std::u16string text = DecodeOem(base, baseLen);
+  if (extLen > 0) {
+    text.push_back(u'.');
+    text += DecodeOem(ext, extLen);
+  }
+  return text;
+}
+
+std::u16string LabelToText(const uint8_t label[11]) {
+  size_t length = 11;
+  while (length > 0 && (label[length - 1] == ' ' || label[length - 1] == 0)) --length;
+  return DecodeOem(label, length);
+}
+
+uint8_t ShortNameChecksum(const uint8_t name[11]) {
+  uint8_t sum = 0;
+  for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) ? 0x80 : 0) + (sum >> 1) + name[i]);
+  return sum;
+}
+
+}  // namespace FatNames

@@ -1,0 +1,240 @@
+// The converter end to end over a table of FAT32 volumes made by mkfs.fat and
+// filled with mtools: after the conversion fsck.exfat finds the volume clean
+// and sleuthkit reads every file with the bytes, name, times and attributes
+// it read on the FAT32 volume before. A full volume is refused untouched.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+
+#include "DiskOperations/Common/CCallBackOperate.h"
+#include "DiskOperations/LibExFAT/ExfatError.h"
+#include "DiskOperations/LibFAT2ExFAT/Fat2ExFatConverter.h"
+#include "FatFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace f2e;
+
+// The engine's log goes into a folder of the test run, not the user's home.
+const bool kHome = [] {
+  static vctest::TempDir home;
+  setenv("VOLCRAFT_HOME", home.path().c_str(), 1);
+  return true;
+}();
+
+enum class Layout { Whole, Mbr, Gpt };
+
+struct Volume {
+  std::string image;
+  uint64_t start = 0;  // 512-byte sectors
+  uint64_t count = 0;
+  Mtools mtools{""};
+};
+
+Volume makeVolume(const vctest::TempDir& dir, Layout layout, FatOptions opt) {
+  Volume v;
+  v.image = dir / "disk.img";
+  if (layout == Layout::Whole) {
+    makeFat32(v.image, opt);
+    v.count = opt.bytes / 512;
+  } else {
+    const uint64_t diskBytes = opt.bytes + (2ull << 20);
+    mustRun({"truncate", "-s", std::to_string(diskBytes), v.image});
+    const std::string sectors = std::to_string(opt.bytes / 512);
+    if (layout == Layout::Mbr) {
+      run({"sh", "-c", "echo 'start=2048, size=" + sectors + ", type=c' | sfdisk -q \"$0\"", v.image});
+    } else {
+      mustRun({"sgdisk", "-n", "1:2048:+" + sectors, "-t", "1:0700", v.image});
+    }
+    opt.offsetSectors = 2048;
+    makeFat32(v.image, opt);
+    v.start = 2048;
+    v.count = opt.bytes / 512;
+  }
+  v.mtools = Mtools(v.image, v.start);
+  return v;
+}
+
+int convert(const Volume& v) {
+  FaultyDisk read(v.image, false), write(v.image);
+  CCallBackOperate bridge(nullptr, 100);
+  return Fat2ExFatConverter::Convert(&read, &write, v.start, v.count, &bridge);
+}
+
+std::string writeFile(const vctest::TempDir& dir, const std::string& name, size_t bytes, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string data(bytes, '\0');
+  for (auto& c : data) c = static_cast<char>(random());
+  const std::string path = dir / name;
+  std::ofstream(path, std::ios::binary) << data;
+  return path;
+}
+
+// A little of everything, for the geometry rows.
+void mixed(const vctest::TempDir& dir, const Volume& v) {
+  v.mtools("mmd", {"::Docs", "::Docs/Old"});
+  v.mtools("mcopy", {writeFile(dir, "a.bin", 100000, 1), "::Docs/Report 2024.bin"});
+  v.mtools("mcopy", {writeFile(dir, "b.bin", 3, 2), "::Docs/Old/tiny.txt"});
+  v.mtools("mcopy", {writeFile(dir, "c.bin", 0, 3), "::empty.dat"});
+  v.mtools("mattrib", {"+r", "+h", "::Docs/Old/tiny.txt"});
+}
+
+struct Row {
+  std::string name;
+  Layout layout;
+  FatOptions opt;
+  std::function<void(const vctest::TempDir&, const Volume&)> fill;
+  int expect = EXFAT_SUCCESS;
+  size_t detailed = 300;
+  std::string label;  // what the exFAT label must read when sleuthkit cannot read the source
+};
+
+FatOptions sized(uint64_t mib, uint32_t clusterSectors = 0, const std::string& label = {}, uint32_t sectorSize = 512) {
+  FatOptions o;
+  o.bytes = mib << 20;
+  o.clusterSectors = clusterSectors;
+  o.label = label;
+  o.sectorSize = sectorSize;
+  return o;
+}
+
+std::vector<Row> rows() {
+  std::vector<Row> r;
+  r.push_back({"Empty", Layout::Whole, sized(256), [](auto&, auto&) {}});
+  r.push_back({"FullToTheLastCluster", Layout::Whole, sized(300, 8), [](const vctest::TempDir& dir, const Volume& v) {
+                 const std::string listing = mustRun({"mdir", "-i", v.mtools.spec(), "::"});
+                 const auto at = listing.find(" bytes free");
+                 std::string digits;
+                 for (size_t i = listing.rfind('\n', at) + 1; i < at; ++i) {
+                   if (isdigit(static_cast<unsigned char>(listing[i]))) digits += listing[i];
+                 }
+                 const uint64_t cluster = 4096;
+                 const std::string big = dir / "fill.bin";
+                 mustRun({"truncate", "-s", std::to_string(std::stoull(digits) - 16 * cluster), big});
+                 v.mtools("mcopy", {big, "::fill.bin"});
+                 // Then one cluster at a time until mtools finds none left.
+                 const std::string one = writeFile(dir, "one", cluster, 9);
+                 for (int i = 0; i < 64; ++i) {
+                   if (!run({"mcopy", "-i", v.mtools.spec(), one, "::c" + std::to_string(i)}).ok()) break;
+                 }
+                 EXPECT_NE(mustRun({"mdir", "-i", v.mtools.spec(), "::"}).find(" 0 bytes free"), std::string::npos);
+               }, EXFAT_NO_SPACE});
+  r.push_back({"DeepFolders", Layout::Whole, sized(256), [](const vctest::TempDir& dir, const Volume& v) {
+                 std::string path = "::";
+                 for (int i = 0; i < 40; ++i) {
+                   path += "level" + std::to_string(i);
+                   v.mtools("mmd", {path});
+                   path += "/";
+                 }
+                 v.mtools("mcopy", {writeFile(dir, "deep.bin", 5000, 7), path + "bottom.bin"});
+               }});
+  r.push_back({"TenThousandFilesInOneFolder", Layout::Whole, sized(256),
+               [](const vctest::TempDir& dir, const Volume& v) {
+                 const std::string src = dir / "many";
+                 std::filesystem::create_directory(src);
+                 std::vector<std::string> args;
+                 for (int i = 0; i < 10000; ++i) {
+                   const std::string p = src + "/n" + std::to_string(100000 + i) + ".dat";
+                   std::ofstream(p) << i;
+                   args.push_back(p);
+                 }
+                 v.mtools("mmd", {"::many"});
+                 args.push_back("::many/");
+                 v.mtools("mcopy", args);
+               },
+               EXFAT_SUCCESS, 40});
+  r.push_back({"LongAndUnicodeNames", Layout::Whole, sized(256), [](const vctest::TempDir& dir, const Volume& v) {
+                 const std::string longName(150, 'x');  // sleuthkit cuts longer FAT names
+                 v.mtools("mcopy", {writeFile(dir, "n1", 10, 1), "::" + longName + ".txt"});
+                 v.mtools("mcopy", {writeFile(dir, "n2", 20, 2), "::Café crème.txt"});
+                 v.mtools("mcopy", {writeFile(dir, "n3", 30, 3), "::日本語のファイル.txt"});
+                 v.mtools("mmd", {"::Ελληνικά φάκελος"});
+                 v.mtools("mcopy", {writeFile(dir, "n4", 40, 4), "::Ελληνικά φάκελος/Straße 😀.txt"});
+                 v.mtools("mcopy", {writeFile(dir, "n5", 50, 5), "::a name with  two  blanks and.dots.in.it"});
+               }});
+  r.push_back({"LowerCaseShortNames", Layout::Whole, sized(256), [](const vctest::TempDir& dir, const Volume& v) {
+                 v.mtools("mcopy", {writeFile(dir, "l1", 10, 1), "::readme.txt"});
+                 v.mtools("mcopy", {writeFile(dir, "l2", 10, 2), "::NOTES.txt"});
+                 v.mtools("mcopy", {writeFile(dir, "l3", 10, 3), "::data.BIN"});
+                 v.mtools("mmd", {"::lower"});
+               }});
+  r.push_back({"FragmentedFilesWrittenInterleaved", Layout::Whole, sized(256, 1),
+               [](const vctest::TempDir& dir, const Volume& v) {
+                 // Small files side by side, every other one deleted: what is
+                 // written next fills the holes one cluster apart.
+                 for (int i = 0; i < 24; ++i) v.mtools("mcopy", {writeFile(dir, "s", 700, i), "::s" + std::to_string(i)});
+                 for (int i = 0; i < 24; i += 2) v.mtools("mdel", {"::s" + std::to_string(i)});
+                 v.mtools("mcopy", {writeFile(dir, "frag1", 8000, 90), "::fragmented one.bin"});
+                 for (int i = 1; i < 24; i += 4) v.mtools("mdel", {"::s" + std::to_string(i)});
+                 v.mtools("mcopy", {writeFile(dir, "frag2", 3000, 91), "::fragmented two.bin"});
+               }});
+  r.push_back({"ZeroLengthFiles", Layout::Whole, sized(256), [](const vctest::TempDir& dir, const Volume& v) {
+                 v.mtools("mmd", {"::z"});
+                 for (int i = 0; i < 5; ++i) v.mtools("mcopy", {writeFile(dir, "z", 0, 0), "::z/zero" + std::to_string(i)});
+               }});
+  r.push_back({"Label", Layout::Whole, sized(256, 0, "MY DISK"), mixed});
+  const std::pair<uint32_t, uint64_t> clusters[] = {{1, 256}, {2, 256}, {4, 300}, {8, 300}, {16, 600}, {32, 1100}, {64, 2100}};
+  for (auto [spc, mib] : clusters) {
+    r.push_back({"Cluster" + std::to_string(spc * 512), Layout::Whole, sized(mib, spc), mixed});
+  }
+  r.push_back({"PartitionOnMbr", Layout::Mbr, sized(256, 0, "ON MBR"), mixed});
+  r.push_back({"PartitionOnGpt", Layout::Gpt, sized(256, 0, "ON GPT"), mixed});
+  // mtools cannot write into volumes of 4096-byte sectors: this one holds its label.
+  // Sleuthkit does not read it either: the label is compared with what mkfs.fat was given.
+  r.push_back({"Sectors4096", Layout::Whole, sized(400, 2, "FOUR K", 4096), [](auto&, auto&) {}, EXFAT_SUCCESS, 0,
+               "FOUR K"});
+  return r;
+}
+
+class ConversionTable : public ::testing::TestWithParam<Row> {};
+
+TEST_P(ConversionTable, ConvertsKeepingEveryFile) {
+  const Row& row = GetParam();
+  vctest::TempDir dir;
+  const Volume v = makeVolume(dir, row.layout, row.opt);
+  row.fill(dir, v);
+  std::string report;
+  ASSERT_TRUE(fsckFat(v.image, v.start, &report)) << report;
+  Seen before;
+  if (row.label.empty()) {
+    before = readVolume(v.image, v.start, row.detailed);
+  } else {
+    before.label = row.label;
+  }
+  const std::string hashBefore = row.expect != EXFAT_SUCCESS ? fileHash(v.image) : std::string();
+
+  const int result = convert(v);
+  ASSERT_EQ(result, row.expect);
+  if (row.expect != EXFAT_SUCCESS) {
+    EXPECT_EQ(fileHash(v.image), hashBefore) << "a refused volume is left as it was";
+    return;
+  }
+  EXPECT_EQ(fileSystemName(v.image, v.start), "EXFAT");
+  EXPECT_TRUE(fsckExfat(v.image, v.start, &report)) << report;
+  const Seen after = readVolume(v.image, v.start, row.detailed);
+  EXPECT_EQ(after.label, before.label);
+  ASSERT_EQ(after.files.size(), before.files.size());
+  for (const auto& [path, file] : before.files) {
+    auto it = after.files.find(path);
+    ASSERT_NE(it, after.files.end()) << path << " missing; after: " << [&] {
+      std::string names;
+      for (const auto& [p, f] : after.files) names += p + "\n";
+      return names;
+    }();
+    EXPECT_EQ(it->second.kind, file.kind) << path;
+    EXPECT_EQ(it->second.size, file.size) << path;
+    EXPECT_EQ(it->second.times, file.times) << path;
+    EXPECT_EQ(it->second.attributes, file.attributes) << path;
+    EXPECT_TRUE(it->second.bytes == file.bytes) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, ConversionTable, ::testing::ValuesIn(rows()),
+                         [](const auto& info) { return info.param.name; });
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Stops and failures at every write of a conversion: afterwards the volume is
+// a FAT32 volume fsck.fat accepts or an exFAT volume fsck.exfat accepts, and
+// either way every file reads as before. Damaged volumes (a cluster loop, a
+// cross-link) are refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+#include "DiskOperations/Common/CCallBackOperate.h"
+#include "DiskOperations/LibExFAT/ExfatError.h"
+#include "DiskOperations/LibFAT2ExFAT/Fat2ExFatConverter.h"
+#include "FatFixture.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace f2e;
+
+const bool kHome = [] {
+  static vctest::TempDir home;
+  setenv("VOLCRAFT_HOME", home.path().c_str(), 1);
+  return true;
+}();
+
+std::string dataFile(const vctest::TempDir& dir, const std::string& name, size_t bytes, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string data(bytes, '\0');
+  for (auto& c : data) c = static_cast<char>(random());
+  const std::string path = dir / name;
+  std::ofstream(path, std::ios::binary) << data;
+  return path;
+}
+
+// 256 MiB, 512-byte clusters, folders and fragmented files; made once.
+const std::string& pristine() {
+  static vctest::TempDir dir;
+  static const std::string image = [] {
+    const std::string path = dir / "pristine.img";
+    FatOptions opt;
+    opt.clusterSectors = 1;
+    opt.label = "CRASH";
+    makeFat32(path, opt);
+    Mtools m(path);
+    m("mmd", {"::a", "::a/b", "::c"});
+    for (int i = 0; i < 12; ++i) m("mcopy", {dataFile(dir, "s", 600, i), "::a/s" + std::to_string(i)});
+    for (int i = 0; i < 12; i += 2) m("mdel", {"::a/s" + std::to_string(i)});
+    m("mcopy", {dataFile(dir, "f", 5000, 50), "::a/b/fragmented.bin"});
+    m("mcopy", {dataFile(dir, "g", 70000, 51), "::c/whole.bin"});
+    for (int i = 0; i < 40; ++i) m("mcopy", {dataFile(dir, "t", 10, 100 + i), "::c/t" + std::to_string(i) + ".txt"});
+    return path;
+  }();
+  return image;
+}
+
+int convert(const std::string& image, FaultyDisk& write) {
+  FaultyDisk read(image, false);
+  CCallBackOperate bridge(nullptr, 100);
+  return Fat2ExFatConverter::Convert(&read, &write, 0, write.BlockCount(), &bridge);
+}
+
+// What a reader finds after the machine stopped: one of the two file systems, whole.
+void expectOneValidVolume(const std::string& image, const Seen& before, const std::string& what) {
+  std::string report;
+  const std::string kind = fileSystemName(image);
+  if (kind == "EXFAT") {
+    EXPECT_TRUE(fsckExfat(image, 0, &report)) << what << "\n" << report;
+  } else {
+    ASSERT_EQ(kind, "FAT32") << what;
+    EXPECT_TRUE(fsckFat(image, 0, &report)) << what << "\n" << report;
+  }
+  const Seen after = readVolume(image, 0, 0);
+  ASSERT_EQ(after.files.size(), before.files.size()) << what << " (" << kind << ")";
+  for (const auto& [path, file] : before.files) {
+    auto it = after.files.find(path);
+    ASSERT_NE(it, after.files.end()) << what << ": " << path;
+    EXPECT_TRUE(it->second.bytes == file.bytes && it->second.times == file.times) << what << ": " << path;
+  }
+}
+
+TEST(CrashSafety, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
+  vctest::TempDir dir;
+  const Seen before = readVolume(pristine(), 0, 0);
+  const std::string image = dir / "run.img";
+
+  copyImage(pristine(), image);
+  uint64_t writes = 0;
+  {
+    FaultyDisk counting(image);
+    ASSERT_EQ(convert(image, counting), EXFAT_SUCCESS);
+    writes = counting.writes();
+  }
+  ASSERT_GE(writes, 3u);
+  // Every write of this conversion, stopped at and failed at; and the stop
+  // after the last one (a run that ended but whose flush never came).
+  for (uint64_t n = 1; n <= writes + 1; ++n) {
+    for (const bool stop : {true, false}) {
+      copyImage(pristine(), image);
+      FaultyDisk disk(image);
+      (stop ? disk.stopAt : disk.failAt) = n;
+      const int result = convert(image, disk);
+      if (n <= writes) EXPECT_EQ(result, EXFAT_WRITE_ERROR) << n;
+      expectOneValidVolume(image, before, (stop ? "stopped at write " : "failed at write ") + std::to_string(n));
+    }
+  }
+}
+
+TEST(CrashSafety, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
+  vctest::TempDir dir;
+  const Seen before = readVolume(pristine(), 0, 0);
+  const std::string image = dir / "run.img";
+  copyImage(pristine(), image);
+  uint64_t writes = 0;
+  {
+    FaultyDisk counting(image);
+    ASSERT_EQ(convert(image, counting), EXFAT_SUCCESS);
+    writes = counting.writes();
+  }
+  for (uint64_t n = 1; n < writes; ++n) {
+    copyImage(pristine(), image);
+    FaultyDisk disk(image);
+    disk.tearAt = n;
+    disk.tearBlocks = 3;
+    EXPECT_NE(convert(image, disk), EXFAT_SUCCESS);
+    EXPECT_EQ(fileSystemName(image), "FAT32");
+    expectOneValidVolume(image, before, "torn at write " + std::to_string(n));
+  }
+}
+
+// FAT entry `cluster` of both FATs of a volume made with 32 reserved sectors.
+void setFatEntry(const std::string& image, uint32_t cluster, uint32_t value) {
+  const std::string boot = readBytes(image, 0, 512);
+  const uint32_t reserved = static_cast<uint8_t>(boot[14]) | static_cast<uint8_t>(boot[15]) << 8;
+  const uint32_t fatSectors = static_cast<uint32_t>(static_cast<uint8_t>(boot[36]) | static_cast<uint8_t>(boot[37]) << 8 |
+                                                    static_cast<uint8_t>(boot[38]) << 16 |
+                                                    static_cast<uint8_t>(boot[39]) << 24);
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+  for (uint32_t fat = 0; fat < 2; ++fat) {
+    writeBytes(image, (uint64_t{reserved} + uint64_t{fat} * fatSectors) * 512 + uint64_t{cluster} * 4, bytes);
+  }
+}
+
+// Entry `cluster` of the first FAT: FAT32's first copy, or exFAT's FAT.
+uint32_t fatEntry(const std::string& image, uint32_t cluster) {
+  const std::string boot = readBytes(image, 0, 512);
+  const bool exfat = boot.compare(3, 5, "EXFAT") == 0;
+  const uint32_t reserved = exfat ? static_cast<uint32_t>(static_cast<uint8_t>(boot[80]) | static_cast<uint8_t>(boot[81]) << 8 |
+                                                          static_cast<uint8_t>(boot[82]) << 16)
+                                  : static_cast<uint32_t>(static_cast<uint8_t>(boot[14]) | static_cast<uint8_t>(boot[15]) << 8);
+  const std::string e = readBytes(image, uint64_t{reserved} * 512 + uint64_t{cluster} * 4, 4);
+  return static_cast<uint8_t>(e[0]) | static_cast<uint8_t>(e[1]) << 8 | static_cast<uint8_t>(e[2]) << 16 |
+         static_cast<uint32_t>(static_cast<uint8_t>(e[3])) << 24;
+}
+
+// The first cluster of a file as fsck.fat's verbose listing does not give
+// it simply: sleuthkit's istat lists its sectors; the volume's data starts
+// right after the FATs.
+uint32_t firstCluster(const std::string& image, const std::string& path) {
+  const std::string list = mustRun({"fls", "-r", "-p", image});
+  const size_t at = list.find("\t" + path + "\n");
+  const size_t start = list.rfind(' ', at) + 1;
+  const std::string inode = list.substr(start, list.find(':', start) - start);
+  const std::string stat = mustRun({"istat", image, inode});
+  const size_t sectors = stat.find("Sectors:\n") + 9;
+  const uint64_t sector = std::stoull(stat.substr(sectors));
+  const std::string boot = readBytes(image, 0, 512);
+  const uint32_t reserved = static_cast<uint8_t>(boot[14]) | static_cast<uint8_t>(boot[15]) << 8;
+  const uint32_t fatSectors = static_cast<uint32_t>(static_cast<uint8_t>(boot[36]) | static_cast<uint8_t>(boot[37]) << 8 |
+                                                    static_cast<uint8_t>(boot[38]) << 16);
+  const uint32_t perCluster = static_cast<uint8_t>(boot[13]);
+  return static_cast<uint32_t>((sector - reserved - 2ull * fatSectors) / perCluster + 2);
+}
+
+TEST(CrashSafety, ALoopOrACrossLinkIsRefusedWithNothingWritten) {
+  vctest::TempDir dir;
+  const std::string image = dir / "bad.img";
+  const uint32_t fragmented = firstCluster(pristine(), "a/b/fragmented.bin");
+  const uint32_t whole = firstCluster(pristine(), "c/whole.bin");
+  struct Damage {
+    const char* what;
+    std::function<void()> apply;
+  };
+  const Damage damages[] = {
+      {"a loop", [&] { setFatEntry(image, whole + 3, whole + 1); }},
+      {"a cross-link", [&] { setFatEntry(image, fragmented, whole + 5); }},
+      {"a chain into a free cluster", [&] { setFatEntry(image, whole + 2, 0); }},
+  };
+  for (const Damage& damage : damages) {
+    copyImage(pristine(), image);
+    damage.apply();
+    const std::string hash = fileHash(image);
+    FaultyDisk disk(image);
+    EXPECT_EQ(convert(image, disk), EXFAT_FS_CHECK_ERROR) << damage.what;
+    EXPECT_EQ(disk.writes(), 0u) << damage.what;
+    EXPECT_EQ(fileHash(image), hash) << damage.what;
+  }
+}
+
+// The byte offset of the short entry `name83` ("WHOLE   BIN") in the image.
+uint64_t shortEntryOffset(const std::string& image, const std::string& name83) {
+  const std::string bytes = readBytes(image, 0, 64ull << 20);
+  const size_t at = bytes.find(name83);
+  EXPECT_NE(at, std::string::npos);
+  return at;
+}
+
+TEST(CrashSafety, BadClustersStayBadAndAChainLongerThanItsFileEndsAtItsLength) {
+  vctest::TempDir dir;
+  const std::string image = dir / "odd.img";
+  copyImage(pristine(), image);
+  const std::string original = readVolume(image, 0, 0).files.at("c/whole.bin").bytes;
+  // A free cluster marked bad, far from everything.
+  const uint32_t bad = 400000;
+  ASSERT_EQ(fatEntry(image, bad), 0u);
+  setFatEntry(image, bad, 0x0FFFFFF7);
+  // whole.bin keeps its chain of 137 clusters but says 1000 bytes.
+  writeBytes(image, shortEntryOffset(image, "WHOLE   BIN") + 28, std::string("\xE8\x03\0\0", 4));
+
+  FaultyDisk disk(image);
+  ASSERT_EQ(convert(image, disk), EXFAT_SUCCESS);
+  EXPECT_EQ(fatEntry(image, bad), 0xFFFFFFF7u) << "the exFAT FAT keeps the cluster bad";
+  std::string report;
+  EXPECT_TRUE(fsckExfat(image, 0, &report)) << report;
+  EXPECT_TRUE(readVolume(image, 0, 0).files.at("c/whole.bin").bytes == original.substr(0, 1000));
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// The FAT-to-exFAT task (type 2) through the task module, as the conversion
+// page drives it, on a macsim demo machine with a running device model: the
+// progress it reports, its one final value, what the disk holds afterwards
+// and the disk-tool calls it made.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Platform/ProcessRunner.h"
+#include "../ProgressLog.h"
+#include "support/MacsimMachine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vctest::ProgressLog;
+
+vc::ProcessResult tool(const std::vector<std::string>& argv) {
+  vc::ProcessSpec spec;
+  spec.program = argv.at(0);
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.extraEnv = {"MTOOLS_SKIP_CHECK=1"};
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+class Fat2ExFatOnMacsim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    device = std::make_shared<DeviceModule>(DeviceModule::Services{});
+    device->InitEnv();
+    module.SetDeviceModule(device);
+  }
+  void TearDown() override { device->UninitEnv(); }
+
+  // An external MBR disk whose first partition is a 300 MiB FAT32 volume
+  // holding a few files; its volume identifier.
+  std::string attachFatDisk() {
+    image = machine.makeImage("fat.img", 302ull << 20);
+    EXPECT_TRUE(tool({"sh", "-c", "echo 'start=2048, type=c' | sfdisk -q \"$0\"", image}).ok());
+    EXPECT_TRUE(tool({"mkfs.fat", "-F", "32", "-n", "OLDFAT", "--offset", "2048", image, std::to_string(300 * 1024)}).ok());
+    const std::string spec = image + "@@" + std::to_string(2048 * 512);
+    const std::string file = machine.path("note.txt");
+    std::ofstream(file) << "kept across the conversion";
+    EXPECT_TRUE(tool({"mmd", "-i", spec, "::Folder"}).ok());
+    EXPECT_TRUE(tool({"mcopy", "-i", spec, file, "::Folder/Note.txt"}).ok());
+    const std::string disk = machine.attach(image, true, "Old Stick");
+    EXPECT_FALSE(disk.empty());
+    const std::string volume = disk + "s1";
+    // The monitor sees the new disk at its next scan, later on a loaded machine.
+    for (int i = 0; i < 1200 && !device->GetFatFlagById(volume); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(device->GetFatFlagById(volume));
+    return volume;
+  }
+
+  int64_t drive(const std::string& volume, ProgressLog& log, int64_t* paramErr = nullptr) {
+    const uint64_t id = module.CreateTask(2);
+    EXPECT_NE(id, 0u);
+    int64_t err = 0;
+    const bool accepted = module.AddTaskParameter(4, TaskParam("/dev/" + volume), &err);
+    if (paramErr) *paramErr = err;
+    if (!accepted) return err;
+    module.setPgCallback(log.callback());
+    EXPECT_TRUE(module.StartTask(id));
+    const int64_t value = log.waitFinal(120s);
+    module.RemoveTaskParameterById(id, "");
+    return value;
+  }
+
+  std::vector<std::vector<std::string>> diskutilCalls() {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& c : machine.calls()) {
+      if (c.value("tool", "") == "diskutil") out.push_back(c.value("argv", std::vector<std::string>{}));
+    }
+    return out;
+  }
+
+  vctest::MacsimMachine machine;
+  std::shared_ptr<DeviceModule> device;
+  TaskModule module;
+  std::string image;
+};
+
+TEST_F(Fat2ExFatOnMacsim, ConvertsThePartitionReportingProgressAndOneFinalValue) {
+  const std::string volume = attachFatDisk();
+  const std::string disk = volume.substr(0, volume.find('s', 4));
+  machine.clearCalls();
+  ProgressLog log;
+  EXPECT_EQ(drive(volume, log), 100);
+
+  const auto reports = log.reports();
+  int finals = 0;
+  int64_t last = -1;
+  std::set<uint32_t> steps;
+  for (const auto& r : reports) {
+    if (r.value == 100 || r.value < 0) {
+      ++finals;
+      continue;
+    }
+    EXPECT_GT(r.value, last) << "progress only rises";
+    last = r.value;
+    steps.insert(r.code);
+  }
+  EXPECT_EQ(finals, 1);
+  EXPECT_GE(last, 0) << "progress came before the end";
+  for (uint32_t step : steps) EXPECT_TRUE(step >= 4098 && step <= 4101) << step;
+  EXPECT_EQ(reports.back().value, 100);
+
+  // The disk: an exFAT volume fsck.exfat accepts, the file kept, the MBR entry 0x07.
+  ASSERT_TRUE(tool({"dd", "if=" + image, "of=" + image + ".vol", "bs=512", "skip=2048", "status=none"}).ok());
+  const auto fsck = tool({"fsck.exfat", "-n", image + ".vol"});
+  EXPECT_TRUE(fsck.ok()) << fsck.out << fsck.err;
+  const auto files = tool({"fls", "-r", "-p", image + ".vol"});
+  EXPECT_NE(files.out.find("Folder/Note.txt"), std::string::npos) << files.out;
+  const auto table = tool({"sfdisk", "--json", image});
+  EXPECT_NE(table.out.find("\"type\": \"7\""), std::string::npos) << table.out;
+
+  // Unmounted without force before, mounted again after.
+  // (The device model's own listings come in between.)
+  bool unmounted = false, mounted = false;
+  for (const auto& c : diskutilCalls()) {
+    EXPECT_FALSE(!c.empty() && c[0] == "unmountDisk" && c.size() > 1 && c[1] == "force");
+    unmounted = unmounted || c == std::vector<std::string>{"unmountDisk", disk};
+    mounted = mounted || (unmounted && c == std::vector<std::string>{"mountDisk", "/dev/" + disk});
+  }
+  EXPECT_TRUE(unmounted && mounted);
+}
+
+TEST_F(Fat2ExFatOnMacsim, ADiskInUseIsRefusedAndLeftAlone) {
+  const std::string volume = attachFatDisk();
+  const auto before = tool({"sha256sum", image}).out;
+  machine.injectFault("diskutil", {"unmountDisk", "*"}, 1, "", "Unmount of disk failed: at least one volume could not be unmounted");
+  ProgressLog log;
+  EXPECT_EQ(drive(volume, log), -static_cast<int64_t>(Fat2ExFat::kUnmountFailed));
+  EXPECT_EQ(tool({"sha256sum", image}).out, before);
+}
+
+TEST_F(Fat2ExFatOnMacsim, AFailedRemountIsReported) {
+  const std::string volume = attachFatDisk();
+  machine.injectFault("diskutil", {"mountDisk", "*"}, 1);
+  ProgressLog log;
+  EXPECT_EQ(drive(volume, log), -static_cast<int64_t>(Fat2ExFat::kRemountFailed));
+  EXPECT_EQ(tool({"sh", "-c", "dd if=\"$0\" bs=1 skip=$((2048 * 512 + 3)) count=5 status=none", image}).out, "EXFAT");
+}
+
+TEST_F(Fat2ExFatOnMacsim, TheDemoFat32PartitionIsTooSmallAndStaysFat32) {
+  // The demo's own FAT32 partition (64 MiB) is below the 200 MiB the
+  // converter asks for: one final value, the disk mounted again.
+  std::string volume;
+  for (const auto& d : device->GetAllDiskInfo()) {
+    for (const auto& v : d.pArrVolume) {
+      const std::string id = v.diskIdentifier.value_or("");
+      if (device->GetFatFlagById(id) && device->GetExternalFlagById(d.diskIdentifier.value_or("")) && volume.empty()) {
+        volume = id;
+      }
+    }
+  }
+  ASSERT_FALSE(volume.empty());
+  ProgressLog log;
+  EXPECT_EQ(drive(volume, log), -static_cast<int64_t>(Fat2ExFat::kTooSmall));
+  EXPECT_EQ(log.finals(), 1);
+}
+
+TEST_F(Fat2ExFatOnMacsim, ParametersAreChecked) {
+  ProgressLog log;
+  int64_t err = 0;
+  module.CreateTask(2);
+  EXPECT_FALSE(module.AddTaskParameter(4, TaskParam("/dev/disk0s1"), &err));  // internal EFI partition
+  EXPECT_EQ(err, -static_cast<int64_t>(Fat2ExFat::kDiskType));
+  EXPECT_FALSE(module.AddTaskParameter(4, TaskParam("/dev/disk99s1"), &err));
+  EXPECT_EQ(err, -static_cast<int64_t>(Fat2ExFat::kDiskType));
+}
+
+}  // namespace
