@@ -16,6 +16,22 @@
 // run a key stretch (a fraction of a second): never call them on the
 // interface thread.
 //
+// What in-place conversion needs of a parsed volume, all in metadata():
+//   - the three metadata-block copies: information_offset() (65536 bytes
+//     each; metadata_ctrl().information has offset and size);
+//   - the relocated boot sectors: vblock_offset(), vblock_size(); decrypted
+//     by BackupBootSectors();
+//   - the EOW information copies: eow_information_offset() (0 when absent);
+//     the regions and bitmaps of a paused conversion: regions(), with the
+//     queries encrypted_from_offset(), contains_metadata(), full_encrypted(),
+//     full_decrypted(); conversion logs and bitmap areas: convlog_offset(),
+//     eowbitmap_offset();
+//   - the encrypted volume size (VolumeSize()), process_of_paused() and
+//     process_of_decrypt(); the builders (build_entries, build_information,
+//     build_eow_*, build_dbr_from_fsdbr) write these structures back.
+// The block-by-block passes (decrypting or encrypting in place) and the
+// conversion back to a plain volume are not part of this object yet.
+//
 // Threads: one thread drives an engine object at a time. Once a parse has
 // succeeded, the const operations (ReadRawData, AesDecryptSectors, the
 // metadata queries) may be called from several threads at once, as long as

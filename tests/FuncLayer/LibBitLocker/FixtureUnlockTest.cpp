@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <memory>
 
 #include "BitLockerFixtures.h"
@@ -265,6 +267,34 @@ TEST(FixturePlainVolume, ReadsAtAnyOffsetMatchTheWholeVolume) {
   EXPECT_FALSE(plain->ReadAt(sector.data(), 512, plain->Size() - 511));
   EXPECT_EQ(plain->ReadSector(sector.data(), plain->Size() / 512, 1), 0u);
   EXPECT_EQ(plain->WriteSector(sector.data(), 0, 1), 0u);
+}
+
+// Several readers at once, large and small reads mixed, see what one reader
+// sees alone.
+TEST(FixturePlainVolume, ConcurrentReadersSeeTheSameBytes) {
+  const FixtureImage& f = fixture("bitlk-aes-xts-128");
+  OpenVolume v(f.path);
+  ASSERT_EQ(bitlocker::Unlock(v.engine, {Credential::Kind::RecoveryPassword, f.recovery}), BitLockerError::None);
+  auto plain = PlainVolume::Open(v.engine, nullptr, 3);
+  ASSERT_TRUE(plain);
+  const uint64_t span = 12u << 20;
+  std::vector<uint8_t> alone(span);
+  ASSERT_TRUE(plain->ReadAt(alone.data(), span, 0));
+  std::vector<std::thread> readers;
+  std::atomic<int> mismatches{0};
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&, t] {
+      std::vector<uint8_t> mine(span);
+      const uint64_t step = t % 2 ? span : 4096 + 512 * t;
+      for (uint64_t at = 0; at < span; at += step) {
+        const uint64_t n = std::min(step, span - at);
+        if (!plain->ReadAt(mine.data() + at, n, at)) ++mismatches;
+      }
+      if (mine != alone) ++mismatches;
+    });
+  }
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
