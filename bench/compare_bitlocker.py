@@ -12,7 +12,10 @@ Every output is checked against images.conf's SHA-256 (the synthetic volume
 against its own plain image). The volume key for dislocker comes from
 cryptsetup bitlkDump --dump-volume-key.
 
-  bench/compare_bitlocker.py [--rounds N] [--bin build-release/bin] [--large GIB]
+  bench/compare_bitlocker.py [--rounds N] [--bin build-release/bin] [--large GIB] [--out-dir DIR]
+
+The decrypted volumes are written to --out-dir, by default /dev/shm (memory),
+so that the disk's write-back does not set the pace of either program.
 
 --large also makes a synthetic XTS volume of GIB GiB (mkntfs, then
 bench_bitlocker_volume) and measures it the same way with its password.
@@ -58,7 +61,7 @@ def volume_key_file(image, secret, method, work):
     if method in (0x8000, 0x8001):  # data key, then the tweak key from byte 32
         half = len(key) // 2
         key = key[:half].ljust(32, b"\0") + key[half:]
-    path = os.path.join(work, "fvek-%x.bin" % method)
+    path = os.path.join(work, os.path.basename(image) + ".fvek")
     with open(path, "wb") as f:
         f.write(method.to_bytes(2, "little") + key.ljust(64, b"\0"))
     return path
@@ -82,10 +85,10 @@ def run_dislocker(image, args, out):
     return seconds
 
 
-def measure(case, binary, rounds, work):
+def measure(case, binary, rounds, out_dir):
     name, image, option, secret, dis_args, key_file, expected = case
     ours_total, ours_rate, dis_total, dis_rate = [], [], [], []
-    out_ours, out_dis = os.path.join(work, "ours.img"), os.path.join(work, "dis.img")
+    out_ours, out_dis = os.path.join(out_dir, "ours.img"), os.path.join(out_dir, "dis.img")
     for r in range(rounds):
         order = [0, 1] if r % 2 == 0 else [1, 0]
         for who in order:
@@ -101,6 +104,8 @@ def measure(case, binary, rounds, work):
             for out in (out_ours, out_dis):
                 if sha256(out) != expected:
                     sys.exit("%s: %s does not have the expected SHA-256" % (name, out))
+    for out in (out_ours, out_dis):
+        os.unlink(out)
     med = statistics.median
     print("%-44s %8.3f %8.3f %9.0f %9.0f %6.2fx %6.2fx" % (
         name, med(ours_total), med(dis_total), med(ours_rate), med(dis_rate),
@@ -112,9 +117,11 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--bin", default=os.path.join(ROOT, "build-release", "bin"))
     ap.add_argument("--large", type=float, default=0)
+    ap.add_argument("--out-dir", default="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
     a = ap.parse_args()
     binary = os.path.join(a.bin, "bench_bitlocker")
     work = tempfile.mkdtemp(prefix="bench-bitlocker-")
+    out_dir = tempfile.mkdtemp(prefix="bench-bitlocker-out-", dir=a.out_dir)
     try:
         with tarfile.open(os.path.join(ROOT, "tests", "data", "bitlocker", "bitlocker-images.tar.xz")) as t:
             t.extractall(work)
@@ -146,14 +153,15 @@ def main():
             key = volume_key_file(large, "large-volume-pw", 0x8004, work)
             cases.append(("synthetic %.1f GiB xts password" % a.large, large, "--password", "large-volume-pw",
                           ["-ularge-volume-pw"], key, expected))
-        print("cores %d, rounds %d, medians; decryption alone: ours unlock excluded, dislocker with -k"
-              % (os.cpu_count(), a.rounds))
+        print("cores %d, rounds %d, medians; decryption alone: ours unlock excluded, dislocker with -k; "
+              "output in %s" % (os.cpu_count(), a.rounds, out_dir))
         print("%-44s %8s %8s %9s %9s %7s %7s" % ("volume, credential", "ours s", "disl. s", "ours MB/s",
                                                  "disl MB/s", "time", "rate"))
         for case in cases:
-            measure(case, binary, a.rounds, work)
+            measure(case, binary, a.rounds, out_dir)
     finally:
         shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(out_dir, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -3,7 +3,8 @@
 # test volumes (tests/data/bitlocker): a metadata block of each volume
 # (reader 0), the startup-key file (reader 2) and, for the whole-volume
 # reader (3), each volume's boot sector with its metadata blocks moved into
-# the first 512 KiB. Run the fuzzer with -max_len=600000.
+# the first 512 KiB (or all at 4 KiB). Run the fuzzer with -max_len=600000,
+# or -max_len=70000 for more runs a second.
 set -euo pipefail
 out=${1:?usage: make_bitlocker_seeds.sh FOLDER}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -31,6 +32,13 @@ for path in sorted(glob.glob(os.path.join(src, "*.img"))):
     for o in moved:
         volume[o:o + 65536] = block
     open(os.path.join(out, name + "-volume"), "wb").write(b"\x03" + bytes(volume[:400000]))
+    # A compact one: all three copies at 4 KiB, for runs with a small -max_len.
+    struct.pack_into("<3Q", boot, 176, 4096, 4096, 4096)
+    struct.pack_into("<3Q", block, 32, 4096, 4096, 4096)
+    compact = bytearray(4096 + 65536)
+    compact[0:512] = boot
+    compact[4096:] = block
+    open(os.path.join(out, name + "-compact"), "wb").write(b"\x03" + bytes(compact))
 bek = glob.glob(os.path.join(src, "*.BEK"))[0]
 open(os.path.join(out, "startup-key"), "wb").write(b"\x02" + open(bek, "rb").read())
 PY
