@@ -13,6 +13,7 @@
 #include "LogicalLayer/TaskModule/DiskManVolumeRename.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeUnMount.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
+#include "LogicalLayer/TaskModule/OsInstaller/OsInstallerTaskFactory.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
 
 namespace {
@@ -35,6 +36,7 @@ std::optional<std::string> wholeDiskOfIdentifier(const std::string& volume) {
 // The engines this layer builds itself are there unless a caller gave its own.
 TaskEngines withBuiltInEngines(TaskEngines engines) {
   if (!engines.fat2ExFat) engines.fat2ExFat = std::make_shared<Fat2ExFatFactory>();
+  if (!engines.installer) engines.installer = std::make_shared<OsInstallerTaskFactory>();
   return engines;
 }
 
@@ -200,6 +202,9 @@ bool TaskModule::StartTask(uint64_t taskId) {
   if (!task || task->GetTaskId() != taskId) return false;
 
   const uint64_t now = Now();
+  if (auto sink = collectorAs<CloneInfoSink>(collector); sink && (type == 0 || type == 1)) {
+    sink->sendClickStartCloneInfo(now);
+  }
   if (auto sink = collectorAs<Fat2ExfatInfoSink>(collector); sink && type == 2) sink->sendResultConfirmConvert(now);
   if (auto sink = collectorAs<BitLockerInfoSink>(collector); sink && type == 6) sink->sendConfirmTurnOnInfo(now);
   task->SetUiCallabck(pg);
