@@ -15,6 +15,8 @@ ToolFn findTool(const std::string& name) {
       {"pmset", runRecordOnly},      {"shutdown", runRecordOnly},
       {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
       {"kextunload", runRecordOnly},
+      // Not a system tool: it lives inside an installer application (see installer).
+      {"createinstallmedia", runCreateInstallMedia},
   };
   auto it = tools.find(name);
   return it == tools.end() ? nullptr : it->second;
