@@ -21,6 +21,10 @@ class builder_metadata : public builder_eow_information {
   // FVEK and VMK (all from the system's random source). False when the
   // random source failed; the registry is then empty.
   bool build_keys(const std::string& password);
+
+  // Takes the state a conversion has just written to every metadata copy:
+  // the encrypted volume size, the header's two states and the journal.
+  void take_progress(uint64_t encrypted_size, uint16_t curr_state, uint16_t next_state, conversion_journal journal);
 };
 
 }  // namespace bitlocker::builder
