@@ -145,6 +145,11 @@ class BitLockerManager {
   virtual bool ResumeConvert2Normal();
   virtual bool AdjustInformationOffset(const uint64_t* offsets, uint64_t vblock_offset);
 
+  // The largest step a pass takes (its journal may allow less); tests make
+  // passes of many small steps with it.
+  void SetConversionStepLimit(uint64_t bytes) { step_limit_ = bytes; }
+  uint64_t ConversionStepLimit() const { return step_limit_; }
+
   enum class ConversionEnd { None, Finished, Stopped, Failed };
   ConversionEnd LastConversionEnd() const { return conversion_; }
   bool processing() const { return processed_; }
@@ -190,6 +195,7 @@ class BitLockerManager {
   int8_t status_ = kStatusUnknown;
   BitLockerError error_ = BitLockerError::None;
   ConversionEnd conversion_ = ConversionEnd::None;
+  uint64_t step_limit_ = 8ull << 20;
   std::shared_ptr<const SectorCipher> cipher_;
 };
 

@@ -159,15 +159,17 @@ BitLockerError BitLockerTurnOn::prepare(const std::string& password) {
       if (e != BitLockerError::None) return e;
       auto& m = engine_->metadata();
       const uint64_t volume = engine_->PhysicalVolumeSize() / engine_->SectorSize() * engine_->SectorSize();
-      if (m.target_state() != MetadataRecorder::kEncrypted || m.eow_region_count() != 0 ||
-          (m.encrypted_volume_size() == volume && !m.journal().active)) {
+      if (m.target_state() != MetadataRecorder::kEncrypted || m.eow_region_count() != 0) {
         return BitLockerError::NotConvertible;
       }
       resumed_ = true;
+      // Encrypted to its end already: there is nothing left to do.
+      done_ = m.encrypted_volume_size() == volume && !m.journal().active;
       engine_->LockVolume();
       return BitLockerError::None;
     }
     if (const BitLockerError e = layout(); e != BitLockerError::None) return e;
+    if (method_ != 0) engine_->metadata().set_algorithm(method_);
     if (!engine_->GenerateKeys(password.c_str())) return BitLockerError::KeyNotAccepted;
     for (const auto& [id, p] : std::as_const(engine_->metadata()).get_protectors()) {
       if (const auto* r = std::get_if<recovery_passphrase_protector_t>(&p)) recovery_ = r->key;
@@ -185,6 +187,7 @@ BitLockerError BitLockerTurnOn::prepare(const std::string& password) {
 
 BitLockerError BitLockerTurnOn::run(BitLockerManager::ProgressCallback callback, void* context) {
   if (!engine_ || !engine_->processing()) return BitLockerError::NotHeld;
+  if (done_) return BitLockerError::None;
   try {
     engine_->Encryption(callback, context);
   } catch (const volume::ReaderException&) {

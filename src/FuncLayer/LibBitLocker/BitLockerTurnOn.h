@@ -27,6 +27,7 @@
 // derivation runs in prepare(): never on the interface thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,19 +51,27 @@ class BitLockerTurnOn {
 
   BitLockerError open(const std::string& path);
   // A plain NTFS volume is laid out and started; a BitLocker volume whose
-  // turn-on was stopped is unlocked with `password` to go on. NotConvertible
-  // for a BitLocker volume that is not turning on.
+  // turn-on was stopped is unlocked with `password` to go on (one that is
+  // encrypted to its end already leaves run() nothing to do).
+  // NotConvertible for a BitLocker volume whose conversion is a turn-off.
   BitLockerError prepare(const std::string& password);
+  // The encryption method of a new volume, 0x8000 to 0x8005; before
+  // prepare(). The engine's own (AES-CBC 128) otherwise.
+  void setMethod(uint16_t method) { method_ = method; }
   // The encryption pass; Finished, Stopped (the callback said so) or an error.
   BitLockerError run(BitLockerManager::ProgressCallback callback, void* context);
-  BitLockerManager::ConversionEnd end() const { return engine_ ? engine_->LastConversionEnd() : BitLockerManager::ConversionEnd::None; }
+  BitLockerManager::ConversionEnd end() const {
+    if (done_) return BitLockerManager::ConversionEnd::Finished;
+    return engine_ ? engine_->LastConversionEnd() : BitLockerManager::ConversionEnd::None;
+  }
   // The recovery password of a new volume; empty for a resumed one.
   const std::string& recoveryPassword() const { return recovery_; }
 
   // For tests: the engine, made by open().
   BitLockerManager* engine() { return engine_.get(); }
   // Makes the engine (tests give one that injects faults).
-  void setEngineFactory(std::unique_ptr<BitLockerManager> (*make)()) { make_ = make; }
+  using EngineFactory = std::function<std::unique_ptr<BitLockerManager>()>;
+  void setEngineFactory(EngineFactory make) { make_ = std::move(make); }
 
  private:
   BitLockerError layout();
@@ -71,9 +80,11 @@ class BitLockerTurnOn {
   std::string path_;
   VolumeDevice device_;
   std::unique_ptr<BitLockerManager> engine_;
-  std::unique_ptr<BitLockerManager> (*make_)() = nullptr;
+  EngineFactory make_;
   std::string recovery_;
   bool resumed_ = false;
+  bool done_ = false;
+  uint16_t method_ = 0;
 };
 
 }  // namespace bitlocker

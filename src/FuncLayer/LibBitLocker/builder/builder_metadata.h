@@ -21,6 +21,8 @@ class builder_metadata : public builder_eow_information {
   // FVEK and VMK (all from the system's random source). False when the
   // random source failed; the registry is then empty.
   bool build_keys(const std::string& password);
+  // The encryption method of new key material (before build_keys).
+  void set_algorithm(uint16_t method) { algorithm_ = method; }
 
   // Takes the state a conversion has just written to every metadata copy:
   // the encrypted volume size, the header's two states and the journal.

@@ -32,7 +32,7 @@ bool ConversionPass::setup() {
   error_ = BitLockerError::NotConvertible;
   if (sector_ == 0 || m.eow_region_count() != 0 || m.encrypted_volume_size() % sector_ != 0) return false;
   if (m.encrypted_volume_size() > engine_.PhysicalVolumeSize() || !recorder_.prepare()) return false;
-  stepBytes_ = std::min<uint64_t>(recorder_.journal_capacity() * sector_, kMaxStep) / sector_ * sector_;
+  stepBytes_ = std::min<uint64_t>(recorder_.journal_capacity() * sector_, engine_.ConversionStepLimit()) / sector_ * sector_;
   if (stepBytes_ == 0) return false;
   buffer_.resize(stepBytes_);
   error_ = BitLockerError::None;
@@ -45,7 +45,6 @@ bool ConversionPass::skipped(uint64_t o) const {
 
 bool ConversionPass::runStep(Step step, bool encrypt, uint64_t watermark) {
   auto& m = engine_.metadata();
-  const auto cipher = engine_.Cipher();
   const uint64_t bytes = step.end - step.begin, n = bytes / sector_;
   uint8_t* data = buffer_.data();
   engine_.ReadRawData(data, bytes, step.begin);
@@ -68,14 +67,15 @@ bool ConversionPass::runStep(Step step, bool encrypt, uint64_t watermark) {
         skip[i] = 1;
         continue;
       }
-      // The fingerprint is always that of the sector's encrypted form.
+      // The fingerprint is always that of the sector's encrypted form. The
+      // engine's sector operations fail for a sector the cipher refuses.
       const bool stored = m.stored_encrypted(o, s);
       if (encrypt) {
-        if (!stored && !cipher->encrypt(s, sector_, o)) return false;
+        if (!stored && !engine_.AesEncryptSectors(s, 1, o)) return false;
         journal.fingerprints[i] = sector_fingerprint(s, sector_);
       } else if (stored) {
         journal.fingerprints[i] = sector_fingerprint(s, sector_);
-        if (!cipher->decrypt(s, sector_, o)) return false;
+        if (!engine_.AesDecryptSectors(s, 1, o)) return false;
       } else {
         journal.fingerprints[i] = ~sector_fingerprint(s, sector_);
       }
@@ -133,7 +133,9 @@ ConversionPass::End ConversionPass::decrypt(Callback callback, void* context) {
         return fail(BitLockerError::UnsupportedMethod);
       }
       e = step.begin;
-      if (callback && !callback(total - e, total, context)) {
+      // The BitLocker boot sector below the last step is no work of its own.
+      const uint64_t done = e <= sector_ ? total : total - e;
+      if (callback && !callback(done, total, context)) {
         recordPause(e, false);
         return End::Stopped;
       }

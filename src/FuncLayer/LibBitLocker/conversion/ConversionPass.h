@@ -20,6 +20,9 @@
 // it. A journal found when the pass starts (a pass that was killed) is
 // settled first: its range is brought to the pass's direction.
 //
+// A step covers as many sectors as the journal has room for in the metadata
+// blocks (about 7,900), at most the engine's ConversionStepLimit().
+//
 // Progress: the callback gets (bytes done, bytes to do) after every step.
 //
 // Threads: the engine's thread; the sector work of a step is spread over the
@@ -41,9 +44,6 @@ class ConversionPass {
  public:
   using Callback = bool (*)(unsigned long long current, unsigned long long total, void* context);
   enum class End { Finished, Stopped, Failed };
-  // A step covers at most this many bytes, whatever room the journal has.
-  static constexpr uint64_t kMaxStep = 8ull << 20;
-
   // `threads` 0: one per core.
   explicit ConversionPass(BitLockerManager& engine, unsigned threads = 0);
 

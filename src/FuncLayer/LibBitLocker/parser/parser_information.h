@@ -52,6 +52,12 @@ class parser_information : public parser_dbr {
   virtual bool has_vblock_ext() const { return has_vblock_ext_; }
 
   const std::vector<uint8_t>& vmk_key() const { return vmk_key_; }
+  // The volume master key, known from an earlier unlock of the same volume:
+  // the next parse opens the volume without any protector key (and without
+  // a key stretch). Ignored unless it is 32 bytes.
+  void set_known_vmk(const std::vector<uint8_t>& vmk) {
+    if (vmk.size() == 32) vmk_key_ = vmk;
+  }
   uint32_t backup_sector_count() const { return nb_backup_sectors_; }
   // The conversion state and target state of the block header taken last
   // (1 decrypted, 2 converting, 3 and 5 paused, 4 encrypted).
