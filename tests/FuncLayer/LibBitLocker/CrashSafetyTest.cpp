@@ -139,7 +139,8 @@ TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
     ::waitpid(child, &status, 0);
     ::close(pipeFds[0]);
     EXPECT_EQ(vctest::bitlocker::readerSha256(volume, v.key), v.plainSha);
-    ASSERT_TRUE(vctest::bitlocker::turnOff(volume, v.key).finished());
+    const auto again = vctest::bitlocker::turnOff(volume, v.key);
+    ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
     EXPECT_EQ(sha256File(volume), v.plainSha);
   }
 }
