@@ -358,7 +358,9 @@ void BitLockerOperation::stop() {
 
 void BitLockerOperation::decrypt(CTaskProgress* progress) {
   BitLockerControl run(nodes());
-  auto fail = [&](int64_t code) { progress->SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, int(-code), kStepFinal); };
+  auto fail = [&](int64_t code) {
+    if (progress) progress->SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, int(-code), kStepFinal);
+  };
   std::unique_lock lock(m_);
   const std::string volume = volume_.value_or("");
   const std::string password = password_.value_or(""), recovery = recoveryPassword_.value_or("");
