@@ -235,6 +235,25 @@ TEST(BitLockerFacade, TurnOffThroughTheDevicePath) {
   EXPECT_EQ(vctest::runTool({"ntfscat", plain, "big.bin"}).out, vctest::bitlocker::bigFile());
 }
 
+// The task hands every credential, empty ones as empty texts: with only a
+// startup-key file, the run tries it after the parse and the empty checks.
+TEST(BitLockerFacade, TurnOffWithAStartupKeyFile) {
+  const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128-startup-key");
+  vctest::TempDir dir;
+  const std::string volume = dir / "volume.img";
+  std::filesystem::copy_file(f.path, volume);
+  std::filesystem::permissions(volume, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  BitLockerOperation op;
+  op.setVolume(volume);
+  op.setPassword(std::string());
+  op.setRecoveryPassword(std::string());
+  op.setBekFile(vctest::bitlocker::startupKeyPath());
+  Reports r;
+  op.decrypt(&r.progress);
+  EXPECT_EQ(r.last(), (std::pair<int, unsigned>{100, 0x3003}));
+  EXPECT_EQ(sha256File(volume), f.sha256);
+}
+
 TEST(BitLockerFacade, TurnOffFailuresWriteNothing) {
   TurnOffMachine m;
   const std::string before = sha256File(m.backing);
