@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "ViewController/Alert/SheetViewController.h"
+#include "ViewController/Alert/ConfirmSheetViewController.h"
 
 struct EjectDiskAlertParameter {
   QImage image;  // null: no icon
@@ -20,29 +20,23 @@ struct EjectDiskAlertParameter {
   QString noButtonTitle;
 };
 
-class EjectDiskAlertViewController : public SheetViewController {
+class EjectDiskAlertViewController : public ConfirmSheetViewController {
   Q_OBJECT
  public:
   enum class ButtonType { yes = 0, no = 1 };
   using Callback = std::function<void(ButtonType)>;
-  static constexpr int kFixedHeight = 186;
 
   explicit EjectDiskAlertViewController(QWidget* parent = nullptr);
 
   void configure(const EjectDiskAlertParameter& parameter, Callback callback);
   void buttonClicked(QObject* sender);
 
-  QLabel* iconImageView() const { return icon_; }
-  QLabel* titleLabel() const { return title_; }
-  NotScrollTextView* contentTextView() const { return desc_; }
-  HighLightButton* yesButton() const { return yes_; }
-  BorderButton* noButton() const { return no_; }
+  HighLightButton* yesButton() const { return primary(); }
+  BorderButton* noButton() const { return secondary(); }
+
+ protected:
+  void clicked(bool primary) override;
 
  private:
   Callback buttonActionCallback_;
-  QLabel* icon_;
-  QLabel* title_;
-  NotScrollTextView* desc_;
-  BorderButton* no_;
-  HighLightButton* yes_;
 };
