@@ -6,6 +6,8 @@
 #include "Kit/Bundle.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
+#include "View/TaskStopAnimationView.h"
+#include "Kit/Nib.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Alert/EnterPassWordAlertViewController.h"
 #include "ViewController/Alert/ErrorAlertViewController.h"
@@ -46,6 +48,12 @@ std::unique_ptr<QWidget> eject(bool busy) {
   if (busy) {
     s->yesButton()->setEnabled(false);
     s->noButton()->setEnabled(false);
+    // The busy animation over Yes while the eject runs.
+    auto* spinner = vc::kit::createFromNib<TaskStopAnimationView>().release();
+    spinner->setParent(s->yesButton());
+    spinner->setGeometry(QRect(QPoint(0, 0), QSize(105, SheetViewController::kButtonHeight)));
+    spinner->setCustomTitle(QString());
+    spinner->startAnimation();
   }
   return s;
 }
