@@ -1,9 +1,12 @@
 #include "App/AppDelegate.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QScreen>
 
 #include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
 
 #include "App/Defaults.h"
 #include "App/ExitRoad.h"
@@ -16,7 +19,7 @@
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
 #include "FuncLayer/Log/OcLog.h"
-#include "InfoLogModule/HomeInfo.h"
+#include "LogicalLayer/InfoLogModule/HomeInfo.h"
 #include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
@@ -81,7 +84,8 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
     : QObject(parent),
       env_(resolved(std::move(environment))),
       windows_(*env_.storyboard),
-      instanceLock_(env_.instanceFolder) {
+      instanceLock_(env_.instanceFolder),
+      mainHop_(std::make_unique<DelegateQueue>([this](vc::Job job) { onMain(std::move(job)); })) {
   MainMenu::Actions actions;
   actions.aboutApp = [this](QAction*) { aboutApp(); };
   actions.updateApp = [this](QAction*) { updateApp(); };
@@ -182,11 +186,7 @@ bool AppDelegate::checkRunOneInstance() {
 void AppDelegate::initConfigAndAddDiskMonitorAndTaskModule() {
   initConfig();
   addDiskMonitorAndTaskModule();
-  auto queue = std::make_shared<DelegateQueue>([this](vc::Job job) { onMain(std::move(job)); });
-  // The group keeps the queue by reference until its notify has run.
-  static std::vector<std::shared_ptr<DelegateQueue>> keep;
-  keep.push_back(queue);
-  dispatchGroup_.notify(*queue, [center = env_.center] { center->post(NotificationName::fetchedAllDisk); });
+  dispatchGroup_.notify(*mainHop_, [center = env_.center] { center->post(NotificationName::fetchedAllDisk); });
 }
 
 void AppDelegate::initConfig() {

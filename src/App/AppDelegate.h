@@ -115,7 +115,6 @@ class AppDelegate : public QObject {
   void statusBarClicked();
   void setShowDockIcon();
   bool applicationShouldHandleReopen(bool hasVisibleWindows);
-  void applicationDidHide();
   // Every quit request: answers false (cancel) and decides itself.
   bool applicationShouldTerminate();
   void terminateApp();
@@ -168,6 +167,7 @@ class AppDelegate : public QObject {
   std::shared_ptr<DeviceModule> deviceModule_;  // set once, on the main thread, before any reader is queued
   TaskModule* taskModule_ = nullptr;
   vc::InstanceLock instanceLock_;
+  std::unique_ptr<vc::Queue> mainHop_;  // the main queue, through onMain
   std::unique_ptr<ExitRoad> exitRoad_;
   std::vector<vc::ObserverToken> observers_;
 };
