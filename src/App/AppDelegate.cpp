@@ -20,6 +20,8 @@
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"
+#include "Extension/Localize.h"
+#include "Kit/Bundle.h"
 #include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
@@ -114,6 +116,10 @@ std::shared_ptr<DeviceModule> AppDelegate::deviceModule() const { return deviceM
 void AppDelegate::onMain(std::function<void()> job) { vc::kit::postToMain(this, std::move(job)); }
 
 std::string AppDelegate::appSupportPath() const { return env_.appSupportPath(); }
+
+QString AppDelegate::localized(const char* english) const {
+  return localize(QString::fromUtf8(english), *env_.defaults, vc::kit::Bundle::main());
+}
 
 void AppDelegate::applicationDidFinishLaunching() {
   if (!checkLoadParams()) return;

@@ -154,6 +154,8 @@ class AppDelegate : public QObject {
   void takeExitRoad();
   void showWindow(QWidget* window);
   std::string appSupportPath() const;
+  // `english` in the interface language of the delegate's settings.
+  QString localized(const char* english) const;
   // Runs `job` on the main thread later, unless the delegate has gone.
   void onMain(std::function<void()> job);
 

@@ -64,17 +64,17 @@ void AppDelegate::languageChanged() { changeMainMenuDisplay(); }
 void AppDelegate::changeMainMenuDisplay() {
   onMain([this] {
     MainMenu& m = *menu_;
-    m.appNameMenu->setTitle(localize("Tarnwick Volcraft"));
-    m.appNameMenuItem->setText(localize("Tarnwick Volcraft"));
-    m.languageMenu->setTitle(localize("Language"));
-    m.languageMenuItem->setText(localize("Language"));
-    m.helpMenu->setTitle(localize("Help"));
-    m.helpMenuItem->setText(localize("Help"));
-    m.aboutAppMenuItem->setText(localize("About Tarnwick Volcraft"));
-    m.checkUpdateMenuItem->setText(localize("Check for Updates"));
-    m.settingsMenuItem->setText(localize("Settings"));
-    m.quitAppMenuItem->setText(localize("Quit Tarnwick Volcraft"));
-    m.feedbackMenuItem->setText(localize("Feedback"));
+    m.appNameMenu->setTitle(localized("Tarnwick Volcraft"));
+    m.appNameMenuItem->setText(localized("Tarnwick Volcraft"));
+    m.languageMenu->setTitle(localized("Language"));
+    m.languageMenuItem->setText(localized("Language"));
+    m.helpMenu->setTitle(localized("Help"));
+    m.helpMenuItem->setText(localized("Help"));
+    m.aboutAppMenuItem->setText(localized("About Tarnwick Volcraft"));
+    m.checkUpdateMenuItem->setText(localized("Check for Updates"));
+    m.settingsMenuItem->setText(localized("Settings"));
+    m.quitAppMenuItem->setText(localized("Quit Tarnwick Volcraft"));
+    m.feedbackMenuItem->setText(localized("Feedback"));
   });
 }
 

@@ -64,7 +64,7 @@ void AppDelegate::terminateApp() {
       vc::SystemLog::write("Quit refused: work is running and the confirm-exit window is not available");
       return;
     }
-    env_.dialogs->configureConfirmExit(window, AppConstants::quitAppTips(),
+    env_.dialogs->configureConfirmExit(window, localized(AppConstants::quitAppTipsEnglish),
                                        [this](ConfirmExitChoice choice) { confirmExit(choice); });
     showAtCenter(window);
     return;
@@ -110,7 +110,7 @@ void AppDelegate::showDiskInUseAlert() {
   onMain([this] {
     QWidget* presenter = QApplication::activeWindow();
     if (!presenter) return;
-    const QString ok = localize("OK"), title = localize("Warning"), description = localize("Disk is in use");
+    const QString ok = localized("OK"), title = localized("Warning"), description = localized("Disk is in use");
     Defaults* defaults = env_.defaults;
     std::unique_ptr<QObject> made;
     if (env_.dialogs->configureErrorAlert) {

@@ -12,6 +12,6 @@ void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, A
   storyboard.add(QStringLiteral("Main"), QStringLiteral("MainWC"), [&delegate]() -> std::unique_ptr<QObject> {
     std::shared_ptr<DiskListHolder> holder = delegate.environment().diskList;
     return std::make_unique<InterimMainWindow>([holder] { return holder->latestDiskList(); },
-                                               *delegate.environment().center);
+                                               *delegate.environment().center, *delegate.environment().defaults);
   });
 }

@@ -7,6 +7,7 @@
 #include "App/NotificationNames.h"
 #include "Extension/Localize.h"
 #include "Kit/ApplicationLook.h"
+#include "Kit/Bundle.h"
 #include "Kit/QtMainQueue.h"
 #include "Tools/ByteFormat.h"
 
@@ -20,12 +21,13 @@ QString sizeText(int64_t bytes) {
   return f.value + QLatin1Char(' ') + rawValue(f.unit);
 }
 
-QString text(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
+QString value(const std::optional<std::string>& s) { return s ? QString::fromStdString(*s) : QString(); }
 
 }  // namespace
 
-InterimMainWindow::InterimMainWindow(ListSource source, vc::NotificationCenter& center, QWidget* parent)
-    : QWidget(parent), source_(std::move(source)), heading_(new QLabel(this)), tree_(new QTreeWidget(this)) {
+InterimMainWindow::InterimMainWindow(ListSource source, vc::NotificationCenter& center, const Defaults& defaults,
+                                     QWidget* parent)
+    : QWidget(parent), source_(std::move(source)), defaults_(defaults), heading_(new QLabel(this)), tree_(new QTreeWidget(this)) {
   setWindowTitle(QStringLiteral("Tarnwick Volcraft"));
   resize(int(AppConstants::mainViewControllerWidth), int(AppConstants::mainViewControllerHeight));
   auto* layout = new QVBoxLayout(this);
@@ -55,22 +57,26 @@ void InterimMainWindow::reload() {
 }
 
 void InterimMainWindow::changeTextDisplay() {
-  heading_->setText(localize("Disks"));
-  tree_->setHeaderLabels({localize("Name"), localize("Identifier"), localize("Size"), localize("Type")});
+  heading_->setText(text("Disks"));
+  tree_->setHeaderLabels({text("Name"), text("Identifier"), text("Size"), text("Type")});
   tree_->clear();
   for (const UIDiskEntry& disk : disks_) {
-    const QString where = disk.isExternal ? localize("External") : localize("Internal");
-    auto* row = new QTreeWidgetItem(tree_, {text(disk.diskName), text(disk.diskIdentifier), sizeText(disk.diskSize),
-                                            where + QStringLiteral(" · ") + text(disk.partionMap)});
+    const QString where = disk.isExternal ? text("External") : text("Internal");
+    auto* row = new QTreeWidgetItem(tree_, {value(disk.diskName), value(disk.diskIdentifier), sizeText(disk.diskSize),
+                                            where + QStringLiteral(" · ") + value(disk.partionMap)});
     QFont bold = row->font(0);
     bold.setWeight(QFont::DemiBold);
     row->setFont(0, bold);
     for (const UIVolumeEntry& volume : disk.pArrVolume) {
-      new QTreeWidgetItem(tree_, {QStringLiteral("    ") + text(volume.volumeName), text(volume.diskIdentifier),
-                                  sizeText(volume.totalSize), text(volume.filesystemName)});
+      new QTreeWidgetItem(tree_, {QStringLiteral("    ") + value(volume.volumeName), value(volume.diskIdentifier),
+                                  sizeText(volume.totalSize), value(volume.filesystemName)});
     }
   }
   for (int c = 1; c < tree_->columnCount(); ++c) tree_->resizeColumnToContents(c);
+}
+
+QString InterimMainWindow::text(const char* english) const {
+  return localize(QString::fromUtf8(english), defaults_, vc::kit::Bundle::main());
 }
 
 QStringList InterimMainWindow::shownLines() const {

@@ -21,12 +21,16 @@
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Platform/NotificationCenter.h"
 
+class Defaults;
+
 class InterimMainWindow : public QWidget {
   Q_OBJECT
  public:
   using ListSource = std::function<std::vector<UIDiskEntry>()>;
 
-  InterimMainWindow(ListSource source, vc::NotificationCenter& center, QWidget* parent = nullptr);
+  // `defaults` names the interface language; both must outlive the window.
+  InterimMainWindow(ListSource source, vc::NotificationCenter& center, const Defaults& defaults,
+                    QWidget* parent = nullptr);
 
   // What the window shows: one line per disk and volume ("  " before a volume).
   QStringList shownLines() const;
@@ -37,8 +41,10 @@ class InterimMainWindow : public QWidget {
  private:
   void reload();
   void changeTextDisplay();
+  QString text(const char* english) const;
 
   ListSource source_;
+  const Defaults& defaults_;
   QLabel* heading_;
   QTreeWidget* tree_;
   std::vector<UIDiskEntry> disks_;
