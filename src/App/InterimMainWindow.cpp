@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kMargin = 24;
 constexpr int kHeadingPixels = 20;
+constexpr int kRowHeight = 24;
 
 QString sizeText(int64_t bytes) {
   const FormattedBytes f = formatBytes(bytes);
@@ -36,6 +37,8 @@ InterimMainWindow::InterimMainWindow(ListSource source, vc::NotificationCenter& 
   layout->addWidget(heading_);
   tree_->setColumnCount(4);
   tree_->setRootIsDecorated(false);
+  tree_->setAlternatingRowColors(true);
+  tree_->setStyleSheet(QStringLiteral("QTreeView::item { height: %1px; }").arg(kRowHeight));
   tree_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
   layout->addWidget(tree_);
 
