@@ -54,7 +54,7 @@ struct AppEnvironment {
   // Hands the device model to the NTFS write service's module; empty: nothing.
   std::function<void(std::shared_ptr<DeviceModule>)> handDeviceModuleToNtfs;
 
-  std::shared_ptr<DiskListHolder> diskList;            // a PlainDiskListHolder
+  std::shared_ptr<DiskListHolder> diskList;            // a SidebarDataFetcher
   std::shared_ptr<InstallerListHolder> installerList;  // a PlainInstallerListHolder
   std::shared_ptr<StatusBar> statusBar;                // a TrayStatusBar
   const vc::kit::Storyboard* storyboard = nullptr;     // Storyboard::main()
