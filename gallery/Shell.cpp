@@ -13,6 +13,11 @@
 #include "App/InterfaceLanguage.h"
 #include "App/RecordingStatusBar.h"
 #include "App/ShellDialogs.h"
+#include "ViewController/Main/MainVC/MainViewController.h"
+#include "ViewController/Main/MainVC/MainWindowController.h"
+#include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
+#include "View/SideBarOutlineView.h"
+#include <QPainter>
 #include "GalleryRegistry.h"
 #include "Kit/Nib.h"
 #include "Platform/NotificationCenter.h"
@@ -37,8 +42,23 @@ QString demoMachine() {
   return made ? dir.path() : QString();
 }
 
-// The started application's main window, grabbed once the first list is shown.
-QImage startedMainWindow(int languageIndex) {
+enum class Pose { started, volume, menu, tasking };
+
+void settle() {
+  for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
+
+// The row of the first volume titled `name`; -1 when none.
+int rowTitled(SideBarOutlineView* outline, const QString& name) {
+  for (int r = 0; r < outline->numberOfRows(); ++r)
+    if (outline->itemAtRow(r).data().toString() == name) return r;
+  return -1;
+}
+
+// The started application's main window, grabbed once the first list is
+// shown, in one of its poses: the first disk selected, a volume selected,
+// the right-click menu open over a volume, or the sidebar covered by a task.
+QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
   const QString folder = demoMachine();
   if (folder.isEmpty()) return {};
   vc::UserDefaults store(nullptr);
@@ -67,14 +87,39 @@ QImage startedMainWindow(int languageIndex) {
   clock.start();
   while (!listed && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
   if (languageIndex >= 0) InterfaceLanguage::select(languageIndex, defaults, center);
-  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  QWidget* main = app.mainWindowController();
-  return listed && main ? main->grab().toImage() : QImage();
+  settle();
+  auto* main = qobject_cast<MainWindowController*>(app.mainWindowController());
+  if (!listed || !main) return {};
+  MainViewController* view = main->contentViewController();
+  SideBarOutlineView* outline = view->sideBarOutlineView();
+  const int windata = rowTitled(outline, QStringLiteral("WINDATA"));
+  if (pose == Pose::volume && windata >= 0) outline->selectRow(windata, false);
+  if (pose == Pose::tasking) center.post("sideBarAddMaskView");
+  if (pose == Pose::menu) {
+    const int stick = rowTitled(outline, QStringLiteral("STICK"));
+    const int row = stick >= 0 ? stick : windata;
+    const QRect r = outline->visualRect(outline->itemAtRow(row));
+    view->showMenu(outline->viewport()->mapToGlobal(QPoint(150, r.center().y())), row);
+  }
+  settle();
+  QImage shot = main->grab().toImage();
+  SideBarRightClickMenu* menu = view->sideBarRightClickMenu();
+  if (pose == Pose::menu && menu->isVisible()) {
+    QPainter p(&shot);
+    p.drawImage(main->mapFromGlobal(menu->pos()), menu->grab().toImage());
+    p.end();
+    menu->hide();
+  }
+  return shot;
 }
 
 GalleryRegistration shell([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("shell/MainWindow/started"), [] { return startedMainWindow(-1); });
   r.addImage(QStringLiteral("shell/MainWindow/french"), [] { return startedMainWindow(3); });
+  r.addImage(QStringLiteral("main/MainWindow/diskSelected"), [] { return startedMainWindow(-1); });
+  r.addImage(QStringLiteral("main/MainWindow/volumeSelected"), [] { return startedMainWindow(-1, Pose::volume); });
+  r.addImage(QStringLiteral("main/MainWindow/rightClickMenu"), [] { return startedMainWindow(-1, Pose::menu); });
+  r.addImage(QStringLiteral("main/MainWindow/sidebarCovered"), [] { return startedMainWindow(-1, Pose::tasking); });
 });
 
 }  // namespace

@@ -1,8 +1,10 @@
 // The menus: the language switch re-texts what is open, the language menu
 // follows the state flags, the loader's language file, and the update check.
-#include "App/InterimMainWindow.h"
 #include "App/LanguageTable.h"
 #include "App/MarkerFile.h"
+#include "ViewController/Main/MainVC/MainViewController.h"
+#include "ViewController/Main/MainVC/MainWindowController.h"
+#include "View/AbilityButton.h"
 #include "AppShellFixture.h"
 
 namespace {
@@ -29,10 +31,11 @@ class AppMenu : public AppShellFixture {
 };
 
 TEST_F(AppMenu, SwitchingTheLanguageReTextsTheOpenWindowAtOnce) {
-  auto* main = qobject_cast<InterimMainWindow*>(delegate->mainWindowController());
-  ASSERT_TRUE(main);
+  auto* window = qobject_cast<MainWindowController*>(delegate->mainWindowController());
+  ASSERT_TRUE(window);
+  MainViewController* main = window->contentViewController();
   EXPECT_EQ(menu().languageMenu->title(), "Language");
-  EXPECT_EQ(main->headingLabel()->text(), "Disks");
+  EXPECT_EQ(main->abilitiesLabel()->text(), "Abilities");
   EXPECT_TRUE(menu().state(language("en")));
   EXPECT_EQ(menu().languageItems().size(), 10u);
   for (size_t i = 0; i < menu().languageItems().size(); ++i) EXPECT_EQ(MainMenu::tagOf(menu().languageItems()[i]), int(i));
@@ -51,7 +54,8 @@ TEST_F(AppMenu, SwitchingTheLanguageReTextsTheOpenWindowAtOnce) {
 
   ASSERT_TRUE(QTest::qWaitFor([&] { return menu().languageMenu->title() == "Langue"; }, 2000));
   EXPECT_EQ(menu().quitAppMenuItem->text(), "Quitter Tarnwick Volcraft");
-  EXPECT_EQ(main->headingLabel()->text(), "Disques");
+  EXPECT_EQ(main->abilitiesLabel()->text(), "Fonctions");
+  EXPECT_EQ(main->cloneButton()->customTitle(), "Cloner");
 
   // The ticked language again: nothing is written, posted or saved.
   std::filesystem::remove(MarkerFile(support()).path());

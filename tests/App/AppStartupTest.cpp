@@ -5,9 +5,11 @@
 
 #include <filesystem>
 
-#include "App/InterimMainWindow.h"
 #include "App/MarkerFile.h"
 #include "AppShellFixture.h"
+#include "Kit/ItemTreeModel.h"
+#include "ViewController/Main/MainVC/MainViewController.h"
+#include "ViewController/Main/MainVC/MainWindowController.h"
 
 namespace {
 
@@ -20,6 +22,19 @@ std::vector<std::string> identifiers(const std::vector<UIDiskEntry>& disks) {
   return ids;
 }
 
+// The sidebar's rows as shown, top to bottom.
+QStringList sidebarLines(const MainViewController* main) {
+  QStringList lines;
+  for (int r = 0; r < main->sideBarOutlineView()->numberOfRows(); ++r)
+    lines << main->sideBarOutlineView()->itemAtRow(r).data().toString();
+  return lines;
+}
+
+MainViewController* mainView(AppDelegate& app) {
+  auto* window = qobject_cast<MainWindowController*>(app.mainWindowController());
+  return window ? window->contentViewController() : nullptr;
+}
+
 class AppStartup : public AppShellFixture {};
 
 TEST_F(AppStartup, ReadsTheDisksAndTheFirstListReachesTheMainWindow) {
@@ -29,9 +44,9 @@ TEST_F(AppStartup, ReadsTheDisksAndTheFirstListReachesTheMainWindow) {
   AppDelegate& app = makeDelegate();
 
   // The window is up before any disk is read; no other window was made.
-  auto* main = qobject_cast<InterimMainWindow*>(app.mainWindowController());
+  MainViewController* main = mainView(app);
   ASSERT_TRUE(main);
-  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(main->window()->isVisible());
   for (Entry e : {Entry::about, Entry::setting, Entry::feedback, Entry::update, Entry::updateSuccess,
                   Entry::ensureClose, Entry::settingGuide1, Entry::settingGuide2}) {
     EXPECT_FALSE(app.windows().isMade(e));
@@ -40,11 +55,11 @@ TEST_F(AppStartup, ReadsTheDisksAndTheFirstListReachesTheMainWindow) {
   EXPECT_EQ(defaults.get(DefaultsKeys::spaceAnalyzingVCNum), 0);
 
   ASSERT_TRUE(waitForFirstList());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main->listsReceived() == 1; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->dataModelArray().empty(); }, 5000));
   // External disks first, each with its volumes.
   EXPECT_EQ(identifiers(app.environment().diskList->latestDiskList()),
             (std::vector<std::string>{"disk2", "disk3", "disk0"}));
-  EXPECT_TRUE(main->shownLines().contains("    WINDATA"));
+  EXPECT_TRUE(sidebarLines(main).contains("WINDATA"));
   QTest::qWait(300);
   EXPECT_EQ(fetchAllDiskPosts, 1);
 
@@ -61,9 +76,9 @@ TEST_F(AppStartup, ADeviceChangeReachesTheListOnTheMainThread) {
   watchFetchAllDisk();
   AppDelegate& app = makeDelegate();
   ASSERT_TRUE(waitForFirstList());
-  auto* main = qobject_cast<InterimMainWindow*>(app.mainWindowController());
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main->listsReceived() == 1; }, 5000));
-  const qsizetype before = main->shownLines().size();
+  MainViewController* main = mainView(app);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->dataModelArray().empty(); }, 5000));
+  const qsizetype before = sidebarLines(main).size();
   std::atomic<int> changes{0};
   std::atomic<bool> offMain{false};
   tokens.push_back(center.addObserver("diskChanged", [&](const vc::Notification&) {
@@ -77,8 +92,7 @@ TEST_F(AppStartup, ADeviceChangeReachesTheListOnTheMainThread) {
   EXPECT_FALSE(offMain);
   EXPECT_EQ(identifiers(app.environment().diskList->latestDiskList()),
             (std::vector<std::string>{"disk2", "disk3", "disk4", "disk0"}));
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main->listsReceived() == 2; }, 5000));
-  EXPECT_GT(main->shownLines().size(), before);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sidebarLines(main).size() > before; }, 5000));
 }
 
 TEST_F(AppStartup, WithoutTheLoadersWordItRunsTheLoaderAndEnds) {

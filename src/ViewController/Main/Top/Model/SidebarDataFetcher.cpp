@@ -3,6 +3,7 @@
 #include "App/Defaults.h"
 #include "App/NotificationNames.h"
 #include "Extension/Localize.h"
+#include "Kit/Bundle.h"
 #include "Platform/NotificationCenter.h"
 #include "Tools/ConsoleLog.h"
 
@@ -64,14 +65,17 @@ SidebarDataFetcher::DiskList SidebarDataFetcher::getLatestDiskEntry() const {
 }
 
 std::vector<HeaderModelPtr> SidebarDataFetcher::getLatestDiskData() const {
-  return convertUIDiskEntriesToHeaderModels(latestRecords());
+  return convertUIDiskEntriesToHeaderModels(latestRecords(), &defaults_);
 }
 
-std::vector<HeaderModelPtr> SidebarDataFetcher::convertUIDiskEntriesToHeaderModels(const DiskRecords& disks) {
+std::vector<HeaderModelPtr> SidebarDataFetcher::convertUIDiskEntriesToHeaderModels(const DiskRecords& disks,
+                                                                                    const Defaults* defaults) {
   std::vector<HeaderModelPtr> result;
   for (const auto& disk : disks) {
     if (!disk) continue;
-    const QString category = localize(disk->isExternal ? "External" : "Internal");
+    const QString english = QString::fromLatin1(disk->isExternal ? "External" : "Internal");
+    const QString category =
+        defaults ? localize(english, *defaults, vc::kit::Bundle::main()) : localize(english);
     bool haveCategory = false;
     for (const auto& node : result)
       haveCategory = haveCategory || (node->headerType == HeaderType::category && node->headerName == category);

@@ -54,7 +54,9 @@ class SidebarDataFetcher : public DiskListHolder {
   // The sidebar tree of `disks`, in their order: a category node ("External",
   // "Internal", localised) before the first disk of each group, one node per
   // disk with one row per volume. Stores nothing.
-  static std::vector<HeaderModelPtr> convertUIDiskEntriesToHeaderModels(const DiskRecords& disks);
+  // `defaults` names the interface language (the process's when null).
+  static std::vector<HeaderModelPtr> convertUIDiskEntriesToHeaderModels(const DiskRecords& disks,
+                                                                         const Defaults* defaults = nullptr);
 
  private:
   static DiskRecords externalFirst(const DiskList& list);
