@@ -23,6 +23,7 @@
 #include "Kit/ItemTreeModel.h"
 #include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/Dispatch.h"
@@ -400,6 +401,10 @@ void MainViewController::retryReading() {
   QPointer<MainViewController> self(this);
   AppDelegate* app = &app_;
   vc::Dispatch::global().async([self, app] {
+    // The model keeps what its last scan found, and its monitor waits a
+    // minute between scans while there is no disk: scan again first, so a
+    // Retry sees the disks that are there now.
+    if (std::shared_ptr<DeviceModule> device = app->deviceModule()) device->GetAllDiskInfoResume();
     app->getDiskData();
     // The read hands its list to the fetcher on the main queue first; a list
     // with disks then ends the loading state as the first fill does.
