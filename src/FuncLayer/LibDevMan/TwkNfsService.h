@@ -33,6 +33,14 @@ class TwkNfsService {
   // 0 done, or one of the kUnmount codes.
   virtual int64_t unmountNfsVolume(const std::string& identifier) = 0;
 
+  // The server's life, driven by the application shell: started at launch,
+  // stopped before the process ends. Stopping unmounts every served
+  // partition and answers 0 when all were released, 1 when one is busy or
+  // failed to unmount. A service that serves nothing starts nothing and
+  // always answers 0.
+  virtual void start_nfs_service() {}
+  virtual int32_t stop_nfs_service() { return 0; }
+
   // The process's service (never null).
   static std::shared_ptr<TwkNfsService> sharedInstance();
   // Replaces the process's service; null puts back the one that serves nothing.
