@@ -32,6 +32,7 @@
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIFileSystemInfo.h"
 #include "LogicalLayer/UIVolumeEntry.h"
+#include "View/TaskStopAnimationView.h"
 
 class TaskModule;
 class SheetPresenter;
