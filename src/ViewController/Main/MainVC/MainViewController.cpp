@@ -26,6 +26,8 @@
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Main/MainVC/DiskMenuOperations.h"
 #include "Platform/Dispatch.h"
 #include "View/AbilityButton.h"
 #include "View/SideBarMaskView.h"
@@ -603,6 +605,22 @@ void MainViewController::leftMouseClickedMeunButtonInCell(const vc::Notification
   showMenu(*point, *row);
 }
 
+DiskMenuOperations* MainViewController::operations() {
+  // Made on first use: the task module comes up after the window.
+  TaskModule* tasks = app_.taskModule();
+  if (!operations_ && tasks) {
+    operations_ = std::make_unique<DiskMenuOperations>(
+        this, *tasks, SheetPresenter::shared(), [this](const UIVolumeEntry& volume) {
+          const std::shared_ptr<DeviceModule> device = app_.deviceModule();
+          if (!device) return std::vector<UIFileSystemInfo>{};
+          return device->GetPhyDiskSchemaByVolumeId(volume.diskIdentifier.value_or(std::string()))
+              .value_or(std::vector<UIFileSystemInfo>{});
+        });
+    operations_->setNotificationCenter(app_.environment().center);
+  }
+  return operations_.get();
+}
+
 void MainViewController::showMenu(QPointF screenPoint, int rowViewIndex) {
   const QModelIndex index = sideBarOutlineView_->itemAtRow(rowViewIndex);
   if (!index.isValid()) return;
@@ -614,6 +632,16 @@ void MainViewController::showMenu(QPointF screenPoint, int rowViewIndex) {
     items = headerRightMenuItemArray(*h);
   } else {
     items = rowRightMenuItemArray(std::get<RowModelPtr>(*node));
+  }
+  // A disk that a running task uses offers its items dimmed.
+  if (TaskModule* tasks = app_.taskModule()) {
+    const auto* h = std::get_if<HeaderModelPtr>(node);
+    const std::string disk = h ? (*h)->diskEntry->diskIdentifier.value_or(std::string())
+                               : std::get<RowModelPtr>(*node)->volumeEntry->diskIdentifier.value_or(std::string());
+    const std::string whole = disk.substr(0, disk.find('s', 4));
+    if (!whole.empty() && tasks->DiskIsBusy(whole)) {
+      for (auto& item : items) item.enabled = false;
+    }
   }
   sideBarRightClickMenu_->hide();
   sideBarRightClickMenu_->sideBarRightClickMenuView()->delegate = this;
@@ -636,9 +664,17 @@ void MainViewController::clickedSideBarMenuView(SideBarRightClickMenuView*, cons
       default: break;
     }
   }
-  // The operations themselves come with the disk and volume operation screens.
   if (report) HomeInfo::sendClickMenuInfo(report);
   sideBarRightClickMenu_->hide();
+  DiskMenuOperations* ops = operations();
+  if (!report || !ops) return;
+  if (const auto* h = std::get_if<HeaderModelPtr>(&diskItem)) {
+    std::vector<std::string> volumes;
+    for (const auto& row : (*h)->children) volumes.push_back(row->volumeEntry->diskIdentifier.value_or(std::string()));
+    ops->clickedDiskItem(*(*h)->diskEntry, volumes, actionType);
+  } else {
+    ops->clickedVolumeItem(*std::get<RowModelPtr>(diskItem)->volumeEntry, actionType);
+  }
 }
 
 void MainViewController::mousePressEvent(QMouseEvent* event) {

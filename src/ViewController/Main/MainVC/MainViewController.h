@@ -46,6 +46,7 @@
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
 
 class AbilityButton;
+class DiskMenuOperations;
 class AppDelegate;
 class LaunchLoadingView;
 class RefreshDiskLoadingViewController;
@@ -126,6 +127,8 @@ class MainViewController : public vc::kit::View,
   void clickedSideBarMenuView(SideBarRightClickMenuView* view, const SidebarItem& diskItem,
                               SideBarRightClickMenuActionType actionType) override;
   void removeRightClickMenu();
+  // The right-click operations (none while there is no task module).
+  DiskMenuOperations* operations();
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -176,6 +179,8 @@ class MainViewController : public vc::kit::View,
   AbilityButton* duplicateFilesButton_ = nullptr;
   QPointer<DiskFunctionContainerViewController> currentContentVC_;
   std::unique_ptr<SideBarRightClickMenu> sideBarRightClickMenu_;
+  // The right-click operations; none without a task module.
+  std::unique_ptr<DiskMenuOperations> operations_;
   QPointer<QWidget> badDiskAlert_;
   bool badDiskAlertPending_ = false;
   int retryDelayMs_ = kRetryDelayMs;

@@ -64,4 +64,6 @@ struct RightMenuModel {
   QString menuItemName;
   SidebarItem diskItem;
   SideBarRightClickMenuActionType actionType = SideBarRightClickMenuActionType::none;
+  // False while a running task uses the item's disk: shown dimmed, not chosen.
+  bool enabled = true;
 };

@@ -16,9 +16,11 @@ const char* const kNormalBg = "#FFFFFF";
 const char* const kHoverBg = "#057AFF";
 const char* const kNormalText = "#19314D";
 const char* const kSelectedText = "#FFFFFF";
+const char* const kDisabledText = "#B3B3B3";
 
 void paintMenuRow(QPainter& p, const vc::kit::RowContext& c) {
-  const bool lit = c.state.hovered || c.state.selected;
+  const bool enabled = c.index.data(vc::kit::ItemRole::Selectable).toBool();
+  const bool lit = enabled && (c.state.hovered || c.state.selected);
   const QRectF box = QRectF(c.rect).adjusted(SideBarRightClickMenuView::kCellMargin, 2,
                                              -SideBarRightClickMenuView::kCellMargin, -2);
   p.setRenderHint(QPainter::Antialiasing);
@@ -26,7 +28,7 @@ void paintMenuRow(QPainter& p, const vc::kit::RowContext& c) {
   path.addRoundedRect(box, 4, 4);
   p.fillPath(path, QColor(colorWithHex(lit ? kHoverBg : kNormalBg)));
   p.setFont(sfProFont(13));
-  p.setPen(QColor(colorWithHex(lit ? kSelectedText : kNormalText)));
+  p.setPen(QColor(colorWithHex(!enabled ? kDisabledText : lit ? kSelectedText : kNormalText)));
   p.drawText(box.adjusted(10, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, c.index.data(Qt::DisplayRole).toString());
 }
 
@@ -53,7 +55,7 @@ void SideBarRightClickMenuView::setMenuModelArray(std::vector<RightMenuModel> it
   std::vector<vc::kit::Item> rows;
   for (size_t i = 0; i < items_.size(); ++i)
     rows.emplace_back(QString::number(i) + QLatin1Char(':') + items_[i].menuItemName, items_[i].menuItemName,
-                      QVariant(), kMenuRow, kRowHeight);
+                      QVariant(), kMenuRow, kRowHeight, items_[i].enabled);
   clearing_ = true;
   model_->setItems(std::move(rows));
   table_->clearSelection();
@@ -71,6 +73,7 @@ void SideBarRightClickMenuView::tableViewSelectionDidChange() {
   if (clearing_) return;
   const int r = table_->selectedRow();
   if (r < 0 || r >= int(items_.size())) return;
+  if (!items_[size_t(r)].enabled) return clearSelection();
   if (!delegate) return;
   // The delegate may hide the panel and so replace the items: call with a copy.
   const RightMenuModel item = items_[size_t(r)];
