@@ -98,7 +98,7 @@ class DeviceModule {
   static constexpr std::chrono::milliseconds kAckPollStep{100};        // PauseDevMonitor2's check interval
   // A pass scans only when the change source tells of a change, after a
   // pause, or when the last scan is this old.
-  static constexpr std::chrono::milliseconds kSafetyScan{10000};
+  static constexpr std::chrono::milliseconds kSafetyScan{15000};
   // Scans in a row dropped because a change came while they ran.
   static constexpr int kCutScanLimit = 3;
 
