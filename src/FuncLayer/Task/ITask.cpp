@@ -68,8 +68,12 @@ bool ITask::Execute() {
   }
   // A thread from an earlier Execute holds its own reference and ends alone.
   if (m_thread.joinable()) m_thread.detach();
+  {
+    std::lock_guard lock(m_runMutex);
+    ++m_running;  // counted before the thread starts, so a wait right after sees it
+  }
   m_thread = std::thread([self]() mutable {
-    self->TaskFunc();
+    self->RunTaskFunc();
     self.reset();
   });
   return true;
@@ -81,7 +85,39 @@ bool ITask::ExecuteSync() {
     m_isSync = true;
     m_queue = &vc::Dispatch::global();
   }
+  {
+    std::lock_guard lock(m_runMutex);
+    ++m_running;
+  }
+  struct Ended {
+    ITask* task;
+    ~Ended() { task->EndRun(); }
+  } ended{this};
   return TaskFunc();
+}
+
+void ITask::RunTaskFunc() {
+  struct Ended {
+    ITask* task;
+    ~Ended() { task->EndRun(); }
+  } ended{this};
+  TaskFunc();
+}
+
+void ITask::EndRun() {
+  std::lock_guard lock(m_runMutex);
+  --m_running;
+  m_runEnded.notify_all();
+}
+
+bool ITask::IsRunning() const {
+  std::lock_guard lock(m_runMutex);
+  return m_running > 0;
+}
+
+bool ITask::WaitUntilEnded(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_runMutex);
+  return m_runEnded.wait_for(lock, timeout, [this] { return m_running == 0; });
 }
 
 void ITask::SetAbsoluteValue(TASK_PROGRESSTYPE type, int value, unsigned int code) {
