@@ -30,9 +30,11 @@ QString ReleaseNotesDocument::prepared(const QString& html) {
                                          QRegularExpression::CaseInsensitiveOption |
                                              QRegularExpression::DotMatchesEverythingOption);
   text.remove(script);
-  // Pictures are never fetched; without them no empty frame is shown either.
-  static const QRegularExpression picture(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-  text.remove(picture);
+  // Pictures and linked style sheets are never fetched; without the tags no
+  // empty frame shows, and the layout does not drop the text after a <link>.
+  static const QRegularExpression fetched(QStringLiteral("<(img|link)\\b[^>]*>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+  text.remove(fetched);
   return text;
 }
 

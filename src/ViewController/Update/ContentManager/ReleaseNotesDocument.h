@@ -32,7 +32,7 @@ class ReleaseNotesDocument : public QTextDocument {
   double heightAt(double width);
 
   // The notes as they are given to the layout: cut to kMaxBytes, without
-  // <script> elements (and their text) and without <img> elements.
+  // <script> elements (and their text) and without <img> and <link> tags.
   static QString prepared(const QString& html);
 
  protected:
