@@ -81,7 +81,7 @@ void AboutViewController::changeTextDisplay() {
   const QString language = Defaults::standard().get(DefaultsKeys::currentLanguageCode);
   companyURL_ = QString::fromStdString(urlConfig_(language.toStdString()));
   underlinedButton_->setCustomTitle(companyURL_);
-  const QSize link = underlinedButton_->sizeHint();
+  const QSize link = DialogLook::linkSize(underlinedButton_);
   underlinedButton_->setGeometry(kTextLeft, kLinkTop, std::min(link.width(), kTextWidth), link.height());
 }
 

@@ -5,6 +5,7 @@
 #include "Extension/ViewExtension.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
+#include "View/UnderlinedButton.h"
 
 namespace DialogLook {
 
@@ -45,5 +46,7 @@ BorderButton* secondaryButton(QWidget* parent, const QFont& font, const QString&
   b->setEnabled(true);
   return b;
 }
+
+QSize linkSize(const UnderlinedButton* link) { return link->sizeHint() + QSize(4, 0); }
 
 }  // namespace DialogLook

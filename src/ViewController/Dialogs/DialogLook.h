@@ -11,6 +11,7 @@
 
 class BorderButton;
 class HighLightButton;
+class UnderlinedButton;
 
 namespace DialogLook {
 
@@ -27,5 +28,9 @@ HighLightButton* primaryButton(QWidget* parent, const QFont& font, const QString
 // The outlined button beside it: dark title, white fill with the light
 // hover and press fills, black border at 0.2, 1 wide, corners of 8.
 BorderButton* secondaryButton(QWidget* parent, const QFont& font, const QString& title);
+
+// The size a link needs to show its title on one line (the title wraps
+// where its bounds are a hair too narrow).
+QSize linkSize(const UnderlinedButton* link);
 
 }  // namespace DialogLook

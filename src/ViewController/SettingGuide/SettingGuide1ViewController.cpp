@@ -146,7 +146,7 @@ void SettingGuide1ViewController::changeTextDisplay() {
 void SettingGuide1ViewController::layoutLink() {
   const int labelWidth = int(TextHelper::widthOfString(viewGuidanceLabel_->text(), sfProFont(13))) + 2;
   viewGuidanceLabel_->setGeometry(kMargin, kGuidanceTop, labelWidth, 18);
-  const QSize link = underlinedButton_->sizeHint();
+  const QSize link = DialogLook::linkSize(underlinedButton_);
   underlinedButton_->setGeometry(kMargin + labelWidth + 6, kGuidanceTop + (18 - link.height()) / 2, link.width(),
                                  link.height());
 }

@@ -12,9 +12,10 @@ FeedbackRatingStrip::FeedbackRatingStrip(QWidget* parent) : QScrollArea(parent),
   setFrameShape(QFrame::NoFrame);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  // Nothing of the strip's own shows: the form's background runs through it.
+  setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
   content_->setAutoFillBackground(false);
-  setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
   setWidget(content_);
   content_->installEventFilter(this);
   const auto& rows = emojies();
