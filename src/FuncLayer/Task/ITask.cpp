@@ -66,8 +66,7 @@ bool ITask::Execute() {
     vc::SystemLog::write("Execute: the task is not owned by a shared_ptr");
     return false;
   }
-  // A thread from an earlier Execute holds its own reference and ends alone.
-  if (m_thread.joinable()) m_thread.detach();
+  if (!ClaimStart()) return false;
   {
     std::lock_guard lock(m_runMutex);
     ++m_running;  // counted before the thread starts, so a wait right after sees it
@@ -80,6 +79,7 @@ bool ITask::Execute() {
 }
 
 bool ITask::ExecuteSync() {
+  if (!ClaimStart()) return false;
   {
     std::lock_guard lock(m_reportMutex);
     m_isSync = true;
@@ -118,6 +118,14 @@ bool ITask::IsRunning() const {
 bool ITask::WaitUntilEnded(std::chrono::milliseconds timeout) const {
   std::unique_lock lock(m_runMutex);
   return m_runEnded.wait_for(lock, timeout, [this] { return m_running == 0; });
+}
+
+// A second start would run the work twice on the same fields and let only
+// one of the two final values through the latch.
+bool ITask::ClaimStart() {
+  if (!m_started.exchange(true)) return true;
+  vc::SystemLog::write("Execute: the task has already been started");
+  return false;
 }
 
 void ITask::SetAbsoluteValue(TASK_PROGRESSTYPE type, int value, unsigned int code) {
