@@ -16,17 +16,18 @@
 #include "View/HighLightButton.h"
 #include "ViewController/Dialogs/DialogLook.h"
 #include "ViewController/Dialogs/FormatText.h"
+#include "ViewController/Update/ContentManager/ReleaseNotesDocument.h"
 #include "ViewController/Update/Update/ReleaseNotesView.h"
 
 namespace {
 
 constexpr int kMargin = 20;
-constexpr int kTitleTop = 24;
+constexpr int kTitleTop = 28;
 constexpr int kTitleHeight = 36;  // two lines of the bold title
-constexpr int kVersionTop = 66;
+constexpr int kVersionTop = 72;
 constexpr int kVersionHeight = 16;
-constexpr int kNotesTop = 94;
-constexpr int kNotesToButtons = 20;
+constexpr int kNotesTop = 100;
+constexpr int kBottomMargin = 24;  // the buttons sit at the bottom; the rest of the 250 parts notes and buttons
 constexpr int kButtonHeight = 32;
 constexpr int kButtonSpacing = 8;
 
@@ -71,10 +72,13 @@ void UpdateViewController::layoutControls() {
   const int w = kWidth - 2 * kMargin;
   const int notesHeight = std::max(0, height() - kHeightBesidesNotes);
   titleLabel_->setGeometry(kMargin, kTitleTop, w, kTitleHeight);
-  versionLabel_->setGeometry((kWidth - kNotesWidth) / 2, kVersionTop, kNotesWidth, kVersionHeight);
-  contentBgView_->setGeometry((kWidth - kNotesWidth) / 2, kNotesTop, kNotesWidth, notesHeight);
+  const int notesLeft = (kWidth - kNotesWidth) / 2;
+  // The version line starts where the notes' text does.
+  const int textLeft = notesLeft + int(ReleaseNotesDocument::kMargin);
+  versionLabel_->setGeometry(textLeft, kVersionTop, kWidth - textLeft - kMargin, kVersionHeight);
+  contentBgView_->setGeometry(notesLeft, kNotesTop, kNotesWidth, notesHeight);
   webView_->setGeometry(contentBgView_->rect());
-  const int first = kNotesTop + notesHeight + kNotesToButtons;
+  const int first = std::max(kNotesTop + notesHeight, height() - kBottomMargin - 2 * kButtonHeight - kButtonSpacing);
   updateButton_->setGeometry(kMargin, first, w, kButtonHeight);
   laterButton_->setGeometry(kMargin, first + kButtonHeight + kButtonSpacing, w, kButtonHeight);
 }
