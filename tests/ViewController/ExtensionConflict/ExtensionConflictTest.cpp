@@ -12,7 +12,7 @@
 #include "View/BorderButton.h"
 #include "View/CanTruncatedTextField.h"
 #include "View/HighLightButton.h"
-#include "ViewController/Dialogs/DialogCloseButton.h"
+#include "View/SystemCloseButton.h"
 #include "ViewController/Dialogs/DialogScenes.h"
 #include "ViewController/ExtensionConflict/VC/ConflictAppEnding.h"
 #include "ViewController/ExtensionConflict/VC/ExtensionConflictViewController.h"

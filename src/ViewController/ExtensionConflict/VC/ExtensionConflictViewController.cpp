@@ -2,8 +2,6 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "App/AppConstants.h"
@@ -12,7 +10,7 @@
 #include "Tools/ConsoleLog.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
-#include "ViewController/Dialogs/DialogCloseButton.h"
+#include "View/SystemCloseButton.h"
 #include "ViewController/Dialogs/DialogLook.h"
 #include "ViewController/ExtensionConflict/View/ExtensionConflictTableRowView.h"
 
@@ -32,12 +30,12 @@ constexpr int kCancelWidth = 110;
 
 ExtensionConflictViewController::ExtensionConflictViewController(QWidget* parent)
     : ContentViewController(parent),
-      systemCloseButton_(new DialogCloseButton(this)),
+      systemCloseButton_(new SystemCloseButton(this)),
       titleLabel_(DialogLook::label(this, sfProMediumFont(13), DialogLook::color(AppConstants::blackColorHex),
                                     Qt::AlignHCenter)),
       descLabel_(DialogLook::label(this, sfProFont(13), DialogLook::color(AppConstants::grayColorHex),
                                    Qt::AlignLeft)),
-      tableView_(new QScrollArea(this)),
+      tableView_(new vc::kit::ScrollView(this)),
       rowsView_(new QWidget),
       rowsLayout_(new QVBoxLayout(rowsView_)),
       cancelButton_(DialogLook::secondaryButton(this, sfProFont(13), QStringLiteral("Cancel"))),
@@ -53,16 +51,18 @@ ExtensionConflictViewController::ExtensionConflictViewController(QWidget* parent
   rowsLayout_->setContentsMargins(0, 0, 0, 0);
   rowsLayout_->setSpacing(0);
   rowsLayout_->addStretch(1);
-  rowsView_->setAutoFillBackground(false);
   tableView_->setWidget(rowsView_);
+  rowsView_->setAutoFillBackground(false);  // after setWidget, which turns it on
   tableView_->setWidgetResizable(true);
-  tableView_->setFrameShape(QFrame::NoFrame);
-  tableView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tableView_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  tableView_->viewport()->setAutoFillBackground(false);
-  tableView_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+  // Overlay scrollers, vertical only; the list draws no background of its own.
+  tableView_->setBorderType(vc::kit::ScrollView::BorderType::none);
+  tableView_->setScrollerStyle(vc::kit::ScrollView::ScrollerStyle::overlay);
+  tableView_->setHasHorizontalScroller(false);
+  tableView_->setDrawsBackground(false);
+  tableView_->setBackgroundColor(Qt::transparent);
 
   const int w = kWidth - 2 * kMargin;
+  systemCloseButton_->resize(systemCloseButton_->sizeHint());
   systemCloseButton_->move(12, 12);
   titleLabel_->setGeometry(kMargin, kTitleTop, w, 18);
   descLabel_->setGeometry(kMargin, kDescTop, w, kDescHeight);

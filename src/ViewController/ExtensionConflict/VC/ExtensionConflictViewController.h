@@ -14,15 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "Kit/ScrollView.h"
 #include "LogicalLayer/NTFSModule/ConflicAppInfo.h"
 #include "ViewController/Dialogs/ContentViewController.h"
 
 class BorderButton;
-class DialogCloseButton;
 class ExtensionConflictTableRowView;
 class HighLightButton;
+class SystemCloseButton;
 class QAbstractButton;
-class QScrollArea;
 class QVBoxLayout;
 
 class ExtensionConflictViewController : public ContentViewController {
@@ -47,10 +47,10 @@ class ExtensionConflictViewController : public ContentViewController {
   void selectRow(int row);
   int selectedRow() const { return selectedRow_; }
 
-  DialogCloseButton* systemCloseButton() const { return systemCloseButton_; }
+  SystemCloseButton* systemCloseButton() const { return systemCloseButton_; }
   QLabel* titleLabel() const { return titleLabel_; }
   QLabel* descLabel() const { return descLabel_; }
-  QScrollArea* tableView() const { return tableView_; }
+  vc::kit::ScrollView* tableView() const { return tableView_; }
   std::vector<ExtensionConflictTableRowView*> rows() const;
   BorderButton* cancelButton() const { return cancelButton_; }
   HighLightButton* disableButton() const { return disableButton_; }
@@ -64,10 +64,10 @@ class ExtensionConflictViewController : public ContentViewController {
 
   List clashObjArr_ = std::make_shared<std::vector<ConflicAppInfo>>();
   int selectedRow_ = -1;
-  DialogCloseButton* systemCloseButton_;
+  SystemCloseButton* systemCloseButton_;
   QLabel* titleLabel_;
   QLabel* descLabel_;
-  QScrollArea* tableView_;
+  vc::kit::ScrollView* tableView_;
   QWidget* rowsView_;
   QVBoxLayout* rowsLayout_;
   BorderButton* cancelButton_;

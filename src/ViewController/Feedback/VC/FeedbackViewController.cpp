@@ -72,7 +72,7 @@ FeedbackViewController::FeedbackViewController(std::function<FeedbackMachineText
   DialogLook::whiteBackground(this);
   setPreferredContentSize({kWidth, kHeight});
 
-  setBackGroundColor(collectionViewBgView_, color("#00000000"));
+  setBackGroundColor(collectionViewBgView_, QColor(Qt::transparent));  // clear
   styleBox(commentBgView_, kBoxBorderHex);
   styleBox(enterEmailBgView_, kBoxBorderHex);
   enterEmailTextField_->setFocusPolicy(Qt::StrongFocus);

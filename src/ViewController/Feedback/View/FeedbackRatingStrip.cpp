@@ -8,15 +8,13 @@
 
 using H = EmojiItemLook::Highlight;
 
-FeedbackRatingStrip::FeedbackRatingStrip(QWidget* parent) : QScrollArea(parent), content_(new QWidget) {
-  setFrameShape(QFrame::NoFrame);
-  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+FeedbackRatingStrip::FeedbackRatingStrip(QWidget* parent) : NoScrollerScrollView(parent), content_(new QWidget) {
+  setHasVerticalScroller(false);
   // Nothing of the strip's own shows: the form's background runs through it.
   setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
-  content_->setAutoFillBackground(false);
   setWidget(content_);
+  content_->setAutoFillBackground(false);  // after setWidget, which turns it on
   content_->installEventFilter(this);
   const auto& rows = emojies();
   for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -49,7 +47,7 @@ bool FeedbackRatingStrip::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  return QScrollArea::eventFilter(watched, event);
+  return NoScrollerScrollView::eventFilter(watched, event);
 }
 
 void FeedbackRatingStrip::select(int index) {
@@ -75,6 +73,6 @@ void FeedbackRatingStrip::keyPressEvent(QKeyEvent* event) {
       event->ignore();
       return;
     default:
-      QScrollArea::keyPressEvent(event);
+      NoScrollerScrollView::keyPressEvent(event);
   }
 }

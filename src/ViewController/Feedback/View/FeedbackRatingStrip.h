@@ -1,5 +1,5 @@
 // FeedbackRatingStrip: the row of rating faces of the feedback form, as a
-// horizontally scrolling collection of 120-point items (insets 20 left and
+// horizontally scrolling collection (no scroller shows) of 120-point items (insets 20 left and
 // 10 right, 20 between). One face at most is selected: a click on a face
 // selects it (the face that had the selection is told it loses it), a
 // click beside the faces leaves none selected. Arrow keys do nothing.
@@ -7,13 +7,14 @@
 // Threads: main thread only.
 #pragma once
 
-#include <QScrollArea>
 
 #include <vector>
 
+#include "View/NoScrollerScrollView.h"
+
 class FeedbackEmojiViewItem;
 
-class FeedbackRatingStrip : public QScrollArea {
+class FeedbackRatingStrip : public NoScrollerScrollView {
   Q_OBJECT
  public:
   static constexpr int kInsetLeft = 20;
