@@ -37,13 +37,9 @@ class TwkNfsService {
   // failed to unmount. Blocks until the server has answered.
   virtual int32_t stop_nfs_service() { return 0; }
 
-  // The server's life, driven by the application shell: started at launch,
-  // stopped before the process ends. Stopping unmounts every served
-  // partition and answers 0 when all were released, 1 when one is busy or
-  // failed to unmount. A service that serves nothing starts nothing and
-  // always answers 0.
+  // Starts the server; the application shell does so at launch. A service
+  // that serves nothing starts nothing.
   virtual void start_nfs_service() {}
-  virtual int32_t stop_nfs_service() { return 0; }
 
   // The process's service (never null).
   static std::shared_ptr<TwkNfsService> sharedInstance();
