@@ -62,7 +62,7 @@ TEST(ImageExtension, ANamedGifPlaysFrameByFrameOnTheScheduler) {
   vc::kit::ScopedManualScheduler s;
   vc::kit::ImageView view;
   view.resize(64, 64);
-  loadGifImage(&view, "buyLoadingAnimation");
+  loadGifImage(&view, "diskwiperAnimation");
   ASSERT_TRUE(view.isPlayingGif());
   QImage first = view.image();
   s.advance(std::chrono::milliseconds(200));
