@@ -3,7 +3,7 @@
 // stop button, the package selection button and the main window's feature
 // buttons.
 #include "App/AppConstants.h"
-#include "ControlPanel.h"
+#include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ImageExtension.h"
@@ -25,23 +25,23 @@ QImage named(const char* name) { return vc::kit::Bundle::main().image(QLatin1Str
 
 template <class T>
 void hover(QWidget& w) {
-  Simulate::enter(findIn<T>(w));
+  Simulate::enter(find<T>(w));
 }
 template <class T>
 void press(QWidget& w) {
-  Simulate::enter(findIn<T>(w));
-  Simulate::press(findIn<T>(w));
+  Simulate::enter(find<T>(w));
+  Simulate::press(find<T>(w));
 }
 template <class T>
 void disabledHover(QWidget& w) {
-  findIn<T>(w)->setEnabled(false);
-  Simulate::enter(findIn<T>(w));
+  find<T>(w)->setEnabled(false);
+  Simulate::enter(find<T>(w));
 }
 
 std::unique_ptr<QWidget> hoverButton() {
   auto* b = new HoverButton(named("icon_system_close_normal"), named("icon_system_close_hover"),
                             named("icon_system_close_pressed"));
-  return panel(b, QSize(20, 20));
+  return stage(b, QSize(20, 20));
 }
 
 std::unique_ptr<QWidget> menuImage(bool enabled) {
@@ -51,7 +51,7 @@ std::unique_ptr<QWidget> menuImage(bool enabled) {
   v->setPressedImage(named("icon_menu_hover"));
   v->setDisabledImage(named("icon_menu_normal"));
   v->setIsEnable(enabled);
-  return panel(v, QSize(16, 16), colorWithHex(QLatin1String(AppConstants::sidebarBgHex)));
+  return stage(v, QSize(16, 16), colorWithHex(QLatin1String(AppConstants::sidebarBgHex)));
 }
 
 std::unique_ptr<QWidget> startStop(const char* kind, bool enabled, const QString& title = {}) {
@@ -64,7 +64,7 @@ std::unique_ptr<QWidget> startStop(const char* kind, bool enabled, const QString
   b->setCustomTitle(title);
   b->setEnabled(enabled);
   b->awakeFromNib();
-  return panel(b, QSize(120, 120));
+  return stage(b, QSize(120, 120));
 }
 
 std::unique_ptr<QWidget> packageButton(bool settings, bool enabled) {
@@ -88,7 +88,7 @@ std::unique_ptr<QWidget> packageButton(bool settings, bool enabled) {
   b->awakeFromNib();
   b->setEnabled(enabled);
   bevelWithRadius(b, AppConstants::radius6);
-  return panel(b, size, colorWithHex("#F3F8FA"));
+  return stage(b, size, colorWithHex("#F3F8FA"));
 }
 
 // A feature button styled as the main window styles its four.
@@ -112,7 +112,7 @@ AbilityButton* ability(const char* image, const QString& title) {
 std::unique_ptr<QWidget> abilityOne(bool on, const QString& title = QStringLiteral("Clone")) {
   AbilityButton* b = ability("icon_leftbar_clone_normal", title);
   b->setState(on);
-  return panel(b, QSize(260, 36), colorWithHex(QLatin1String(AppConstants::sidebarBgHex)));
+  return stage(b, QSize(260, 36), colorWithHex(QLatin1String(AppConstants::sidebarBgHex)));
 }
 
 std::unique_ptr<QWidget> abilityColumn() {
@@ -132,7 +132,7 @@ std::unique_ptr<QWidget> abilityColumn() {
     b->setState(y == 36 + 4);
     y += 40;
   }
-  return panel(column, QSize(260, y - 4), colorWithHex(QLatin1String(AppConstants::sidebarBgHex)));
+  return stage(column, QSize(260, y - 4), colorWithHex(QLatin1String(AppConstants::sidebarBgHex)));
 }
 
 GalleryRegistration imageButtons([](GalleryRegistry& r) {

@@ -3,7 +3,7 @@
 #include <QPushButton>
 
 #include "App/AppConstants.h"
-#include "ControlPanel.h"
+#include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "GalleryRegistry.h"
 #include "Kit/Nib.h"
@@ -23,7 +23,7 @@ std::unique_ptr<QWidget> sidebar(bool masked) {
   auto* outline = sidebarSample(column, QStringLiteral("disk2"));
   outline->setGeometry(0, 0, 260, 400);
   if (masked) vc::kit::createFromNib<SideBarMaskView>().release()->addOver(column);
-  return panel(column, QSize(260, 400), hex(AppConstants::sidebarBgHex));
+  return stage(column, QSize(260, 400), hex(AppConstants::sidebarBgHex));
 }
 
 // A form under a PreventClickView: it looks as it is, but takes no input.
@@ -35,7 +35,7 @@ std::unique_ptr<QWidget> coveredForm() {
   auto* button = new QPushButton(QStringLiteral("Erase"), form);
   button->setGeometry(0, 40, 96, 30);
   vc::kit::createFromNib<PreventClickView>().release()->addOver(form);
-  return panel(form, QSize(200, 70));
+  return stage(form, QSize(200, 70));
 }
 
 GalleryRegistration inputBlocking([](GalleryRegistry& r) {

@@ -5,7 +5,7 @@
 #include <QPainter>
 
 #include "App/AppConstants.h"
-#include "ControlPanel.h"
+#include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "GalleryRegistry.h"
@@ -25,12 +25,12 @@ QColor hex(const char* h) { return colorWithHex(QLatin1String(h)); }
 
 std::unique_ptr<QWidget> sidebar(const QString& selected) {
   auto* outline = sidebarSample(nullptr, selected);
-  return panel(outline, QSize(260, 400), hex(AppConstants::sidebarBgHex));
+  return stage(outline, QSize(260, 400), hex(AppConstants::sidebarBgHex));
 }
 
 // The pointer over the row of `key`.
 void hoverRow(QWidget& w, const QString& key) {
-  auto* outline = findIn<SideBarOutlineView>(w);
+  auto* outline = find<SideBarOutlineView>(w);
   auto* model = static_cast<vc::kit::ItemTreeModel*>(outline->model());
   QPoint at = outline->visualRect(model->indexOfKey(key)).center();
   QHoverEvent move(QEvent::HoverMove, at, at, QPointF(-1, -1));
@@ -61,7 +61,7 @@ std::unique_ptr<QWidget> formatList() {
                row.index.data().toString());
   });
   table->selectRow(2, false);
-  return panel(table, QSize(240, 152));
+  return stage(table, QSize(240, 152));
 }
 
 std::unique_ptr<QWidget> usbGrid() {
@@ -91,7 +91,7 @@ std::unique_ptr<QWidget> usbGrid() {
   });
   grid->rowDelegate()->setDefaultHeight(96);
   grid->selectRow(1, false);
-  return panel(grid, QSize(480, 112), hex("#F3F8FA"));
+  return stage(grid, QSize(480, 112), hex("#F3F8FA"));
 }
 
 GalleryRegistration itemViews([](GalleryRegistry& r) {

@@ -2,7 +2,7 @@
 #include <QPainter>
 
 #include "App/AppConstants.h"
-#include "ControlPanel.h"
+#include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "GalleryRegistry.h"
@@ -54,13 +54,13 @@ std::unique_ptr<QWidget> transparent(bool faded) {
   view->setVerticalScroller(scroller);
   view->setBoundsOrigin(QPoint(0, 120));
   if (faded) scroller->showScroller(false);
-  return panel(view, QSize(240, 180));
+  return stage(view, QSize(240, 180));
 }
 
 std::unique_ptr<QWidget> noScroller() {
   auto* view = scrolled(new NoScrollerScrollView, 20, hex("#F3F8FA"));
   view->setBoundsOrigin(QPoint(0, 120));
-  return panel(view, QSize(240, 180), hex("#F3F8FA"));
+  return stage(view, QSize(240, 180), hex("#F3F8FA"));
 }
 
 std::unique_ptr<QWidget> clearScroller() {
@@ -69,7 +69,7 @@ std::unique_ptr<QWidget> clearScroller() {
   view->setBorderType(vc::kit::ScrollView::BorderType::none);
   view->setVerticalScroller(new ClearBackgroudScroller);
   view->setBoundsOrigin(QPoint(0, 200));
-  return panel(view, QSize(240, 180));
+  return stage(view, QSize(240, 180));
 }
 
 std::unique_ptr<QWidget> sideBarScroll() {
@@ -77,7 +77,7 @@ std::unique_ptr<QWidget> sideBarScroll() {
   view->setBorderType(vc::kit::ScrollView::BorderType::none);
   view->setBackgroundColor(hex(AppConstants::sidebarBgHex));
   view->setBoundsOrigin(QPoint(0, 60));
-  return panel(view, QSize(250, 220), hex(AppConstants::sidebarBgHex));
+  return stage(view, QSize(250, 220), hex(AppConstants::sidebarBgHex));
 }
 
 std::unique_ptr<QWidget> panned() {
@@ -85,7 +85,7 @@ std::unique_ptr<QWidget> panned() {
   view->setBorderType(vc::kit::ScrollView::BorderType::none);
   vc::kit::awakeFromNib({view});
   view->handlePan(QPointF(-120, -300));
-  return panel(view, QSize(240, 180));
+  return stage(view, QSize(240, 180));
 }
 
 GalleryRegistration scrolling([](GalleryRegistry& r) {

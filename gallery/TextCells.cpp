@@ -2,7 +2,7 @@
 #include <QLabel>
 
 #include "App/AppConstants.h"
-#include "ControlPanel.h"
+#include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ViewExtension.h"
@@ -22,14 +22,14 @@ std::unique_ptr<QWidget> aligned(const QString& text = QStringLiteral("Macintosh
   field->setStringValue(text);
   field->setTextColor(colorWithHex(QLatin1String(AppConstants::blackColorHex)));
   setupWithBorder(field, 0, colorWithHex("#F3F8FA"), colorWithHex("#B4C4C7"), 1);
-  return panel(field, QSize(160, 48));
+  return stage(field, QSize(160, 48));
 }
 
 std::unique_ptr<QWidget> linkable(const QString& normal, const QString& link) {
   auto* view = new LinkableTextView(normal, link, sfProFont(13), sfProMediumFont(13),
                                     colorWithHex(QLatin1String(AppConstants::blackColorHex)),
                                     colorWithHex(QLatin1String(AppConstants::normalBlueBgHex)));
-  return panel(view, QSize(300, LinkableTextView::kHeight));
+  return stage(view, QSize(300, LinkableTextView::kHeight));
 }
 
 GalleryRegistration textCells([](GalleryRegistry& r) {

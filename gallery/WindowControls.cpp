@@ -1,6 +1,6 @@
 // The window's own buttons in their states, and the main window class empty.
 #include "App/AppConstants.h"
-#include "ControlPanel.h"
+#include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"
@@ -25,7 +25,7 @@ std::unique_ptr<QWidget> trio(bool enabled) {
     b->setEnabled(enabled);
     x += 20;
   }
-  return panel(row, QSize(x - 6, 14));
+  return stage(row, QSize(x - 6, 14));
 }
 
 void hoverAll(QWidget& w) {
@@ -40,7 +40,7 @@ void pressAll(QWidget& w) {
 
 std::unique_ptr<QWidget> closeButton() {
   auto* b = new SystemCloseButton;
-  return panel(b, QSize(14, 14));
+  return stage(b, QSize(14, 14));
 }
 
 std::unique_ptr<QWidget> emptyMainWindow() {
@@ -59,10 +59,10 @@ GalleryRegistration windowControls([](GalleryRegistry& r) {
   r.add("controls/SystemControlButton/pressed", [] { return trio(true); }, pressAll);
   r.add("controls/SystemControlButton/disabled", [] { return trio(false); }, hoverAll);
   r.add("controls/SystemCloseButton/normal", closeButton);
-  r.add("controls/SystemCloseButton/hover", closeButton, [](QWidget& w) { Simulate::enter(findIn<SystemCloseButton>(w)); });
+  r.add("controls/SystemCloseButton/hover", closeButton, [](QWidget& w) { Simulate::enter(find<SystemCloseButton>(w)); });
   r.add("controls/SystemCloseButton/pressed", closeButton, [](QWidget& w) {
-    Simulate::enter(findIn<SystemCloseButton>(w));
-    Simulate::press(findIn<SystemCloseButton>(w));
+    Simulate::enter(find<SystemCloseButton>(w));
+    Simulate::press(find<SystemCloseButton>(w));
   });
   r.add("controls/MainWindow/empty", emptyMainWindow);
 });

@@ -1,6 +1,5 @@
 #include "View/AbilityButton.h"
 
-#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -8,48 +7,9 @@
 #include "Extension/ViewExtension.h"
 #include "Kit/Bundle.h"
 
-AbilityButton::TitleField::TitleField(QWidget* parent) : QLabel(parent) {
-  setTextFormat(Qt::PlainText);
-  setWordWrap(false);
-  setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-  setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void AbilityButton::TitleField::setCustomFont(const std::optional<QFont>& font) {
-  font_ = font;
-  if (font) setFont(*font);
-  shorten();
-}
-
-void AbilityButton::TitleField::setCustomTextColor(const std::optional<QColor>& color) {
-  if (!color) return;
-  QPalette p = palette();
-  p.setColor(QPalette::WindowText, *color);
-  setPalette(p);
-}
-
-void AbilityButton::TitleField::setCustomAlignment(Qt::Alignment alignment) {
-  setAlignment((alignment & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter);
-}
-
-void AbilityButton::TitleField::setTextWithEllipsis(const QString& text) {
-  full_ = text;
-  setToolTip(text);
-  shorten();
-}
-
-void AbilityButton::TitleField::resizeEvent(QResizeEvent* event) {
-  QLabel::resizeEvent(event);
-  shorten();
-}
-
-void AbilityButton::TitleField::shorten() {
-  // Without a font of its own the field cuts nothing.
-  setText(font_ ? QFontMetrics(*font_).elidedText(full_, Qt::ElideRight, width()) : full_);
-}
-
-AbilityButton::AbilityButton(QWidget* parent) : vc::kit::Button(parent), textfield_(new TitleField) {
+AbilityButton::AbilityButton(QWidget* parent) : vc::kit::Button(parent), textfield_(new CanTruncatedTextField(this)) {
   setFocusPolicy(Qt::NoFocus);
+  textfield_->hide();  // until awakeFromNib installs it
 }
 
 void AbilityButton::setCustomTitle(std::optional<QString> title) {
@@ -94,7 +54,6 @@ void AbilityButton::awakeFromNib() {
   textfield_->setCustomFont(titleFont);
   textfield_->setCustomTextColor(titleColor);
   textfield_->setCustomAlignment(Qt::AlignLeft);
-  textfield_->setParent(this);
   textfield_->setGeometry(titleFrame(AppConstants::abilityButtonLeftSpace, AppConstants::abilityButtonImageWidth,
                                      AppConstants::abilityButtonBetweenSpace, height())
                               .toRect());

@@ -15,6 +15,9 @@
 // in, 214 wide. The field takes `titleFont` and `titleColor` in
 // awakeFromNib only.
 //
+// The title field is the button's child from the start, shown once
+// awakeFromNib has styled and placed it.
+//
 // It has no hover or press look of its own: a click is the ordinary push
 // button's (clicked()); the owner marks the feature shown through `state`.
 // A disabled button sends nothing.
@@ -24,12 +27,12 @@
 
 #include <QColor>
 #include <QFont>
-#include <QLabel>
 #include <QSize>
 
 #include <optional>
 
 #include "Kit/Button.h"
+#include "View/CanTruncatedTextField.h"
 
 class AbilityButton : public vc::kit::Button {
   Q_OBJECT
@@ -37,27 +40,9 @@ class AbilityButton : public vc::kit::Button {
   static constexpr double kDesignWidth = 260;
   static constexpr double righttSpace = 10;
 
-  // The title field: one line, centred vertically, cut with "…".
-  class TitleField : public QLabel {
-   public:
-    explicit TitleField(QWidget* parent = nullptr);
-    void setCustomFont(const std::optional<QFont>& font);
-    void setCustomTextColor(const std::optional<QColor>& color);
-    void setCustomAlignment(Qt::Alignment alignment);
-    void setTextWithEllipsis(const QString& text);
-
-   protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-   private:
-    void shorten();
-    QString full_;
-    std::optional<QFont> font_;
-  };
-
   explicit AbilityButton(QWidget* parent = nullptr);
 
-  TitleField* textfield() const { return textfield_; }
+  CanTruncatedTextField* textfield() const { return textfield_; }
   std::optional<QString> imageName;
   std::optional<QSize> imageSize;
   std::optional<QFont> titleFont;
@@ -91,7 +76,7 @@ class AbilityButton : public vc::kit::Button {
  private:
   QImage shownImage() const;
 
-  TitleField* textfield_;
+  CanTruncatedTextField* textfield_;
   std::optional<QString> customTitle_;
   double leftSpace_ = 10;
   double betweenSpace_ = 8;
