@@ -150,7 +150,22 @@ GalleryRegistration imageButtons([](GalleryRegistry& r) {
   r.add("controls/BuyButton/start-disabled", [] { return startStop("icon_start", false); }, disabledHover<BuyButton>);
   r.add("controls/BuyButton/stop-normal", [] { return startStop("icon_stop", true); });
   r.add("controls/BuyButton/stop-hover", [] { return startStop("icon_stop", true); }, hover<BuyButton>);
-  r.add("controls/BuyButton/titled", [] { return startStop("icon_start", true, QStringLiteral("Start")); });
+  r.add("controls/BuyButton/titled", [] {
+    // A title over plain-colour state images, as a screen with no glyph of
+    // its own would give it.
+    const QSize size(120, 36);
+    auto* b = new BuyButton(createImage(colorWithHex(AppConstants::normalBlueBgHex), size),
+                            createImage(colorWithHex(AppConstants::hoverBlueBgHex), size),
+                            createImage(colorWithHex(AppConstants::pressBlueBgHex), size),
+                            createImage(colorWithHex(AppConstants::dissableBlueBgHex), size));
+    b->titleFont = sfProMediumFont(13);
+    b->normalTitleColor = QColor(Qt::white);
+    b->disabledTitleColor = QColor(Qt::white);
+    b->setCustomTitle(QStringLiteral("Start"));
+    bevelWithRadius(b, AppConstants::radius8);
+    b->awakeFromNib();
+    return stage(b, size);
+  });
 
   r.add("controls/SelectPackageButton/normal", [] { return packageButton(true, true); });
   r.add("controls/SelectPackageButton/hover", [] { return packageButton(true, true); }, hover<SelectPackageButton>);

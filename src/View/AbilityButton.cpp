@@ -73,7 +73,9 @@ void AbilityButton::draw(QPainter& painter) {
   QPointF at(leftSpace_, (height() - image.height()) / 2.0);
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
   painter.drawImage(at, image);
-  textfield_->setTextWithEllipsis(*customTitle_);
+  // Refill only a changed title: refilling repaints the field, and with it
+  // this button beneath, so doing it on every drawing never settles.
+  if (textfield_->toolTip() != *customTitle_) textfield_->setTextWithEllipsis(*customTitle_);
   QRect frame = titleFrame(leftSpace_, image.width(), betweenSpace_, height()).toRect();
   if (textfield_->geometry() != frame) textfield_->setGeometry(frame);
 }

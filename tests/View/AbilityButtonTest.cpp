@@ -74,3 +74,29 @@ TEST_F(Ability, ClicksLikeAPushButtonUnlessDisabled) {
 }
 
 }  // namespace
+
+namespace {
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(Ability, ALongTitleSettlesWithoutRepaintingForEver) {
+  // Refilling the field on each drawing repaints the field, and with it the
+  // button beneath; an unchanged title must not be refilled.
+  b.setCustomTitle(QStringLiteral("Make a bootable macOS installer on a USB drive of your choice"));
+  PaintCounter counter;
+  b.installEventFilter(&counter);
+  QTest::qWait(100);
+  counter.paints = 0;
+  QTest::qWait(200);
+  EXPECT_EQ(counter.paints, 0);
+  EXPECT_TRUE(b.textfield()->text().endsWith(QChar(0x2026)));
+}
+
+}  // namespace
