@@ -69,8 +69,8 @@ TEST_F(SpeedTestFailure, TheToolsOwnMessageBeforeItsJsonIsTheError) {
   const std::string fio = core.toolFullPath();
   if (::access(fio.c_str(), X_OK) != 0) GTEST_SKIP() << "no benchmark tool";
   ASSERT_EQ(::mkdir((dir / "a folder").c_str(), 0755), 0);
-  // The real tool fails at once, but on a loaded machine it may start late:
-  // a short grace would end it first and report the time-out instead.
+  // The real tool ends on its own here; a loaded machine may take it past the
+  // short grace the hanging-tool tests use.
   DiskPerfTimings t = vctest::fastTimings();
   t.toolGrace = 20s;
   t.stopGrace = 200ms;
