@@ -63,7 +63,7 @@
 #include "LogicalLayer/DeviceModule/VolumeManager.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIFileSystemInfo.h"
-#include "LogicalLayer/ocsPartitionInfo.h"
+#include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
 
 class DeviceModule {
  public:
