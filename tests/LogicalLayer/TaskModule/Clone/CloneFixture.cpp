@@ -1,6 +1,7 @@
 #include "CloneFixture.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -141,11 +142,21 @@ void extract(const std::string& image, const Window& window, const std::string& 
   fs::resize_file(to, window.size);
 }
 
-Source makeSource(const MacsimMachine& machine) {
+// The files of the source's volumes (the same bytes every time).
+Source sourceFiles() {
   Source source;
-  const std::string scratch = machine.path("fixture");
+  source.fat = {{"Read Me.txt", "Files of a source disk.\n"}, {"big.bin", pattern(3 << 20, 1)},
+                {"sub/deep.txt", "deep in a folder\n"}};
+  source.exfat = {{"photo1.jpg", pattern(2 << 20, 2)}, {"notes.txt", "exFAT notes\n"},
+                  {"Folder/inner.bin", pattern(1 << 20, 3)}};
+  source.ntfs = {{"report.bin", pattern(4 << 20, 4)}, {"small.txt", "NTFS small file\n"}};
+  return source;
+}
+
+// Writes the source disk into `image` (a new file).
+void buildSource(const std::string& image, const std::string& scratch, const Source& source) {
   fs::create_directories(scratch);
-  const std::string image = machine.makeImage("source.img", kSourceBytes);
+  mustTool({"truncate", "-s", std::to_string(kSourceBytes), image});
   // EFI at sector 40 as the disk tool makes it, then FAT32, exFAT (the
   // converter needs 200 MiB) and NTFS, 4 KiB aligned.
   mustTool({"sgdisk", "-a", "8", "-n", "1:40:+200M", "-t", "1:EF00", "-c", "1:EFI System Partition", "-n", "2:0:+64M",
@@ -166,13 +177,9 @@ Source makeSource(const MacsimMachine& machine) {
   const std::string efi = fatVolume("efi.img", "EFI", parts[1], {{"EFI/note.txt", "boot files\n"}});
   copyBytes(efi, 0, image, parts[1].offset, parts[1].size);
 
-  source.fat = {{"Read Me.txt", "Files of a source disk.\n"}, {"big.bin", pattern(3 << 20, 1)},
-                {"sub/deep.txt", "deep in a folder\n"}};
   copyBytes(fatVolume("fat.img", "WINDATA", parts[2], source.fat), 0, image, parts[2].offset, parts[2].size);
 
   // exFAT with files: a FAT32 volume filled by mtools, converted in place.
-  source.exfat = {{"photo1.jpg", pattern(2 << 20, 2)}, {"notes.txt", "exFAT notes\n"},
-                  {"Folder/inner.bin", pattern(1 << 20, 3)}};
   const std::string exfat = fatVolume("exfat.img", "PHOTOS", parts[3], source.exfat);
   {
     CDiskIO read(exfat, nullptr), write(exfat, nullptr);
@@ -186,7 +193,6 @@ Source makeSource(const MacsimMachine& machine) {
   mustTool({"exfatlabel", exfat, "Photos 2024"});
   copyBytes(exfat, 0, image, parts[3].offset, parts[3].size);
 
-  source.ntfs = {{"report.bin", pattern(4 << 20, 4)}, {"small.txt", "NTFS small file\n"}};
   const std::string ntfs = scratch + "/ntfs.img";
   mustTool({"truncate", "-s", std::to_string(parts[4].size), ntfs});
   mustTool({"mkntfs", "-F", "-Q", "-s", "512", "-p", std::to_string(parts[4].offset / 512), "-H", "255", "-S", "63",
@@ -197,6 +203,27 @@ Source makeSource(const MacsimMachine& machine) {
   }
   copyBytes(ntfs, 0, image, parts[4].offset, parts[4].size);
   fs::remove_all(scratch);
+}
+
+// Building the disk takes seconds: it is made once per change of this
+// fixture (kTemplateKey), under a lock shared by concurrent test processes,
+// and copied for every test.
+Source makeSource(const MacsimMachine& machine) {
+  static constexpr char kTemplateKey[] = "clone-source-1";
+  const std::string base = std::string(VC_BIN_DIR) + "/../clone-source-template";
+  const int lockFd = ::open((base + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+  Source source = sourceFiles();
+  if (slurp(base + "/key") != kTemplateKey) {
+    fs::remove_all(base);
+    fs::create_directories(base);
+    buildSource(base + "/source.img", base + "/scratch", source);
+    if (!::testing::Test::HasFailure()) spill(base + "/key", kTemplateKey);
+  }
+  const std::string image = machine.path("images/source.img");
+  const auto copied = tool({"cp", "--sparse=always", base + "/source.img", image});
+  if (lockFd >= 0) ::close(lockFd);
+  EXPECT_TRUE(copied.ok()) << copied.err;
   source.disk = machine.attach(image, true, "Source Disk");
   EXPECT_FALSE(source.disk.empty());
   return source;

@@ -154,16 +154,45 @@ TEST_F(DiskCloneOnMacsim, OntoALargerDiskWithFreeSpaceAfterTheLastPartition) {
   EXPECT_EQ(callsOf("asr").size(), 2u);
 }
 
-TEST_F(DiskCloneOnMacsim, OntoAnEqualDiskWithNtfsByTheRestoreTool) {
+// NTFS goes to the restore tool when the system writes NTFS. A restore that
+// says "successfully" but exits with 1 failed: on GPT its partition (exFAT
+// here) is copied raw instead, and the clone still ends well.
+TEST_F(DiskCloneOnMacsim, OntoAnEqualDiskWithNtfsByTheRestoreToolAndAFailedRestoreCopiedRaw) {
   auto m = machine.machine();
   m["system"]["extraFilesystems"] = {"NTFS"};
   machine.writeMachine(m);
   const std::string target = attachTarget("equal.img", kSourceBytes);
+  machine.injectFault("asr", {"--noprompt", "--source", "/dev/" + source.disk + "s3"}, 1,
+                      "Restore completed successfully.\n", "", 1);
   ProgressLog log;
   ASSERT_EQ(clone(target, log), 100);
   expectOneFinalAndRising(log);
   expectCloneOf(target);
   EXPECT_EQ(callsOf("asr").size(), 3u);
+}
+
+TEST_F(DiskCloneOnMacsim, RefusalsBeforeTheTargetIsCopied) {
+  const std::string target = attachTarget("target.img", kSourceBytes);
+  // The disk tool says it finished but exits with 1.
+  machine.injectFault("diskutil", {"partitionDisk"}, 1, "Finished partitioning on " + target + "\n", "", 1);
+  ProgressLog failed;
+  EXPECT_EQ(clone(target, failed), static_cast<int32_t>(CloneOperation::kPartitionMapError));
+  EXPECT_EQ(failed.finals(), 1);
+  quiet();
+  EXPECT_TRUE(callsOf("asr").empty());
+
+  // Different block sizes are refused before the disk tool writes anything.
+  auto m = machine.machine();
+  for (auto& disk : m["disks"]) {
+    if (disk.value("id", "") == target) disk["blockSize"] = 4096;
+  }
+  machine.writeMachine(m);
+  device->GetAllDiskInfoResume();
+  machine.clearCalls();
+  ProgressLog refused;
+  EXPECT_EQ(clone(target, refused), static_cast<int32_t>(CloneOperation::kSectorSizeInconsistent));
+  quiet();
+  for (const auto& argv : callsOf("diskutil")) EXPECT_NE(argv.front(), "partitionDisk");
 }
 
 TEST_F(DiskCloneOnMacsim, AStopInTheMiddleEndsOnceAndTheNextCloneOverwritesCleanly) {
