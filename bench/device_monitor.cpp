@@ -4,6 +4,10 @@
 // the machine stays idle for a while with the real 0.1 s sleeps.
 //
 //   build-release/bin/bench_device_monitor [passes] [idle seconds]
+//
+// Both counts are whole numbers of at least 1 (defaults 30 and 10). The demo
+// machine lives in a fresh folder under $TMPDIR (or /tmp) and is removed when
+// the bench ends.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -11,10 +15,13 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -91,10 +98,42 @@ class Scans {
   int count_ = 0;
 };
 
-std::string MakeMachine() {
-  char root[] = "/tmp/volcraft-monitor-bench-XXXXXX";
-  if (!::mkdtemp(root)) std::exit(1);
-  const std::string machine = std::string(root) + "/machine", home = std::string(root) + "/home";
+constexpr char kUsage[] = "usage: bench_device_monitor [passes] [idle seconds]\n";
+
+// A whole number from 1 to 999999 written in digits only; nothing otherwise.
+std::optional<int> Count(const char* text) {
+  const size_t length = std::strlen(text);
+  if (length == 0 || length > 6 || std::strspn(text, "0123456789") != length) return std::nullopt;
+  const int value = std::atoi(text);
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
+// The bench's folder, removed with everything in it when the bench ends.
+class Scratch {
+ public:
+  Scratch() {
+    std::error_code error;
+    std::filesystem::path base = std::filesystem::temp_directory_path(error);
+    if (error) base = "/tmp";
+    std::string pattern = (base / "volcraft-monitor-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) root_ = pattern;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+// The demo machine inside `root`; empty when it cannot be made.
+std::string MakeMachine(const std::string& root) {
+  const std::string machine = root + "/machine", home = root + "/home";
   ::setenv("MACSIM_ROOT", machine.c_str(), 1);
   ::setenv("VOLCRAFT_TOOLS_DIR", VC_MACSIM_BIN_DIR, 1);
   ::setenv("VOLCRAFT_HOME", home.c_str(), 1);
@@ -103,7 +142,7 @@ std::string MakeMachine() {
   const std::string bin = VC_BIN_DIR;
   if (!vc::ProcessRunner::shared().run({bin + "/macsim", {"init", "--demo", "--root", machine}}).ok()) {
     std::fprintf(stderr, "macsim init --demo failed\n");
-    std::exit(1);
+    return {};
   }
   vc::ProcessRunner::shared().run({VC_MACSIM_BIN_DIR "/diskutil", {"list"}});  // first probe of the images
   return machine;
@@ -187,11 +226,25 @@ void Idle(const std::string& machine, int seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int passes = argc > 1 ? std::atoi(argv[1]) : 30;
-  const int seconds = argc > 2 ? std::atoi(argv[2]) : 10;
-  const std::string machine = MakeMachine();
-  PerPass(machine, passes);
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const std::optional<int> passes = argc > 1 ? Count(argv[1]) : 30;
+  const std::optional<int> seconds = argc > 2 ? Count(argv[2]) : 10;
+  if (argc > 3 || !passes || !seconds) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  Scratch scratch;
+  if (scratch.root().empty()) {
+    std::perror("bench_device_monitor: temporary folder");
+    return 1;
+  }
+  const std::string machine = MakeMachine(scratch.root());
+  if (machine.empty()) return 1;
+  PerPass(machine, *passes);
   ModelWork(2000);
-  Idle(machine, seconds);
+  Idle(machine, *seconds);
   return 0;
 }

@@ -44,3 +44,52 @@ function(vc_layer_link name)
     target_link_libraries(${name} PUBLIC ${ARGN})
   endif()
 endfunction()
+
+# vc_glob_sources(<out> <folders...>): every .cpp and .h below the folders
+# (folders that do not exist yet give nothing).
+function(vc_glob_sources out)
+  set(srcs)
+  foreach(folder ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
+    list(APPEND srcs ${found})
+  endforeach()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# vc_qt_library(<name> FOLDERS <folders...> [EXCLUDE <regex>]): one static
+# library of the interface made of every .cpp below the folders, with moc run
+# on the Q_OBJECT classes of their headers. Folders are filled by later work
+# without touching CMake.
+function(vc_qt_library name)
+  cmake_parse_arguments(arg "" "EXCLUDE" "FOLDERS" ${ARGN})
+  vc_glob_sources(srcs ${arg_FOLDERS})
+  if(arg_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${arg_EXCLUDE}")
+  endif()
+  add_library(${name} STATIC ${srcs})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  vc_set_warnings(${name})
+endfunction()
+
+# vc_qt_test_executable(<name> FOLDERS <folders...> LIBS <libs...>): one
+# GoogleTest executable of interface tests made of every .cpp below the
+# folders. Its main makes the QApplication on the offscreen platform, with the
+# Inter font at a fixed 1x scale, and keeps the user's settings out of reach.
+function(vc_qt_test_executable name)
+  cmake_parse_arguments(arg "" "" "FOLDERS;LIBS" ${ARGN})
+  vc_glob_sources(srcs ${arg_FOLDERS})
+  set(cpps ${srcs})
+  list(FILTER cpps INCLUDE REGEX "\\.cpp$")
+  if(NOT cpps)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  target_link_libraries(${name} PRIVATE ${arg_LIBS} vc_uitestsupport vc_testsupport Qt6::Test GTest::gtest GTest::gmock)
+  vc_set_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 600 ENVIRONMENT "VC_SOURCE_DIR=${PROJECT_SOURCE_DIR};QT_QPA_PLATFORM=offscreen")
+endfunction()

@@ -17,6 +17,7 @@
 #include "model/Mounter.h"
 #include "model/Text.h"
 #include "model/VolumeRefs.h"
+#include "Platform/Plist.h"
 
 namespace macsim::Commands {
 namespace {
@@ -56,6 +57,18 @@ std::optional<Parsed> parse(const std::vector<std::string>& args) {
   return p;
 }
 
+// The system's version list, which the application reads as a file of the
+// running system rather than through sw_vers.
+bool writeSystemVersion(const MachineStore& store, const SystemInfo& s) {
+  std::string folder = store.root() + "/System/Library/CoreServices";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  vc::PlistDict d{{"ProductName", s.productName},
+                  {"ProductVersion", s.productVersion},
+                  {"ProductBuildVersion", s.buildVersion}};
+  return !ec && vc::Plist::writeXmlFile(folder + "/SystemVersion.plist", vc::PlistValue(d));
+}
+
 // The machine's lock, or nullopt after saying why it cannot be taken.
 std::optional<FileLock> lockOf(const MachineStore& store) {
   FileLock lock = store.lock();
@@ -77,6 +90,7 @@ int init(const Parsed& p) {
   std::string why;
   if (p.demo && !MachineFactory::buildDemo(m, store, &why)) return fail("the demo machine could not be made: " + why);
   if (!store.save(m, &why)) return fail(why);
+  if (!writeSystemVersion(store, m.system)) return fail("cannot write System/Library/CoreServices/SystemVersion.plist");
   return 0;
 }
 

@@ -92,7 +92,22 @@ void fromTemplate(const std::string& key, uint64_t bytes,
 nlohmann::json sfdiskTable(const std::string& path) {
   ToolResult r = runTool({"sfdisk", "--json", path});
   EXPECT_EQ(r.status, 0) << r.out;
-  return nlohmann::json::parse(r.out, nullptr, false)["partitiontable"];
+  // Notes such as "omitting empty partition (6)" come before the JSON.
+  const size_t json = r.out.find('{');
+  if (json == std::string::npos) return nlohmann::json::object();
+  return nlohmann::json::parse(r.out.substr(json), nullptr, false)["partitiontable"];
+}
+
+void makeEbrChainDisk(const std::string& path) {
+  makeSparse(path, 32 << 20);
+  const ToolResult r = runTool({"sfdisk", "-q", "--no-reread", path},
+                               "label: dos\n"
+                               "start=2048,size=50000,type=5\n"
+                               "start=2050,size=50,type=83\n"
+                               "start=3000,size=50,type=0\n"
+                               "start=4000,size=50,type=7\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (uint64_t ebr : kChainEbrs) ASSERT_EQ(readAt(path, ebr * 512 + 510, 2), "\x55\xAA") << ebr;
 }
 
 uint32_t nodeNumber(const std::string& node) {

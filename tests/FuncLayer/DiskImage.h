@@ -34,6 +34,11 @@ std::string readAt(const std::string& path, uint64_t offset, size_t length);
 
 // `sfdisk --json` of the image, its "partitiontable" object.
 nlohmann::json sfdiskTable(const std::string& path);
+// A 32 MiB MBR disk made by sfdisk: an extended partition at sector 2048 with
+// logical partitions 5 (type 83 at 2050), 6 (type 0 at 3000) and 7 (type 7 at
+// 4000), 50 sectors each. Their extended boot records lie at kChainEbrs.
+inline constexpr uint64_t kChainEbrs[] = {2048, 2999, 3999};
+void makeEbrChainDisk(const std::string& path);
 // The number at the end of an sfdisk node name ("/tmp/x/disk.img5" -> 5).
 uint32_t nodeNumber(const std::string& node);
 

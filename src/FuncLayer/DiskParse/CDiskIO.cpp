@@ -9,9 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
+#include <string_view>
 #include <limits>
 #include <vector>
+
+#include "FuncLayer/Log/OcLog.h"
 
 namespace {
 
@@ -20,14 +22,27 @@ constexpr uint32_t kDefaultBlockSize = 512;
 constexpr uint64_t kMaxTransfer = std::numeric_limits<int32_t>::max();
 
 const char kSharedLockWarning[] =
-    "Warning: Devices opened with shared lock will not have their\n"
-    "partition table automatically reloaded!\n";
+    "Warning: Devices opened with shared lock will not have their partition table automatically reloaded!";
 
-// Names of the simulated Mac's devices; never opened as host paths.
-bool isMacDeviceName(const std::string& path) {
-  return path.rfind("/dev/disk", 0) == 0 || path.rfind("/dev/rdisk", 0) == 0 ||
-         path.rfind("disk", 0) == 0;
+bool skipDigits(std::string_view s, size_t& i) {
+  const size_t start = i;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+  return i > start;
 }
+
+// Names of the simulated Mac's devices ("diskN", "diskNsM", with or without
+// "/dev/" and "r"); never opened as host paths. Anything else, "disk.img"
+// included, is a path.
+bool isMacDeviceName(std::string_view path) {
+  if (path.rfind("/dev/", 0) == 0) path.remove_prefix(5);
+  if (path.rfind("r", 0) == 0) path.remove_prefix(1);
+  if (path.rfind("disk", 0) != 0) return false;
+  size_t i = 4;
+  if (!skipDigits(path, i)) return false;
+  if (i == path.size()) return true;
+  return path[i++] == 's' && skipDigits(path, i) && i == path.size();
+}
+
 
 }  // namespace
 
@@ -53,6 +68,7 @@ int CDiskIO::OpenForRead(const std::string& path) {
   requestedPath = path;
   MakeRealName();
   position_ = 0;
+  oddSizeReported_ = false;
   return OpenForRead();
 }
 
@@ -75,9 +91,10 @@ int CDiskIO::OpenForRead() {
 }
 
 void CDiskIO::reportReadOpenFailure(int err) {
-  std::cerr << "Problem opening " << devicePath << " for reading! Error is " << err << ".\n";
-  if (err == EACCES) std::cerr << "You must run this program as root or use sudo!\n";
-  if (err == ENOENT) std::cerr << "The specified file does not exist!\n";
+  std::string text = "Problem opening " + devicePath + " for reading! Error is " + std::to_string(err) + ".";
+  if (err == EACCES) text += " You must run this program as root or use sudo!";
+  if (err == ENOENT) text += " The specified file does not exist!";
+  OcLog::Error(text);
   requestedPath.clear();
   devicePath.clear();
   isOpen = 0;
@@ -89,6 +106,7 @@ int CDiskIO::OpenForWrite(const std::string& path) {
   requestedPath = path;
   MakeRealName();
   position_ = 0;
+  oddSizeReported_ = false;
   if (!OpenForWrite()) {
     requestedPath.clear();
     devicePath.clear();
@@ -99,7 +117,7 @@ int CDiskIO::OpenForWrite(const std::string& path) {
 int CDiskIO::OpenForWrite() {
   if (isOpen && isWritable) return 1;
   Close();
-  std::cerr << kSharedLockWarning;
+  OcLog::Info(kSharedLockWarning);
   int err = 0;
   std::optional<Target> t = resolve(&err);
   bool ok = t && t->writable;
@@ -122,7 +140,7 @@ int CDiskIO::OpenForWrite2() {
     target_ = *t;
     ok = openTarget(O_WRONLY | (t->fromNodes ? 0 : O_CREAT), true);
     if (!ok) {
-      std::cerr << kSharedLockWarning;
+      OcLog::Info(kSharedLockWarning);
       ok = openTarget(O_WRONLY, true) && ::flock(fd, LOCK_SH | LOCK_NB) == 0;
       if (!ok && fd >= 0) {
         ::close(fd);
@@ -136,7 +154,7 @@ int CDiskIO::OpenForWrite2() {
 }
 
 void CDiskIO::Close() {
-  if (isOpen && fd >= 0 && ::close(fd) != 0) std::cerr << "Warning! Problem closing file!\n";
+  if (isOpen && fd >= 0 && ::close(fd) != 0) OcLog::Warn("Warning! Problem closing file!");
   fd = -1;
   isOpen = 0;
   isWritable = 0;
@@ -203,9 +221,8 @@ int CDiskIO::GetBlockSize() {
   if (::ioctl(fd, BLKSSZGET, &size) == 0 && size > 0) return size;
   int err = errno;
   if (err != ENOTTY && err != EINVAL) {
-    std::cerr << "\aError " << err << " when determining sector size! Setting sector size to "
-              << kDefaultBlockSize << "\n";
-    std::cout << "Disk device is " << devicePath << "\n";
+    OcLog::Error("Error " + std::to_string(err) + " when determining sector size of " + devicePath +
+                 "! Setting sector size to " + std::to_string(kDefaultBlockSize));
   }
   return kDefaultBlockSize;
 }
@@ -232,9 +249,9 @@ uint64_t CDiskIO::GetDiskSize(int* error) {
   struct stat st {};
   if (::fstat(fd, &st) != 0) return 0;
   uint64_t size = static_cast<uint64_t>(st.st_size);
-  if (size % kDefaultBlockSize != 0) {
-    std::cerr << "Warning: File size is not a multiple of 512 bytes!"
-              << " Misbehavior is likely!\n\a";
+  if (size % kDefaultBlockSize != 0 && !oddSizeReported_) {
+    oddSizeReported_ = true;
+    OcLog::Warn("Warning: File size of " + devicePath + " is not a multiple of 512 bytes! Misbehavior is likely!");
   }
   return size / kDefaultBlockSize;
 }
@@ -343,8 +360,7 @@ int CDiskIO::DiskSync() {
   if (!isOpen) OpenForRead();
   if (!isOpen) return 0;
   int result = ::fsync(fd) == 0 ? 0 : -1;
-  std::cout << "Warning: The kernel may continue to use old or deleted partitions.\n"
-            << "You should reboot or remove the drive.\n";
+  OcLog::Warn("Warning: The kernel may continue to use old or deleted partitions. You should reboot or remove the drive.");
   if (isBlockDevice_ && ::ioctl(fd, BLKFLSBUF, 0) != 0) result = -1;
   return result;
 }

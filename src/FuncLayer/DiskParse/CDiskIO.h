@@ -3,8 +3,9 @@
 // A path is resolved through DeviceNodes first: "/dev/diskN" and "/dev/diskNsM"
 // of the simulated machine reach the backing file or block device and only the
 // byte window of that disk or partition (nothing outside the window is ever
-// read or written). A macOS device name the machine does not know is refused;
-// any other path is opened as it is (image files).
+// read or written). A macOS device name ("diskN" or "diskNsM", with or without
+// "/dev/" and "r") the machine does not know is refused; any other path is
+// opened as it is (image files, "disk.img" too).
 //
 // The descriptor is open either read-only or write-only; changing direction
 // closes and reopens it. The position set by Seek survives such a reopen, so
@@ -18,7 +19,8 @@
 // ReadAt/WriteAt take an explicit block position and do not depend on an
 // earlier Seek.
 //
-// Diagnostics are plain lines on standard error (one on standard output).
+// Diagnostics go to the daily log (OcLog), never to standard output or error:
+// the application and its benchmarks own those streams.
 // Ownership: one owner, one thread at a time; the DeviceNodes must outlive it.
 #pragma once
 
@@ -104,4 +106,5 @@ class CDiskIO {
   Target target_;
   bool isBlockDevice_ = false;
   uint64_t position_ = 0;  // byte offset inside the target
+  bool oddSizeReported_ = false;  // the size warning is logged once per path
 };

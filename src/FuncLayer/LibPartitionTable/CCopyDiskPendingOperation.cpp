@@ -143,6 +143,11 @@ bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) 
     log("no partitions, copying every sector.");
     return SectorCopy();
   }
+  // A list cut short by a damaged chain would leave later partitions behind.
+  if (table.IsIncomplete()) {
+    log("partition chain damaged, copying every sector.");
+    return SectorCopy();
+  }
   const QMX::GPTHeader* source = gpt ? &static_cast<QMX::GptPartitionTable&>(table).GetMainHeader() : nullptr;
   std::optional<GptTargetHeaders> headers;
   if (!FitsBoth(parts) || (source && !(headers = GptTargetHeaders::Make(*source, m_tgtBlocks, m_blockSize, LastBlock(parts))))) {

@@ -8,8 +8,10 @@
 //                      a GPT copy then writes headers and arrays for the
 //                      target's size and the protective MBR's size field.
 //   one NTFS or FAT    the volume by used clusters, last block included.
-//   anything else      block for block; also a table that lists no partition
-//                      or cannot be read.
+//   anything else      block for block; also a table that lists no partition,
+//                      cannot be read, or whose chain of extended boot
+//                      records ends abnormally (a loop, a link off the disk,
+//                      too many records), so that partitions may be missing.
 // Partitions keep their positions: nothing is moved or resized, and a target
 // too small for them (or for the source, in a block-for-block copy) is
 // refused before anything is written.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/LibPartitionTable/CRC32.h"
@@ -10,6 +9,7 @@
 #include "FuncLayer/LibPartitionTable/GptPartition.h"
 #include "FuncLayer/LibPartitionTable/Mbr2GptTypeMap.h"
 #include "FuncLayer/LibPartitionTable/SectorIO.h"
+#include "FuncLayer/Log/OcLog.h"
 
 namespace QMX {
 namespace {
@@ -80,11 +80,15 @@ bool GptPartitionTable::loadTable() {
   GPTHeader chosen = readHeader(1, "LoadMainHeader", "read main header failed");
   std::optional<std::vector<uint8_t>> entries = acceptedEntries(chosen, 1, total);
   if (!entries) {
-    // The main header or its array is unusable: try the backup it names.
-    const uint64_t backup = chosen.alternateLBA;
-    if (backup <= 1 || backup >= total) return false;
-    chosen = readHeader(backup, "LoadBackupHeader", "read backup header failed");
-    entries = acceptedEntries(chosen, backup, total);
+    // The main header or its array is unusable: try the backup it names, then
+    // the disk's last sector, where the format puts the backup (a damaged
+    // main header may name any sector).
+    for (const uint64_t backup : {chosen.alternateLBA, total - 1}) {
+      if (backup <= 1 || backup >= total) continue;
+      chosen = readHeader(backup, "LoadBackupHeader", "read backup header failed");
+      entries = acceptedEntries(chosen, backup, total);
+      if (entries) break;
+    }
     if (!entries) return false;
     backupHeader_ = std::make_unique<GPTHeader>(chosen);
   }
@@ -143,7 +147,7 @@ void GptPartitionTable::buildPartitions(const GPTHeader& h, uint64_t total) {
 
 Partition* GptPartitionTable::GetPartition(int index) {
   if (index < 0 || static_cast<uint64_t>(index) >= validPartitions_.size()) {
-    std::cout << "Partition index out of range. Indices start from 0\n";
+    OcLog::Warn("Partition index out of range. Indices start from 0");
     return nullptr;
   }
   return validPartitions_[static_cast<size_t>(index)].get();

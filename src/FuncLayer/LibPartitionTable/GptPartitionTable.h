@@ -4,8 +4,8 @@
 // (128 x 2^n up to 4096 bytes), entry count and the places of its entry array
 // and usable area all fit inside the disk, and its entry array passes its
 // CRC. When the main header (sector 1) or its array fails, the backup header
-// it names is tried the same way; after such a fallback GetMainHeader shows
-// the backup header. Used entries become partitions once per Load, sorted by
+// it names is tried the same way, then one in the disk's last sector; after
+// such a fallback GetMainHeader shows the backup header. Used entries become partitions once per Load, sorted by
 // first sector; entries outside the usable area are not partitions.
 //
 // The write side (CreateHeader, CreatePartitionEntries, SetProtectiveMbr,

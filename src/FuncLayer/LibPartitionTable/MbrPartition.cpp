@@ -1,10 +1,10 @@
 #include "FuncLayer/LibPartitionTable/MbrPartition.h"
 
-#include <iostream>
 #include <limits>
 
 #include "FuncLayer/LibPartitionTable/IOException.h"
 #include "FuncLayer/LibPartitionTable/SectorIO.h"
+#include "FuncLayer/Log/OcLog.h"
 
 namespace QMX {
 
@@ -50,7 +50,7 @@ bool MbrPartition::UpdatePartition() {
     writeEntry();
     return true;
   } catch (const IOException& e) {
-    std::cerr << e.what() << "\n";
+    OcLog::Error(e.what());
     return false;
   }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <set>
 
 #include "FuncLayer/DiskParse/DiskDevice.h"
@@ -15,8 +16,12 @@ MbrPartitionTable::MbrPartitionTable(DiskDevice* device) : device_(device) {}
 bool MbrPartitionTable::Load() {
   partitions_.clear();
   nextLogicalSlot_ = 5;
+  chainDamaged_ = false;
   const bool ok = guarded([this] { return device_ && loadTable(); });
   if (!ok) partitions_.clear();
+  // Sorted once here: callers index the list many times (by slot, in order).
+  std::stable_sort(partitions_.begin(), partitions_.end(),
+                   [](const auto& a, const auto& b) { return a->GetFirstLBA() < b->GetFirstLBA(); });
   return ok;
 }
 
@@ -43,26 +48,31 @@ bool MbrPartitionTable::parseChain(uint64_t start, uint64_t totalSectors) {
   std::set<uint64_t> visited;
   uint64_t current = start;
   for (int pass = 0;; ++pass) {
-    if (pass == kMaxExtendedBootRecords) throw PartitionTableError::ChainTooLong;
-    // A link outside the disk or back to an EBR already read ends the walk.
-    if (current >= totalSectors || !visited.insert(current).second) return true;
+    if (pass == kMaxExtendedBootRecords) {
+      chainDamaged_ = true;
+      throw PartitionTableError::ChainTooLong;
+    }
+    // A link outside the disk or back to an EBR already read ends the walk
+    // early: later partitions, if any, cannot be found.
+    if (current >= totalSectors || !visited.insert(current).second) {
+      chainDamaged_ = true;
+      return true;
+    }
     MbrHeader ebr{};
     ReadSectorsOrThrow(*device_, &ebr, current, 1, "ParseLogicPartition", "Read EBR failed");
     if (ebr.bootSignature != kBootSignature) return false;
-    bool linked = false;
-    uint64_t next = 0;
+    std::optional<uint64_t> next;
     for (uint32_t slot = 0; slot < 2; ++slot) {
       const MbrPartitionEntry entry = ebr.entries[slot];
-      if (entry.type == 0) return true;
+      if (entry.sectorCount == 0) continue;
       if (IsExtendedType(entry.type)) {
-        linked = true;
-        next = extendedStart_ + entry.firstSector;
-      } else {
-        addPartition(entry, current, slot, nextLogicalSlot_++);
+        if (!next) next = extendedStart_ + entry.firstSector;
+        continue;
       }
+      addPartition(entry, current, slot, nextLogicalSlot_++);
     }
-    if (!linked) return true;
-    current = next;
+    if (!next) return true;
+    current = *next;
   }
 }
 
@@ -73,8 +83,6 @@ void MbrPartitionTable::addPartition(const MbrPartitionEntry& entry, uint64_t se
 
 Partition* MbrPartitionTable::GetPartition(int index) {
   if (index < 0 || static_cast<uint64_t>(index) >= partitions_.size()) return nullptr;
-  std::stable_sort(partitions_.begin(), partitions_.end(),
-                   [](const auto& a, const auto& b) { return a->GetFirstLBA() < b->GetFirstLBA(); });
   return partitions_[static_cast<size_t>(index)].get();
 }
 

@@ -1,10 +1,16 @@
 // QMX::MbrPartitionTable: the classic partition table with extended chains.
 //
 // Load reads the four primary entries of sector 0 and, behind each extended
-// entry, the chain of extended boot records. The walk of a chain ends at an
-// empty entry, at a link that leaves the disk or returns to an EBR already
-// read; more than 125 EBRs are an error (TableError::Kind::ChainTooLong).
-// Logical sectors are 64-bit (EBR sector + relative start).
+// entry, the chain of extended boot records (EBRs). In an EBR's two entries
+// the first one of an extended type with a size is the link to the next EBR;
+// every other entry with a size is a logical partition, whatever its type or
+// place, numbered from 5 in chain order (as the kernel and sfdisk number
+// them). An empty entry ends nothing: the walk follows the link past it and
+// ends at an EBR without a link. A link that leaves the disk or returns to an
+// EBR already read also ends the walk, with what was found so far, but marks
+// the list incomplete; more than 125 EBRs are an error
+// (TableError::Kind::ChainTooLong). Logical sectors are 64-bit (EBR sector +
+// relative start). The list is sorted by first sector once, at the end of Load.
 #pragma once
 
 #include <memory>
@@ -23,10 +29,10 @@ class MbrPartitionTable : public PartitionTable {
 
   bool Load() override;
   uint64_t GetPartitionCount() const override { return partitions_.size(); }
-  // Sorts the list by first sector (stable) and answers the element at index.
   Partition* GetPartition(int index) override;
-  // Position in the list's current order of the first partition with the
-  // smallest (largest) first sector; 0xFFFFFFFF without partitions.
+  bool IsIncomplete() const override { return chainDamaged_; }
+  // Position in the list of the first partition with the smallest (largest)
+  // first sector; 0xFFFFFFFF without partitions.
   uint32_t GetLeftmostPartitionIndex() const;
   uint32_t GetRightmostPartitionIndex() const;
   // Sector 0 for the disk converted to GPT: the MBR as read with one 0xEE
@@ -43,6 +49,7 @@ class MbrPartitionTable : public PartitionTable {
   DiskDevice* device_;
   std::unique_ptr<MbrHeader> mbr_;
   uint32_t nextLogicalSlot_ = 5;
+  bool chainDamaged_ = false;
 };
 
 }  // namespace QMX

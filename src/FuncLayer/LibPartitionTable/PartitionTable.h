@@ -27,6 +27,9 @@ class PartitionTable {
   virtual uint64_t GetPartitionCount() const = 0;
   // Index from 0 in ascending order of first sector; null outside the table.
   virtual Partition* GetPartition(int index) = 0;
+  // True after a Load that ended before the end of the table (a damaged
+  // chain of extended boot records): partitions may be missing from the list.
+  virtual bool IsIncomplete() const { return false; }
   // The partition named by `slot` in its device name; null when none.
   Partition* GetPartitionBySlot(uint32_t slot);
 

@@ -94,6 +94,9 @@ struct Row {
   std::string label;  // what the exFAT label must read when sleuthkit cannot read the source
 };
 
+// Test names and messages show the row by its name.
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
 FatOptions sized(uint64_t mib, uint32_t clusterSectors = 0, const std::string& label = {}, uint32_t sectorSize = 512) {
   FatOptions o;
   o.bytes = mib << 20;

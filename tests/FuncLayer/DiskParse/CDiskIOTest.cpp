@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "FuncLayer/DailyLogFile.h"
 #include "FuncLayer/DiskImage.h"
+#include "FuncLayer/DiskParse/DiskDevice.h"
+#include "FuncLayer/LibPartitionTable/PartitionTable.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -32,16 +39,40 @@ TEST_F(CDiskIOTest, PlainFileHas512ByteBlocksWithoutAMessage) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
-TEST_F(CDiskIOTest, FileSizeNotAMultipleOf512CountsWholeBlocksAndWarns) {
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The warning goes to the log, once per device object and image: no bell,
+// nothing on the terminal, however often the size is asked (a table Load asks
+// twice).
+TEST_F(CDiskIOTest, FileSizeNotAMultipleOf512CountsWholeBlocksAndWarnsInTheLog) {
+  vctest::DailyLogFile log;
+  const std::string warning = "is not a multiple of 512 bytes!";
   const std::string odd = dir / "odd.img";
-  vctest::makeSparse(odd, 1000);
+  vctest::makeSparse(odd, 2 * 1024 * 1024 + 100);
+  vctest::ToolResult r = vctest::runTool({"sfdisk", "-q", "--no-reread", odd}, "start=2048, size=8, type=7\n");
+  ASSERT_EQ(r.status, 0) << r.out;
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   CDiskIO io(nullptr);
   ASSERT_EQ(io.OpenForRead(odd), 1);
-  testing::internal::CaptureStderr();
   int error = 0;
-  EXPECT_EQ(io.GetDiskSize(&error), 1u);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Warning: File size is not a multiple of 512 bytes!"),
-            std::string::npos);
+  EXPECT_EQ(io.GetDiskSize(&error), 4096u);
+  EXPECT_EQ(io.GetDiskSize(&error), 4096u);
+  EXPECT_EQ(count(log.text(), warning), 1u) << log.text();
+  DiskDevice dev(odd, nullptr);
+  const size_t opened = count(log.text(), warning);  // one for each of its devices
+  std::unique_ptr<QMX::PartitionTable> table = QMX::PartitionTable::Load(&dev);
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->GetPartitionCount(), 1u);
+  EXPECT_EQ(table->GetPartition(1), nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(count(log.text(), warning), opened) << log.text();
+  EXPECT_EQ(log.text().find('\a'), std::string::npos);
 }
 
 TEST_F(CDiskIOTest, ShortWritePadsTheBlockWithZerosAndReportsTheLengthAsked) {
@@ -94,25 +125,47 @@ TEST_F(CDiskIOTest, OpenForReadOnTheSamePathKeepsDescriptorAndPosition) {
 }
 
 TEST_F(CDiskIOTest, MissingPathIsReportedAndForgotten) {
+  vctest::DailyLogFile log;
   const std::string missing = dir / "missing.img";
   testing::internal::CaptureStderr();
   CDiskIO io(nullptr);
   EXPECT_EQ(io.OpenForRead(missing), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Problem opening " + missing + " for reading! Error is 2.\nThe specified file does not exist!\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(log.text().find("Problem opening " + missing +
+                            " for reading! Error is 2. The specified file does not exist!"),
+            std::string::npos)
+      << log.text();
   EXPECT_EQ(io.GetName(), "");
   char buf[512];
-  testing::internal::CaptureStderr();
   EXPECT_EQ(io.Read(buf, sizeof buf), 0);  // no path left to reopen
-  testing::internal::GetCapturedStderr();
 }
 
-TEST_F(CDiskIOTest, MacDeviceNameUnknownToTheMachineIsRefused) {
-  testing::internal::CaptureStderr();
-  CDiskIO io(nullptr);
-  EXPECT_EQ(io.OpenForRead("/dev/disk7"), 0);
-  EXPECT_EQ(io.OpenForWrite("/dev/rdisk7s1"), 0);
-  testing::internal::GetCapturedStderr();
+// Only diskN and diskNsM (with or without /dev/ and r) are device names: a
+// file of such a name in the working folder is never opened in its place,
+// and every other name is an ordinary path.
+TEST_F(CDiskIOTest, OnlyDiskNAndDiskNsMAreDeviceNames) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::vector<std::string> devices = {"disk7", "disk7s1", "rdisk7", "rdisk7s1", "/dev/disk7", "/dev/rdisk7s1"};
+  const std::vector<std::string> files = {"disk.img", "disk", "diskette", "disk7.img", "disk7s", "disk7s1x",
+                                          "rdisk.img", "disks7", "rdisk"};
+  for (const std::string& name : devices) {
+    if (name[0] != '/') vctest::makeSparse(name, 4096);
+    CDiskIO io(nullptr);
+    EXPECT_EQ(io.OpenForRead(name), 0) << name;
+    EXPECT_EQ(io.OpenForWrite(name), 0) << name;
+  }
+  for (const std::string& name : files) {
+    vctest::makeSparse(name, 4096);
+    CDiskIO io(nullptr);
+    EXPECT_EQ(io.OpenForRead(name), 1) << name;
+    int error = 0;
+    EXPECT_EQ(io.GetDiskSize(&error), 8u) << name;
+    EXPECT_EQ(io.WriteAt(1, "x", 1), 1) << name;
+  }
+  std::filesystem::current_path(before);
+  EXPECT_EQ(readAt(dir / "disk.img", 512, 2), std::string("x\0", 2));
+  EXPECT_EQ(readAt(dir / "disk7", 0, 4096), std::string(4096, '\0'));
 }
 
 TEST_F(CDiskIOTest, GivenGeometryIsAnsweredWithoutADevice) {
@@ -128,11 +181,12 @@ TEST_F(CDiskIOTest, GivenGeometryIsAnsweredWithoutADevice) {
 }
 
 TEST_F(CDiskIOTest, DiskSyncFlushesAnOpenImage) {
+  vctest::DailyLogFile log;
   CDiskIO io(image, nullptr);
   testing::internal::CaptureStdout();
   EXPECT_EQ(io.DiskSync(), 0);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("You should reboot or remove the drive."),
-            std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(log.text().find("You should reboot or remove the drive."), std::string::npos) << log.text();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/Task/CTaskProgress.h"
@@ -300,6 +301,50 @@ TEST(CopyDisk, MbrWithALogicalPartition) {
   expectNtfsVolume(target, ntfs, ntfsFiles, dir / "p5.img");
   expectFatVolume(target, logicalFat, logicalFiles, dir / "p6.img");
   for (uint64_t at : skipped) expectMarker(target, at);
+}
+
+// A chain that is whole, if unusual, is copied partition by partition, every
+// logical partition included. A chain that ends abnormally may hide
+// partitions behind the break: the disk is copied sector by sector.
+TEST(CopyDisk, MbrWithAnUnusualOrDamagedChainLosesNoPartition) {
+  using vctest::kChainEbrs;
+  const struct {
+    const char* name;
+    std::optional<uint32_t> link;  // new relative start of the second EBR's link
+    bool whole;     // copied sector by sector
+  } cases[] = {
+      {"empty data entry", std::nullopt, false},
+      {"link back to the first EBR", static_cast<uint32_t>(kChainEbrs[0] - 2048), true},
+      {"link past the disk's end", 0x7FFFFFF0u, true},
+  };
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  const std::vector<Part> logicals = {{2050, 50}, {3000, 50}, {4000, 50}};
+  const uint64_t freeSpace = 16 * kMiB;  // inside the extended partition, in no logical one
+  for (const auto& c : cases) {
+    vctest::fromTemplate("ebr-chain", 32 * kMiB, vctest::makeEbrChainDisk, source);
+    for (size_t i = 0; i < logicals.size(); ++i)
+      vctest::writeAt(source, logicals[i].offset(), vctest::patternBytes(logicals[i].bytes(), 20 + static_cast<uint32_t>(i)));
+    if (c.link) {  // the first EBR is at relative sector 0
+      std::string link = vctest::readAt(source, kChainEbrs[1] * kSector + 446 + 16, 16);
+      vctest::putLe32(link, 8, *c.link);
+      vctest::writeAt(source, kChainEbrs[1] * kSector + 446 + 16, link);
+    }
+    vctest::makeSparse(target, 32 * kMiB);
+    putMarker(target, freeSpace);
+
+    expectSucceeded(copyDisk(source, target));
+
+    for (const Part& p : logicals)
+      EXPECT_EQ(vctest::readAt(target, p.offset(), p.bytes()), vctest::readAt(source, p.offset(), p.bytes()))
+          << c.name << ", partition at " << p.first;
+    if (c.whole) {
+      EXPECT_TRUE(vctest::readAt(target, 0, 32 * kMiB) == vctest::readAt(source, 0, 32 * kMiB)) << c.name;
+    } else {
+      expectMarker(target, freeSpace);
+      EXPECT_EQ(partitions(target), partitions(source)) << c.name;
+    }
+  }
 }
 
 // ---- Disks that are one volume ----------------------------------------------------

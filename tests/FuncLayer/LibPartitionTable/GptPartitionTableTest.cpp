@@ -5,11 +5,13 @@
 #include <functional>
 #include <regex>
 
+#include "FuncLayer/DailyLogFile.h"
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/LibPartitionTable/CRC32.h"
 #include "FuncLayer/LibPartitionTable/GUID.h"
 #include "FuncLayer/LibPartitionTable/GptPartition.h"
+#include "FuncLayer/VolumeFixtures.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -115,9 +117,11 @@ TEST_F(GptTableTest, IndexOrderIsFirstSectorOrderAndPartitionsStayValid) {
   EXPECT_EQ(table->GetPartition(0), first);
   EXPECT_EQ(first->GetFirstLBA(), 2048u);
   EXPECT_EQ(table->GetPartitionBySlot(3), nullptr);
+  vctest::DailyLogFile log;
   testing::internal::CaptureStdout();
   EXPECT_EQ(table->GetPartition(3), nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Partition index out of range. Indices start from 0\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(log.text().find("Partition index out of range"), std::string::npos) << log.text();
 }
 
 TEST_F(GptTableTest, DamagedMainHeaderOrArrayFallsBackToTheBackup) {
@@ -133,12 +137,55 @@ TEST_F(GptTableTest, DamagedMainHeaderOrArrayFallsBackToTheBackup) {
   }
 }
 
-TEST_F(GptTableTest, ZeroedSectorOneIsNotAGpt) {
+// Without a usable header in sector 1 or in the last sector there is no GPT.
+TEST_F(GptTableTest, ZeroedMainAndBackupHeadersAreNotAGpt) {
   writeAt(img, 512, std::string(512, '\0'));
+  writeAt(img, kBackupSector * 512, std::string(512, '\0'));
   auto table = load();
   EXPECT_FALSE(loaded);
   EXPECT_FALSE(table->LastError());
   EXPECT_EQ(table->GetPartitionCount(), 0u);
+}
+
+// The main header is unusable and names no usable backup: the backup is found
+// in the disk's last sector, where the format puts it, as sfdisk finds it.
+TEST(GptBackupTest, BackupInTheLastSectorIsFoundWhateverTheMainHeaderSays) {
+  auto dd = [](const std::string& img, std::vector<std::string> args) {
+    args.insert(args.begin(), {"dd", "of=" + img, "bs=512", "conv=notrunc", "status=none"});
+    const vctest::ToolResult r = vctest::runTool(args);
+    ASSERT_EQ(r.status, 0) << r.out;
+  };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+  } cases[] = {
+      {"zeroed", [&](const std::string& img) { dd(img, {"if=/dev/zero", "seek=1", "count=1"}); }},
+      {"garbage", [&](const std::string& img) { writeAt(img, 512, vctest::patternBytes(512, 9)); }},
+      {"alternate LBA damaged, CRC stale", [](const std::string& img) { writeAt(img, 512 + 32, "\x10\x27"); }},
+      {"array damaged, alternate LBA wrong",
+       [](const std::string& img) {
+         writeAt(img, 2 * 512 + 40, "\x01");
+         patchHeader(img, 1, [](std::string& h) { putLe64(h, 32, 10000); });
+       }},
+  };
+  vctest::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string img = dir / "d.img";
+    ASSERT_EQ(vctest::runTool({"truncate", "-s", "64M", img}).status, 0);
+    const vctest::ToolResult made = vctest::runTool({"sgdisk", "-o", "-n", "1:2048:+8M", img});
+    ASSERT_EQ(made.status, 0) << made.out;
+    c.damage(img);
+
+    DiskDevice dev(img, nullptr);
+    GptPartitionTable table(&dev);
+    ASSERT_TRUE(table.Load()) << c.name;
+    EXPECT_EQ(table.GetMainHeader().myLBA, kBackupSector) << c.name;
+    const nlohmann::json sfdisk = vctest::sfdiskTable(img);
+    ASSERT_EQ(sfdisk["partitions"].size(), 1u) << c.name;
+    ASSERT_EQ(table.GetPartitionCount(), 1u) << c.name;
+    EXPECT_EQ(table.GetPartition(0)->GetFirstLBA(), sfdisk["partitions"][0]["start"].get<uint64_t>()) << c.name;
+    EXPECT_EQ(table.GetPartition(0)->GetLengthLBA(), sfdisk["partitions"][0]["size"].get<uint64_t>()) << c.name;
+  }
 }
 
 // Each header field out of bounds, under a valid CRC: the header is refused.

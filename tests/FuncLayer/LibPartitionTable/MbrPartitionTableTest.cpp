@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "FuncLayer/DailyLogFile.h"
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/LibPartitionTable/MbrPartition.h"
@@ -89,6 +93,22 @@ TEST_F(MbrTableTest, ListsPrimariesAndLogicalsAsSfdiskDoes) {
   EXPECT_EQ(seen, 5u);
   EXPECT_EQ(table.GetPartitionCount(), 5u);
   EXPECT_EQ(table.GetPartitionBySlot(3), nullptr);
+  EXPECT_FALSE(table.IsIncomplete());
+}
+
+// Before any lookup the list is already in first-sector order (slot 1 lies
+// behind slot 2 on the disk), and lookups never reorder it.
+TEST_F(MbrTableTest, LoadSortsTheListOnce) {
+  DiskDevice dev(img, nullptr);
+  MbrPartitionTable table(&dev);
+  ASSERT_TRUE(table.Load());
+  EXPECT_EQ(table.GetLeftmostPartitionIndex(), 0u);
+  EXPECT_EQ(table.GetRightmostPartitionIndex(), 4u);
+  std::vector<QMX::Partition*> order;
+  for (int i = 0; i < 5; ++i) order.push_back(table.GetPartition(i));
+  EXPECT_EQ(order.front()->GetSlot(), 2u);
+  for (uint32_t slot : {7u, 1u, 5u}) EXPECT_NE(table.GetPartitionBySlot(slot), nullptr);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(table.GetPartition(i), order[static_cast<size_t>(i)]) << i;
 }
 
 TEST_F(MbrTableTest, IndexOrderIsFirstSectorOrderAndPartitionsStayValid) {
@@ -139,13 +159,15 @@ TEST_F(MbrTableTest, SetTypeOnALogicalPartitionChangesOnlyItsTypeByte) {
 }
 
 TEST_F(MbrTableTest, SetTypeWithoutAWritableDeviceKeepsTheOldType) {
+  vctest::DailyLogFile log;
   DiskDevice dev(img, nullptr);  // not opened: writes are refused
   MbrPartitionTable table(&dev);
   ASSERT_TRUE(table.Load());
   QMX::Partition* p = table.GetPartitionBySlot(2);
   testing::internal::CaptureStderr();
   EXPECT_FALSE(p->SetType(QMX::PartitionType::ExFat));
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "UpdatePartition: Write EBR failed ebrSector_ = 0\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NE(log.text().find("UpdatePartition: Write EBR failed ebrSector_ = 0"), std::string::npos) << log.text();
   EXPECT_EQ(static_cast<int>(p->GetType()), 0x07);  // slot 2 was already 7
   QMX::Partition* linux = table.GetPartitionBySlot(1);
   testing::internal::CaptureStderr();
@@ -154,7 +176,8 @@ TEST_F(MbrTableTest, SetTypeWithoutAWritableDeviceKeepsTheOldType) {
   EXPECT_EQ(static_cast<int>(linux->GetType()), 0x83);
 }
 
-// Links that loop back or leave the disk end the walk with what was found.
+// Links that loop back or leave the disk end the walk with what was found,
+// and the list says it may be incomplete.
 TEST_F(MbrTableTest, BadLinksEndTheChain) {
   DiskDevice probe(img, nullptr);
   MbrPartitionTable first(&probe);
@@ -168,6 +191,57 @@ TEST_F(MbrTableTest, BadLinksEndTheChain) {
     MbrPartitionTable table(&dev);
     EXPECT_TRUE(table.Load()) << relative;
     EXPECT_EQ(table.GetPartitionCount(), 5u) << relative;
+    EXPECT_TRUE(table.IsIncomplete()) << relative;
+  }
+}
+
+// Chains that are whole but unusual, each compared with what sfdisk lists:
+// an EBR whose data entry is empty (type 0, or no entry at all), and EBRs
+// keeping their partition or their link in the other entry.
+TEST(MbrChainTest, EveryLogicalPartitionOfAnUnusualChainIsFound) {
+  using vctest::kChainEbrs;
+  const std::string none(16, '\0');
+  auto entryOf = [](const std::string& img, uint64_t ebr, int slot) { return readAt(img, ebr * 512 + 446 + 16 * slot, 16); };
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> damage;
+    std::vector<uint32_t> slots;
+  } cases[] = {
+      {"type-0 data entry", [](const std::string&) {}, {5, 6, 7}},
+      {"last EBR keeps its partition in the second entry",
+       [&](const std::string& img) { writeAt(img, kChainEbrs[2] * 512 + 446, none + entryOf(img, kChainEbrs[2], 0)); },
+       {5, 6, 7}},
+      {"link before the partition",
+       [&](const std::string& img) {
+         writeAt(img, kChainEbrs[0] * 512 + 446, entryOf(img, kChainEbrs[0], 1) + entryOf(img, kChainEbrs[0], 0));
+       },
+       {5, 6, 7}},
+      {"EBR with a link only", [&](const std::string& img) { writeAt(img, kChainEbrs[1] * 512 + 446, none); }, {5, 6}},
+  };
+  vctest::TempDir dir;
+  for (const auto& c : cases) {
+    const std::string img = dir / "chain.img";
+    vctest::fromTemplate("ebr-chain", 32 << 20, vctest::makeEbrChainDisk, img);
+    c.damage(img);
+    DiskDevice dev(img, nullptr);
+    MbrPartitionTable table(&dev);
+    ASSERT_TRUE(table.Load()) << c.name;
+    EXPECT_FALSE(table.IsIncomplete()) << c.name;
+    std::vector<uint32_t> listed;
+    const nlohmann::json sfdisk = vctest::sfdiskTable(img);
+    for (const auto& p : sfdisk["partitions"]) {
+      const uint32_t slot = vctest::nodeNumber(p["node"]);
+      if (slot < 5) continue;
+      listed.push_back(slot);
+      QMX::Partition* mine = table.GetPartitionBySlot(slot);
+      ASSERT_NE(mine, nullptr) << c.name << ", slot " << slot;
+      EXPECT_EQ(mine->GetFirstLBA(), p["start"].get<uint64_t>()) << c.name << ", slot " << slot;
+      EXPECT_EQ(mine->GetLengthLBA(), p["size"].get<uint64_t>()) << c.name << ", slot " << slot;
+      EXPECT_EQ(static_cast<unsigned>(mine->GetType()), std::stoul(p["type"].get<std::string>(), nullptr, 16))
+          << c.name << ", slot " << slot;
+    }
+    EXPECT_EQ(listed, c.slots) << c.name;
+    EXPECT_EQ(table.GetPartitionCount(), c.slots.size()) << c.name;
   }
 }
 

@@ -1,0 +1,20 @@
+// GalleryRenderer: renders every entry of the registry into a folder:
+//   <group>/<name>/<state>.png    one picture per entry
+//   sheets/<group>.png            the group's pictures side by side, captioned
+//   index.txt                     "<file>\t<width>x<height>" per entry
+//   index.html                    the pictures by group, for a browser
+// An entry fails when its factory gives nothing, its picture is empty or
+// wholly transparent, or the file cannot be written.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "GalleryRegistry.h"
+
+struct GalleryReport {
+  int written = 0;
+  QStringList failures;  // "<path>: why"
+};
+
+GalleryReport renderGallery(const GalleryRegistry& registry, const QString& outDir);

@@ -1,0 +1,43 @@
+// UserInfoKeys: the keys of the user-info maps that travel with the
+// notifications of NotificationNames.h. Lookups use the text, which differs
+// from the member name for `osInstallerIsOnlineKey` ("OsInstallerIsOnlineKey",
+// capital O) and `fetchedAllDiskKey` ("fetchAllDiskKey").
+#pragma once
+
+namespace UserInfoKey {
+
+// Step jumps: cases of the feature's step enumeration (SharedEnums.h), not integers.
+inline constexpr char fromIndex[] = "fromIndex";
+inline constexpr char toIndex[] = "toIndex";
+inline constexpr char diskFunctionEntranceTypeKey[] = "diskFunctionEntranceTypeKey";
+inline constexpr char diskHealthCurrentDiskEntryKey[] = "diskHealthCurrentDiskEntryKey";
+inline constexpr char diskEntryKey[] = "diskEntryKey";
+inline constexpr char clickSourceKey[] = "clickSourceKey";
+inline constexpr char selectDiskVCKey[] = "selectDiskVCKey";
+inline constexpr char cloneDiskTypeKey[] = "cloneDiskTypeKey";
+inline constexpr char sourceDiskEntryKey[] = "sourceDiskEntryKey";
+inline constexpr char targetDiskEntryKey[] = "targetDiskEntryKey";
+inline constexpr char sectorBySectorKey[] = "sectorBySectorKey";
+inline constexpr char taskIdKey[] = "taskIdKey";
+inline constexpr char cloneDiskFailedReasonKey[] = "cloneDiskFailedReasonKey";
+inline constexpr char onlineInstallerEntryKey[] = "onlineInstallerEntryKey";
+inline constexpr char localInstallerPathKey[] = "localInstallerPathKey";
+inline constexpr char osInstallerTypeKey[] = "osInstallerTypeKey";
+inline constexpr char osInstallerOsNameKey[] = "osInstallerOsNameKey";
+inline constexpr char curOsEntryKey[] = "curOsEntryKey";
+inline constexpr char curPkgPathKey[] = "curPkgPathKey";
+inline constexpr char osInstallerIsOnlineKey[] = "OsInstallerIsOnlineKey";
+inline constexpr char osInstallerFailedReasonKey[] = "osInstallerFailedReasonKey";
+inline constexpr char volumeEntryKey[] = "volumeEntryKey";
+inline constexpr char fat2ExFatFailedReasonKey[] = "fat2ExFatFailedReasonKey";
+inline constexpr char bitlockerNFSMoutResult[] = "bitlockerNFSMoutResult";
+inline constexpr char bitlockerFindResultRecoveryKey[] = "bitlockerFindResultRecoveryKey";
+inline constexpr char bitlockerFindResultRecoveryFile[] = "bitlockerFindResultRecoveryFile";
+inline constexpr char rowViewIndexKey[] = "rowViewIndexKey";
+inline constexpr char screenPointKey[] = "screenPointKey";
+// Declared; no screen writes or reads them.
+inline constexpr char fetchedAllDiskKey[] = "fetchAllDiskKey";
+inline constexpr char diskChangedKey[] = "diskChangedKey";
+inline constexpr char diskRowModelKey[] = "diskRowModelKey";
+
+}  // namespace UserInfoKey
