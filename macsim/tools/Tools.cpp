@@ -14,7 +14,8 @@ ToolFn findTool(const std::string& name) {
       {"bputil", runBputil},         {"installer", runInstaller},
       {"pmset", runRecordOnly},      {"shutdown", runRecordOnly},
       {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
-      {"kextunload", runRecordOnly},
+      {"kextunload", runRecordOnly}, {"cp", runCp},
+      {"xattr", runXattr},
   };
   auto it = tools.find(name);
   return it == tools.end() ? nullptr : it->second;

@@ -24,6 +24,9 @@ int runIoreg(ToolContext& ctx);
 int runKextstat(ToolContext& ctx);
 int runBputil(ToolContext& ctx);
 int runInstaller(ToolContext& ctx);
+// cp and xattr: file tools recorded like the others, inside the machine only.
+int runCp(ToolContext& ctx);
+int runXattr(ToolContext& ctx);
 // pmset, shutdown, reboot, kextload, kextunload: recorded in calls.jsonl, nothing else.
 int runRecordOnly(ToolContext& ctx);
 
