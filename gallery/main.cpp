@@ -12,6 +12,7 @@
 #include "GalleryRegistry.h"
 #include "GalleryRenderer.h"
 #include "Kit/ApplicationLook.h"
+#include "Kit/QtMainQueue.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   vc::kit::ApplicationLook::prepare();
   QApplication app(argc, argv);
   if (!vc::kit::ApplicationLook::apply()) return 1;
+  vc::kit::QtMainQueue::install();
 
   if (!QDir().mkpath(out)) {
     std::fprintf(stderr, "volcraft-gallery: cannot make %s\n", qPrintable(out));

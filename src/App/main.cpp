@@ -11,6 +11,7 @@
 #include "App/AppConstants.h"
 #include "Extension/Localize.h"
 #include "Kit/ApplicationLook.h"
+#include "Kit/QtMainQueue.h"
 
 int main(int argc, char** argv) {
   // Without a display Qt would abort; say what is missing instead.
@@ -22,6 +23,7 @@ int main(int argc, char** argv) {
   vc::kit::ApplicationLook::prepare();
   QApplication app(argc, argv);
   vc::kit::ApplicationLook::apply();
+  vc::kit::QtMainQueue::install();
 
   QWidget window;
   window.setWindowTitle(localize("Tarnwick Volcraft"));

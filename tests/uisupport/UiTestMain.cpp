@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "Kit/ApplicationLook.h"
+#include "Kit/QtMainQueue.h"
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
   vc::kit::ApplicationLook::prepare();
   QApplication app(argc, argv);
   vc::kit::ApplicationLook::apply();
+  vc::kit::QtMainQueue::install();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

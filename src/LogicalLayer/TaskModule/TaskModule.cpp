@@ -200,6 +200,9 @@ bool TaskModule::StartTask(uint64_t taskId) {
   if (!task || task->GetTaskId() != taskId) return false;
 
   const uint64_t now = Now();
+  if (auto sink = collectorAs<CloneInfoSink>(collector); sink && (type == 0 || type == 1)) {
+    sink->sendClickStartCloneInfo(now);
+  }
   if (auto sink = collectorAs<Fat2ExfatInfoSink>(collector); sink && type == 2) sink->sendResultConfirmConvert(now);
   if (auto sink = collectorAs<BitLockerInfoSink>(collector); sink && type == 6) sink->sendConfirmTurnOnInfo(now);
   task->SetUiCallabck(pg);

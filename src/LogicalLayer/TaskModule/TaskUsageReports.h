@@ -4,7 +4,7 @@
 // One collector per task, made by CreateTask, keeps what a later report needs
 // and sends its reports itself, fire and forget: no operation returns a
 // result or fails towards the module. The base classes send nothing; the
-// usage-report service supplies collectors that do.
+// usage-report service supplies collectors that do (InfoCollectTaskReports).
 //
 // Threads: the module calls a collector on the thread that configures or
 // starts the task.
@@ -22,6 +22,8 @@ class CloneInfoSink {
   virtual void sendClickSelectTargetDiskInfo(const std::string& disk) { (void)disk; }
   // "as_source" or "smart".
   virtual void setClone_mode(const std::string& mode) { (void)mode; }
+  // `startTime`: seconds since the Unix epoch.
+  virtual void sendClickStartCloneInfo(uint64_t startTime) { (void)startTime; }
   // `endTime`: seconds since the Unix epoch.
   virtual void sendResultInfo(uint64_t endTime, bool success, const std::string& error) {
     (void)endTime, (void)success, (void)error;

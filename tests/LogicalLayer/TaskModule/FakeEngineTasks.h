@@ -145,6 +145,7 @@ class RecordingReports : public TaskUsageReports {
     void sendClickSelectSourceDiskInfo(const std::string& d, bool s) override { r.add("source " + d + (s ? " system" : "")); }
     void sendClickSelectTargetDiskInfo(const std::string& d) override { r.add("target " + d); }
     void setClone_mode(const std::string& m) override { r.add("mode " + m); }
+    void sendClickStartCloneInfo(uint64_t t) override { r.add("start clone " + std::to_string(t)); }
     void sendResultInfo(uint64_t t, bool ok, const std::string& e) override { r.result("clone", t, ok, e); }
     RecordingReports& r;
   };

@@ -200,16 +200,18 @@ TEST_F(TaskModuleTest, UsageReportsFollowTheTaskType) {
   ASSERT_TRUE(module.StartTask(engines->param->GetTaskId()));
   module.SendEndInfo(false, "wrong password");
   module.CreateTask(1);
+  ASSERT_TRUE(module.StartTask(engines->param->GetTaskId()));
   module.SendEndInfo(true, "");
   module.CreateTask(10);
   module.SendEndInfo(true, "");  // the disk and volume tasks report nothing
-  EXPECT_TRUE(log.waitFinals(2));
+  EXPECT_TRUE(log.waitFinals(3));
   const std::string now = std::to_string(kNow);
   EXPECT_EQ(reports->take(), (std::vector<std::string>{
                                  "confirm convert " + now,
                                  "convert result " + now + " ok",
                                  "confirm turn off " + now,
                                  "turn off result " + now + " failed wrong password",
+                                 "start clone " + now,
                                  "clone result " + now + " ok",
                              }));
 }
