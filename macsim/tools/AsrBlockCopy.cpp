@@ -108,12 +108,16 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
       return refuse(ctx, "the copy failed");
     }
   }
-  if (src.partition && dst.partition && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type)) {
+  const bool retyped = src.partition && dst.partition && src.partition->type != dst.partition->type;
+  if (retyped && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type)) {
     return refuse(ctx, "the partition type of the target could not be set");
   }
   std::string dstId = dst.id, whole = dst.disk->id;
   std::string why;
-  if (!DiskProber::refresh(m, *dst.disk, store, &why)) return refuse(ctx, why);
+  // Only the copied partition changed unless its table entry did.
+  const bool probed = dst.partition && !retyped ? DiskProber::refreshPartition(m, *dst.disk, dst.partition->index, store, &why)
+                                                : DiskProber::refresh(m, *dst.disk, store, &why);
+  if (!probed) return refuse(ctx, why);
   Target again = lookup(m, store, dstId);
   if (sourceFs && sourceFs->kind == "hfs" && again.kind == Target::Kind::Partition) {
     again.partition->volume = *sourceFs;
