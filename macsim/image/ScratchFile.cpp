@@ -1,5 +1,7 @@
 #include "image/ScratchFile.h"
 
+#include <filesystem>
+
 #include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -47,7 +49,12 @@ void ScratchFile::removeAbandoned(const std::string& folder) {
   if (!dir) return;
   while (dirent* entry = ::readdir(dir.get())) {
     pid_t owner = ownerOf(entry->d_name);
-    if (owner >= 0 && !alive(owner)) ::unlinkat(::dirfd(dir.get()), entry->d_name, 0);
+    if (owner < 0 || alive(owner)) continue;
+    // A folder is a staged copy (createinstallmedia); it goes whole.
+    if (::unlinkat(::dirfd(dir.get()), entry->d_name, 0) != 0 && (errno == EISDIR || errno == EPERM)) {
+      std::error_code ec;
+      std::filesystem::remove_all(folder + "/" + entry->d_name, ec);
+    }
   }
 }
 

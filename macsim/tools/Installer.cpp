@@ -1,10 +1,71 @@
-// installer: answers "installer -pkg PATH -target FOLDER" the way the package
-// installer reports; nothing is installed.
-#include <sys/stat.h>
+// installer: "installer -pkg PATH -target FOLDER". A package (see
+// PackageArchive) is installed relative to the root of the simulated
+// system's volume, whatever folder of it the target names; a distribution
+// file (".dist") installs every package its <pkg-ref> elements name, from its
+// own folder. Every application folder the payload brings gets
+// Contents/Resources/createinstallmedia, a link to macsim.
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "tools/PackageArchive.h"
 #include "tools/Tools.h"
 
 namespace macsim {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+  return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+// The component packages a distribution names, each a plain file name.
+std::optional<std::vector<std::string>> componentsOf(const std::string& dist, std::string* why) {
+  std::ifstream in(dist);
+  std::stringstream text;
+  text << in.rdbuf();
+  static const std::regex ref("<pkg-ref[^>]*>\\s*#?([^<]+?)\\s*</pkg-ref>");
+  std::vector<std::string> names;
+  const std::string body = text.str();
+  for (auto it = std::sregex_iterator(body.begin(), body.end(), ref); it != std::sregex_iterator(); ++it) {
+    std::string name = (*it)[1].str();
+    if (name.find('/') != std::string::npos || name.find("..") != std::string::npos || name.empty()) {
+      *why = "the distribution names a package outside its folder: " + name;
+      return std::nullopt;
+    }
+    names.push_back(name);
+  }
+  if (names.empty()) *why = "the distribution names no package";
+  return names.empty() ? std::nullopt : std::optional(names);
+}
+
+void linkCreateInstallMedia(const std::string& root, const std::vector<PackageArchive::Member>& members) {
+  char self[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) return;
+  self[n] = '\0';
+  std::set<std::string> apps;
+  for (const auto& m : members) {
+    const auto second = m.name.find('/', std::string("Applications/").size());
+    const std::string top = m.name.substr(0, second);
+    if (endsWith(top, ".app")) apps.insert(top);
+  }
+  for (const std::string& app : apps) {
+    const fs::path resources = fs::path(root) / app / "Contents" / "Resources";
+    std::error_code ec;
+    fs::create_directories(resources, ec);
+    fs::remove(resources / "createinstallmedia", ec);
+    fs::create_symlink(self, resources / "createinstallmedia", ec);
+  }
+}
+
+}  // namespace
 
 int runInstaller(ToolContext& ctx) {
   if (!ctx.store().exists()) return 1;
@@ -18,14 +79,49 @@ int runInstaller(ToolContext& ctx) {
     ctx.err("Usage: installer -pkg <pathToPackage> -target <device>\n");
     return 1;
   }
-  struct stat st {};
-  if (::stat(pkg.c_str(), &st) != 0) {
+  std::error_code ec;
+  const std::string root = ctx.store().root();
+  if (target.front() != '/' || !fs::is_directory(root + target, ec)) {
+    ctx.out("installer: Error - the target " + target + " is not a folder of the system volume.\n");
+    return 1;
+  }
+  if (!fs::is_regular_file(pkg, ec)) {
     ctx.out("installer: Error - the package path specified was invalid: '" + pkg + "'.\n");
     return 1;
   }
-  std::string name = pkg.substr(pkg.find_last_of('/') + 1);
-  ctx.out("installer: Package name is " + name + "\ninstaller: Installing at base path " + target +
-          "\ninstaller: The install was successful.\n");
+  std::vector<std::string> packages{pkg};
+  std::string why;
+  if (endsWith(pkg, ".dist")) {
+    auto names = componentsOf(pkg, &why);
+    if (!names) {
+      ctx.out("installer: Error - " + why + "\n");
+      return 1;
+    }
+    packages.clear();
+    for (const auto& name : *names) packages.push_back((fs::path(pkg).parent_path() / name).string());
+  }
+  // Every package is read and checked before the first file is written.
+  std::vector<std::vector<PackageArchive::Member>> contents;
+  for (const auto& p : packages) {
+    auto members = PackageArchive::read(p, &why);
+    if (!members) {
+      ctx.out("installer: Error - " + fs::path(p).filename().string() + ": " + why + "\n");
+      return 1;
+    }
+    contents.push_back(std::move(*members));
+  }
+  ctx.out("installer: Package name is " + fs::path(pkg).filename().string() + "\n");
+  ctx.out("installer: Installing at base path /\n");
+  for (size_t i = 0; i < packages.size(); ++i) {
+    ctx.out("installer: Preparing for installation....." + std::to_string(10 + 80 * i / packages.size()) + "%\n");
+    if (!PackageArchive::extract(packages[i], contents[i], root, &why)) {
+      ctx.out("installer: Error - " + why + "\ninstaller: The install failed.\n");
+      return 1;
+    }
+    linkCreateInstallMedia(root, contents[i]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // output comes in pieces, as the real tool's
+  }
+  ctx.out("installer: The install was successful.\n");
   return 0;
 }
 

@@ -16,6 +16,8 @@ ToolFn findTool(const std::string& name) {
       {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
       {"kextunload", runRecordOnly}, {"cp", runCp},
       {"xattr", runXattr},
+      // Not a system tool: it lives inside an installer application (see installer).
+      {"createinstallmedia", runCreateInstallMedia},
   };
   auto it = tools.find(name);
   return it == tools.end() ? nullptr : it->second;

@@ -12,6 +12,7 @@ namespace vc {
 namespace {
 
 constexpr int kNoPidfdSliceMs = 10;
+constexpr int kCancelSliceMs = 20;
 constexpr size_t kReadChunk = 64 * 1024;
 
 // Writing into a pipe whose reader has gone raises SIGPIPE in the writing
@@ -50,7 +51,12 @@ class SigpipeBlock {
 }  // namespace
 
 ChildSession::ChildSession(pid_t pid, UniqueFd pidfd, ChildPipes pipes, const ProcessSpec& spec)
-    : pid_(pid), pidfd_(std::move(pidfd)), pipes_(std::move(pipes)), killGrace_(spec.killGrace) {
+    : pid_(pid),
+      pidfd_(std::move(pidfd)),
+      pipes_(std::move(pipes)),
+      killGrace_(spec.killGrace),
+      onOutput_(spec.onOutput),
+      cancel_(spec.cancel) {
   if (spec.stdinData) input_ = *spec.stdinData;
   if (input_.empty()) pipes_.stdinWrite.reset();
   if (spec.timeout.count() > 0) limit_ = Clock::now() + spec.timeout;
@@ -74,8 +80,9 @@ void ChildSession::run(ProcessResult& result) {
 }
 
 void ChildSession::onDeadlines(Clock::time_point now, ProcessResult& result) {
-  if (!reaped_ && limit_ && !killAt_ && now >= *limit_) {
-    result.timedOut = true;
+  const bool cancelled = cancel_ && cancel_->load();
+  if (!reaped_ && !killAt_ && ((limit_ && now >= *limit_) || cancelled)) {
+    (cancelled ? result.cancelled : result.timedOut) = true;
     signalGroup(SIGTERM);
     signalGroup(SIGCONT);  // a stopped member must run to see the SIGTERM
     killAt_ = now + killGrace_;
@@ -112,6 +119,8 @@ int ChildSession::pollTimeoutMs(Clock::time_point now) const {
   // leader has gone, so is the end of its group.
   const bool mustLook = (!reaped_ && !pidfd_.valid()) || (reaped_ && killAt_ && !killSent_);
   if (mustLook) ms = ms < 0 ? kNoPidfdSliceMs : std::min(ms, kNoPidfdSliceMs);
+  // A cancel is a flag, not an event: look at it often while the child runs.
+  if (cancel_ && !reaped_ && !killAt_) ms = ms < 0 ? kCancelSliceMs : std::min(ms, kCancelSliceMs);
   return ms;
 }
 
@@ -131,7 +140,11 @@ void ChildSession::pollOnce(Clock::time_point now, ProcessResult& result) {
   if (::poll(fds, count, pollTimeoutMs(now)) < 0) return;  // EINTR: loop again
 
   if (in && in->revents) writeInput();
-  if (out && out->revents) readInto(pipes_.outRead, result.out);
+  if (out && out->revents) {
+    const size_t before = result.out.size();
+    readInto(pipes_.outRead, result.out);
+    if (onOutput_ && result.out.size() > before) onOutput_(std::string_view(result.out).substr(before));
+  }
   if (err && err->revents) readInto(pipes_.errRead, result.err);
   if ((exited && exited->revents) || (!reaped_ && !pidfd_.valid())) tryReap(result, false);
 }

@@ -67,6 +67,8 @@ class ChildSession {
   ChildPipes pipes_;
   std::string_view input_;
   std::chrono::milliseconds killGrace_;
+  std::function<void(std::string_view)> onOutput_;
+  const std::atomic<bool>* cancel_ = nullptr;
   std::optional<Clock::time_point> limit_;
   std::optional<Clock::time_point> killAt_;     // set when SIGTERM went out
   std::optional<Clock::time_point> drainUntil_; // set once the child is reaped

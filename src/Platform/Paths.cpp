@@ -84,6 +84,8 @@ std::string macsimRoot() {
 
 std::string volumesFolder() { return join(macsimRoot(), "Volumes"); }
 
+std::string applicationsFolder() { return join(macsimRoot(), "Applications"); }
+
 std::string hostsFile() { return join(macsimRoot(), "etc/hosts"); }
 
 std::string temporaryFolder() {

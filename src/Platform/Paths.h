@@ -8,6 +8,7 @@
 //   launchAgentsFolder()   (~/Library/LaunchAgents)         $XDG_CONFIG_HOME/volcraft/LaunchAgents
 //   downloadsFolder()      (~/Downloads)                    $XDG_DOWNLOAD_DIR, else home/Downloads
 //   volumesFolder()        (/Volumes)                       <macsim machine>/Volumes
+//   applicationsFolder()   (/Applications)                  <macsim machine>/Applications
 //   hostsFile()            (/etc/hosts)                     <macsim machine>/etc/hosts
 //   temporaryFolder()      $TMPDIR, else /tmp; always ends in '/'
 // The XDG variables default to home/.local/state, home/.config and
@@ -29,6 +30,7 @@ std::string applicationSupport();
 std::string launchAgentsFolder();
 std::string downloadsFolder();
 std::string volumesFolder();
+std::string applicationsFolder();
 std::string hostsFile();
 std::string temporaryFolder();
 std::string macsimRoot();

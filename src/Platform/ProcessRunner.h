@@ -24,9 +24,12 @@
 // reads the process environment (environ, PATH): do not change it meanwhile.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vc {
@@ -58,6 +61,15 @@ struct ProcessSpec {
   std::chrono::milliseconds killGrace{2000};
 
   std::string workingDirectory;  // empty: inherit
+
+  // Called on the thread inside run() with each piece of captured standard
+  // output as it arrives (it is kept in `out` as well). Pieces follow the
+  // child's writes, not its lines. Must not throw.
+  std::function<void(std::string_view piece)> onOutput;
+  // Not owned; must outlive run(). Once it reads true, the child's process
+  // group is ended like a timed-out one (SIGTERM, SIGKILL after killGrace)
+  // and the result says cancelled. It is looked at every few milliseconds.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct ProcessResult {
@@ -66,11 +78,12 @@ struct ProcessResult {
   int exitStatus = -1;       // exit code when the child exited normally
   int termSignal = 0;        // signal number when a signal ended it
   bool timedOut = false;     // the time limit ended it
+  bool cancelled = false;    // ProcessSpec::cancel ended it
   std::string out;           // captured standard output (or both, when merged)
   std::string err;           // captured standard error
 
-  // Exited normally with status 0 and was not ended by the time limit.
-  bool ok() const { return started && !timedOut && termSignal == 0 && exitStatus == 0; }
+  // Exited normally with status 0 and was ended neither by the time limit nor by a cancel.
+  bool ok() const { return started && !timedOut && !cancelled && termSignal == 0 && exitStatus == 0; }
 };
 
 class ProcessRunner {

@@ -13,6 +13,7 @@
 #include "LogicalLayer/TaskModule/DiskManVolumeRename.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeUnMount.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
+#include "LogicalLayer/TaskModule/OsInstaller/OsInstallerTaskFactory.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
 
 namespace {
@@ -35,6 +36,7 @@ std::optional<std::string> wholeDiskOfIdentifier(const std::string& volume) {
 // The engines this layer builds itself are there unless a caller gave its own.
 TaskEngines withBuiltInEngines(TaskEngines engines) {
   if (!engines.fat2ExFat) engines.fat2ExFat = std::make_shared<Fat2ExFatFactory>();
+  if (!engines.installer) engines.installer = std::make_shared<OsInstallerTaskFactory>();
   return engines;
 }
 

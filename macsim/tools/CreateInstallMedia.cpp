@@ -1,0 +1,135 @@
+// createinstallmedia: the installer application's own tool, called as
+// <App>.app/Contents/Resources/createinstallmedia --volume PATH
+// [--nointeraction]. It erases the volume mounted at PATH, copies the
+// application onto it and names the volume after the application, printing
+// the real tool's progress lines.
+//
+// HFS+ volumes have no bytes on this machine, so the installer volume is laid
+// down as a FAT file system (its record keeps the installer's full name);
+// the files are real, readable with mtools. Each progress piece waits
+// $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a test can
+// stop the tool half-way.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "image/DiskFormatter.h"
+#include "image/DiskProber.h"
+#include "image/HostTools.h"
+#include "image/ScratchFile.h"
+#include "model/Lookup.h"
+#include "model/Mounter.h"
+#include "model/RunningSystem.h"
+#include "tools/Tools.h"
+
+namespace macsim {
+namespace {
+
+namespace fs = std::filesystem;
+
+// argv[0] as the caller gave it: the tool's place inside its application.
+std::string invokedPath() {
+  std::ifstream in("/proc/self/cmdline", std::ios::binary);
+  std::string first;
+  std::getline(in, first, '\0');
+  return first;
+}
+
+void pace() {
+  const char* text = std::getenv("MACSIM_CREATEINSTALLMEDIA_STEP_MS");
+  const long ms = text ? std::strtol(text, nullptr, 10) : 0;
+  if (ms > 0 && ms <= 10000) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void percents(ToolContext& ctx, const std::string& what) {
+  ctx.out(what + ": ");
+  for (int p = 0; p <= 100; p += 10) {
+    pace();
+    ctx.out(std::to_string(p) + "%... ");
+  }
+  ctx.out("\n");
+}
+
+int refuse(ToolContext& ctx, const std::string& why) {
+  ctx.err(why + "\n");
+  return 1;
+}
+
+// A copy of the application without links, made in the scratch folder.
+bool stage(const fs::path& app, const fs::path& into, std::string* why) {
+  std::error_code ec;
+  fs::create_directories(into, ec);
+  fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+  if (ec && why) *why = "cannot copy the application: " + ec.message();
+  return !ec;
+}
+
+}  // namespace
+
+int runCreateInstallMedia(ToolContext& ctx) {
+  const fs::path tool = invokedPath();
+  const fs::path app = tool.parent_path().parent_path().parent_path();
+  std::error_code ec;
+  if (app.extension() != ".app" || !fs::is_regular_file(app / "Contents" / "Info.plist", ec)) {
+    return refuse(ctx, "createinstallmedia: this tool must be run from inside an installer application.");
+  }
+  std::string volumePath;
+  bool interactive = true;
+  const auto& args = ctx.args();
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--volume" && i + 1 < args.size()) volumePath = args[++i];
+    else if (args[i] == "--nointeraction") interactive = false;
+  }
+  if (volumePath.empty()) return refuse(ctx, "Usage: createinstallmedia --volume <path to volume to convert> [--nointeraction]");
+  auto edit = ctx.edit();
+  if (!edit) return 1;
+  Machine& m = edit->machine();
+  Target t = lookupMountPoint(m, ctx.store(), volumePath);
+  if (t.kind != Target::Kind::Partition || !t.fsVolume()) return refuse(ctx, volumePath + " is not a valid volume mount point.");
+  if (RunningSystem::includes(m, t)) return refuse(ctx, volumePath + " is in use by the system and cannot be erased.");
+  ctx.out("Ready to start.\nTo continue we need to erase the volume at " + volumePath + ".\n");
+  if (interactive) {
+    ctx.out("If you wish to continue type (Y) then press return: ");
+    const std::string answer = ctx.readStdin(16);
+    if (answer.empty() || (answer[0] != 'Y' && answer[0] != 'y')) return refuse(ctx, "Aborted.");
+  }
+  const std::string product = app.stem().string();
+  Disk& disk = *t.disk;
+  const int index = t.partition->index;
+  std::string why;
+  percents(ctx, "Erasing disk");
+  if (!DiskFormatter::formatPartition(m, disk, index, ctx.store(), Personality("msdos"), "INSTALLER", &why,
+                                      [&] { return edit->checkpoint(disk); })) {
+    return refuse(ctx, "Error erasing disk: " + why);
+  }
+  ScratchFile staging(ctx.store().scratchFolder(), 0);
+  const fs::path stagingFolder = staging.path() + ".d";
+  const Partition* part = nullptr;
+  for (const Partition& p : disk.partitions) {
+    if (p.index == index) part = &p;
+  }
+  if (!part || !stage(app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
+  const std::string image = DiskProber::backingPath(disk, ctx.store()) + "@@" + std::to_string(part->offset);
+  auto copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
+  fs::remove_all(stagingFolder, ec);
+  if (!copied.ok()) return refuse(ctx, "Error copying to disk: " + HostTools::failure("mcopy", copied));
+  percents(ctx, "Copying to disk");
+  if (!DiskProber::refresh(m, disk, ctx.store(), &why)) return refuse(ctx, "Error: " + why);
+  std::string mountPoint;
+  for (Partition& p : disk.partitions) {
+    if (p.index != index || !p.volume) continue;
+    p.volume->name = product;
+    if (!p.volume->mountPoint.empty()) p.volume->mountPoint = Mounter::rename(m, ctx.store(), p.volume->mountPoint, product);
+    mountPoint = p.volume->mountPoint;
+  }
+  pace();
+  ctx.out("Making disk bootable...\n");
+  if (!edit->commit()) return 1;
+  ctx.out("Install media now available at \"" + ctx.store().absolute(mountPoint) + "\"\n");
+  return 0;
+}
+
+}  // namespace macsim

@@ -1,0 +1,28 @@
+// PackageArchive: the simulated installer package, a POSIX ustar archive
+// (tar --format=ustar) whose members are the payload, every one under
+// "Applications/". Only regular files and folders; a member that is a link,
+// a device, an absolute path, a name with "..", a name that is not UTF-8, or
+// that lies outside the archive's bytes refuses the whole package before
+// anything is written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace macsim::PackageArchive {
+
+struct Member {
+  std::string name;  // "Applications/X.app/Contents/Info.plist", no trailing '/'
+  bool folder = false;
+  uint64_t offset = 0;  // of the data in the archive
+  uint64_t size = 0;
+};
+
+// The members of the archive at `path`; nothing (with `why`) when it is refused.
+std::optional<std::vector<Member>> read(const std::string& path, std::string* why);
+// Writes the members under `base` (folders made as needed).
+bool extract(const std::string& path, const std::vector<Member>& members, const std::string& base, std::string* why);
+
+}  // namespace macsim::PackageArchive

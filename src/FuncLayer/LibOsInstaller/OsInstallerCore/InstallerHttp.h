@@ -1,0 +1,51 @@
+// InstallerHttp: the installer maker's HTTP client over libcurl: whole-body
+// GETs for the catalog and distribution files, and file downloads that
+// resume after a dropped connection.
+//
+// Only http and https addresses are fetched (redirects included). Every
+// transfer is bounded: a connect limit, and for GETs a total limit, for
+// downloads a stall limit (too few bytes for too long). A download ends early
+// when its cancel flag reads true.
+//
+// Threads: every function may be called from any thread at once; each
+// transfer uses a handle of its own. Callbacks run on the calling thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace InstallerHttp {
+
+struct Limits {
+  std::chrono::seconds connect{30};
+  std::chrono::seconds total{60};        // GET only
+  std::chrono::seconds stall{60};        // download: fewer than 1 byte/s for this long
+  int attempts = 5;                      // download: tries, each resuming where the last stopped
+  std::chrono::milliseconds retryPause{500};
+};
+
+struct Result {
+  // 0 on success; else negative: -(libcurl's code), or -(HTTP status) for a
+  // status outside 200 to 299.
+  int64_t code = 0;
+  long status = 0;
+  std::string body;   // GET only
+  std::string error;  // a readable reason when code != 0
+  bool cancelled = false;
+  bool ok() const { return code == 0; }
+};
+
+Result get(const std::string& url, const Limits& limits = {});
+
+// Fetches `url` into `partPath`. An existing file there is resumed with a
+// Range request; a server that ignores the range starts the file anew. A
+// dropped connection is retried up to limits.attempts times, each resuming.
+// `progress` gets (bytes in the file, total bytes or 0 when unknown).
+using Progress = std::function<void(uint64_t have, uint64_t total)>;
+Result download(const std::string& url, const std::string& partPath, const Limits& limits, const Progress& progress,
+                const std::atomic<bool>* cancel);
+
+}  // namespace InstallerHttp

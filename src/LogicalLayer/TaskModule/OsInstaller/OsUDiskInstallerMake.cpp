@@ -1,0 +1,174 @@
+#include "LogicalLayer/TaskModule/OsInstaller/OsUDiskInstallerMake.h"
+
+#include <sys/stat.h>
+
+#include "FuncLayer/LibDevMan/TwkNfsService.h"
+#include "FuncLayer/LibOsInstaller/BurOSUdiskOp.h"
+#include "FuncLayer/LibOsInstaller/OsInstallerCore/OsInstallerCodes.h"
+#include "FuncLayer/Log/OcLog.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/DeviceModule/DiskItem.h"
+#include "LogicalLayer/TaskModule/OsInstaller/TaskProgressRecord.h"
+
+namespace {
+
+bool containsDevIgnoringCase(const std::string& text) {
+  for (size_t i = 0; i + 4 <= text.size(); ++i) {
+    if (text[i] == '/' && std::tolower(static_cast<unsigned char>(text[i + 1])) == 'd' &&
+        std::tolower(static_cast<unsigned char>(text[i + 2])) == 'e' &&
+        std::tolower(static_cast<unsigned char>(text[i + 3])) == 'v') {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+OsUDiskInstallerMake::OsUDiskInstallerMake(OsInstallerEnvironment environment, std::chrono::milliseconds settle)
+    : environment_(std::move(environment)), settle_(settle) {}
+
+OsUDiskInstallerMake::~OsUDiskInstallerMake() {
+  std::lock_guard lock(m_);
+  m_bUserStop = true;
+  wake_.notify_all();
+}
+
+void OsUDiskInstallerMake::SetDeviceModule(std::shared_ptr<DeviceModule> device) {
+  std::lock_guard lock(m_);
+  m_deviceModule = std::move(device);
+}
+
+void OsUDiskInstallerMake::setOsBundleIdCallBack(BundleIdCallback callback) {
+  std::lock_guard lock(m_);
+  m_osBundleIdCallBack = std::move(callback);
+}
+
+bool OsUDiskInstallerMake::AddParameters(int32_t key, const TaskParam& value, int64_t* errCode) {
+  auto fail = [errCode](int64_t code) {
+    if (errCode) *errCode = code;
+    return false;
+  };
+  std::unique_lock lock(m_);
+  switch (key) {
+    case 1:
+      m_taskType = static_cast<int32_t>(value.number().value_or(0));
+      return true;
+    case 2:
+      if (!value.product()) return fail(kNoProduct);
+      m_curOsEntry = value.product();
+      return true;
+    case 3: {
+      struct stat st {};
+      const std::string* path = value.text();
+      if (!path || path->empty() || ::stat(path->c_str(), &st) != 0) return fail(kNoPackage);
+      m_osAppPath = *path;
+      return true;
+    }
+    case 4: {
+      const std::string* path = value.text();
+      auto device = m_deviceModule;
+      lock.unlock();
+      const uint64_t size = path && device && path->size() > 5 ? device->GetDevSizeById(2, path->substr(5)) : 0;
+      if (size < kMinTargetBytes) return fail(kTargetTooSmall);
+      lock.lock();
+      m_targetDisk = *path;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool OsUDiskInstallerMake::TaskFunc() {
+  std::string identifier;
+  {
+    std::lock_guard lock(m_);
+    m_bUserStop = false;
+    identifier = containsDevIgnoringCase(m_targetDisk) && m_targetDisk.size() >= 5 ? m_targetDisk.substr(5) : m_targetDisk;
+  }
+  queue_.async([this, identifier] { Run(identifier); });
+  return true;
+}
+
+void OsUDiskInstallerMake::Run(const std::string& identifier) {
+  {
+    // The disk settles after the interface's last look at it; a stop ends the wait.
+    std::unique_lock lock(m_);
+    wake_.wait_for(lock, settle_, [this] { return m_bUserStop; });
+  }
+  if (!UnMountTargetNfsIfNeeded(identifier)) {
+    SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, OsInstallerCodes::failureValue(OsInstallerCodes::kNfsUnmountFailed), 0);
+    return;
+  }
+  auto engine = StartEngine();
+  bool stopped = false;
+  {
+    std::lock_guard lock(m_);
+    stopped = m_bUserStop;
+  }
+  // A stop that came before the engine existed reaches it now.
+  if (stopped && engine) engine->stopUdiskBurTask();
+}
+
+std::shared_ptr<BurOSUdiskOp> OsUDiskInstallerMake::StartEngine() {
+  std::unique_lock lock(m_);
+  const int64_t type = m_taskType;
+  const auto product = m_curOsEntry;
+  const std::string target = m_targetDisk, local = m_osAppPath;
+  const auto bundle = m_osBundleIdCallBack;
+  lock.unlock();
+  std::shared_ptr<BurOSUdiskOp> engine;
+  if (type == 4) {
+    auto online = std::make_shared<OnlineBurOSUdiskOp>(environment_);
+    online->setOsBundleIdCallBack(bundle);
+    online->initEnvironment(TaskProgressRecord::of(*this));
+    engine = online;
+    lock.lock();
+    m_engine = engine;
+    lock.unlock();
+    online->startBurUdiskInstallerFromSu(product, target);
+  } else if (type == 5) {
+    auto offline = std::make_shared<OfflineBurOSUdiskOp>(environment_);
+    offline->setOsBundleIdCallBack(bundle);
+    offline->initEnvironment(TaskProgressRecord::of(*this));
+    engine = offline;
+    lock.lock();
+    m_engine = engine;
+    lock.unlock();
+    offline->startBurUdiskInstallerFromLocal(local, target);
+  }
+  return engine;
+}
+
+void OsUDiskInstallerMake::Stop() {
+  std::shared_ptr<BurOSUdiskOp> engine;
+  {
+    std::lock_guard lock(m_);
+    m_bUserStop = true;
+    wake_.notify_all();
+    engine = m_engine;
+  }
+  if (engine) engine->stopUdiskBurTask();
+}
+
+bool OsUDiskInstallerMake::UnMountTargetNfsIfNeeded(const std::string& identifier) {
+  std::shared_ptr<DeviceModule> device;
+  {
+    std::lock_guard lock(m_);
+    device = m_deviceModule;
+  }
+  auto disk = device ? device->GetDiskItemById(identifier) : nullptr;
+  if (!disk || !disk->GetHasNFSRunning()) return true;
+  auto nfs = TwkNfsService::sharedInstance();
+  for (const std::string& volume : disk->GetAllVolumeId()) {
+    auto info = nfs->getNtfsVolumeInfo(volume);
+    if (!info || info->strMountPoint.empty()) continue;
+    const int64_t result = nfs->unmountNfsVolume(volume);
+    if (result < 0) {
+      OcLog::Info("OSInstaller:unMountNfs failed, errcode:" + std::to_string(result));
+      return false;
+    }
+  }
+  return true;
+}
