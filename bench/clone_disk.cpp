@@ -39,13 +39,21 @@
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 
+#include "BenchFiles.h"
+
 extern char** environ;
 
 namespace {
 
+using bench::embed;
+using bench::kMiB;
+using bench::makeSparse;
+using bench::medianOf;
+using bench::selfPath;
+using bench::writeRandomFile;
+
 using Seconds = std::chrono::duration<double>;
 
-constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kDiskBytes = 1024 * kMiB;
 constexpr uint64_t kEfiStart = 40 * 512;
 constexpr uint64_t kEfiBytes = 200 * kMiB;
@@ -128,47 +136,6 @@ bool must(std::vector<std::string> argv) {
   return r.status == 0;
 }
 
-bool makeSparse(const std::string& path, uint64_t bytes) {
-  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-  const bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(bytes)) == 0;
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
-bool writeRandomFile(const std::string& path, uint64_t bytes, uint32_t seed) {
-  std::mt19937_64 gen(seed);
-  std::vector<uint64_t> block(kMiB / 8);
-  const int fd = ::open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-  bool ok = fd >= 0;
-  for (uint64_t done = 0; ok && done < bytes; done += kMiB) {
-    for (uint64_t& w : block) w = gen();
-    ok = ::write(fd, block.data(), kMiB) == static_cast<ssize_t>(kMiB);
-  }
-  if (fd >= 0) ::close(fd);
-  return ok;
-}
-
-// Copies the data of `from` (holes stay holes) into `to` at `offset`.
-bool embed(const std::string& from, const std::string& to, uint64_t offset) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
-  bool ok = in >= 0 && out >= 0;
-  std::vector<char> buf(4 * kMiB);
-  const off_t size = ok ? ::lseek(in, 0, SEEK_END) : 0;
-  for (off_t at = ok ? ::lseek(in, 0, SEEK_DATA) : -1; ok && at >= 0 && at < size;) {
-    const off_t hole = ::lseek(in, at, SEEK_HOLE);
-    for (off_t pos = at; ok && pos < hole;) {
-      const ssize_t n = ::pread(in, buf.data(), std::min<off_t>(static_cast<off_t>(buf.size()), hole - pos), pos);
-      ok = n > 0 && ::pwrite(out, buf.data(), static_cast<size_t>(n), pos + static_cast<off_t>(offset)) == n;
-      pos += n;
-    }
-    at = ::lseek(in, hole, SEEK_DATA);
-  }
-  if (in >= 0) ::close(in);
-  if (out >= 0) ::close(out);
-  return ok;
-}
-
 struct Fixture {
   std::string machine, source, target, fat, ntfs;
   std::string sourceId, targetId;
@@ -233,11 +200,6 @@ Options parse(int argc, char** argv) {
   return o;
 }
 
-std::string selfPath() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).string();
-}
-
 // A fresh sparse target (same file, so the machine keeps its disk), with
 // earlier copies' dirty pages already on disk.
 void freshTarget(const std::string& dir, const std::string& target) {
@@ -266,11 +228,6 @@ struct Method {
   }
   double best() const { return walls.empty() ? 0 : *std::min_element(walls.begin(), walls.end()); }
 };
-
-double medianOf(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
 
 }  // namespace
 
