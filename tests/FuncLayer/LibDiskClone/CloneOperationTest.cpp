@@ -16,6 +16,7 @@
 #include "FuncLayer/ScriptedTools.h"
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "Platform/ProcessRunner.h"
+#include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -247,6 +248,26 @@ TEST_F(ToolAnswers, AContainerIsRestoredVolumeByVolumeUntilOneFails) {
   runner.calls.clear();
   EXPECT_TRUE(engine->clonePartitionByTool2("disk3", ";;", "disk5", "GUID_partition_scheme"));
   EXPECT_TRUE(runner.calls.empty());
+}
+
+
+// The entry hands identifiers (disk3); the raw way opens their device nodes.
+// A map the disk tool does not name is copied block for block.
+TEST(RawWay, TakesIdentifiersAndCopiesAnUnknownMapWhole) {
+  vctest::MacsimMachine machine;
+  const std::string target = machine.attach(machine.makeImage("target.img", 64ull << 20));
+  ASSERT_FALSE(target.empty());
+  Reports reports;
+  CloneOperation engine;
+  engine.setTaskProgress(&reports.progress);
+  ASSERT_TRUE(engine.doClone("disk3", 64ull << 20, "something else", {}, target, 64ull << 20, 0));
+  EXPECT_EQ(reports.values.back(), 100);
+  const auto from = machine.window("/dev/disk3"), to = machine.window("/dev/" + target);
+  ASSERT_TRUE(from && to);
+  vc::ProcessSpec cmp;
+  cmp.program = "cmp";
+  cmp.args = {"--", from->backingPath, to->backingPath};
+  EXPECT_TRUE(vc::ProcessRunner::shared().run(cmp).ok()) << "the target holds every byte of the source";
 }
 
 }  // namespace

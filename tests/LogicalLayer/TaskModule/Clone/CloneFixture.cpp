@@ -40,22 +40,38 @@ void mustTool(const std::vector<std::string>& argv) {
   ASSERT_TRUE(r.ok()) << argv.front() << ": " << r.err << r.out;
 }
 
-// Copies `length` bytes at `from` of `src` to `to` of `dst`, leaving holes
-// where the source reads as zeros.
+// Copies `length` bytes at `from` of `src` to `to` of `dst`: holes of the
+// source and runs of zeros become holes (or zeros) in the target.
 void copyBytes(const std::string& src, uint64_t from, const std::string& dst, uint64_t to, uint64_t length) {
   const int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
   const int out = ::open(dst.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(in, 0);
   ASSERT_GE(out, 0);
   std::vector<char> buf(1 << 20), zeros(1 << 20, 0);
+  auto clear = [&](uint64_t at, uint64_t n) {
+    if (n == 0 || ::fallocate(out, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                              static_cast<off_t>(n)) == 0) {
+      return;
+    }
+    for (uint64_t done = 0; done < n;) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(zeros.size(), n - done));
+      ASSERT_EQ(::pwrite(out, zeros.data(), piece, static_cast<off_t>(at + done)), static_cast<ssize_t>(piece));
+      done += piece;
+    }
+  };
   for (uint64_t done = 0; done < length;) {
+    // Skip to the next data of the source; what lies before it reads as zeros.
+    const off_t data = ::lseek(in, static_cast<off_t>(from + done), SEEK_DATA);
+    const uint64_t next = data < 0 ? from + length : std::min<uint64_t>(static_cast<uint64_t>(data), from + length);
+    clear(to + done, next - from - done);
+    done = next - from;
+    if (done >= length) break;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(buf.size(), length - done));
     ASSERT_EQ(::pread(in, buf.data(), n, static_cast<off_t>(from + done)), static_cast<ssize_t>(n));
-    const auto at = static_cast<off_t>(to + done);
     if (std::memcmp(buf.data(), zeros.data(), n) != 0) {
-      ASSERT_EQ(::pwrite(out, buf.data(), n, at), static_cast<ssize_t>(n));
-    } else if (::fallocate(out, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, at, static_cast<off_t>(n)) != 0) {
-      ASSERT_EQ(::pwrite(out, zeros.data(), n, at), static_cast<ssize_t>(n));
+      ASSERT_EQ(::pwrite(out, buf.data(), n, static_cast<off_t>(to + done)), static_cast<ssize_t>(n));
+    } else {
+      clear(to + done, n);
     }
     done += n;
   }

@@ -127,18 +127,49 @@ class DiskCloneOnMacsim : public ::testing::Test {
   TaskModule module;
 };
 
-TEST_F(DiskCloneOnMacsim, OntoALargerDiskWithFreeSpaceAfterTheLastPartition) {
+// A stop in the middle ends the clone with one final value; the next clone
+// overwrites what the stopped one left, onto a target larger than the
+// source by more than 400 MiB: free space after the last partition.
+TEST_F(DiskCloneOnMacsim, AStopInTheMiddleThenACloneOntoALargerDisk) {
   const std::string target = attachTarget("larger.img", kSourceBytes + (600ull << 20));
+  // The stop arrives while the first volume is being restored; the clone
+  // notices it at the next partition.
+  std::mutex m;
+  std::condition_variable cv;
+  bool copying = false;
+  ProgressLog stopped;
+  auto inner = stopped.callback();
+  std::thread stopper([&] {
+    std::unique_lock lock(m);
+    if (cv.wait_for(lock, 120s, [&] { return copying; })) module.StopTask();
+  });
+  const uint64_t id = module.CreateTask(1);
+  int64_t err = 0;
+  ASSERT_TRUE(module.AddTaskParameter(1, TaskParam("/dev/" + source.disk), &err));
+  ASSERT_TRUE(module.AddTaskParameter(2, TaskParam("/dev/" + target), &err));
+  module.setPgCallback([&](TASK_PROGRESSTYPE type, uint64_t task, int64_t value, uint32_t code) {
+    inner(type, task, value, code);
+    if (code == CloneOperation::kStepCopyingVolume) {
+      std::lock_guard lock(m);
+      copying = true;
+      cv.notify_all();
+    }
+  });
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(stopped.waitFinal(180s), kStopped);
+  stopper.join();
+  quiet();  // the stopped task attaches the volumes again after its final value
+  EXPECT_EQ(stopped.finals(), 1);
+  EXPECT_EQ(callsOf("asr").size(), 1u) << "nothing is copied after the stop";
+  module.RemoveTaskParameterById(id, "");
+
   machine.clearCalls();
   ProgressLog log;
   ASSERT_EQ(clone(target, log), 100);
   expectOneFinalAndRising(log);
   expectCloneOf(target);
-
-  const auto diskutil = callsOf("diskutil");
-  ASSERT_FALSE(diskutil.empty());
   Argv partitioning;
-  for (const auto& argv : diskutil) {
+  for (const auto& argv : callsOf("diskutil")) {
     if (!argv.empty() && argv[0] == "partitionDisk") partitioning = argv;
   }
   // FAT32 by name, exFAT as is, NTFS as a placeholder (the system here does
@@ -148,8 +179,7 @@ TEST_F(DiskCloneOnMacsim, OntoALargerDiskWithFreeSpaceAfterTheLastPartition) {
   EXPECT_EQ(partitioning[6], "ExFAT");
   EXPECT_EQ(Argv(partitioning.begin() + 9, partitioning.begin() + 11), (Argv{"ExFAT", "tmp"}));
   EXPECT_EQ(Argv(partitioning.begin() + 12, partitioning.end()), (Argv{"%Apple_HFS%", "%noformat%", "0"}));
-  const auto parts = vctest::partitionsOf(machine, target);
-  EXPECT_EQ(parts.size(), 4u) << "the extra partition became free space";
+  EXPECT_EQ(vctest::partitionsOf(machine, target).size(), 4u) << "the extra partition became free space";
   // FAT32 and exFAT by the restore tool, NTFS raw.
   EXPECT_EQ(callsOf("asr").size(), 2u);
 }
@@ -193,44 +223,6 @@ TEST_F(DiskCloneOnMacsim, RefusalsBeforeTheTargetIsCopied) {
   EXPECT_EQ(clone(target, refused), static_cast<int32_t>(CloneOperation::kSectorSizeInconsistent));
   quiet();
   for (const auto& argv : callsOf("diskutil")) EXPECT_NE(argv.front(), "partitionDisk");
-}
-
-TEST_F(DiskCloneOnMacsim, AStopInTheMiddleEndsOnceAndTheNextCloneOverwritesCleanly) {
-  const std::string target = attachTarget("target.img", kSourceBytes + (100ull << 20));
-  // The stop arrives while the first volume is being restored; the clone
-  // notices it at the next partition.
-  std::mutex m;
-  std::condition_variable cv;
-  bool copying = false;
-  ProgressLog log;
-  auto inner = log.callback();
-  std::thread stopper([&] {
-    std::unique_lock lock(m);
-    if (cv.wait_for(lock, 120s, [&] { return copying; })) module.StopTask();
-  });
-  module.setPgCallback(nullptr);
-  const uint64_t id = module.CreateTask(1);
-  int64_t err = 0;
-  ASSERT_TRUE(module.AddTaskParameter(1, TaskParam("/dev/" + source.disk), &err));
-  ASSERT_TRUE(module.AddTaskParameter(2, TaskParam("/dev/" + target), &err));
-  module.setPgCallback([&](TASK_PROGRESSTYPE type, uint64_t task, int64_t value, uint32_t code) {
-    inner(type, task, value, code);
-    if (code == CloneOperation::kStepCopyingVolume) {
-      std::lock_guard lock(m);
-      copying = true;
-      cv.notify_all();
-    }
-  });
-  ASSERT_TRUE(module.StartTask(id));
-  EXPECT_EQ(log.waitFinal(180s), kStopped);
-  stopper.join();
-  quiet();  // the stopped task attaches the volumes again after its final value
-  EXPECT_EQ(log.finals(), 1);
-  module.RemoveTaskParameterById(id, "");
-
-  ProgressLog again;
-  ASSERT_EQ(clone(target, again), 100);
-  expectCloneOf(target);
 }
 
 }  // namespace
