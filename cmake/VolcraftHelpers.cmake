@@ -56,6 +56,21 @@ function(vc_glob_sources out)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# vc_autogen_follows_sources(<name> <srcs>): moc's step reruns on its own
+# only when a file it read changes; a file newly added to a globbed folder is
+# not one of those. So when the list of files changes, its stamp goes.
+function(vc_autogen_follows_sources name)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen_sources.txt)
+  set(old "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old)
+  endif()
+  if(NOT old STREQUAL "${ARGN}")
+    file(WRITE ${list_file} "${ARGN}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+  endif()
+endfunction()
+
 # vc_qt_library(<name> FOLDERS <folders...> [EXCLUDE <regex>]): one static
 # library of the interface made of every .cpp below the folders, with moc run
 # on the Q_OBJECT classes of their headers. Folders are filled by later work
@@ -68,6 +83,7 @@ function(vc_qt_library name)
   endif()
   add_library(${name} STATIC ${srcs})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  vc_autogen_follows_sources(${name} ${srcs})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   vc_set_warnings(${name})
 endfunction()
@@ -86,6 +102,7 @@ function(vc_qt_test_executable name)
   endif()
   add_executable(${name} ${srcs})
   set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  vc_autogen_follows_sources(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} vc_uitestsupport vc_testsupport Qt6::Test GTest::gtest GTest::gmock)
   vc_set_warnings(${name})
   gtest_discover_tests(${name}

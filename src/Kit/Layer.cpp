@@ -173,14 +173,14 @@ void Layer::paintBorder(QPainter& p) const {
   if (borderWidth_ <= 0 || borderColor_.alpha() == 0) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(QPen(borderColor_, borderWidth_));
+  p.setPen(Qt::NoPen);
+  p.setBrush(borderColor_);
   if (mask_) {
     // A shape mask cuts the border as it cuts everything else.
     p.setClipPath(*mask_);
-    p.drawPath(borderPath(QRectF(widget_->rect()), {}, borderWidth_));
+    p.drawPath(borderRing(QRectF(widget_->rect()), {}, borderWidth_));
   } else {
-    p.drawPath(borderPath(QRectF(widget_->rect()), radii(), borderWidth_));
+    p.drawPath(borderRing(QRectF(widget_->rect()), radii(), borderWidth_));
   }
   p.restore();
 }

@@ -30,10 +30,17 @@ QPainterPath roundedPath(const QRectF& r, const CornerRadii& c) {
   return p;
 }
 
-QPainterPath borderPath(const QRectF& r, const CornerRadii& c, double width) {
-  double h = width / 2;
-  auto in = [h](double radius) { return std::max(0.0, radius - h); };
-  return roundedPath(r.adjusted(h, h, -h, -h), {in(c.topLeft), in(c.topRight), in(c.bottomRight), in(c.bottomLeft)});
+QPainterPath borderRing(const QRectF& r, const CornerRadii& c, double width) {
+  // Filled rather than stroked: a stroke one pixel wide leaves its corners
+  // a quarter short.
+  auto in = [width](double radius) { return std::max(0.0, radius - width); };
+  QPainterPath ring = roundedPath(r, c);
+  QRectF inner = r.adjusted(width, width, -width, -width);
+  if (inner.isValid()) {
+    ring.addPath(roundedPath(inner, {in(c.topLeft), in(c.topRight), in(c.bottomRight), in(c.bottomLeft)}));
+  }
+  ring.setFillRule(Qt::OddEvenFill);
+  return ring;
 }
 
 QTransform layerTransform(const QRectF& r, double rotationZ, double rotationX, double m34) {

@@ -38,9 +38,8 @@ CornerRadii cornerRadii(double radius, int mask, QSizeF size);
 // limited), so radii larger than half a side make overlapping arcs.
 QPainterPath roundedPath(const QRectF& r, const CornerRadii& radii);
 
-// The path on which a border of `width` is stroked so that it lies wholly
-// inside `r` and follows its corners.
-QPainterPath borderPath(const QRectF& r, const CornerRadii& radii, double width);
+// The ring a border of `width` fills: inside `r`, following its corners.
+QPainterPath borderRing(const QRectF& r, const CornerRadii& radii, double width);
 
 // The layer's rotation about the centre of `r`: `rotationX` tilts about the
 // horizontal axis seen with the perspective `m34` (0: none), then

@@ -40,22 +40,24 @@ bool write(const std::string& path, std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> read(const std::string& path, uint64_t maxBytes) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+std::optional<std::string> read(const std::string& path, uint64_t maxBytes, int* error) {
+  int failure = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) failure = errno;
   std::string out;
   char buf[65536];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
+  while (fd >= 0) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || out.size() + static_cast<size_t>(n) > maxBytes) ok = false;
-    if (n <= 0 || !ok) break;
+    if (n < 0) failure = errno;
+    if (n > 0 && out.size() + static_cast<size_t>(n) > maxBytes) failure = EFBIG;
+    if (n <= 0 || failure != 0) break;
     out.append(buf, static_cast<size_t>(n));
   }
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  return out;
+  if (fd >= 0) ::close(fd);
+  if (failure == 0) return out;
+  if (error) *error = failure;
+  return std::nullopt;
 }
 
 }  // namespace vc::AtomicFile

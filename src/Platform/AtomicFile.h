@@ -17,7 +17,9 @@ namespace vc::AtomicFile {
 // False on any failure; the target is then unchanged and no temporary is left.
 bool write(const std::string& path, std::string_view bytes);
 
-// The whole file, or nothing when it cannot be read or is larger than `maxBytes`.
-std::optional<std::string> read(const std::string& path, uint64_t maxBytes = UINT32_MAX);
+// The whole file, or nothing when it cannot be read or is larger than
+// `maxBytes`; then `*error` (when given) is the errno of the failing call
+// (ENOENT: there is no such file), or EFBIG past `maxBytes`.
+std::optional<std::string> read(const std::string& path, uint64_t maxBytes = UINT32_MAX, int* error = nullptr);
 
 }  // namespace vc::AtomicFile

@@ -56,7 +56,9 @@ ChildSession::ChildSession(pid_t pid, UniqueFd pidfd, ChildPipes pipes, const Pr
       pipes_(std::move(pipes)),
       killGrace_(spec.killGrace),
       onOutput_(spec.onOutput),
-      cancel_(spec.cancel) {
+      cancel_(spec.cancel),
+      maxOutput_(spec.maxOutputBytes),
+      stop_(spec.stop) {
   if (spec.stdinData) input_ = *spec.stdinData;
   if (input_.empty()) pipes_.stdinWrite.reset();
   if (spec.timeout.count() > 0) limit_ = Clock::now() + spec.timeout;
@@ -83,10 +85,14 @@ void ChildSession::onDeadlines(Clock::time_point now, ProcessResult& result) {
   const bool cancelled = cancel_ && cancel_->load();
   if (!reaped_ && !killAt_ && ((limit_ && now >= *limit_) || cancelled)) {
     (cancelled ? result.cancelled : result.timedOut) = true;
-    signalGroup(SIGTERM);
-    signalGroup(SIGCONT);  // a stopped member must run to see the SIGTERM
-    killAt_ = now + killGrace_;
+    endGroup(now);
   }
+  if (stop_ && !stopSeen_ && stop_->requested()) {
+    stopSeen_ = true;
+    result.stopped = true;
+    if (!reaped_ && !killAt_) endGroup(now);
+  }
+  if (tooMuch_ && !reaped_ && !killAt_) endGroup(now);
   if (!killAt_ || killSent_) return;
   // The leader had its grace; stragglers of its group get theirs, then die.
   const bool nobodyLeft = reaped_ && groupGone();
@@ -94,6 +100,12 @@ void ChildSession::onDeadlines(Clock::time_point now, ProcessResult& result) {
   if (!nobodyLeft) signalGroup(SIGKILL);
   killSent_ = true;
   if (reaped_) drainUntil_ = now + kDrainAfterExit;
+}
+
+void ChildSession::endGroup(Clock::time_point now) {
+  signalGroup(SIGTERM);
+  signalGroup(SIGCONT);  // a stopped member must run to see the SIGTERM
+  killAt_ = now + killGrace_;
 }
 
 bool ChildSession::finished(Clock::time_point now) const {
@@ -117,7 +129,8 @@ int ChildSession::pollTimeoutMs(Clock::time_point now) const {
   }
   // Without a pidfd the child's exit is noticed by looking; after a timed-out
   // leader has gone, so is the end of its group.
-  const bool mustLook = (!reaped_ && !pidfd_.valid()) || (reaped_ && killAt_ && !killSent_);
+  const bool stopUnwatched = stop_ && !stopSeen_ && stop_->fd() < 0;
+  const bool mustLook = (!reaped_ && !pidfd_.valid()) || (reaped_ && killAt_ && !killSent_) || stopUnwatched;
   if (mustLook) ms = ms < 0 ? kNoPidfdSliceMs : std::min(ms, kNoPidfdSliceMs);
   // A cancel is a flag, not an event: look at it often while the child runs.
   if (cancel_ && !reaped_ && !killAt_) ms = ms < 0 ? kCancelSliceMs : std::min(ms, kCancelSliceMs);
@@ -125,35 +138,44 @@ int ChildSession::pollTimeoutMs(Clock::time_point now) const {
 }
 
 void ChildSession::pollOnce(Clock::time_point now, ProcessResult& result) {
-  pollfd fds[4];
+  pollfd fds[5];
   nfds_t count = 0;
-  auto watch = [&](const UniqueFd& fd, short events) -> pollfd* {
-    if (!fd.valid()) return nullptr;
-    fds[count] = pollfd{fd.get(), events, 0};
+  auto watch = [&](int fd, short events) -> pollfd* {
+    if (fd < 0) return nullptr;
+    fds[count] = pollfd{fd, events, 0};
     return &fds[count++];
   };
-  const pollfd* in = watch(pipes_.stdinWrite, POLLOUT);
-  const pollfd* out = watch(pipes_.outRead, POLLIN);
-  const pollfd* err = watch(pipes_.errRead, POLLIN);
-  const pollfd* exited = reaped_ ? nullptr : watch(pidfd_, POLLIN);
+  const pollfd* in = watch(pipes_.stdinWrite.get(), POLLOUT);
+  const pollfd* out = watch(pipes_.outRead.get(), POLLIN);
+  const pollfd* err = watch(pipes_.errRead.get(), POLLIN);
+  const pollfd* exited = reaped_ ? nullptr : watch(pidfd_.get(), POLLIN);
+  // Only wakes the loop; onDeadlines acts on the request.
+  if (stop_ && !stopSeen_) watch(stop_->fd(), POLLIN);
 
   if (::poll(fds, count, pollTimeoutMs(now)) < 0) return;  // EINTR: loop again
 
   if (in && in->revents) writeInput();
   if (out && out->revents) {
     const size_t before = result.out.size();
-    readInto(pipes_.outRead, result.out);
+    readInto(pipes_.outRead, result.out, result);
     if (onOutput_ && result.out.size() > before) onOutput_(std::string_view(result.out).substr(before));
   }
-  if (err && err->revents) readInto(pipes_.errRead, result.err);
+  if (err && err->revents) readInto(pipes_.errRead, result.err, result);
   if ((exited && exited->revents) || (!reaped_ && !pidfd_.valid())) tryReap(result, false);
 }
 
-void ChildSession::readInto(UniqueFd& fd, std::string& sink) {
+void ChildSession::readInto(UniqueFd& fd, std::string& sink, ProcessResult& result) {
   char buffer[kReadChunk];
   const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
   if (n > 0) {
-    sink.append(buffer, static_cast<size_t>(n));
+    const size_t room = maxOutput_ - std::min(maxOutput_, sink.size());
+    sink.append(buffer, std::min(room, static_cast<size_t>(n)));
+    if (static_cast<size_t>(n) <= room) return;
+    // Past the cap: keep what fits and stop reading; a writer that goes on
+    // meets a closed pipe, and the child is ended.
+    result.outputTooLarge = true;
+    tooMuch_ = true;
+    fd.reset();
   } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
     fd.reset();
   }

@@ -1,8 +1,8 @@
 // ChildSession: drives one started child to its end for ProcessRunner.
 //
 // One poll loop on the calling thread feeds standard input, drains both
-// output pipes, enforces the time limit on the child's process group and
-// reaps the child. No extra threads, so a large input and a large output
+// output pipes up to their cap, enforces the time limit, the cancel flag and
+// the stop signal on the child's process group and reaps the child. No extra threads, so a large input and a large output
 // cannot deadlock each other.
 //
 // After the child itself has exited, a member of its group that still holds
@@ -18,11 +18,13 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Platform/ProcessRunner.h"
+#include "Platform/StopSignal.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc {
@@ -54,8 +56,9 @@ class ChildSession {
   void pollOnce(Clock::time_point now, ProcessResult& result);
   int pollTimeoutMs(Clock::time_point now) const;
   void onDeadlines(Clock::time_point now, ProcessResult& result);
+  void endGroup(Clock::time_point now);
   bool finished(Clock::time_point now) const;
-  void readInto(UniqueFd& fd, std::string& sink);
+  void readInto(UniqueFd& fd, std::string& sink, ProcessResult& result);
   void writeInput();
   void tryReap(ProcessResult& result, bool block);
   void signalGroup(int sig);
@@ -69,6 +72,10 @@ class ChildSession {
   std::chrono::milliseconds killGrace_;
   std::function<void(std::string_view)> onOutput_;
   const std::atomic<bool>* cancel_ = nullptr;
+  size_t maxOutput_;
+  std::shared_ptr<const StopSignal> stop_;
+  bool stopSeen_ = false;  // the stop was acted on; its descriptor is no longer watched
+  bool tooMuch_ = false;   // a stream passed maxOutput_
   std::optional<Clock::time_point> limit_;
   std::optional<Clock::time_point> killAt_;     // set when SIGTERM went out
   std::optional<Clock::time_point> drainUntil_; // set once the child is reaped

@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/AtomicFile.h"
@@ -18,7 +20,7 @@ constexpr size_t kMaxDepth = 512;
 
 // Tells whether the file changed since we last read or wrote it.
 struct FileStamp {
-  bool exists = false;
+  int error = ENOENT;  // of stat: 0 when the file exists
   dev_t dev = 0;
   ino_t ino = 0;
   off_t size = 0;
@@ -26,13 +28,15 @@ struct FileStamp {
 
   static FileStamp of(const std::string& path) {
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return {};
-    return {true, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
+    if (::stat(path.c_str(), &st) != 0) return {errno};
+    return {0, st.st_dev, st.st_ino, st.st_size, st.st_mtim};
   }
   bool operator==(const FileStamp& o) const {
-    return exists == o.exists && dev == o.dev && ino == o.ino && size == o.size &&
-           mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec;
+    return error == o.error && dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+           mtime.tv_nsec == o.mtime.tv_nsec;
   }
+  // There is no such file (rather than one we cannot look at).
+  bool missing() const { return error == ENOENT || error == ENOTDIR; }
 };
 
 bool withinDepth(const json& root) {
@@ -47,10 +51,16 @@ bool withinDepth(const json& root) {
   return true;
 }
 
-// A missing, unreadable, malformed or unreasonable file reads as empty.
-json loadObject(const std::string& path) {
-  auto text = AtomicFile::read(path, kMaxFileBytes);
-  if (!text) return json::object();
+// The file's object: empty when there is no file, or when its text is not
+// a reasonable JSON object (what it holds is known: nothing we can use).
+// Nothing when the file could not be read.
+std::optional<json> loadObject(const std::string& path) {
+  int error = 0;
+  auto text = AtomicFile::read(path, kMaxFileBytes, &error);
+  if (!text) {
+    if (error == ENOENT || error == ENOTDIR) return json::object();
+    return std::nullopt;
+  }
   json parsed = json::parse(*text, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object() || !withinDepth(parsed)) return json::object();
   return parsed;
@@ -67,6 +77,11 @@ std::string parentOf(const std::string& path) {
 // keeps the cache equal to the file a reader may reload between a write and
 // its new stamp; were another change already in the cache, that reload would
 // drop it.
+//
+// Only a missing file reads as empty. A file that is there but cannot be
+// read (EACCES, EIO, EMFILE, too large) leaves the cache as it was, is tried
+// again at the next read, and is never written over: writing the cache back
+// would replace every preference the file holds with the few we know.
 class FileDefaultsStore : public UserDefaultsStore {
  public:
   explicit FileDefaultsStore(std::string path) : path_(std::move(path)) {}
@@ -91,11 +106,17 @@ class FileDefaultsStore : public UserDefaultsStore {
   }
 
  private:
-  void refresh() const {
-    FileStamp now = FileStamp::of(path_);
-    if (now == stamp_) return;
-    cache_ = loadObject(path_);
+  // Brings the cache up to the file. False when the file is there but could
+  // not be read: the cache then keeps what it had.
+  bool refresh() const {
+    const FileStamp now = FileStamp::of(path_);
+    if (now == stamp_) return true;
+    const bool readable = now.error == 0 && static_cast<uint64_t>(now.size) <= kMaxFileBytes;
+    std::optional<json> loaded = now.missing() ? json::object() : readable ? loadObject(path_) : std::nullopt;
+    if (!loaded) return false;  // the stamp stays old, so the next read tries again
+    cache_ = std::move(*loaded);
     stamp_ = now;
+    return true;
   }
 
   template <class Edit>
@@ -104,8 +125,8 @@ class FileDefaultsStore : public UserDefaultsStore {
     std::string text;
     {
       std::lock_guard lock(m_);
-      refresh();
-      if (!edit()) return;
+      const bool known = refresh();
+      if (!edit() || !known) return;  // the change stays in memory
       text = cache_.dump(2, ' ', false, json::error_handler_t::replace);
     }
     Paths::makeFolders(parentOf(path_));
@@ -117,7 +138,7 @@ class FileDefaultsStore : public UserDefaultsStore {
   const std::string path_;
   mutable std::mutex m_;
   mutable json cache_ = json::object();  // guarded by m_
-  mutable FileStamp stamp_;              // guarded by m_; of the file cache_ came from
+  mutable FileStamp stamp_;              // guarded by m_; of the file cache_ came from (none yet: missing)
   std::mutex writeM_;                    // one change at a time; taken before m_
 };
 

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "Platform/ChildSession.h"
+#include "Platform/StopSignal.h"
 #include "Platform/UniqueFd.h"
 
 extern char** environ;
@@ -236,6 +237,11 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
 
 ProcessResult ProcessRunner::run(const ProcessSpec& spec) {
   ProcessResult result;
+  if (spec.stop && spec.stop->requested()) {
+    result.stopped = true;
+    result.startError = "not started: stop requested";
+    return result;
+  }
   try {
     if (auto path = findProgram(spec, result.startError)) spawnAndRun(spec, *path, result);
   } catch (const std::exception&) {

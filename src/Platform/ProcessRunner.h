@@ -3,14 +3,18 @@
 // Children are spawned with posix_spawn into a process group of their own,
 // with an empty signal mask, every signal at its default disposition and no
 // descriptor of ours beyond 0, 1 and 2. Their output pipes are drained while
-// they run (no size limit, never a deadlock on a full pipe); standard input
+// they run (never a deadlock on a full pipe); a child that writes more than
+// maxOutputBytes to a captured stream is ended as if its time limit had
+// passed, and the run counts as failed. Standard input
 // can be fed from a string, which is how secrets reach a tool (never through
 // argv). Input is written between reads of the output, so a large input and a
 // large output cannot block each other; a child that stops reading its input
 // early is not an error (SIGPIPE never reaches this process).
 //
 // A time limit ends the whole process group: SIGTERM first, SIGKILL after
-// killGrace, so a `sh -c` wrapper cannot leave its own children behind. When
+// killGrace, so a `sh -c` wrapper cannot leave its own children behind. A
+// stop signal requested while the child runs ends it the same way, at once;
+// one requested before the start starts nothing. When
 // the child itself has exited but a member of its group still holds an output
 // pipe, run() reads on for at most about 200 ms and then returns, leaving
 // that member running (unless the time limit had ended the child: then the
@@ -26,7 +30,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,7 +40,12 @@
 
 namespace vc {
 
+class StopSignal;
+
 struct ProcessSpec {
+  // Tools print kilobytes; a child past this is broken or hostile.
+  static constexpr size_t kDefaultMaxOutput = size_t{32} << 20;
+
   // Absolute path, or a name looked up in the PATH the child will get (from
   // extraEnv when it sets one). argv[0] is this text as given.
   std::string program;
@@ -70,6 +81,15 @@ struct ProcessSpec {
   // group is ended like a timed-out one (SIGTERM, SIGKILL after killGrace)
   // and the result says cancelled. It is looked at every few milliseconds.
   const std::atomic<bool>* cancel = nullptr;
+
+  // Most bytes kept of each captured stream (of both, when merged); one
+  // byte more ends the child and sets outputTooLarge.
+  size_t maxOutputBytes = kDefaultMaxOutput;
+
+  // When given: requested before the start, nothing is started; requested
+  // while the child runs, the child is ended at once (it wakes the wait,
+  // unlike `cancel`), as by the time limit. Either way `stopped` is set.
+  std::shared_ptr<const StopSignal> stop;
 };
 
 struct ProcessResult {
@@ -79,11 +99,15 @@ struct ProcessResult {
   int termSignal = 0;        // signal number when a signal ended it
   bool timedOut = false;     // the time limit ended it
   bool cancelled = false;    // ProcessSpec::cancel ended it
+  bool outputTooLarge = false;  // it wrote past maxOutputBytes; the output is cut there
+  bool stopped = false;      // the stop signal kept it from starting or ended it
   std::string out;           // captured standard output (or both, when merged)
   std::string err;           // captured standard error
 
-  // Exited normally with status 0 and was ended neither by the time limit nor by a cancel.
-  bool ok() const { return started && !timedOut && !cancelled && termSignal == 0 && exitStatus == 0; }
+  // Something other than the child's own exit decided how it ended.
+  bool endedByRunner() const { return timedOut || cancelled || outputTooLarge || stopped; }
+  // Exited normally with status 0 and was not ended by the runner.
+  bool ok() const { return started && !endedByRunner() && termSignal == 0 && exitStatus == 0; }
 };
 
 class ProcessRunner {

@@ -16,10 +16,13 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Platform/StopSignal.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -206,6 +209,83 @@ TEST_F(ProcessRunnerTest, TimeLimitEndsTheWholeGroup) {
     ASSERT_GT(grandchild, 0) << script;
     EXPECT_TRUE(eventually([&] { return processGone(grandchild); })) << script;
   }
+}
+
+// A child that floods a captured stream is cut at the cap and ended (its
+// group too, even when it ignores SIGPIPE and SIGTERM); the run fails.
+TEST_F(ProcessRunnerTest, AFloodOfOutputIsCutAtTheCapAndEndsTheChild) {
+  struct Case {
+    const char* script;
+    bool merged;
+    size_t cap;
+  } cases[] = {
+      {"yes", false, 1 * kMiB},
+      {"yes >&2", false, 1 * kMiB},
+      {"yes >&2", true, 1 * kMiB},
+      {"trap '' PIPE TERM; while :; do echo flood; done", false, 64 * 1024},
+      {"head -c 33554433 /dev/zero", false, ProcessSpec::kDefaultMaxOutput},
+  };
+  for (const auto& c : cases) {
+    ProcessSpec spec = shellSpec(c.script);
+    spec.mergeStderr = c.merged;
+    spec.maxOutputBytes = c.cap;
+    spec.killGrace = 300ms;
+    spec.timeout = 20s;  // only so that a regression fails instead of filling the memory
+    const auto start = Clock::now();
+    const auto r = runner.run(spec);
+    EXPECT_LT(Clock::now() - start, 10s) << c.script;
+    EXPECT_TRUE(r.outputTooLarge) << c.script;
+    EXPECT_FALSE(r.timedOut) << c.script;
+    EXPECT_FALSE(r.ok()) << c.script;
+    EXPECT_EQ(std::max(r.out.size(), r.err.size()), c.cap) << c.script;
+    EXPECT_LE(std::min(r.out.size(), r.err.size()), c.cap) << c.script;
+  }
+  EXPECT_EQ(ProcessSpec().maxOutputBytes, 32 * kMiB);
+  // Up to the cap is no flood.
+  const auto r = runner.runShell("head -c 33554432 /dev/zero");
+  EXPECT_TRUE(r.ok());
+  EXPECT_FALSE(r.outputTooLarge);
+  EXPECT_EQ(r.out.size(), 32 * kMiB);
+}
+
+// A stop requested while the child runs ends its whole group at once; one
+// requested before the start starts nothing.
+TEST_F(ProcessRunnerTest, AStopEndsTheChildOrKeepsItFromStarting) {
+  auto stop = std::make_shared<vc::StopSignal>();
+  const std::string pidFile = tmp / "pid";
+  ProcessSpec spec = shellSpec("sleep 30 & echo $! > '" + pidFile + "'; sleep 30");
+  spec.stop = stop;
+  std::thread stopper([&] {
+    eventually([&] { return !vctest::readFile(pidFile).empty(); });
+    stop->request();
+  });
+  const auto start = Clock::now();
+  const auto r = runner.run(spec);
+  stopper.join();
+  EXPECT_LT(Clock::now() - start, 5s);
+  EXPECT_TRUE(r.started);
+  EXPECT_TRUE(r.stopped);
+  EXPECT_FALSE(r.ok());
+  EXPECT_EQ(r.termSignal, SIGTERM);
+  const pid_t grandchild = std::atoi(vctest::readFile(pidFile).c_str());
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(eventually([&] { return processGone(grandchild); }));
+
+  const std::string marker = tmp / "ran";
+  const auto refused = runner.run([&] {
+    ProcessSpec s = shellSpec("touch '" + marker + "'");
+    s.stop = stop;
+    return s;
+  }());
+  EXPECT_FALSE(refused.started);
+  EXPECT_TRUE(refused.stopped);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+
+  stop->reset();
+  spec = shellSpec("exit 0");
+  spec.stop = stop;
+  EXPECT_TRUE(runner.run(spec).ok()) << "a withdrawn stop stops nothing";
+  EXPECT_TRUE(noChildLeft());
 }
 
 TEST_F(ProcessRunnerTest, KeepsOutputThatArrivedBeforeTheLimit) {

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -198,6 +203,78 @@ TEST(FileDefaultsStore, SurvivesABadFile) {
   std::string tooDeep = std::string(600, '[') + std::string(600, ']');
   vctest::writeFile(path, "{\"k\": " + tooDeep + ", \"j\": 1}");
   EXPECT_TRUE(UserDefaults(vc::makeFileDefaultsStore(path)).value("j").is_null());
+}
+
+// Uses up every file descriptor the process may open (the soft limit
+// lowered to a few above those open now) until destroyed.
+class NoFreeDescriptors {
+ public:
+  NoFreeDescriptors() {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    rlimit low = saved_;
+    low.rlim_cur = std::min<rlim_t>(saved_.rlim_cur, static_cast<rlim_t>(highestOpen() + 8));
+    ::setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::dup(0)) >= 0;) held_.push_back(fd);
+  }
+  ~NoFreeDescriptors() {
+    for (int fd : held_) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool exhausted() const {
+    const int fd = ::dup(0);
+    if (fd >= 0) ::close(fd);
+    return fd < 0 && errno == EMFILE;
+  }
+
+ private:
+  static int highestOpen() {
+    int highest = 2;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      highest = std::max(highest, std::stoi(e.path().filename().string()));
+    }
+    return highest;
+  }
+  rlimit saved_{};
+  std::vector<int> held_;
+};
+
+// One failed read must not wipe the preferences: the values read before stay,
+// the read is tried again next time, and the file is never written over.
+TEST(FileDefaultsStore, AFileThatCannotBeReadKeepsTheValuesAndIsNeverWrittenOver) {
+  vctest::TempDir dir;
+  const std::string path = dir / "d.json";
+  vctest::writeFile(path, R"({"a": 1})");
+  UserDefaults d(vc::makeFileDefaultsStore(path));
+  ASSERT_EQ(d.intValue("a"), 1);
+
+  // A passing shortage of descriptors (EMFILE) while the file has changed.
+  vctest::writeFile(path, R"({"a": 2, "b": 3})");
+  {
+    NoFreeDescriptors shortage;
+    ASSERT_TRUE(shortage.exhausted());
+    EXPECT_EQ(d.intValue("a"), 1);
+  }
+  EXPECT_EQ(d.intValue("a"), 2);
+  EXPECT_EQ(d.intValue("b"), 3);
+
+  // A file that stays unreadable (here: past the size a settings file may have).
+  const std::string head = R"({"a": 2, "b": 3, "c": 4})";
+  vctest::writeFile(path, head);
+  std::filesystem::resize_file(path, (64u << 20) + 1);
+  EXPECT_EQ(d.intValue("b"), 3);
+  EXPECT_EQ(d.intValue("c"), 0);
+  d.set("x", 9);
+  EXPECT_EQ(d.intValue("x"), 9) << "the change lives on in memory";
+  EXPECT_EQ(std::filesystem::file_size(path), (64u << 20) + 1);
+  std::string start(head.size(), '\0');
+  std::ifstream(path, std::ios::binary).read(start.data(), static_cast<std::streamsize>(start.size()));
+  EXPECT_EQ(start, head);
+
+  // Once readable again the file is what counts.
+  vctest::writeFile(path, R"({"a": 5})");
+  EXPECT_EQ(d.intValue("a"), 5);
+  d.set("x", 1);
+  EXPECT_EQ(json::parse(vctest::readFile(path)), (json{{"a", 5}, {"x", 1}}));
 }
 
 TEST(FileDefaultsStore, UnwritableFolderKeepsTheValueInMemory) {

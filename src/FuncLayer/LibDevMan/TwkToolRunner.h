@@ -5,8 +5,8 @@
 // from property-list fixtures and count what they ran. shared() runs the
 // real tools through TwkShellRun and vc::ProcessRunner.
 //
-// Threads: shared() may be used from any number of threads at once; test
-// implementations say what they allow.
+// Threads: shared() and its withStop runners may be used from any number of
+// threads at once; test implementations say what they allow.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/Plist.h"
+#include "Platform/StopSignal.h"
 
 class TwkToolRunner {
  public:
@@ -40,4 +41,11 @@ class TwkToolRunner {
                                const std::string& input) = 0;
 
   static std::shared_ptr<TwkToolRunner> shared();
+
+  // `runner` (null: shared()) answering every call as failed (status -1,
+  // nothing read) once `stop` is requested; over the real tools the child
+  // that runs when the request comes is ended too. For a scan that must end
+  // promptly.
+  static std::shared_ptr<TwkToolRunner> withStop(std::shared_ptr<TwkToolRunner> runner,
+                                                 std::shared_ptr<const vc::StopSignal> stop);
 };

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include "FuncLayer/LibDevOp/TwkArgCheck.h"
+#include "FuncLayer/LibDevOp/TwkErasedVolumeFinder.h"
 #include "FuncLayer/Public/TwkShellQuote.h"
 #include "FuncLayer/Public/TwkShellRun.h"
 #include "Platform/SystemLog.h"
@@ -25,6 +26,8 @@ void logErase(const std::string& name, const std::string& outcome) {
 }
 
 }  // namespace
+
+TwkDiskOp::TwkDiskOp(TwkVolumeDirectory::Factory directories) : directories_(std::move(directories)) {}
 
 bool TwkDiskOp::queryIsOnline(const std::string& identifier) {
   if (!checkIdentiferValid(identifier)) return false;
@@ -53,14 +56,21 @@ bool TwkDiskOp::erase(const std::string& identifier, const std::string& name, co
                       const std::string& hint, bool caseSensitive) {
   if (!checkIdentiferValid(identifier)) return false;
   const std::string format = caseSensitive ? "apfsx" : "apfs";
-  if (!TwkShellRun::ExecuteCommand("diskutil eraseDisk " + format + " " + TwkShellQuote::word(name) + " /dev/" +
+  // The erase puts a new container on the disk; the volume to encrypt is
+  // the one named `name` in it, never the whole disk. Without the listing
+  // it could not be found afterwards, so nothing is erased.
+  TwkErasedVolumeFinder finder(directories_, identifier, identifier);
+  if (!finder.noteContainersBefore() ||
+      !TwkShellRun::ExecuteCommand("diskutil eraseDisk " + format + " " + TwkShellQuote::word(name) + " /dev/" +
                                    identifier)) {
     logErase(name, "failed!");
     return false;
   }
-  if (!TwkShellRun::ExecuteCommand("diskutil apfs encryptVolume " + identifier + " -user disk -stdinpassphrase",
+  const auto target = finder.find(name);
+  if (!target ||
+      !TwkShellRun::ExecuteCommand("diskutil apfs encryptVolume " + *target + " -user disk -stdinpassphrase",
                                    password) ||
-      !TwkShellRun::ExecuteCommand("diskutil apfs setPassphraseHint " + identifier + " -user disk -hint " +
+      !TwkShellRun::ExecuteCommand("diskutil apfs setPassphraseHint " + *target + " -user disk -hint " +
                                    TwkShellQuote::word(hint))) {
     vc::SystemLog::write("erase encryptVolume " + name + " failed!");
     return false;

@@ -34,14 +34,15 @@ bool TwkErasedVolumeFinder::noteContainersBefore() {
 }
 
 // The erased volume's container: its own when it was an APFS volume, else the
-// one container that the erase put on the partition.
+// one container that the erase put on the partition or the disk.
 std::optional<std::string> TwkErasedVolumeFinder::containerAfter(TwkVolumeDirectory& directory) const {
   const std::vector<std::string> after = identifiersOf(directory.getDiskContainerList(phyIdentifier_));
   const auto own = getContainerIdetifier(identifier_);
   if (own && *own != phyIdentifier_ && contains(after, *own)) return own;
+  const bool wholeDisk = identifier_ == phyIdentifier_;
   std::vector<std::string> added;
   for (const std::string& id : after) {
-    if (!contains(containersBefore_, id)) added.push_back(id);
+    if (wholeDisk || !contains(containersBefore_, id)) added.push_back(id);
   }
   if (added.size() != 1) return std::nullopt;
   return added.front();

@@ -2,7 +2,10 @@
 // volume is encrypted with the user's password.
 //
 // An erased APFS volume stays in its container; an erased partition becomes
-// the store of one new container. The new volume is the one that carries the
+// the store of one new container; an erased whole disk (the identifier is the
+// physical disk's) holds only the container the erase made, whatever its
+// number (the disk tool may give it the number of one it removed). The new
+// volume is the one that carries the
 // name just given inside that container: the erased identifier itself when it
 // still carries the name, else the only volume of that name. Anything else
 // (no container, no such volume, two of them) finds nothing.

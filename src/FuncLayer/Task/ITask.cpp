@@ -66,8 +66,7 @@ bool ITask::Execute() {
     vc::SystemLog::write("Execute: the task is not owned by a shared_ptr");
     return false;
   }
-  // A thread from an earlier Execute holds its own reference and ends alone.
-  if (m_thread.joinable()) m_thread.detach();
+  if (!ClaimStart()) return false;
   m_thread = std::thread([self]() mutable {
     self->TaskFunc();
     self.reset();
@@ -76,12 +75,21 @@ bool ITask::Execute() {
 }
 
 bool ITask::ExecuteSync() {
+  if (!ClaimStart()) return false;
   {
     std::lock_guard lock(m_reportMutex);
     m_isSync = true;
     m_queue = &vc::Dispatch::global();
   }
   return TaskFunc();
+}
+
+// A second start would run the work twice on the same fields and let only
+// one of the two final values through the latch.
+bool ITask::ClaimStart() {
+  if (!m_started.exchange(true)) return true;
+  vc::SystemLog::write("Execute: the task has already been started");
+  return false;
 }
 
 void ITask::SetAbsoluteValue(TASK_PROGRESSTYPE type, int value, unsigned int code) {

@@ -19,6 +19,7 @@
 // report on and never call back into the task or its engine.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -55,6 +56,8 @@ class ITask : public std::enable_shared_from_this<ITask> {
   virtual bool TaskFunc() { return true; }
   virtual void Stop() {}
 
+  // A task runs once: the first Execute or ExecuteSync starts it, every later
+  // one answers false and runs nothing, whichever thread calls.
   // Starts TaskFunc on a new thread and returns true at once; false (and
   // nothing started) when the task is not owned by a std::shared_ptr.
   bool Execute();
@@ -84,13 +87,15 @@ class ITask : public std::enable_shared_from_this<ITask> {
     std::optional<std::string> info;  // present: for the text callback
   };
 
+  bool ClaimStart();
   bool PassLatchLocked(int32_t value);
   void DeliverLocked(Report report);
   void Call(const Report& report, const UiCallback& callback, const UiCallback2& callback2) const;
   void DrainReports();
 
   uint64_t m_taskId = 0;
-  std::thread m_thread;  // written by Execute on the owner's thread
+  std::atomic<bool> m_started{false};  // set by the first Execute or ExecuteSync
+  std::thread m_thread;                // written once, by the Execute that started the task
 
   // Guarded by m_reportMutex: the callbacks, the latch and the queued reports.
   std::mutex m_reportMutex;

@@ -13,11 +13,6 @@ namespace {
 DeviceModule::Services WithDefaults(DeviceModule::Services services) {
   if (!services.bitLocker) services.bitLocker = BitLockerDetector::None();
   if (!services.clock) services.clock = ProgressClock::System();
-  if (!services.diskSource) {
-    services.diskSource = [runner = services.runner, nfs = services.nfs] {
-      return TwkDiskDevice(runner, nfs).getAllDiskInfo();
-    };
-  }
   if (!services.unmountVolume) services.unmountVolume = [](const std::string& id) { return TwkVolumeOp().unmount(id); };
   if (!services.mountVolume) services.mountVolume = [](const std::string& id) { return TwkVolumeOp().mount(id); };
   return services;
@@ -28,6 +23,8 @@ DeviceModule::Services WithDefaults(DeviceModule::Services services) {
 DeviceModule::DeviceModule(Services services)
     : m_services(WithDefaults(std::move(services))),
       m_rules(m_services.bitLocker),
+      m_stop(std::make_shared<vc::StopSignal>()),
+      m_monitorRunner(TwkToolRunner::withStop(m_services.runner, m_stop)),
       m_tree(std::make_shared<const DeviceTree>()) {}
 
 DeviceModule::~DeviceModule() {
@@ -43,8 +40,21 @@ std::shared_ptr<const DeviceTree> DeviceModule::Snapshot() const {
   return m_tree;
 }
 
-DeviceScanner::Result DeviceModule::ScanNow() {
-  const std::optional<DiskRecords> disks = m_services.diskSource();
+std::optional<DeviceModule::DiskRecords> DeviceModule::ReadDisks(const std::shared_ptr<TwkToolRunner>& runner) {
+  if (m_services.diskSource) return m_services.diskSource();
+  return TwkDiskDevice(runner, m_services.nfs).getAllDiskInfo();
+}
+
+DeviceScanner::Result DeviceModule::ScanNow() { return Scan(ReadDisks(m_services.runner)); }
+
+std::optional<DeviceScanner::Result> DeviceModule::MonitorScan() {
+  const std::optional<DiskRecords> disks = ReadDisks(m_monitorRunner);
+  // Stopped on the way, the tools answered nothing: the records are not the system's.
+  if (m_stop->requested()) return std::nullopt;
+  return Scan(disks);
+}
+
+DeviceScanner::Result DeviceModule::Scan(const std::optional<DiskRecords>& disks) {
   DeviceScanner::Result result = DeviceScanner(m_rules, *Nfs()).GetAllDevByUtil(disks);
   // Written even for a scan whose tree the monitor then drops.
   std::lock_guard lock(_pLock);

@@ -64,6 +64,7 @@
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIFileSystemInfo.h"
 #include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
+#include "Platform/StopSignal.h"
 
 class DeviceModule {
  public:
@@ -93,7 +94,7 @@ class DeviceModule {
 
   // Capabilities; every null member takes the default named beside it.
   struct Services {
-    DiskSource diskSource;                           // a new TwkDiskDevice over `runner` per scan
+    DiskSource diskSource;                           // a new TwkDiskDevice over `runner` per scan (stoppable)
     std::shared_ptr<TwkToolRunner> runner;           // TwkToolRunner::shared()
     std::shared_ptr<TwkNfsService> nfs;              // TwkNfsService::sharedInstance(), at each use
     std::shared_ptr<BitLockerDetector> bitLocker;    // BitLockerDetector::None()
@@ -114,8 +115,10 @@ class DeviceModule {
   // StopDevMonitor; the model stays readable.
   void UninitEnv();
   void StartDevMonitor();
-  // Ends the monitor, waking it from any sleep, and joins it: returns once
-  // the current pass (and its scan) is over. Not from the monitor thread.
+  // Ends the monitor, waking it from any sleep and cutting its scan short
+  // (the running tool is ended, no further one starts, the cut scan is
+  // neither installed nor reported), and joins it. Not from the monitor
+  // thread.
   void StopDevMonitor();
   // Sets the pause flag, then waits 1 s on the caller's thread.
   void PauseDevMonitor();
@@ -191,7 +194,12 @@ class DeviceModule {
 
  private:
   std::shared_ptr<const DeviceTree> Snapshot() const;
+  std::optional<DiskRecords> ReadDisks(const std::shared_ptr<TwkToolRunner>& runner);
+  DeviceScanner::Result Scan(const std::optional<DiskRecords>& disks);
+  // A scan on the caller's thread.
   DeviceScanner::Result ScanNow();
+  // The monitor's scan; nothing when StopDevMonitor cut it short.
+  std::optional<DeviceScanner::Result> MonitorScan();
   void Install(std::shared_ptr<const DeviceTree> tree);
   DiskList Convert(const DeviceTree& tree) const;
 
@@ -210,6 +218,10 @@ class DeviceModule {
 
   const Services m_services;
   const UiFunc m_rules;
+  // Requested by StopDevMonitor, withdrawn by StartDevMonitor: the monitor's
+  // scan refuses further tools and ends the one running.
+  const std::shared_ptr<vc::StopSignal> m_stop;
+  const std::shared_ptr<TwkToolRunner> m_monitorRunner;  // m_services.runner with m_stop
 
   // Guarded by _pLock.
   mutable std::mutex _pLock;

@@ -10,6 +10,7 @@ void DeviceModule::StartDevMonitor() {
     std::lock_guard timer(m_TimerLock);
     m_bTimerFlag = true;
   }
+  m_stop->reset();  // no monitor runs that could be waiting on it
   {
     std::lock_guard lock(_pLock);
     m_monitorActive = true;
@@ -22,6 +23,7 @@ void DeviceModule::StopDevMonitor() {
     std::lock_guard timer(m_TimerLock);
     m_bTimerFlag = false;
   }
+  m_stop->request();
   m_timerWake.notify_all();
   // Called from the monitor thread (inside a report) the loop ends after the
   // report; it cannot wait for itself.
@@ -88,7 +90,9 @@ bool DeviceModule::NoticePause() {
 // change. Answers how long to sleep before the next pass.
 std::chrono::milliseconds DeviceModule::MonitorPass() {
   if (NoticePause()) return kPausedSleep;
-  DeviceScanner::Result fresh = ScanNow();
+  std::optional<DeviceScanner::Result> scanned = MonitorScan();
+  if (!scanned) return kPassSleep;  // stopped: the loop ends without a wait
+  DeviceScanner::Result& fresh = *scanned;
   if (!fresh.tree->HasDisk()) {
     // Reported every time, whatever the pause flag says.
     Install(fresh.tree);

@@ -85,6 +85,7 @@ uint64_t TaskModule::CreateTask(TASKTYPE type, int64_t* errCode) {
   {
     std::lock_guard lock(m_);
     m_task.reset();
+    m_taskStarted = false;
     m_InfoCollect = std::monostate{};
     m_taskType = type;
   }
@@ -197,11 +198,12 @@ bool TaskModule::StartTask(uint64_t taskId) {
   OcLog::Info("start task, id:" + std::to_string(taskId));
   std::unique_lock lock(m_);
   const auto task = m_task;
+  if (!task || task->GetTaskId() != taskId || m_taskStarted) return false;
+  m_taskStarted = true;  // a task runs once; a later start answers false
   const TASKTYPE type = m_taskType;
   const auto collector = m_InfoCollect;
   const PgCallback pg = pgCallback_;
   lock.unlock();
-  if (!task || task->GetTaskId() != taskId) return false;
 
   const uint64_t now = Now();
   if (auto sink = collectorAs<CloneInfoSink>(collector); sink && (type == 0 || type == 1)) {

@@ -90,7 +90,8 @@ class TaskModule {
   // The id of the new current task, or 0. For a type whose engine is not
   // available, 0 and kEngineUnavailable in *errCode (when given).
   uint64_t CreateTask(TASKTYPE type, int64_t* errCode = nullptr);
-  // True when `taskId` is the current task's and it was started. Types 0, 3,
+  // True when `taskId` is the current task's and it was started. A task
+  // starts once: a later call answers false and starts nothing. Types 0, 3,
   // 4 and 5 run on the calling thread and return when they have finished.
   bool StartTask(uint64_t taskId);
   // Stops every running scan and asks the current task to stop.
@@ -163,6 +164,7 @@ class TaskModule {
   // Guards every field below down to the registry.
   mutable std::mutex m_;
   std::shared_ptr<ITask> m_task;
+  bool m_taskStarted = false;  // StartTask has started m_task
   TaskInfoCollector m_InfoCollect;
   TASKTYPE m_taskType = 0;
   std::shared_ptr<DeviceModule> m_device;

@@ -123,27 +123,57 @@ TEST_F(TwkDiskOpMacsimTest, PartitionDiskListsEveryPartitionAsOneTriple) {
   EXPECT_EQ(probe(disk + "s2"), "vfat ONE");
 }
 
-TEST_F(TwkDiskOpMacsimTest, EncryptedEraseAsksForTheChosenCaseAndKeepsThePasswordOffTheLine) {
+// The erase makes a new container on the disk; its volume of the given name
+// is the one encrypted (the tool refuses a whole disk, which would leave the
+// disk wiped and unencrypted), with the chosen case and the password kept off
+// every command line.
+TEST_F(TwkDiskOpMacsimTest, EncryptedEraseEncryptsTheVolumeItMadeNotTheDisk) {
   const std::string image = machine.makeImage("big.img", 600ull << 20);
   const std::string disk = machine.attach(image);
   ASSERT_FALSE(disk.empty());
-  machine.clearCalls();
-  // The tool encrypts only APFS volumes; the whole disk is refused.
-  EXPECT_FALSE(op.erase(disk, "Vault", "pw SECRET", "a hint", true));
-  EXPECT_TRUE(log.contains("erase encryptVolume Vault failed!"));
-  // Let the encryption and the hint pass to follow the rest of the road.
-  machine.injectFault("diskutil", {"apfs", "encryptVolume"}, 0, "done\n");
-  machine.injectFault("diskutil", {"apfs", "setPassphraseHint"}, 0, "done\n");
-  EXPECT_TRUE(op.erase(disk, "Vault", "pw SECRET", "a hint", false));
-  EXPECT_TRUE(log.contains("erase Vault success!"));
-  EXPECT_EQ(callsOf(machine),
-            (std::vector<Argv>{{"eraseDisk", "apfsx", "Vault", "/dev/" + disk},
-                               {"apfs", "encryptVolume", disk, "-user", "disk", "-stdinpassphrase"},
-                               {"eraseDisk", "apfs", "Vault", "/dev/" + disk},
-                               {"apfs", "encryptVolume", disk, "-user", "disk", "-stdinpassphrase"},
-                               {"apfs", "setPassphraseHint", disk, "-user", "disk", "-hint", "a hint"}}));
+  TwkDiskOp encrypting(vctest::macsimDirectories());
+  const struct {
+    const char* name;
+    bool caseSensitive;
+    const char* format;
+  } cases[] = {{"Vault", true, "apfsx"}, {"Safe Box", false, "apfs"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.clearCalls();
+    ASSERT_TRUE(encrypting.erase(disk, c.name, "pw SECRET", "a hint", c.caseSensitive));
+    EXPECT_TRUE(log.contains(std::string("erase ") + c.name + " success!"));
+    const auto made = vctest::apfsVolumesNamed(machine, c.name);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(callsOf(machine),
+              (std::vector<Argv>{{"list", "-plist"},
+                                 {"eraseDisk", c.format, c.name, "/dev/" + disk},
+                                 {"list", "-plist"},
+                                 {"apfs", "encryptVolume", made.front(), "-user", "disk", "-stdinpassphrase"},
+                                 {"apfs", "setPassphraseHint", made.front(), "-user", "disk", "-hint", "a hint"}}));
+    const auto record = vctest::volumeRecord(machine, made.front());
+    EXPECT_TRUE(record.value("fileVault", false));
+    EXPECT_EQ(record.value("caseSensitive", !c.caseSensitive), c.caseSensitive);
+    EXPECT_EQ(record.value("hint", std::string()), "a hint");
+    ASSERT_TRUE(machine.run("diskutil", {"apfs", "lockVolume", made.front()}).ok());
+    EXPECT_TRUE(machine.run("diskutil", {"apfs", "unlockVolume", made.front(), "-stdinpassphrase"}, "pw SECRET").ok());
+  }
   EXPECT_FALSE(vctest::anyCallContains(machine, "SECRET"));
   EXPECT_FALSE(log.contains("SECRET"));
+}
+
+// Anything but exactly one new volume of the name fails before encrypting;
+// without a listing nothing is erased at all.
+TEST_F(TwkDiskOpMacsimTest, EncryptedEraseThatCannotFindItsVolumeEncryptsNothing) {
+  TwkDiskOp blind([] { return std::unique_ptr<TwkVolumeDirectory>(); });
+  EXPECT_FALSE(blind.erase("disk2", "Vault", "pw", "h", false));
+  EXPECT_TRUE(callsOf(machine).empty());
+  EXPECT_TRUE(log.contains("erase Vault failed!"));
+
+  machine.injectFault("diskutil", {"eraseDisk"}, 0, "Finished erase\n");  // erases nothing: no new container
+  TwkDiskOp encrypting(vctest::macsimDirectories());
+  EXPECT_FALSE(encrypting.erase("disk2", "Vault", "pw", "h", false));
+  EXPECT_TRUE(log.contains("erase encryptVolume Vault failed!"));
+  for (const Argv& call : callsOf(machine)) EXPECT_NE(call.front(), "apfs");
 }
 
 TEST_F(TwkDiskOpMacsimTest, FailedCommandsAnswerFalseAndLog) {

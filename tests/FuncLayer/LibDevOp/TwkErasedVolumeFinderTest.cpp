@@ -39,6 +39,12 @@ TEST(TwkErasedVolumeFinderTest, FindsOnlyTheVolumeTheEraseMade) {
       {"two containers appear during a partition erase", "disk4s1", apfs,
        {{{"disk5", {}}, {"disk7", {{"disk7s1", "New"}}}, {"disk8", {{"disk8s1", "New"}}}}, {}}, std::nullopt},
       {"the container is gone", "disk5s1", apfs, {{}, {"disk4s1"}}, std::nullopt},
+      {"a whole disk erased: its new container takes the number of the old one", "disk4", apfs,
+       {{{"disk5", {{"disk5s1", "New"}}}}, {"disk4s1"}}, "disk5s1"},
+      {"a whole disk erased into a container with a new number", "disk4", apfs,
+       {{{"disk6", {{"disk6s1", "New"}}}}, {"disk4s1"}}, "disk6s1"},
+      {"a whole disk erase that left two containers", "disk4", apfs,
+       {{{"disk5", {{"disk5s1", "New"}}}, {"disk6", {{"disk6s1", "New"}}}}, {}}, std::nullopt},
   };
   for (const Scenario& s : scenarios) {
     SCOPED_TRACE(s.what);

@@ -86,6 +86,21 @@ TEST(TwkShellRunTest, DoCommandPastTheTimeLimitParsesWhatArrived) {
   EXPECT_TRUE(log.contains("Task terminated due to timeout."));
 }
 
+// A tool that floods its output fails at the cap instead of filling the
+// memory until the time limit: the command fails whatever it would exit with,
+// a property list before the flood is not taken as the answer.
+TEST(TwkShellRunTest, AFloodOfOutputFailsAtTheCap) {
+  const auto bound = 30s;  // only so that a regression ends; the cap comes long before
+  vc::SystemLog::Capture log;
+  EXPECT_FALSE(TwkShellRun::ExecuteCommand("yes", bound));
+  EXPECT_FALSE(TwkShellRun::ExecuteCommand("trap 'exit 0' TERM; yes; exit 0", bound));
+  EXPECT_FALSE(TwkShellRun::DoCommand(printing(kDictPlist) + "; yes", bound));
+  EXPECT_FALSE(TwkShellRun::executeCommand("/usr/bin/yes", {}));
+  EXPECT_EQ(TwkShellRun::executeCommandWithRetCode("/usr/bin/yes", {}), -1);
+  EXPECT_TRUE(log.contains("Task terminated: its output passed the limit."));
+  EXPECT_FALSE(log.contains("Task terminated due to timeout."));
+}
+
 TEST(TwkShellRunTest, ExecuteCommandFeedsStandardInput) {
   vc::SystemLog::Capture log;
   EXPECT_TRUE(TwkShellRun::ExecuteCommand("test \"$(cat)\" = \"pa'ss word\"", std::string("pa'ss word")));

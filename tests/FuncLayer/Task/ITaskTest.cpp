@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <random>
 #include <set>
@@ -169,6 +170,52 @@ TEST(ITask, ExecuteReturnsTrueAndItsThreadKeepsTheTaskAlive) {
   task.reset();  // the owner lets go while the work still runs
   release.countDown();
   EXPECT_TRUE(destroyed.waitFor());  // released by its own thread once the work returned
+}
+
+// Lets go of the task and waits until its last owner (maybe its own
+// thread, once the work has returned) has let go too.
+template <class T>
+bool ReleaseAndWait(std::shared_ptr<T>& task) {
+  std::weak_ptr<T> weak = task;
+  task.reset();
+  for (int i = 0; i < 2000 && !weak.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return weak.expired();
+}
+
+// A second start, by either road and from any thread, answers false and runs
+// nothing: two runs would share the task's fields and only one of their
+// final values would reach the interface.
+TEST(ITask, StartsOnce) {
+  enum class Road { Thread, Sync };
+  const std::pair<Road, Road> cases[] = {
+      {Road::Thread, Road::Thread}, {Road::Thread, Road::Sync}, {Road::Sync, Road::Thread}, {Road::Sync, Road::Sync}};
+  for (const auto& [first, second] : cases) {
+    std::atomic<int> runs{0};
+    Countdown ran(1);
+    auto task = std::make_shared<FuncTask>([&](FuncTask&) {
+      ++runs;
+      ran.countDown();
+      return true;
+    });
+    auto start = [&task](Road road) { return road == Road::Thread ? task->Execute() : task->ExecuteSync(); };
+    EXPECT_TRUE(start(first));
+    ASSERT_TRUE(ran.waitFor());
+    EXPECT_FALSE(start(second));
+    ASSERT_TRUE(ReleaseAndWait(task));
+    EXPECT_EQ(runs, 1);
+  }
+
+  std::atomic<int> runs{0};
+  std::atomic<int> accepted{0};
+  auto task = std::make_shared<FuncTask>([&](FuncTask&) { return ++runs > 0; });
+  std::vector<std::thread> starters;
+  for (int i = 0; i < 8; ++i) {
+    starters.emplace_back([&, i] { accepted += (i % 2 ? task->Execute() : task->ExecuteSync()) ? 1 : 0; });
+  }
+  for (auto& t : starters) t.join();
+  ASSERT_TRUE(ReleaseAndWait(task));
+  EXPECT_EQ(accepted, 1);
+  EXPECT_EQ(runs, 1);
 }
 
 TEST(ITask, WritesItsAddressAndTheStartingThreadToTheSystemLog) {

@@ -1,12 +1,17 @@
 // The device module against the simulated Mac: the real enumerator, the real
 // tools and the real clock.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "FakeServices.h"
 #include "FuncLayer/LibDevMan/TwkDiskDevice.h"
+#include "FuncLayer/ScriptedTools.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "MonitorHarness.h"
 #include "support/MacsimMachine.h"
@@ -130,4 +135,51 @@ TEST(DeviceModuleOnMacsim, NoDiskReportsAnEmptyListAndStopsAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   m.module->UninitEnv();  // the monitor sleeps its minute
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+}
+
+// A disk tool that hangs in the middle of a scan (the first `info` once the
+// test arms it) must not hold StopDevMonitor: the stop ends the running tool,
+// starts no further one, and the cut scan is neither installed nor reported.
+TEST(DeviceModuleOnMacsim, StopEndsAHangingToolAndTheScanAtOnce) {
+  MacsimMachine machine(MacsimMachine::Kind::Demo);
+  ScriptedTools tools;
+  for (const auto& e : std::filesystem::directory_iterator(MacsimMachine::toolsFolder())) {
+    if (e.path().filename() != "diskutil") std::filesystem::create_symlink(e.path(), tools.file(e.path().filename()));
+  }
+  const std::string armed = tools.file("armed");
+  const std::string hung = tools.file("hung");
+  tools.add("diskutil", "if [ \"$1\" = info ] && [ -e '" + armed + "' ] && [ ! -e '" + hung + "' ]; then\n"
+                        "  echo $$ > '" + hung + ".new'; mv '" + hung + ".new' '" + hung + "'; exec sleep 30\nfi\n"
+                        "exec '" + MacsimMachine::toolsFolder() + "/diskutil' \"$@\"");
+  Reports reports;
+  DeviceModule module([] {
+    DeviceModule::Services services;
+    services.nfs = std::make_shared<FakeNfsService>();
+    return services;
+  }());
+  module.setDevChangeCallback(reports.callback());
+  module.InitEnv();
+  ASSERT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+
+  vctest::writeFile(armed, "");
+  const auto giveUp = std::chrono::steady_clock::now() + kPassesBound;
+  while (!std::filesystem::exists(hung) && std::chrono::steady_clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(std::filesystem::exists(hung));
+  const pid_t sleeper = std::stoi(vctest::readFile(hung));
+  const size_t reportsBefore = reports.count();
+
+  const auto start = std::chrono::steady_clock::now();
+  module.UninitEnv();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_TRUE(::kill(sleeper, 0) != 0 && errno == ESRCH) << "the hanging tool still runs";
+  EXPECT_EQ(reports.count(), reportsBefore) << "a scan cut short was reported";
+  EXPECT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+
+  // A monitor started again scans as before.
+  ::unlink(armed.c_str());
+  module.InitEnv();
+  EXPECT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  module.UninitEnv();
 }

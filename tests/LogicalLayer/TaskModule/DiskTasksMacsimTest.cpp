@@ -364,6 +364,25 @@ TEST_F(DiskTasksOnMacsim, AnExceptionInsideATaskStillResumesTheMonitor) {
   EXPECT_EQ(modelVolume("disk2s2")->mountStatus, UIVolumeEntry::kNotMounted);
 }
 
+// The interface's start arriving twice (a double click) erases once.
+TEST_F(DiskTasksOnMacsim, ASecondStartOfTheSameTaskRunsNothing) {
+  const uint64_t erase = module.CreateTask(13);
+  int64_t err = 0;
+  ASSERT_TRUE(module.AddTaskParameter(39, "disk2s3", &err));
+  ASSERT_TRUE(module.AddTaskParameter(40, "NEW", &err));
+  ASSERT_TRUE(module.AddTaskParameter(41, "ExFAT", &err));
+  ProgressLog log;
+  module.setPgCallback(log.callback());
+  ASSERT_TRUE(module.StartTask(erase));
+  EXPECT_FALSE(module.StartTask(erase));
+  EXPECT_EQ(log.waitFinal(), 100);
+  EXPECT_FALSE(module.StartTask(erase));
+  std::this_thread::sleep_for(500ms);  // a second run would have reached the tool by now
+  EXPECT_EQ(vctest::diskutilCalls(machine, "eraseVolume").size(), 1u);
+  EXPECT_EQ(log.reports().size(), 1u);
+  module.RemoveTaskParameterById(erase, "");
+}
+
 TEST_F(DiskTasksOnMacsim, ASecondTaskOnABusyDiskIsRefused) {
   const uint64_t erase = module.CreateTask(13);
   int64_t err = 0;

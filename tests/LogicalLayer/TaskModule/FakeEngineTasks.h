@@ -19,11 +19,13 @@ namespace vctest {
 // What every fake task records.
 struct RunRecord {
   std::atomic<bool> ran{false};
+  std::atomic<int> runs{0};
   std::thread::id thread;
   std::atomic<bool> stopped{false};
   void run(CTaskProgress& progress) {
     thread = std::this_thread::get_id();
     ran = true;
+    ++runs;
     progress.SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, 100, 0);
   }
 };

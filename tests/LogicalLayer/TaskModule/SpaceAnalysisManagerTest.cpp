@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <thread>
@@ -256,6 +257,25 @@ TEST(SpaceAnalysisManager, StopInsideABatchGivesExactlyOneFinalReport) {
   EXPECT_EQ(reports.texts.back(), "");
   EXPECT_EQ(reports.finals(), 1);
   EXPECT_FALSE(m.getDirInfoById(id, 0, 0, 0));
+}
+
+// A second start of a scan, while it runs or after it ended, answers false
+// and reads nothing again.
+TEST(SpaceAnalysisManager, AScanStartsOnce) {
+  FakeDirectoryReader reader;
+  reader.folders["/r"].entries = {{"f", EntryKind::kOther, vctest::regularFile(1)}};
+  std::atomic<int> rootOpens{0};
+  reader.onOpen = [&](const std::string& p) { rootOpens += (p == "/r"); };
+  SpaceAnalysisManager m = managerWith(&reader);
+  Reports reports;
+  const uint64_t id = startScan(m, "/r", reports);
+  EXPECT_FALSE(m.startScanById(id));
+  EXPECT_EQ(reports.waitFinal(), 100);
+  EXPECT_FALSE(m.startScanById(id));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(rootOpens, 1);
+  std::lock_guard lock(reports.m);
+  EXPECT_EQ(reports.finals(), 1);
 }
 
 TEST(SpaceAnalysisManager, FailuresAndStopsBeforeTheScan) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FakeEngineTasks.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
 #include "ProgressLog.h"
@@ -110,6 +112,29 @@ TEST_F(TaskModuleTest, CallersThreadTypesReturnWhenDone) {
       EXPECT_NE(record->thread, std::this_thread::get_id()) << type;
     }
   }
+}
+
+// A second StartTask of the same task answers false and runs nothing, on
+// either road; the start's usage report goes out once.
+TEST_F(TaskModuleTest, ATaskStartsOnce) {
+  for (uint64_t type : {0, 1, 2, 3, 4, 5, 6, 14}) {
+    ProgressLog own;
+    module.setPgCallback(own.callback());
+    const uint64_t id = module.CreateTask(type);
+    ASSERT_NE(id, 0u);
+    vctest::RunRecord* record = type == 2    ? &engines->fat->record
+                                : type == 3  ? &engines->list->record
+                                : type == 14 ? &engines->nfs->record
+                                             : &engines->param->record;
+    EXPECT_TRUE(module.StartTask(id)) << type;
+    EXPECT_FALSE(module.StartTask(id)) << type;
+    EXPECT_EQ(own.waitFinal(), 100) << type;
+    EXPECT_FALSE(module.StartTask(id)) << type;
+    EXPECT_EQ(record->runs, 1) << type;
+    EXPECT_EQ(own.finals(), 1) << type;
+  }
+  const auto lines = reports->take();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "confirm convert " + std::to_string(kNow)), 1);
 }
 
 TEST_F(TaskModuleTest, InstallerListDeliversThroughOsInfoBack) {

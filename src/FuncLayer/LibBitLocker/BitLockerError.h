@@ -1,0 +1,23 @@
+// Why the BitLocker engine could not open or serve a volume. The facade maps
+// these onto its own error codes; the texts are for logs and command lines.
+#pragma once
+
+namespace bitlocker {
+
+enum class BitLockerError {
+  None = 0,
+  NotBitLocker,           // no BitLocker boot sector (signature, end marker or volume GUID)
+  ReadFailed,             // the volume could not be read
+  DamagedMetadata,        // no copy of the metadata block passed its checks
+  KeyNotAccepted,         // the metadata is sound but no key handed in opened it
+  NoSuchProtector,        // the volume has no protector of the credential's kind
+  KeyFileUnreadable,      // the startup-key file held no key
+  UnsupportedSectorSize,  // sectors other than 512 or 4096 bytes
+  UnsupportedMethod,      // an encryption method without a cipher, or key material that does not fit it
+  DamagedEowInformation,  // the conversion (EOW) structures failed their checks
+  NotUnlocked,            // the volume's keys are not known yet
+};
+
+const char* describe(BitLockerError error);
+
+}  // namespace bitlocker

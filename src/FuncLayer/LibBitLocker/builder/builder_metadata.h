@@ -1,0 +1,26 @@
+// builder_metadata: the whole metadata object of one engine — everything read
+// from the boot sector, the metadata blocks and the EOW information, the keys
+// and the protector registry — and the key material of a new encryption.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FuncLayer/LibBitLocker/builder/builder_eow_information.h"
+
+namespace bitlocker::builder {
+
+class builder_metadata : public builder_eow_information {
+ public:
+  // The encryption method of metadata built for a new encryption; parsing a
+  // volume replaces it with the volume's own.
+  explicit builder_metadata(uint16_t method);
+
+  // New key material: an empty registry refilled with a password, a
+  // recovery-password and a clear-key protector, a random volume identifier,
+  // FVEK and VMK (all from the system's random source). False when the
+  // random source failed; the registry is then empty.
+  bool build_keys(const std::string& password);
+};
+
+}  // namespace bitlocker::builder

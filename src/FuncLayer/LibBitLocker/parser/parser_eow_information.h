@@ -1,0 +1,91 @@
+// parser_eow_information: the EOW (encrypt-on-write) state of a volume whose
+// conversion runs region by region — the regions with their block bitmaps,
+// the positions of their bitmap areas and conversion logs — and the queries
+// the sector ciphers and conversion passes ask of it: does a byte lie in a
+// metadata area, is a sector stored encrypted, is every region converted.
+//
+// Every stored size, offset, index and count is checked against the bytes
+// read and the volume before it is used. One thread at a time; the queries
+// are const and may be asked from several threads once parsing is over.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "FuncLayer/LibBitLocker/metadata/Bitmap.h"
+#include "FuncLayer/LibBitLocker/parser/ByteView.h"
+#include "FuncLayer/LibBitLocker/parser/parser_information.h"
+
+namespace bitlocker {
+
+constexpr uint64_t cpu_core() { return 8; }
+// The default encrypt block: 8 MiB.
+constexpr uint64_t encrypt_block_size() { return cpu_core() << 20; }
+// Limits of what a volume may store: an encrypt block is at most 1 GiB, a
+// bitmap record at most 16 MiB.
+inline constexpr uint64_t kMaxEncryptBlock = 1ull << 30;
+inline constexpr uint64_t kMaxBitmapRecord = 16ull << 20;
+
+namespace parser {
+
+class parser_eow_information : public parser_information {
+ public:
+  virtual uint64_t alloc_size() const { return volume_ctrl_.alloc_size; }
+  virtual uint64_t eow_alloc_align(uint64_t x) const;
+  virtual uint64_t encrypt_block_size() const { return encrypt_block_size_; }
+  // encrypt block / (sector / 16) + 2 x sector.
+  virtual uint64_t max_record_size() const;
+  // 2 x max_record_size + 2 x sector.
+  virtual uint64_t convlog_size() const;
+  virtual std::vector<uint64_t> eowbitmap_offset() const;
+  virtual std::vector<uint64_t> convlog_offset() const;
+
+  bool parse_eow_information(ByteView data);
+  // Creates the region the header names; returns its index and record size.
+  bool parse_eow_bitmap_header(ByteView data, uint64_t& region_index, uint64_t& record_size);
+  // Both records: their bitmaps ANDed (a paused decryption) or ORed.
+  bool parse_eow_bitmap_record(ByteView data, uint64_t region_index);
+  bool parse_convlog(ByteView data, uint64_t region_index);
+
+  std::vector<metadata::eow_bitmap_record_t>& regions() { return regions_; }
+  const std::vector<metadata::eow_bitmap_record_t>& regions() const { return regions_; }
+  uint64_t eow_region_count() const { return metadata_ctrl_.eow.count; }
+
+  // The first region holding byte `o`; nullptr when none does.
+  const metadata::eow_bitmap_record_t* get_eow_region_from_offset(uint64_t o) const;
+  metadata::eow_bitmap_record_t* get_eow_region_from_offset(uint64_t o);
+  // `o` lies in a metadata block, a conversion log or a bitmap area.
+  bool contains_metadata(uint64_t o, size_t length) const;
+  // The sector at `o` is stored encrypted: its region's bit above the
+  // relocated boot sectors when there are regions, else below the encrypted
+  // volume size.
+  bool encrypted_from_offset(uint64_t o) const;
+  // Every region encrypted (decrypted); `skip` passes over the region of the
+  // relocated boot sectors.
+  bool full_encrypted(bool skip) const;
+  bool full_decrypted(bool skip) const;
+  uint64_t encrypted_block() const;
+  uint64_t total_block() const;
+
+  // Appends the regions of a new conversion of a volume of `volume_size`
+  // bytes with `cluster` bytes per cluster, the relocated boot sectors
+  // (`vblock_size` at `vblock_offset`) and the three metadata blocks.
+  // Raises std::overflow_error "Overflow detection in end-of-range
+  // calculations" when a range would end past 2^64.
+  static void adjust_eow_bitmaps(uint64_t volume_size, uint64_t cluster, uint64_t vblock_size,
+                                 uint64_t vblock_offset, const std::array<uint64_t, 3>& info,
+                                 std::vector<metadata::eow_bitmap_record_t>& regions);
+
+ protected:
+  bool region_inside_volume(uint64_t offset, uint64_t size) const;
+
+  uint64_t encrypt_block_size_ = bitlocker::encrypt_block_size();
+  std::vector<metadata::eow_bitmap_record_t> regions_;
+};
+
+// parser_metadata closes the reading side of the chain.
+class parser_metadata : public parser_eow_information {};
+
+}  // namespace parser
+}  // namespace bitlocker
