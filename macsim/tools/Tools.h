@@ -24,6 +24,7 @@ int runIoreg(ToolContext& ctx);
 int runKextstat(ToolContext& ctx);
 int runBputil(ToolContext& ctx);
 int runInstaller(ToolContext& ctx);
+int runSmartctl(ToolContext& ctx);
 int runCreateInstallMedia(ToolContext& ctx);
 // cp and xattr: file tools recorded like the others, inside the machine only.
 int runCp(ToolContext& ctx);
