@@ -39,11 +39,11 @@ bool resolve(const std::string& path, const vc::DeviceNodes* nodes, Target& out)
 }
 }  // namespace
 
-bool VolumeDevice::open(const std::string& path, const vc::DeviceNodes* nodes) {
+bool VolumeDevice::open(const std::string& path, const vc::DeviceNodes* nodes, bool writable) {
   close();
   Target t;
   if (!resolve(path, nodes, t)) return false;
-  const int flags = O_RDWR | O_CLOEXEC | (t.block ? O_EXCL : 0);
+  const int flags = writable ? O_RDWR | O_CLOEXEC | (t.block ? O_EXCL : 0) : O_RDONLY | O_CLOEXEC;
   fd_ = ::open(t.path.c_str(), flags);
   if (fd_ < 0) return false;
   offset_ = t.offset;

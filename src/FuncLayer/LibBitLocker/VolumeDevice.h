@@ -24,8 +24,9 @@ class VolumeDevice {
   VolumeDevice& operator=(const VolumeDevice&) = delete;
 
   // `nodes` null: plain paths only. False (and closed) when the path names
-  // nothing or cannot be opened read-write.
-  bool open(const std::string& path, const vc::DeviceNodes* nodes);
+  // nothing or cannot be opened (read-write unless `writable` is false;
+  // read-only never asks for a block device exclusively).
+  bool open(const std::string& path, const vc::DeviceNodes* nodes, bool writable = true);
   void close();
 
   int descriptor() const { return fd_; }

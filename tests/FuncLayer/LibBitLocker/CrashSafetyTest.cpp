@@ -118,18 +118,26 @@ TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
     SCOPED_TRACE("killed after " + std::to_string(reports) + " steps");
     vctest::TempDir dir;
     const std::string volume = copyOf(dir, v.encrypted, "volume.img");
-    int pipeFds[2];
+    int pipeFds[2], holdFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(::pipe(holdFds), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
       ::close(pipeFds[0]);
+      ::close(holdFds[1]);
+      int steps = 0;
       vctest::bitlocker::turnOff(volume, v.key, {}, kStep / 2, [&](uint64_t, uint64_t) {
+        // However slowly the parent is scheduled, the pass never gets past
+        // the step after the one it waits for: the kill lands mid-pass.
+        char hold;
+        if (++steps > reports + 1) return ::read(holdFds[0], &hold, 1) == 1;
         return ::write(pipeFds[1], "s", 1) == 1;
       });
       ::_exit(0);
     }
     ::close(pipeFds[1]);
+    ::close(holdFds[0]);
     char c;
     for (int i = 0; i < reports && ::read(pipeFds[0], &c, 1) == 1; ++i) {
     }
@@ -138,8 +146,10 @@ TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(pipeFds[0]);
+    ::close(holdFds[1]);
     EXPECT_EQ(vctest::bitlocker::readerSha256(volume, v.key), v.plainSha);
-    ASSERT_TRUE(vctest::bitlocker::turnOff(volume, v.key).finished());
+    const auto again = vctest::bitlocker::turnOff(volume, v.key);
+    ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
     EXPECT_EQ(sha256File(volume), v.plainSha);
   }
 }

@@ -50,7 +50,7 @@ TEST_F(TaskModuleTest, TypesPastTheTableBuildNothing) {
 
 TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
   TaskModule module;  // no engine factories but the built-in ones
-  for (uint64_t type : {6, 14}) {
+  for (uint64_t type : {14}) {
     int64_t err = 0;
     EXPECT_EQ(module.CreateTask(type, &err), 0u) << type;
     EXPECT_EQ(err, TaskModule::kEngineUnavailable) << type;
@@ -58,9 +58,10 @@ TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
   }
   EXPECT_EQ(TaskModule::kEngineUnavailable, -0x1090002);
   EXPECT_NE(module.CreateTask(7), 0u);  // the disk and volume tasks need no engine
-  // The FAT-to-exFAT converter, the installer maker and the two clones are built in.
+  // The FAT-to-exFAT converter, the installer maker, the BitLocker turn-off and the two clones are
+  // built in.
   for (int round = 0; round < 2; ++round) {
-    for (uint64_t type : {0, 1, 2, 3, 4, 5}) {
+    for (uint64_t type : {0, 1, 2, 3, 4, 5, 6}) {
       int64_t err = 0;
       EXPECT_NE(module.CreateTask(type, &err), 0u) << type;
       EXPECT_EQ(err, 0) << type;
