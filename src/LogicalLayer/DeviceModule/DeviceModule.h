@@ -67,7 +67,7 @@
 #include "LogicalLayer/DeviceModule/VolumeManager.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIFileSystemInfo.h"
-#include "LogicalLayer/ocsPartitionInfo.h"
+#include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
 #include "Platform/DiskEvents.h"
 #include "Platform/StopSignal.h"
 
