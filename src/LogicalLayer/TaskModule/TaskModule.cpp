@@ -1,5 +1,7 @@
 #include "LogicalLayer/TaskModule/TaskModule.h"
 
+#include "LogicalLayer/TaskModule/BitlockerNFSTask.h"
+
 #include <chrono>
 #include <regex>
 
@@ -37,6 +39,7 @@ std::optional<std::string> wholeDiskOfIdentifier(const std::string& volume) {
 TaskEngines withBuiltInEngines(TaskEngines engines) {
   if (!engines.fat2ExFat) engines.fat2ExFat = std::make_shared<Fat2ExFatFactory>();
   if (!engines.installer) engines.installer = std::make_shared<OsInstallerTaskFactory>();
+  if (!engines.bitlockerNfs) engines.bitlockerNfs = std::make_shared<BitlockerNFSTaskFactory>();
   return engines;
 }
 

@@ -30,7 +30,7 @@ std::optional<Dissenter> DriverEventManager::diskEjectApproval(const std::string
   return post(1, bsdName, true);
 }
 
-void DriverEventManager::diskDisappeared(const std::string& bsdName) { post(2, bsdName, false); }
+void DriverEventManager::diskDisappeared(const std::string& bsdName) { post(2, bsdName, true); }
 
 std::optional<Dissenter> DriverEventManager::post(int kind, const std::string& name, bool wait) {
   if (name.empty()) return std::nullopt;

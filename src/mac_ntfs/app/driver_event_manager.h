@@ -5,7 +5,7 @@
 // to happen, an eject about to happen, a device gone) posted by whoever
 // stands for the system, turns each into a call of one of the three
 // callables the server installs, and answers the approvals. Approvals are
-// synchronous for the poster: post*Approval() waits for the thread's answer.
+// synchronous for the poster: each call waits until the thread handled it.
 //
 // Threads: callbacks run on the run-loop thread only. set_*_callback before
 // start(); stop() ends the thread even when no event ever came.
