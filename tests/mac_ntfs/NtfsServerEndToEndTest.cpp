@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <thread>
 
@@ -81,4 +83,29 @@ TEST(NtfsServerEndToEnd, FileWrittenAndRenamedThroughTheShareIsOnTheDisk) {
   int status = -1;
   std::string fix = vctest::toolOutput("ntfsfix", {"-n", copy}, &status);
   EXPECT_EQ(status, 0) << fix;
+}
+
+TEST(NtfsServerEndToEnd, LabelsWithShellTextAreServedWithoutRunningAnything) {
+  MacsimMachine machine;
+  const std::string logs = machine.path("Logs");
+  vctest::TempDir dir;
+  const std::string marker = dir / "pwned";
+  const std::string label = "Vol \"'; touch " + marker + "; $(touch " + marker + ") `touch " + marker + "`";
+  NTFSServer server(appPath());
+  ASSERT_EQ(server.start(logs, 1), 0);
+  MountResult r = server.mount("disk2s4", "Disk $(touch " + marker + ")", label, "disk2", nullptr);
+  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {logs + "/qmx_nfs_disk2s4.log"});
+  // "/" stands as ":" in a folder name.
+  std::string folder = label;
+  std::replace(folder.begin(), folder.end(), '/', ':');
+  EXPECT_EQ(std::string(r.mount_point), vc::Paths::volumesFolder() + "/" + folder);
+  auto share = NfsShare::find(logs, "disk2s4");
+  ASSERT_TRUE(share);
+  EXPECT_EQ(share->exportPath, "/export");  // the label cannot stand in the server's configuration
+  ASSERT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/x.txt", "x"); }))
+      << vctest::toolOutput("cat", {logs + "/qmx_nfs_disk2s4.log"});
+  EXPECT_EQ(server.umount("disk2s4"), 0);
+  ASSERT_TRUE(eventually([&] { return gone(share->pid); }));
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_FALSE(std::filesystem::exists(marker));
 }

@@ -136,8 +136,10 @@ std::optional<std::vector<ConflicAppInfo>> NtfsNfsModule::conflictsOf(const std:
   if (colon == std::string::npos) return std::nullopt;
   std::string pids = fuser.substr(colon + 1, fuser.find(':', colon + 1) - colon - 1);
   OcLog::Info("conflict pid: " + pids);
-  for (const auto& pid : splitWhite(pids)) {
-    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;  // fuser's access letters
+  for (std::string pid : splitWhite(pids)) {
+    // fuser follows a process id with letters for the kind of use ("412c").
+    pid = pid.substr(0, pid.find_first_not_of("0123456789"));
+    if (pid.empty()) continue;
     std::string ps = services_.run("/bin/ps", {"-p", pid, "-o", "command"});
     OcLog::Info("ps info: " + ps);
     auto lines = splitLines(ps);

@@ -108,14 +108,29 @@ void NfsExport::stop() {
   rpcbind_.stop(2s);
 }
 
-bool NfsExport::exportMounted() const {
-  std::ifstream in(vc::Paths::macsimRoot() + "/nfsmounts");
+namespace {
+
+// A line "source<TAB>folder<TAB>options" of the machine's NFS mounts for
+// this export: its folder and this export's port.
+bool listed(const std::string& file, const std::string& folder, int port) {
+  std::ifstream in(file);
   std::string line;
+  std::string portOption = "port=" + std::to_string(port) + ",";
   while (std::getline(in, line)) {
     auto tab = line.find('\t');
-    if (tab != std::string::npos && line.substr(tab + 1) == mountPoint_) return true;
+    auto tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    if (tab2 == std::string::npos) continue;
+    if (line.substr(tab + 1, tab2 - tab - 1) == folder && line.find(portOption, tab2) != std::string::npos) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool NfsExport::exportMounted() const { return listed(vc::Paths::macsimRoot() + "/nfsmounts", mountPoint_, port_); }
+
+bool NfsExport::exportUnmounted() const {
+  return listed(vc::Paths::macsimRoot() + "/nfsunmounts", mountPoint_, port_);
 }
 
 bool NfsExport::busy() const { return false; }

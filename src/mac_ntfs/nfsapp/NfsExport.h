@@ -26,6 +26,8 @@ class NfsExport {
   void stop();
   // The machine lists the NFS mount of this export.
   bool exportMounted() const;
+  // The machine's NFS mount of this export was made and then taken off.
+  bool exportUnmounted() const;
   // A program on the machine holds a file of the volume open.
   bool busy() const;
   std::string exportPath() const;

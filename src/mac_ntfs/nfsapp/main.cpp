@@ -70,7 +70,7 @@ bool serve(int server, const std::string& partition, NfsExport& share) {
     }
     bool mounted = share.exportMounted();
     if (mounted) seenMounted = true;
-    if (seenMounted && !mounted) return true;
+    if ((seenMounted && !mounted) || (!mounted && share.exportUnmounted())) return true;
   }
 }
 
