@@ -1,15 +1,27 @@
 // BitLocker decryption: unlocks a BitLocker volume image with one credential
-// and writes the whole decrypted volume to a file.
+// and writes the whole decrypted volume to a file, or turns BitLocker off or
+// on in place.
 //
 //   bench_bitlocker IMAGE (--password P | --recovery-password RP |
 //                          --startup-key FILE.BEK | --clear-key) --output OUT
+//   bench_bitlocker IMAGE (credential as above) --turn-off
+//   bench_bitlocker IMAGE --turn-on --password P
 //
-// Prints the time the unlock took (key derivation included), then as its
-// last line "decrypted BYTES bytes in SECONDS s (MBPS MB/s)" for the
+// --output prints the time the unlock took (key derivation included), then
+// as its last line "decrypted BYTES bytes in SECONDS s (MBPS MB/s)" for the
 // decryption and writing of the volume alone, and exits 0. A wrong
 // credential, or a volume it cannot serve, prints the reason and exits 1
-// without creating OUT; bad arguments exit 2. bench/compare_bitlocker.sh
+// without creating OUT; bad arguments exit 2. bench/compare_bitlocker.py
 // runs it beside dislocker-file.
+//
+// --turn-off decrypts IMAGE in place into its plain file system (a turn-off
+// that was stopped goes on); --turn-on encrypts a plain NTFS IMAGE in place
+// with a password and a recovery password, which it prints (a turn-on that
+// was stopped goes on with the same password). Both print as their last line
+// "turned off BYTES bytes in SECONDS s (MBPS MB/s)" or "turned on ...",
+// unlock and key derivation included, and exit 0; on failure they print the
+// reason and exit 1 with IMAGE as a volume that still unlocks and reads
+// correctly and can be turned off or on again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,8 +40,10 @@
 #include <vector>
 
 #include "FuncLayer/LibBitLocker/BitLockerManager.h"
+#include "FuncLayer/LibBitLocker/BitLockerTurnOn.h"
 #include "FuncLayer/LibBitLocker/PlainVolume.h"
 #include "FuncLayer/LibBitLocker/Unlock.h"
+#include "FuncLayer/LibBitLocker/VolumeDevice.h"
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
 
 namespace {
@@ -39,17 +53,21 @@ using Seconds = std::chrono::duration<double>;
 using bitlocker::BitLockerError;
 using bitlocker::Credential;
 
+enum class Mode { None, Output, TurnOff, TurnOn };
+
 struct Options {
   std::string image;
   std::optional<Credential> credential;
   std::string output;
+  Mode mode = Mode::None;
 };
 
 int usage(const char* why) {
   std::fprintf(stderr,
                "bench_bitlocker: %s\n"
                "usage: bench_bitlocker IMAGE (--password P | --recovery-password RP | "
-               "--startup-key FILE.BEK | --clear-key) --output OUT\n",
+               "--startup-key FILE.BEK | --clear-key) (--output OUT | --turn-off)\n"
+               "       bench_bitlocker IMAGE --turn-on --password P\n",
                why);
   return 2;
 }
@@ -60,6 +78,12 @@ struct OptionSpec {
   int values;
   std::function<bool(Options&, const char*)> apply;
 };
+
+bool setMode(Options& o, Mode mode) {
+  if (o.mode != Mode::None) return false;
+  o.mode = mode;
+  return true;
+}
 
 bool setCredential(Options& o, Credential::Kind kind, const char* value) {
   if (o.credential) return false;
@@ -78,10 +102,12 @@ const std::map<std::string, OptionSpec>& optionTable() {
       {"--output",
        {1,
         [](Options& o, const char* v) {
-          if (!o.output.empty()) return false;
+          if (!o.output.empty() || !setMode(o, Mode::Output)) return false;
           o.output = v;
           return !o.output.empty();
         }}},
+      {"--turn-off", {0, [](Options& o, const char*) { return setMode(o, Mode::TurnOff); }}},
+      {"--turn-on", {0, [](Options& o, const char*) { return setMode(o, Mode::TurnOn); }}},
   };
   return table;
 }
@@ -102,11 +128,12 @@ std::string parseArguments(int argc, char** argv, Options& o) {
       if (i + 1 >= argc) return arg + " needs a value";
       value = argv[++i];
     }
-    if (!it->second.apply(o, value)) return "option " + arg + " given twice or empty";
+    if (!it->second.apply(o, value)) return "option " + arg + " given twice, empty or with another operation";
   }
   if (o.image.empty()) return "no image";
   if (!o.credential) return "no credential";
-  if (o.output.empty()) return "no --output";
+  if (o.mode == Mode::None) return "no --output, --turn-off or --turn-on";
+  if (o.mode == Mode::TurnOn && o.credential->kind != Credential::Kind::Password) return "--turn-on needs --password";
   return {};
 }
 
@@ -151,11 +178,75 @@ int fail(const std::string& why) {
   return 1;
 }
 
+int failConversion(const char* what, const std::string& why) {
+  std::printf("cannot turn %s: %s\n", what, why.c_str());
+  return 1;
+}
+
+void printRate(const char* what, uint64_t bytes, Clock::time_point start) {
+  const double seconds = Seconds(Clock::now() - start).count();
+  std::printf("%s %llu bytes in %.3f s (%.1f MB/s)\n", what, static_cast<unsigned long long>(bytes), seconds,
+              seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0);
+}
+
+// Decrypts the volume in place and puts its file system back.
+int turnOff(const Options& o) {
+  bitlocker::VolumeDevice device;
+  if (!device.open(o.image, nullptr)) return failConversion("off", "cannot open " + o.image + ": " + std::strerror(errno));
+  const auto start = Clock::now();
+  bitlocker::BitLockerManager engine;
+  try {
+    engine.SetVolume(device.descriptor(), 0);
+    // A turn-off stopped while the file system was being put back.
+    if (engine.ResumeConvert2Normal()) {
+      printRate("turned off", engine.PhysicalVolumeSize(), start);
+      return 0;
+    }
+    const BitLockerError unlocked = bitlocker::Unlock(engine, *o.credential);
+    if (unlocked != BitLockerError::None) return failConversion("off", bitlocker::describe(unlocked));
+    engine.LockVolume();
+    const int status = engine.GetBitLockerStatus();
+    if (status == bitlocker::BitLockerManager::kStatusPausedEncrypting) engine.CancelEncryption();
+    engine.Decryption(nullptr, nullptr);
+    if (engine.LastConversionEnd() != bitlocker::BitLockerManager::ConversionEnd::Finished) {
+      return failConversion("off", bitlocker::describe(engine.LastError()));
+    }
+    engine.Convert2Normal();
+    if (engine.LastConversionEnd() != bitlocker::BitLockerManager::ConversionEnd::Finished) {
+      return failConversion("off", bitlocker::describe(engine.LastError()));
+    }
+  } catch (const volume::VolumeManagerException& e) {
+    return failConversion("off", e.what());
+  }
+  printRate("turned off", engine.PhysicalVolumeSize(), start);
+  return 0;
+}
+
+// Encrypts a plain NTFS volume in place.
+int turnOn(const Options& o) {
+  bitlocker::BitLockerTurnOn turnOn(nullptr);
+  const auto start = Clock::now();
+  if (const BitLockerError e = turnOn.open(o.image); e != BitLockerError::None) {
+    return failConversion("on", "cannot open " + o.image + ": " + bitlocker::describe(e));
+  }
+  if (const BitLockerError e = turnOn.prepare(o.credential->secret); e != BitLockerError::None) {
+    return failConversion("on", bitlocker::describe(e));
+  }
+  if (!turnOn.recoveryPassword().empty()) std::printf("recovery password %s\n", turnOn.recoveryPassword().c_str());
+  if (const BitLockerError e = turnOn.run(nullptr, nullptr); e != BitLockerError::None) {
+    return failConversion("on", bitlocker::describe(e));
+  }
+  printRate("turned on", turnOn.engine()->PhysicalVolumeSize(), start);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options options;
   if (const std::string why = parseArguments(argc, argv, options); !why.empty()) return usage(why.c_str());
+  if (options.mode == Mode::TurnOff) return turnOff(options);
+  if (options.mode == Mode::TurnOn) return turnOn(options);
 
   const int fd = ::open(options.image.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return fail("cannot open " + options.image + ": " + std::strerror(errno));

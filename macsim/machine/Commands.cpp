@@ -15,6 +15,7 @@
 #include "model/ApfsRecords.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
+#include "model/SmartRecord.h"
 #include "model/Text.h"
 #include "model/VolumeRefs.h"
 #include "Platform/Plist.h"
@@ -32,10 +33,11 @@ const char* kUsage =
     "       macsim attach IMAGE|DEVICE [--external] [--name NAME] [--root DIR]\n"
     "       macsim detach diskN [--root DIR]\n"
     "       macsim show [--root DIR]\n"
-    "       macsim refresh [--root DIR]\n";
+    "       macsim refresh [--root DIR]\n"
+    "       macsim smart diskN healthy|failing|hot|none [--root DIR]\n";
 
 struct Parsed {
-  std::string command, root, name, operand;
+  std::string command, root, name, operand, value;
   bool demo = false, external = false;
 };
 
@@ -50,6 +52,7 @@ std::optional<Parsed> parse(const std::vector<std::string>& args) {
     else if (!a.empty() && a[0] == '-') return std::nullopt;
     else if (p.command.empty()) p.command = a;
     else if (p.operand.empty()) p.operand = a;
+    else if (p.value.empty()) p.value = a;
     else return std::nullopt;
   }
   if (p.command.empty()) return std::nullopt;
@@ -182,10 +185,34 @@ int refresh(const Parsed& p) {
   return store.save(*m, &why) ? 0 : fail(why);
 }
 
+// Gives a disk the SMART record of a preset (of its kind: NVMe on PCI-Express,
+// else ATA), or takes its record away. The disk tool's SMART status follows
+// for disks that report one.
+int smart(const Parsed& p) {
+  MachineStore store(p.root);
+  FileLock lock = store.lock();
+  std::string why;
+  auto m = store.load(&why);
+  if (!m) return fail(why);
+  Disk* d = m->findDisk(p.operand);
+  if (!d) return fail(p.operand + " is not a disk of this machine");
+  if (p.value == "none") {
+    d->smart.reset();
+  } else {
+    const std::string protocol = d->smart ? d->smart->protocol : d->bus == "PCI-Express" ? "NVMe" : "ATA";
+    auto record = SmartPresets::make(p.value, protocol, d->smart ? d->smart->model : d->mediaName);
+    if (!record) return fail("unknown SMART preset " + p.value + " (healthy, failing, hot or none)");
+    d->smart = record;
+    if (d->smartStatus != "Not Supported") d->smartStatus = record->passed() ? "Verified" : "Failing";
+  }
+  return store.save(*m, &why) ? 0 : fail(why);
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
   auto p = parse(args);
+  if (p && !p->value.empty() && p->command != "smart") p.reset();
   if (!p) {
     std::fputs(kUsage, stderr);
     return 2;
@@ -195,6 +222,7 @@ int run(const std::vector<std::string>& args) {
   if (p->command == "detach") return detach(*p);
   if (p->command == "show") return show(*p);
   if (p->command == "refresh") return refresh(*p);
+  if (p->command == "smart") return smart(*p);
   std::fputs(kUsage, stderr);
   return 2;
 }

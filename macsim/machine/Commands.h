@@ -1,4 +1,4 @@
-// Commands: "macsim init|attach|detach|show|refresh", the administration of
+// Commands: "macsim init|attach|detach|show|refresh|smart", the administration of
 // a machine folder (not tool calls: nothing of them goes to calls.jsonl).
 #pragma once
 

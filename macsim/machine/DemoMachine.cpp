@@ -11,6 +11,7 @@
 #include "model/Mounter.h"
 #include "model/PartitionPlanner.h"
 #include "model/Personalities.h"
+#include "model/SmartRecord.h"
 
 namespace macsim::MachineFactory {
 namespace {
@@ -118,6 +119,7 @@ bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
                            {true, false, "PCI-Express", "APPLE SSD AP0512M", "ssd", "Verified"}, why);
   if (!internal || !partition(m, store, *internal, "GPT", {{apfs, "Macintosh HD", "R"}}, why)) return false;
   makeSystem(m, store, m.containers.front());
+  const std::string internalId = internal->id;
 
   Disk* external = newDisk(m, store, "external.img", 384 * MiB,
                            {false, false, "USB", "USB3.0 Portable SSD", "ssd", "Not Supported"}, why);
@@ -127,11 +129,17 @@ bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
       !addFiles(store, *external, why)) {
     return false;
   }
+  const std::string externalId = external->id;
   Disk* stick = newDisk(m, store, "stick.img", 64 * MiB,
                         {false, true, "USB", "USB Flash Disk", "", "Not Supported"}, why);
   if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
     return false;
   }
+  // SMART: the internal NVMe SSD, and a SATA SSD in a USB case, which answers
+  // only through the SAT driver (the disk tool reports no SMART status for
+  // it); the stick has none.
+  m.findDisk(internalId)->smart = SmartPresets::make("healthy", "NVMe", "APPLE SSD AP0512M");
+  m.findDisk(externalId)->smart = SmartPresets::make("healthy", "ATA", "Samsung SSD 860 EVO 500GB");
   // The files changed the bytes: read the volumes' figures again.
   for (Disk& d : m.disks) {
     if (!DiskProber::refresh(m, d, store, why)) return false;

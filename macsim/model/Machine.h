@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "model/SmartRecord.h"
+
 namespace macsim {
 
 // What identifies the bytes of a backing file as last probed.
@@ -71,6 +73,7 @@ struct Disk {
   Stamp stamp;
   std::vector<Partition> partitions;
   std::optional<FsVolume> volume;  // a file system straight on the disk
+  std::optional<SmartRecord> smart;  // what the SMART tool answers; none: the device lacks SMART
 
   std::string partitionId(int index) const { return id + "s" + std::to_string(index); }
 };

@@ -21,9 +21,16 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(FsVolume, kind, fatVersion, labe
                                                 journaled, caseSensitive, totalBytes, usedBytes,
                                                 allocationBlock, mountPoint)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Partition, index, offset, size, type, uuid, volume)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SmartAttribute, id, name, value, worst, thresh, prefailure, raw)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SmartRecord, protocol, model, serial, firmware, enabled, temperature,
+                                                powerOnHours, powerCycles, attributes, criticalWarning,
+                                                availableSpare, availableSpareThreshold, percentageUsed,
+                                                dataUnitsRead, dataUnitsWritten, hostReads, hostWrites,
+                                                controllerBusyTime, unsafeShutdowns, mediaErrors, errorLogEntries,
+                                                pciVendor)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Disk, id, image, device, internal, removable, isVirtual, bus,
                                                 mediaName, mediumType, smartStatus, blockSize, writable, size,
-                                                scheme, tableId, stamp, partitions, volume)
+                                                scheme, tableId, stamp, partitions, volume, smart)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(ApfsVolume, id, name, roles, uuid, groupUuid, caseSensitive,
                                                 fileVault, locked, passwordRecord, hint, sealed, quota, reserve,
                                                 used, mountPoint)

@@ -15,6 +15,7 @@ ToolFn findTool(const std::string& name) {
       {"pmset", runRecordOnly},      {"shutdown", runRecordOnly},
       {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
       {"kextunload", runRecordOnly},
+      {"smartctl", runSmartctl},
       {"mount", runMount},           {"umount", runUmount},
       // Not a system tool: it lives inside an installer application (see installer).
       {"createinstallmedia", runCreateInstallMedia},

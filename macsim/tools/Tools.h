@@ -24,6 +24,7 @@ int runIoreg(ToolContext& ctx);
 int runKextstat(ToolContext& ctx);
 int runBputil(ToolContext& ctx);
 int runInstaller(ToolContext& ctx);
+int runSmartctl(ToolContext& ctx);
 int runCreateInstallMedia(ToolContext& ctx);
 // pmset, shutdown, reboot, kextload, kextunload: recorded in calls.jsonl, nothing else.
 int runRecordOnly(ToolContext& ctx);

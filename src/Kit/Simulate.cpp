@@ -46,6 +46,10 @@ void leave(QWidget* w) {
 
 void move(QWidget* w, QPoint pos) { sendMouse(w, QEvent::MouseMove, pos, nextTime(0), Qt::NoButton, Qt::NoButton); }
 
+void drag(QWidget* w, QPoint pos, Qt::MouseButton button) {
+  sendMouse(w, QEvent::MouseMove, pos, nextTime(0), Qt::NoButton, button);
+}
+
 void press(QWidget* w, QPoint pos, std::uint64_t ts, Qt::MouseButton button) {
   sendMouse(w, QEvent::MouseButtonPress, at(w, pos), nextTime(ts), button, button);
 }

@@ -18,6 +18,8 @@ void enter(QWidget* w, QPoint pos = {});
 void leave(QWidget* w);
 // Moves the pointer over `w` with no button held.
 void move(QWidget* w, QPoint pos);
+// Moves the pointer with `button` held (after a press on `w`).
+void drag(QWidget* w, QPoint pos, Qt::MouseButton button = Qt::LeftButton);
 
 // A press or release of `button` at `pos` (local to `w`, which gets the
 // event even when `pos` lies outside it, as the widget that took a press

@@ -88,6 +88,8 @@ std::string applicationsFolder() { return join(macsimRoot(), "Applications"); }
 
 std::string hostsFile() { return join(macsimRoot(), "etc/hosts"); }
 
+std::string extensionsFolder() { return join(macsimRoot(), "Library/Extensions"); }
+
 std::string temporaryFolder() {
   std::string dir = folderFromEnv("TMPDIR").value_or("/tmp");
   return dir == "/" ? dir : dir + "/";

@@ -10,6 +10,7 @@
 //   volumesFolder()        (/Volumes)                       <macsim machine>/Volumes
 //   applicationsFolder()   (/Applications)                  <macsim machine>/Applications
 //   hostsFile()            (/etc/hosts)                     <macsim machine>/etc/hosts
+//   extensionsFolder()     (/Library/Extensions)            <macsim machine>/Library/Extensions
 //   temporaryFolder()      $TMPDIR, else /tmp; always ends in '/'
 // The XDG variables default to home/.local/state, home/.config and
 // home/.local/share, where home is consoleUserHome(). The macsim machine is
@@ -32,6 +33,7 @@ std::string downloadsFolder();
 std::string volumesFolder();
 std::string applicationsFolder();
 std::string hostsFile();
+std::string extensionsFolder();
 std::string temporaryFolder();
 std::string macsimRoot();
 

@@ -48,8 +48,14 @@ void CanTruncatedTextField::setTextWithEllipsis(const QString& text) {
 
 void CanTruncatedTextField::updateTextWithEllipsis() {
   if (!customFont_) return;
-  QString shortened = truncateForField(text(), width(), *customFont_);
-  if (shortened != text()) setText(shortened);
+  // The tool tip holds the whole of what is shown (whole or shortened);
+  // otherwise the text was set directly and is taken as it stands.
+  const QString shown = text();
+  const QString whole = toolTip();
+  bool fromWhole = !whole.isEmpty() && (shown == whole || (shown.endsWith(kEllipsis) &&
+                                                           whole.startsWith(shown.chopped(1))));
+  QString shortened = truncateForField(fromWhole ? whole : shown, width(), *customFont_);
+  if (shortened != shown) setText(shortened);
 }
 
 QSize CanTruncatedTextField::minimumSizeHint() const { return QSize(0, QLabel::minimumSizeHint().height()); }

@@ -3,10 +3,11 @@
 // The text is centred vertically and clipped, never wrapped, and always
 // shown as plain text (names from disks are outside input).
 //
-// It shortens the text it shows now - not the text last given - whenever
-// its size or font changes, so a label that grows again keeps the short
-// text until setTextWithEllipsis is called anew. Without a custom font it
-// shortens nothing.
+// It shortens the text again whenever its size or font changes, from the
+// whole text kept in its tool tip: widgets are made at a small default size
+// and laid out later, so shortening what is shown would keep a label short
+// after it grew. Text set with setText() alone is shortened as it stands.
+// Without a custom font it shortens nothing.
 //
 // Threads: main thread only.
 #pragma once
@@ -33,7 +34,7 @@ class CanTruncatedTextField : public QLabel, public vc::kit::NibObject {
 
   // Tool tip and text become `text`, then the text is shortened to fit.
   void setTextWithEllipsis(const QString& text);
-  // Shortens the text shown now to the width; nothing without a custom font.
+  // Shortens the whole text to the width; nothing without a custom font.
   void updateTextWithEllipsis();
 
   QSize minimumSizeHint() const override;

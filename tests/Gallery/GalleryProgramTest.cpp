@@ -89,6 +89,32 @@ TEST(Gallery, WritesEveryPictureOfItsIndex) {
   }
   EXPECT_TRUE(QFile::exists(QString::fromStdString(out / "shots/index.html")));
   EXPECT_TRUE(QFile::exists(QString::fromStdString(out / "shots/sheets/images.png")));
+
+  // The common controls, each in the states that tell them apart.
+  const std::map<std::string, std::vector<std::string>> controls = {
+      {"HighLightButton", {"normal", "hover", "pressed", "disabled", "long-title"}},
+      {"BorderButton", {"normal", "hover", "pressed", "disabled", "long-title"}},
+      {"UnderlinedButton", {"normal", "pressed"}},
+      {"ContentListView", {"normal", "hover", "selected", "long-texts", "scrolling"}},
+      {"FunctionEntranceRowView", {"normal", "hover", "bitlocker", "long-text"}},
+      {"DiskStorageView", {"strip", "long-name"}},
+      {"DiskStorageScrollView", {"at-start", "scrolled"}},
+      {"CustomProgressView", {"0", "50", "100", "out-of-range"}},
+      {"DiskFormatProgressView", {"running", "finished"}},
+      {"TaskStopAnimationView", {"abort", "animation-only", "long-title"}},
+      {"NTFSConvertAnimationView", {"normal"}},
+      {"MultiPartView", {"one-partition", "tiny-parts", "empty-disk"}},
+      {"DiskInfoGradientBgView", {"normal"}},
+      {"CanTruncatedTextField", {"short", "long"}},
+      {"CanTruncatedTextView", {"short", "long"}},
+      {"NotScrollTextView", {"body"}},
+      {"MessageTextView", {"centred"}},
+  };
+  for (const auto& [control, states] : controls) {
+    for (const std::string& state : states) {
+      EXPECT_TRUE(index.count("controls/" + control + "/" + state + ".png")) << control << " " << state;
+    }
+  }
 }
 
 TEST(Gallery, RefusesToRunWithoutItsOneArgument) {

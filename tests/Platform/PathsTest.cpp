@@ -75,6 +75,7 @@ TEST_F(PathsTest, OverridesWin) {
   EXPECT_EQ(Paths::downloadsFolder(), "/x/dl");
   EXPECT_EQ(Paths::volumesFolder(), "/m/machine/Volumes");
   EXPECT_EQ(Paths::hostsFile(), "/m/machine/etc/hosts");
+  EXPECT_EQ(Paths::extensionsFolder(), "/m/machine/Library/Extensions");
   EXPECT_EQ(Paths::temporaryFolder(), "/x/tmp/");
 
   unsetenv("MACSIM_ROOT");

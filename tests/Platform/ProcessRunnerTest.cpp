@@ -469,3 +469,63 @@ TEST_F(ProcessRunnerTest, SignalsInterruptingTheRunnerLoseNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST_F(ProcessRunnerTest, StreamsStandardOutputWhileTheChildRuns) {
+  ProcessSpec spec = shellSpec("echo first; sleep 1; echo second");
+  spec.mergeStderr = true;
+  std::vector<std::pair<std::string, bool>> pieces;  // text, child still running
+  std::atomic<bool> ended{false};
+  spec.onOutput = [&](std::string_view piece) { pieces.emplace_back(std::string(piece), !ended.load()); };
+  const auto r = runner.run(spec);
+  ended = true;
+  EXPECT_TRUE(r.ok());
+  std::string all;
+  for (auto& p : pieces) all += p.first;
+  EXPECT_EQ(all, "first\nsecond\n");
+  EXPECT_EQ(r.out, all);
+  ASSERT_GE(pieces.size(), 2u);
+  EXPECT_EQ(pieces.front().first, "first\n");  // arrived a second before the end
+}
+
+TEST_F(ProcessRunnerTest, CancelEndsTheWholeGroupFromAnotherThread) {
+  struct Case {
+    std::string script;
+    int termSignal;
+  } cases[] = {
+      {"sleep 30 & echo $! > PIDFILE; sleep 30", SIGTERM},
+      {"trap '' TERM; sleep 30 & echo $! > PIDFILE; while :; do sleep 0.05; done", SIGKILL},
+  };
+  for (auto& c : cases) {
+    const std::string pidFile = tmp / "pid";
+    ::unlink(pidFile.c_str());
+    std::string script = c.script;
+    script.replace(script.find("PIDFILE"), 7, "'" + pidFile + "'");
+    ProcessSpec spec = shellSpec(script);
+    spec.killGrace = 300ms;
+    spec.timeout = 60s;  // only so that a regression fails instead of hanging
+    std::atomic<bool> cancel{false};
+    spec.cancel = &cancel;
+    std::thread canceller([&] {
+      eventually([&] { return !vctest::readFile(pidFile).empty(); });
+      cancel = true;
+    });
+    const auto start = Clock::now();
+    const auto r = runner.run(spec);
+    const auto elapsed = Clock::now() - start;
+    canceller.join();
+    EXPECT_TRUE(r.cancelled) << script;
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.termSignal, c.termSignal) << script;
+    EXPECT_LT(elapsed, 10s) << script;
+    const pid_t grandchild = std::atoi(vctest::readFile(pidFile).c_str());
+    ASSERT_GT(grandchild, 0) << script;
+    EXPECT_TRUE(eventually([&] { return processGone(grandchild); })) << script;
+  }
+}
+
+}  // namespace

@@ -60,9 +60,13 @@ TEST(CanTruncatedTextField, ShortensToItsWidthAndKeepsTheWholeTextInItsToolTip) 
   EXPECT_TRUE(text.startsWith(field.text().chopped(1)));
   EXPECT_EQ(field.toolTip(), text);
   field.resize(400, 20);
-  EXPECT_TRUE(field.text().endsWith(kEll)) << "growing keeps the short text";
-  field.setTextWithEllipsis(text);
-  EXPECT_EQ(field.text(), text);
+  EXPECT_EQ(field.text(), text) << "grown, it shows the whole text again";
+  field.resize(60, 20);
+  field.setText(QStringLiteral("Set directly, without a tool tip of its own"));
+  field.setToolTip(QString());
+  field.resize(61, 20);
+  EXPECT_TRUE(field.text().startsWith(QStringLiteral("Set")));
+  EXPECT_TRUE(field.text().endsWith(kEll));
 
   field.resize(0, 20);
   field.setTextWithEllipsis(text);

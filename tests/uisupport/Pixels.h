@@ -10,7 +10,12 @@ namespace vctest {
 inline QImage renderWidget(QWidget& w) {
   QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
-  w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  if (w.graphicsEffect() && w.parentWidget()) {
+    // A widget with an effect (a shadow) is drawn by its parent.
+    w.parentWidget()->render(&image, QPoint(), QRegion(w.geometry()), QWidget::DrawChildren);
+  } else {
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+  }
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 

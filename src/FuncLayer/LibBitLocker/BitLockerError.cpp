@@ -26,6 +26,18 @@ const char* describe(BitLockerError error) {
       return "the BitLocker conversion information is damaged";
     case BitLockerError::NotUnlocked:
       return "the volume is not unlocked";
+    case BitLockerError::NotHeld:
+      return "the volume is not held for conversion";
+    case BitLockerError::NotConvertible:
+      return "the volume cannot be converted in its present state";
+    case BitLockerError::WriteFailed:
+      return "the volume could not be written";
+    case BitLockerError::NotNtfs:
+      return "not a plain NTFS volume";
+    case BitLockerError::NoRoom:
+      return "no free space for the BitLocker structures";
+    case BitLockerError::Mounted:
+      return "the volume is mounted";
   }
   return "unknown error";
 }

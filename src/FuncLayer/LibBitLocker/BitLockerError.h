@@ -16,6 +16,12 @@ enum class BitLockerError {
   UnsupportedMethod,      // an encryption method without a cipher, or key material that does not fit it
   DamagedEowInformation,  // the conversion (EOW) structures failed their checks
   NotUnlocked,            // the volume's keys are not known yet
+  NotHeld,                // a conversion ran without LockVolume
+  NotConvertible,         // the volume's state or layout does not allow this conversion
+  WriteFailed,            // the volume could not be written or flushed
+  NotNtfs,                // turn-on: not a plain NTFS volume
+  NoRoom,                 // turn-on: no free space for the BitLocker structures
+  Mounted,                // the volume is still mounted
 };
 
 const char* describe(BitLockerError error);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "FuncLayer/LibBitLocker/conversion/ConversionPass.h"
+#include "FuncLayer/LibBitLocker/conversion/FinishConversion.h"
+#include "FuncLayer/LibBitLocker/conversion/MetadataRecorder.h"
 #include "FuncLayer/LibBitLocker/crypto/PassphraseKeys.h"
 #include "FuncLayer/LibBitLocker/metadata/OnDisk.h"
 #include "FuncLayer/LibBitLocker/parser/parse_bek.h"
@@ -74,10 +77,17 @@ BitLockerManager* GetBitLockerMgr() { return new BitLockerManager(); }
 
 void DestroyBitLockerMgr(BitLockerManager* engine) { delete engine; }
 
-void BitLockerManager::SetVolume(int descriptor, uint64_t offset) {
-  auto manager = std::make_unique<volume::Manager>(descriptor, offset);
+void BitLockerManager::SetVolume(int descriptor, uint64_t offset) { SetVolume(descriptor, offset, 0); }
+
+void BitLockerManager::SetVolume(int descriptor, uint64_t offset, uint64_t length) {
+  auto manager = std::make_unique<volume::Manager>(descriptor, offset, length);
   volume_ = std::move(manager);
   if (volume_->FsReader()) metadata_->volume_ctrl() = volume_->FsReader()->volume_ctrl();
+}
+
+void BitLockerManager::FlushVolume() const {
+  if (!volume_) throw volume::WriterException("Failed to flush data");
+  volume_->Flush();
 }
 
 bool BitLockerManager::ReadRawData(void* buffer, size_t count, uint64_t offset) const {
@@ -350,7 +360,7 @@ bool BitLockerManager::transform(void* data, unsigned long count, uint64_t offse
     const uint64_t o = offset + i * sector;
     uint8_t* s = bytes + i * sector;
     if (m.contains_metadata(o, sector)) continue;
-    if (!encrypt && !m.encrypted_from_offset(o)) continue;
+    if (!encrypt && !m.stored_encrypted(o, s)) continue;
     if (!(encrypt ? cipher->encrypt(s, sector, o) : cipher->decrypt(s, sector, o))) return false;
   }
   return true;
@@ -384,6 +394,167 @@ bool BitLockerManager::GetInformationOffset(uint64_t* offsets) const {
   const auto info = metadata_->information_offset();
   std::copy(info.begin(), info.end(), offsets);
   return info[2] != 0;
+}
+
+bool BitLockerManager::AdjustInformationOffset(const uint64_t* offsets, uint64_t vblock_offset) {
+  if (metadata_->raw_entries().empty() || !offsets) return false;
+  auto& ctrl = metadata_->metadata_ctrl();
+  for (int i = 0; i < 3 && offsets[i] != 0; ++i) ctrl.information[i].offset = offsets[i];
+  if (vblock_offset != 0) ctrl.vblock.offset = vblock_offset;
+  return true;
+}
+
+bool BitLockerManager::CancelEncryption() {
+  if (GetBitLockerStatus() != kStatusPausedEncrypting) return false;
+  status_ = kStatusPausedDecrypting;
+  return true;
+}
+
+bool BitLockerManager::beginConversion() {
+  conversion_ = ConversionEnd::Failed;
+  if (!processed_ || !volume_) {
+    error_ = BitLockerError::NotHeld;
+    return false;
+  }
+  error_ = BitLockerError::None;
+  return true;
+}
+
+namespace {
+// Runs a conversion step that may raise the volume's errors, noting them.
+template <class F>
+void guarded(F&& run, BitLockerError& error) {
+  try {
+    run();
+  } catch (const volume::ReaderException&) {
+    error = BitLockerError::ReadFailed;
+    throw;
+  } catch (const volume::VolumeManagerException&) {
+    error = BitLockerError::WriteFailed;
+    throw;
+  }
+}
+
+BitLockerManager::ConversionEnd endOf(ConversionPass::End end) {
+  switch (end) {
+    case ConversionPass::End::Finished:
+      return BitLockerManager::ConversionEnd::Finished;
+    case ConversionPass::End::Stopped:
+      return BitLockerManager::ConversionEnd::Stopped;
+    default:
+      return BitLockerManager::ConversionEnd::Failed;
+  }
+}
+}  // namespace
+
+void BitLockerManager::Decryption(ProgressCallback callback, void* context) {
+  if (!beginConversion()) return;
+  ConversionPass pass(*this);
+  ConversionPass::End end = ConversionPass::End::Failed;
+  guarded([&] { end = pass.decrypt(callback, context); }, error_);
+  error_ = pass.error();
+  conversion_ = endOf(end);
+  if (end == ConversionPass::End::Finished) status_ = kStatusPlain;
+  if (end == ConversionPass::End::Stopped) status_ = kStatusPausedDecrypting;
+}
+
+void BitLockerManager::Encryption(ProgressCallback callback, void* context) {
+  if (!beginConversion()) return;
+  ConversionPass pass(*this);
+  ConversionPass::End end = ConversionPass::End::Failed;
+  guarded([&] { end = pass.encrypt(callback, context); }, error_);
+  error_ = pass.error();
+  conversion_ = endOf(end);
+  if (end == ConversionPass::End::Finished) status_ = kStatusBitLocker;
+  if (end == ConversionPass::End::Stopped) status_ = kStatusPausedEncrypting;
+}
+
+void BitLockerManager::Convert2Normal() {
+  if (!beginConversion()) return;
+  guarded([&] { error_ = FinishConversion::toPlain(*this); }, error_);
+  if (error_ != BitLockerError::None) return;
+  conversion_ = ConversionEnd::Finished;
+  status_ = kStatusPlain;
+}
+
+bool BitLockerManager::ResumeConvert2Normal() {
+  bool done = false;
+  guarded([&] { done = FinishConversion::resume(*this); }, error_);
+  if (done) status_ = kStatusPlain;
+  return done;
+}
+
+void BitLockerManager::writeBootSector() {
+  const uint64_t sector = SectorSize();
+  std::vector<uint8_t> first(sector), out(sector);
+  ReadRawData(first.data(), first.size(), 0);
+  out = first;
+  metadata_->build_dbr_from_fsdbr(first.data(), out.data());
+  WriteRawData(out.data(), out.size(), 0);
+  FlushVolume();
+}
+
+void BitLockerManager::Convert2BitLocker() {
+  if (!beginConversion()) return;
+  MetadataRecorder recorder(*this);
+  if (!recorder.prepare() || metadata_->eow_region_count() != 0) {
+    error_ = BitLockerError::NotConvertible;
+    return;
+  }
+  const uint64_t e = metadata_->encrypted_volume_size();
+  uint16_t curr = e != 0 ? MetadataRecorder::kEncrypted : MetadataRecorder::kDecrypted, next = curr;
+  if (status_ == kStatusPausedEncrypting || status_ == kStatusPausedDecrypting) {
+    curr = MetadataRecorder::kPaused;
+    next = status_ == kStatusPausedEncrypting ? MetadataRecorder::kEncrypted : MetadataRecorder::kDecrypted;
+  }
+  guarded(
+      [&] {
+        recorder.record(e, curr, next, nullptr);
+        writeBootSector();
+      },
+      error_);
+  conversion_ = ConversionEnd::Finished;
+}
+
+void BitLockerManager::Convert2BitLocker2() {
+  const uint64_t sector = SectorSize();
+  // Only a volume that is encrypted to its end may be described as such.
+  if (sector == 0 || metadata_->encrypted_volume_size() != PhysicalVolumeSize() / sector * sector) {
+    conversion_ = ConversionEnd::Failed;
+    error_ = BitLockerError::NotConvertible;
+    return;
+  }
+  status_ = kStatusBitLocker;
+  Convert2BitLocker();
+}
+
+void BitLockerManager::Convert2BitLockerAndPause() {
+  if (!beginConversion()) return;
+  auto& m = *metadata_;
+  const uint64_t sector = SectorSize(), vbSize = m.vblock_size(), vbOffset = m.vblock_offset();
+  MetadataRecorder recorder(*this);
+  if (sector == 0 || vbSize < sector || vbSize % sector != 0 || vbOffset < vbSize || !onVolume(vbOffset, vbSize) ||
+      m.eow_region_count() != 0 || !recorder.prepare()) {
+    error_ = BitLockerError::NotConvertible;
+    return;
+  }
+  guarded(
+      [&] {
+        std::vector<uint8_t> boot(vbSize);
+        ReadRawData(boot.data(), boot.size(), 0);
+        if (std::memcmp(boot.data() + 3, kFveSignature, 8) == 0) {
+          error_ = BitLockerError::NotConvertible;
+          return;
+        }
+        WriteRawData(boot.data(), boot.size(), vbOffset);
+        FlushVolume();
+        recorder.record(0, MetadataRecorder::kPaused, MetadataRecorder::kEncrypted, nullptr);
+        writeBootSector();
+      },
+      error_);
+  if (error_ != BitLockerError::None) return;
+  conversion_ = ConversionEnd::Finished;
+  status_ = kStatusPausedEncrypting;
 }
 
 }  // namespace bitlocker

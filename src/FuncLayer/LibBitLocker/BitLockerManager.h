@@ -72,9 +72,14 @@ class BitLockerManager {
   // `offset`; its geometry goes into the metadata object. Raises
   // volume::ReaderException when the first 4096 bytes cannot be read.
   virtual void SetVolume(int descriptor, uint64_t offset);
+  // The same for a volume of `length` bytes inside a larger device (a
+  // partition of a disk image): no transfer reaches past it.
+  virtual void SetVolume(int descriptor, uint64_t offset, uint64_t length);
   // All `count` bytes at volume offset `offset`, or an exception.
   virtual bool ReadRawData(void* buffer, size_t count, uint64_t offset) const;
   virtual bool WriteRawData(const void* buffer, size_t count, uint64_t offset) const;
+  // Waits until every write has reached the device; raises WriterException.
+  virtual void FlushVolume() const;
   // The volume's sector size, 512 or 4096, from its geometry (the metadata's
   // virtualized block once parsed); 0 for a size the engine cannot serve.
   virtual uint64_t SectorSize() const;
@@ -112,6 +117,43 @@ class BitLockerManager {
   virtual void BuildMetadataEOWInformation() const {}
   virtual void BuildMetadataInformation() const {}
 
+  // Progress of a pass: (bytes done, bytes to do, context) after every step;
+  // false stops the pass.
+  using ProgressCallback = bool (*)(unsigned long long current, unsigned long long total, void* context);
+  // Every conversion needs LockVolume first. Read and write errors of the
+  // volume propagate as exceptions after the pass recorded what it safely
+  // could; other failures end in LastConversionEnd() Failed with LastError().
+  // Decryption: status 0 once nothing is left encrypted, 5 when stopped.
+  virtual void Decryption(ProgressCallback callback, void* context);
+  // Encryption: status 1 once everything is encrypted, 4 when stopped.
+  virtual void Encryption(ProgressCallback callback, void* context);
+  // A wholly decrypted volume becomes its file system again; status 0.
+  virtual void Convert2Normal();
+  // Status 4 becomes 5 (a paused encryption is decrypted instead).
+  virtual bool CancelEncryption();
+  // Writes the metadata copies for the current status and encrypted size,
+  // then the BitLocker boot sector.
+  virtual void Convert2BitLocker();
+  // Status 1 and the whole volume encrypted, then Convert2BitLocker.
+  virtual void Convert2BitLocker2();
+  // The start of a turn-on: the file system's boot sectors copied (plain)
+  // to the relocated area, metadata copies with nothing encrypted and a
+  // paused encryption, then the BitLocker boot sector; status 4.
+  virtual void Convert2BitLockerAndPause();
+  // A BitLocker boot sector left with a finish marker by a Convert2Normal
+  // that stopped: finishes it (no keys needed). False when there is none.
+  virtual bool ResumeConvert2Normal();
+  virtual bool AdjustInformationOffset(const uint64_t* offsets, uint64_t vblock_offset);
+
+  // The largest step a pass takes (its journal may allow less); tests make
+  // passes of many small steps with it.
+  void SetConversionStepLimit(uint64_t bytes) { step_limit_ = bytes; }
+  uint64_t ConversionStepLimit() const { return step_limit_; }
+
+  enum class ConversionEnd { None, Finished, Stopped, Failed };
+  ConversionEnd LastConversionEnd() const { return conversion_; }
+  bool processing() const { return processed_; }
+
   // Conversion progress: bytes without regions, encrypt blocks with them.
   virtual void PercentageEncrypted(uint64_t* done, uint64_t* total) const;
   // `count` sectors at volume offset `offset`, in place. Sectors in metadata
@@ -140,6 +182,9 @@ class BitLockerManager {
 
  private:
   bool transform(void* data, unsigned long count, uint64_t offset, bool encrypt) const;
+  // Sets conversion_ and error_ and returns false when the volume is not held.
+  bool beginConversion();
+  void writeBootSector();
   void rebuildCipher();
   // [offset, offset + size) lies on the device.
   bool onVolume(uint64_t offset, uint64_t size) const;
@@ -149,6 +194,8 @@ class BitLockerManager {
   std::unique_ptr<builder::builder_metadata> metadata_;
   int8_t status_ = kStatusUnknown;
   BitLockerError error_ = BitLockerError::None;
+  ConversionEnd conversion_ = ConversionEnd::None;
+  uint64_t step_limit_ = 8ull << 20;
   std::shared_ptr<const SectorCipher> cipher_;
 };
 

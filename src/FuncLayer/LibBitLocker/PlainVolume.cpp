@@ -101,7 +101,7 @@ bool PlainVolume::readChunk(uint8_t* out, uint64_t first, uint64_t count) const 
       continue;
     }
     const uint64_t o = p < vblockSize_ ? vblockOffset_ + p : p;
-    if (m.contains_metadata(o, s) || !m.encrypted_from_offset(o)) continue;
+    if (m.contains_metadata(o, s) || !m.stored_encrypted(o, sector)) continue;
     if (!cipher_->decrypt(sector, s, o)) return false;
   }
   return true;

@@ -32,4 +32,6 @@ class BitLockerDetector {
 
   // A detector for which no volume is a BitLocker volume.
   static std::shared_ptr<BitLockerDetector> None();
+  // The engine's own: opens each volume read-only and reads its metadata.
+  static std::shared_ptr<BitLockerDetector> Engine();
 };

@@ -7,6 +7,7 @@
 
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/TaskModule/BitLocker/BitLockerTask.h"
 #include "LogicalLayer/TaskModule/DiskManEject.h"
 #include "LogicalLayer/TaskModule/DiskManOpen.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeErase.h"
@@ -39,6 +40,7 @@ std::optional<std::string> wholeDiskOfIdentifier(const std::string& volume) {
 TaskEngines withBuiltInEngines(TaskEngines engines) {
   if (!engines.fat2ExFat) engines.fat2ExFat = std::make_shared<Fat2ExFatFactory>();
   if (!engines.installer) engines.installer = std::make_shared<OsInstallerTaskFactory>();
+  if (!engines.bitLocker) engines.bitLocker = std::make_shared<BitLockerTaskMaker>();
   if (!engines.bitlockerNfs) engines.bitlockerNfs = std::make_shared<BitlockerNFSTaskFactory>();
   return engines;
 }

@@ -46,7 +46,9 @@ TEST(BenchBitLocker, RefusesWithAReasonAndWritesNothing) {
       {{f.path, "--clear-key"}, 2, "no --output"},
       {{f.path, "--output", out}, 2, "no credential"},
       {{f.path, "--clear-key", "--password", "x", "--output", out}, 2, "given twice"},
-      {{f.path, "--turn-off", "--output", out}, 2, "unknown option"},
+      {{f.path, "--turn-off", "--output", out}, 2, "with another operation"},
+      {{f.path, "--turn-on", "--clear-key"}, 2, "--turn-on needs --password"},
+      {{f.path, "--clear-key", "--output", out, "--verbose"}, 2, "unknown option"},
       {{"--clear-key", "--output", out}, 2, "no image"},
   };
   for (const auto& c : cases) {

@@ -50,7 +50,7 @@ TEST_F(TaskModuleTest, TypesPastTheTableBuildNothing) {
 
 TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
   TaskModule module;  // no engine factories but the built-in ones
-  for (uint64_t type : {0, 1, 6, 14}) {
+  for (uint64_t type : {0, 1, 14}) {
     int64_t err = 0;
     EXPECT_EQ(module.CreateTask(type, &err), 0u) << type;
     EXPECT_EQ(err, TaskModule::kEngineUnavailable) << type;
@@ -62,6 +62,7 @@ TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
   EXPECT_NE(module.CreateTask(2, &err), 0u);  // the FAT-to-exFAT converter is built in
   EXPECT_EQ(err, 0);
   for (uint64_t type : {3, 4, 5}) EXPECT_NE(module.CreateTask(type, &err), 0u) << type;  // so is the installer maker
+  EXPECT_NE(module.CreateTask(6, &err), 0u);  // and the BitLocker turn-off
   EXPECT_EQ(err, 0);
   module.SetEngines({});
   EXPECT_NE(module.CreateTask(2, &err), 0u);

@@ -178,19 +178,26 @@ bool builder_information::entries_header(uint32_t entries_size, uint64_t time, b
   return true;
 }
 
+builder_information::header_fields builder_information::default_fields(uint64_t encrypted_size) const {
+  if (encrypted_size != 0) return {4, 4, 0};
+  if (paused_) return {3, 4, 0};
+  return {1, 1, 0};
+}
+
 bool builder_information::information_header(uint64_t encrypted_size, uint32_t data_size, bytes& out) {
+  return information_header(encrypted_size, data_size, default_fields(encrypted_size), out);
+}
+
+bool builder_information::information_header(uint64_t encrypted_size, uint32_t data_size, const header_fields& fields,
+                                             bytes& out) {
   fve_metadata_block_header_v2 h{};
   std::memcpy(h.signature, kFveSignature, 8);
   h.big_end_used_size = uint16_t((data_size + sizeof h) / 16);
   h.version = 2;
-  if (encrypted_size != 0) {
-    h.curr_state = 4, h.next_state = 4;
-  } else if (paused_) {
-    h.curr_state = 3, h.next_state = 4;
-  } else {
-    h.curr_state = 1, h.next_state = 1;
-  }
+  h.curr_state = fields.curr_state;
+  h.next_state = fields.next_state;
   h.encrypted_volume_size = encrypted_size;
+  h.convert_size = fields.convert_size;
   h.nb_backup_sectors = sector_size() ? uint32_t(vblock_size() / sector_size()) : 0;
   const auto info = information_offset();
   for (int i = 0; i < 3; ++i) h.information_offset[i] = info[i];
@@ -220,12 +227,17 @@ bool builder_information::checksum_from_vmk(uint64_t time, const bytes& block, b
 }
 
 bool builder_information::build_information(uint64_t encrypted_size, const bytes& entries, bytes& out) {
+  return build_information(encrypted_size, entries, out, default_fields(encrypted_size));
+}
+
+bool builder_information::build_information(uint64_t encrypted_size, const bytes& entries, bytes& out,
+                                            const header_fields& fields) {
   if (out.size() != information_block_size()) return false;
   bytes eh, header, record;
   entries_header(uint32_t(entries.size()), utils::get_utc_timestamp(), eh);
   bytes padded = entries;
   padded.resize(utils::alignup2(padded.size(), 16), 0);
-  information_header(encrypted_size, uint32_t(padded.size() + eh.size()), header);
+  information_header(encrypted_size, uint32_t(padded.size() + eh.size()), fields, header);
   bytes block = header;
   block.insert(block.end(), eh.begin(), eh.end());
   block.insert(block.end(), padded.begin(), padded.end());

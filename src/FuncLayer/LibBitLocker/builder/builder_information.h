@@ -22,9 +22,20 @@ class builder_information : public builder_dbr {
   bool build_entries(bytes& out);
   // A whole block from `entries` into `out`, which must hold 65536 bytes.
   bool build_information(uint64_t encrypted_size, const bytes& entries, bytes& out);
+  // The header fields a conversion records: conversion state, target state
+  // and the convert-size field (ConversionJournal.h).
+  struct header_fields {
+    uint16_t curr_state = 1;
+    uint16_t next_state = 1;
+    uint32_t convert_size = 0;
+  };
+  bool build_information(uint64_t encrypted_size, const bytes& entries, bytes& out, const header_fields& fields);
 
   bool entries_header(uint32_t entries_size, uint64_t time, bytes& out) const;
   bool information_header(uint64_t encrypted_size, uint32_t data_size, bytes& out);
+  bool information_header(uint64_t encrypted_size, uint32_t data_size, const header_fields& fields, bytes& out);
+  // The fields a block of `encrypted_size` gets by default.
+  header_fields default_fields(uint64_t encrypted_size) const;
   bool checksum_from_vmk(uint64_t time, const bytes& block, bytes& out);
   bool entry_property_from_hash(uint64_t time, uint32_t counter, const bytes& block, bytes& out) const;
   bool entry_virtualized_block(bool encrypting, bool paused, bytes& out);

@@ -67,4 +67,12 @@ bool builder_metadata::build_keys(const std::string& password) {
   return ok;
 }
 
+void builder_metadata::take_progress(uint64_t encrypted_size, uint16_t curr_state, uint16_t next_state,
+                                     conversion_journal journal) {
+  encrypted_volume_size_ = encrypted_size;
+  curr_state_ = curr_state;
+  next_state_ = next_state;
+  journal_ = std::move(journal);
+}
+
 }  // namespace bitlocker::builder

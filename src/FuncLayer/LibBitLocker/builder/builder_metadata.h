@@ -21,6 +21,12 @@ class builder_metadata : public builder_eow_information {
   // FVEK and VMK (all from the system's random source). False when the
   // random source failed; the registry is then empty.
   bool build_keys(const std::string& password);
+  // The encryption method of new key material (before build_keys).
+  void set_algorithm(uint16_t method) { algorithm_ = method; }
+
+  // Takes the state a conversion has just written to every metadata copy:
+  // the encrypted volume size, the header's two states and the journal.
+  void take_progress(uint64_t encrypted_size, uint16_t curr_state, uint16_t next_state, conversion_journal journal);
 };
 
 }  // namespace bitlocker::builder

@@ -61,6 +61,12 @@ class parser_eow_information : public parser_information {
   // relocated boot sectors when there are regions, else below the encrypted
   // volume size.
   bool encrypted_from_offset(uint64_t o) const;
+  // The sector at `o` holding `sector` (SectorSize bytes as read) is stored
+  // encrypted: by the journal of a running conversion where it covers `o`,
+  // else as encrypted_from_offset says.
+  bool stored_encrypted(uint64_t o, const uint8_t* sector) const {
+    return journal_.covers(o) ? journal_.encrypted(o, sector) : encrypted_from_offset(o);
+  }
   // Every region encrypted (decrypted); `skip` passes over the region of the
   // relocated boot sectors.
   bool full_encrypted(bool skip) const;

@@ -47,7 +47,10 @@ bool parser_information::parse_entries_header(const fve_metadata_entries_header&
   return h.version == 1 && h.header_size == sizeof h && h.size == h.copy_size && h.size >= sizeof h;
 }
 
-void parser_information::take_header(const fve_metadata_block_header_v2& h) {
+void parser_information::take_header(const fve_metadata_block_header_v2& h, conversion_journal journal) {
+  curr_state_ = h.curr_state;
+  next_state_ = h.next_state;
+  journal_ = std::move(journal);
   // A paused conversion (states 3 and 5); it decrypts when it heads for state 1.
   if (h.curr_state == 3 || h.curr_state == 5) paused_ = true;
   if (paused_ && h.next_state == 1) decrypt_ = true;
@@ -86,8 +89,16 @@ bool parser_information::parse_information(const uint8_t* data, size_t length) {
   }
   hash.bytes = block.sub(used + sizeof record, hash.header.size);
   if (utils::crc32(data, used) != record.crc32) return false;
+  // A copy written while a conversion ran carries the journal of its step
+  // in its tail; without an intact journal the copy cannot be trusted.
+  conversion_journal journal;
+  if (header.curr_state == conversion_journal::kRunningState && header.convert_size != 0 &&
+      !conversion_journal::parse(data, length, used + sizeof record + hash.header.size, header.convert_size,
+                                 header.encrypted_volume_size, volume_ctrl_.volume_size, journal)) {
+    return false;
+  }
 
-  take_header(header);
+  take_header(header, std::move(journal));
   take_entries_header(entries);
   const ByteView raw = block.sub(kEntriesStart, entries.copy_size - sizeof entries);
   raw_entries_ = raw.bytes();

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "FuncLayer/LibBitLocker/conversion/ConversionJournal.h"
 #include "FuncLayer/LibBitLocker/metadata/Types.h"
 #include "FuncLayer/LibBitLocker/parser/parse_entry.h"
 #include "FuncLayer/LibBitLocker/parser/parser_dbr.h"
@@ -51,7 +52,21 @@ class parser_information : public parser_dbr {
   virtual bool has_vblock_ext() const { return has_vblock_ext_; }
 
   const std::vector<uint8_t>& vmk_key() const { return vmk_key_; }
+  // The volume master key, known from an earlier unlock of the same volume:
+  // the next parse opens the volume without any protector key (and without
+  // a key stretch). Ignored unless it is 32 bytes.
+  void set_known_vmk(const std::vector<uint8_t>& vmk) {
+    if (vmk.size() == 32) vmk_key_ = vmk;
+  }
   uint32_t backup_sector_count() const { return nb_backup_sectors_; }
+  // The conversion state and target state of the block header taken last
+  // (1 decrypted, 2 converting, 3 and 5 paused, 4 encrypted).
+  uint16_t conversion_state() const { return curr_state_; }
+  uint16_t target_state() const { return next_state_; }
+  // The journal of a running conversion (ConversionJournal.h); inactive when
+  // the block taken last carries none.
+  conversion_journal& journal() { return journal_; }
+  const conversion_journal& journal() const { return journal_; }
 
   // Verifies one 65536-byte copy and takes it in; see last_status() for why
   // it did not pass.
@@ -84,7 +99,7 @@ class parser_information : public parser_dbr {
 
   bool parse_information_header(const metadata::fve_metadata_block_header_v2& header) const;
   bool parse_entries_header(const metadata::fve_metadata_entries_header& header) const;
-  void take_header(const metadata::fve_metadata_block_header_v2& header);
+  void take_header(const metadata::fve_metadata_block_header_v2& header, conversion_journal journal);
   void take_entries_header(const metadata::fve_metadata_entries_header& header);
   parse_status parse_entries(const entry_list& list);
   parse_status parse_entry_vmk(const entry_ref& entry);
@@ -132,6 +147,9 @@ class parser_information : public parser_dbr {
   protector_registry protectors_;
   std::vector<uint8_t> raw_entries_;
   bool has_vblock_ext_ = false;
+  uint16_t curr_state_ = 0;
+  uint16_t next_state_ = 0;
+  conversion_journal journal_;
   parse_status status_ = parse_status::damaged;
   std::vector<derived_key> derived_;
 };

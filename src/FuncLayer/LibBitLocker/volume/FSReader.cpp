@@ -6,7 +6,7 @@
 
 namespace volume::fs {
 
-FSReader::FSReader(int descriptor) : Reader(descriptor, 0) {}
+FSReader::FSReader(int descriptor, uint64_t offset) : Reader(descriptor, offset) {}
 
 uint64_t FSReader::total_sectors() const { throw VolumeManagerException("Not implemented"); }
 

@@ -12,8 +12,9 @@ namespace volume::fs {
 
 class FSReader : public Reader {
  public:
-  // Reads the descriptor's first 4096 bytes (ReaderException otherwise).
-  explicit FSReader(int descriptor);
+  // Reads the volume's first 4096 bytes, at `offset` on the descriptor
+  // (ReaderException otherwise).
+  explicit FSReader(int descriptor, uint64_t offset = 0);
 
   virtual uint64_t sector_size() const { return volume_ctrl_.bytes_per_sector; }
   virtual uint64_t sectors_per_cluster() const { return volume_ctrl_.sectors_per_cluster; }
@@ -41,7 +42,7 @@ namespace volume::fs::ntfs {
 // carries "-FVE-FS-" where NTFS has its name) the geometry reads as 0.
 class NTFSReader : public FSReader {
  public:
-  explicit NTFSReader(int descriptor) : FSReader(descriptor) {}
+  explicit NTFSReader(int descriptor, uint64_t offset = 0) : FSReader(descriptor, offset) {}
 
   // The boot record when it is an NTFS boot sector (name "NTFS    " and the
   // end marker 0xAA55); nullptr otherwise.

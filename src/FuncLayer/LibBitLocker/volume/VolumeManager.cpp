@@ -3,6 +3,12 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "FuncLayer/LibBitLocker/volume/VolumeException.h"
 
 namespace volume {
 
@@ -17,17 +23,24 @@ uint64_t descriptorSize(int fd) {
 }
 }  // namespace
 
-Manager::Manager(int descriptor, uint64_t offset)
+Manager::Manager(int descriptor, uint64_t offset, uint64_t length)
     : starting_offset_(offset), fs_descriptor_(descriptor) {
-  raw_writer_ = std::make_shared<Writer>(descriptor, offset);
-  raw_reader_ = std::make_shared<Reader>(descriptor, offset);
   const uint64_t size = descriptorSize(descriptor);
   volume_size_ = size > offset ? size - offset : 0;
+  if (length != 0) volume_size_ = std::min(volume_size_, length);
+  // A window shorter than the descriptor bounds every transfer.
+  const uint64_t limit = length != 0 ? volume_size_ : 0;
+  raw_writer_ = std::make_shared<Writer>(descriptor, offset, limit);
+  raw_reader_ = std::make_shared<Reader>(descriptor, offset, limit);
   AttachVolume();
 }
 
+void Manager::Flush() const {
+  if (::fdatasync(fs_descriptor_) != 0 && errno != EINVAL) throw WriterException("Failed to flush data");
+}
+
 void Manager::AttachVolume() {
-  fs_reader_ = std::make_shared<fs::ntfs::NTFSReader>(fs_descriptor_);
+  fs_reader_ = std::make_shared<fs::ntfs::NTFSReader>(fs_descriptor_, starting_offset_);
   fs_reader_->volume_ctrl().volume_size = VolumeSize();
   fs_reader_->volume_ctrl().alloc_size = BytesPerPhysicalSector();
 }

@@ -17,8 +17,10 @@ namespace volume {
 class Manager {
  public:
   // Raises ReaderException "Failed to read data" when the volume's first
-  // 4096 bytes cannot be read (a descriptor of -1 included).
-  Manager(int descriptor, uint64_t offset);
+  // 4096 bytes cannot be read (a descriptor of -1 included). `length` 0: the
+  // volume runs to the descriptor's end; otherwise it is that long (a
+  // partition inside a disk) and no transfer reaches past it.
+  Manager(int descriptor, uint64_t offset, uint64_t length = 0);
   virtual ~Manager() = default;
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
@@ -28,6 +30,9 @@ class Manager {
   virtual uint64_t VolumeSize() const { return volume_size_; }
   virtual uint64_t StartingOffset() const { return starting_offset_; }
   virtual uint64_t BytesPerPhysicalSector() const { return bytes_per_physical_sector_; }
+  // Waits until everything written has reached the device; raises
+  // WriterException "Failed to flush data" when it cannot.
+  virtual void Flush() const;
 
   const std::shared_ptr<Reader>& RawReader() const { return raw_reader_; }
   const std::shared_ptr<Writer>& RawWriter() const { return raw_writer_; }

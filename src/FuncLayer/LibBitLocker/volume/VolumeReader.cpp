@@ -10,17 +10,21 @@
 namespace volume {
 
 namespace {
-// The end of the transfer must stay a valid file offset.
-bool rangeOk(uint64_t base, uint64_t offset, size_t count) {
+// The end of the transfer must stay a valid file offset, and inside the
+// window when it has a limit.
+bool rangeOk(uint64_t base, uint64_t limit, uint64_t offset, size_t count) {
   constexpr uint64_t kMax = uint64_t(std::numeric_limits<off_t>::max());
+  if (limit != 0 && (offset > limit || count > limit - offset)) return false;
   return offset <= kMax - base && count <= kMax - base - offset;
 }
 }  // namespace
 
-Reader::Reader(int descriptor, uint64_t base) : handle_(descriptor), base_(base) { refresh(0); }
+Reader::Reader(int descriptor, uint64_t base, uint64_t limit) : handle_(descriptor), base_(base), limit_(limit) {
+  refresh(0);
+}
 
 bool Reader::read(void* buffer, size_t count, uint64_t offset) const {
-  if (!rangeOk(base_, offset, count)) throw ReaderException("Failed to read data");
+  if (!rangeOk(base_, limit_, offset, count)) throw ReaderException("Failed to read data");
   auto* out = static_cast<uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {
@@ -37,7 +41,7 @@ void Reader::refresh(uint64_t offset) {
 }
 
 bool Writer::write(const void* buffer, size_t count, uint64_t offset) const {
-  if (!rangeOk(base_, offset, count)) throw WriterException("Failed to write data");
+  if (!rangeOk(base_, limit_, offset, count)) throw WriterException("Failed to write data");
   const auto* in = static_cast<const uint8_t*>(buffer);
   size_t done = 0;
   while (done < count) {

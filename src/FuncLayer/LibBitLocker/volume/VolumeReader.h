@@ -18,8 +18,8 @@ class Reader {
   static constexpr size_t kBootRecordSize = 4096;
 
   // Reads the boot record (4096 bytes at `base`); raises ReaderException when
-  // it cannot.
-  Reader(int descriptor, uint64_t base);
+  // it cannot. `limit` not 0: no read reaches past that many bytes from base.
+  Reader(int descriptor, uint64_t base, uint64_t limit = 0);
   virtual ~Reader() = default;
 
   virtual int handle() const { return handle_; }
@@ -34,12 +34,14 @@ class Reader {
  protected:
   int handle_ = -1;
   uint64_t base_ = 0;
+  uint64_t limit_ = 0;
   std::array<uint8_t, kBootRecordSize> boot_record_{};
 };
 
 class Writer {
  public:
-  Writer(int descriptor, uint64_t base) : handle_(descriptor), base_(base) {}
+  // `limit` not 0: no write reaches past that many bytes from base.
+  Writer(int descriptor, uint64_t base, uint64_t limit = 0) : handle_(descriptor), base_(base), limit_(limit) {}
   virtual ~Writer() = default;
 
   virtual int handle() const { return handle_; }
@@ -50,6 +52,7 @@ class Writer {
  private:
   int handle_ = -1;
   uint64_t base_ = 0;
+  uint64_t limit_ = 0;
 };
 
 }  // namespace volume

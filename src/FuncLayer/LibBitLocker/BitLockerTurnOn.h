@@ -1,0 +1,90 @@
+// BitLockerTurnOn: turns a plain NTFS volume into a BitLocker volume in place,
+// with a password protector and a recovery password, in the form Windows
+// gives its own volumes: three metadata copies, the file system's boot
+// sectors relocated and encrypted, no conversion regions.
+//
+//   BitLockerTurnOn t;
+//   t.open("/dev/disk4s2");          // or an image file
+//   t.prepare("password");           // layout, keys, BitLocker boot sector
+//   t.run(callback, context);        // encrypts, step by step
+//   t.recoveryPassword();
+//
+// prepare() places the metadata copies and the relocated boot sectors in
+// clusters the NTFS allocation bitmap marks free (zeroed ones first), spread
+// over the volume, copies the boot sectors there in the clear and only then
+// writes the metadata (nothing encrypted yet) and the BitLocker boot sector:
+// from that write on the volume is a BitLocker volume whose view is the
+// original file system. The pass records its progress as it goes
+// (BitLockerManager::Encryption), so a volume stopped or killed at any point
+// unlocks, reads correctly, and is finished by prepare() and run() again
+// with the same password (or turned off).
+//
+// The NTFS file system is not told about the clusters the BitLocker
+// structures occupy: a writer of the decrypted volume must keep clear of
+// them (PlainVolume::ZeroRanges lists them).
+//
+// The caller checks that the volume is not mounted before prepare(). Key
+// derivation runs in prepare(): never on the interface thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "FuncLayer/LibBitLocker/BitLockerError.h"
+#include "FuncLayer/LibBitLocker/BitLockerManager.h"
+#include "FuncLayer/LibBitLocker/VolumeDevice.h"
+
+namespace vc {
+class DeviceNodes;
+}
+
+namespace bitlocker {
+
+class BitLockerTurnOn {
+ public:
+  // `nodes` null: plain paths only.
+  explicit BitLockerTurnOn(const vc::DeviceNodes* nodes);
+  // The machine's device nodes.
+  BitLockerTurnOn();
+  ~BitLockerTurnOn();
+
+  BitLockerError open(const std::string& path);
+  // A plain NTFS volume is laid out and started; a BitLocker volume whose
+  // turn-on was stopped is unlocked with `password` to go on (one that is
+  // encrypted to its end already leaves run() nothing to do).
+  // NotConvertible for a BitLocker volume whose conversion is a turn-off.
+  BitLockerError prepare(const std::string& password);
+  // The encryption method of a new volume, 0x8000 to 0x8005; before
+  // prepare(). The engine's own (AES-CBC 128) otherwise.
+  void setMethod(uint16_t method) { method_ = method; }
+  // The encryption pass; Finished, Stopped (the callback said so) or an error.
+  BitLockerError run(BitLockerManager::ProgressCallback callback, void* context);
+  BitLockerManager::ConversionEnd end() const {
+    if (done_) return BitLockerManager::ConversionEnd::Finished;
+    return engine_ ? engine_->LastConversionEnd() : BitLockerManager::ConversionEnd::None;
+  }
+  // The recovery password of a new volume; empty for a resumed one.
+  const std::string& recoveryPassword() const { return recovery_; }
+
+  // For tests: the engine, made by open().
+  BitLockerManager* engine() { return engine_.get(); }
+  // Makes the engine (tests give one that injects faults).
+  using EngineFactory = std::function<std::unique_ptr<BitLockerManager>()>;
+  void setEngineFactory(EngineFactory make) { make_ = std::move(make); }
+
+ private:
+  BitLockerError layout();
+
+  const vc::DeviceNodes* nodes_;
+  std::string path_;
+  VolumeDevice device_;
+  std::unique_ptr<BitLockerManager> engine_;
+  EngineFactory make_;
+  std::string recovery_;
+  bool resumed_ = false;
+  bool done_ = false;
+  uint16_t method_ = 0;
+};
+
+}  // namespace bitlocker

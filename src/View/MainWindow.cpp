@@ -1,0 +1,128 @@
+#include "View/MainWindow.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "View/SystemControlButton.h"
+
+namespace {
+
+const char* const kImageStem[] = {"icon_system_close", "icon_system_minimize", "icon_system_zoom"};
+
+}  // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  titleBar_ = new QWidget(this);
+  titleBar_->setObjectName(QStringLiteral("titleBar"));
+  setContentView(new QWidget);
+  for (int i = 0; i < 3; ++i) {
+    auto kind = ButtonKind(i);
+    auto* b = new SystemControlButton(titleBar_);
+    QString stem = QLatin1String(kImageStem[i]);
+    b->setImageNames(stem + QLatin1String("_normal"), stem + QLatin1String("_hover"),
+                     stem + QLatin1String("_pressed"), stem + QLatin1String("_disable"));
+    b->resize(b->sizeHint());
+    b->onClick = [this, kind] { act(kind); };
+    buttons_[std::size_t(i)] = b;
+  }
+  layoutTitleBarButtons();
+}
+
+void MainWindow::setContentView(QWidget* view) {
+  delete content_.data();
+  content_ = view;
+  if (!view) return;
+  view->setParent(this);
+  view->setGeometry(rect());
+  view->show();
+  if (titleBar_) titleBar_->raise();
+}
+
+SystemControlButton* MainWindow::standardWindowButton(ButtonKind kind) const { return buttons_[std::size_t(kind)]; }
+
+QPoint MainWindow::buttonOrigin(ButtonKind kind) { return {kButtonInset + int(kind) * kButtonStep, kButtonInset}; }
+
+bool MainWindow::allows(ButtonKind kind) const {
+  Qt::WindowFlags f = windowFlags();
+  if (!(f & Qt::CustomizeWindowHint)) return true;
+  switch (kind) {
+    case ButtonKind::close:
+      return f.testFlag(Qt::WindowCloseButtonHint);
+    case ButtonKind::miniaturize:
+      return f.testFlag(Qt::WindowMinimizeButtonHint);
+    case ButtonKind::zoom:
+      return f.testFlag(Qt::WindowMaximizeButtonHint);
+  }
+  return true;
+}
+
+void MainWindow::layoutTitleBarButtons() {
+  titleBar_->setGeometry(0, 0, width(), kTitleBarHeight);
+  titleBar_->raise();
+  if (content_) content_->setGeometry(rect());
+  QRegion shown;
+  for (int i = 0; i < 3; ++i) {
+    SystemControlButton* b = buttons_[std::size_t(i)];
+    b->move(buttonOrigin(ButtonKind(i)));
+    b->setVisible(allows(ButtonKind(i)));
+    if (b->isVisibleTo(titleBar_)) shown += b->geometry();
+  }
+  // The area takes its buttons' clicks only; an empty mask would be none.
+  titleBar_->setVisible(!shown.isEmpty());
+  if (!shown.isEmpty()) titleBar_->setMask(shown);
+}
+
+void MainWindow::act(ButtonKind kind) {
+  switch (kind) {
+    case ButtonKind::close:
+      close();
+      break;
+    case ButtonKind::miniaturize:
+      showMinimized();
+      break;
+    case ButtonKind::zoom:
+      isMaximized() ? showNormal() : showMaximized();
+      break;
+  }
+}
+
+bool MainWindow::event(QEvent* event) {
+  bool handled = QWidget::event(event);
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Resize:
+    case QEvent::LayoutRequest:
+    case QEvent::WindowStateChange:
+    case QEvent::ParentChange:
+      layoutTitleBarButtons();
+      break;
+    default:
+      break;
+  }
+  return handled;
+}
+
+void MainWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || event->position().y() >= kTitleBarHeight) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  // The platform moves the window where it can; otherwise we follow the pointer.
+  dragging_ = !(windowHandle() && windowHandle()->startSystemMove());
+  dragGrab_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+  event->accept();
+}
+
+void MainWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) {
+    QWidget::mouseMoveEvent(event);
+    return;
+  }
+  move(event->globalPosition().toPoint() - dragGrab_);
+}
+
+void MainWindow::mouseReleaseEvent(QMouseEvent* event) {
+  dragging_ = false;
+  QWidget::mouseReleaseEvent(event);
+}

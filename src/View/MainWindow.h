@@ -1,0 +1,70 @@
+// MainWindow: the window class of the application's main window. The
+// window draws no platform frame: its content view fills it whole, and a
+// title-bar area of its own lies over the content's top edge. That area
+// holds the three standard buttons - close, minimise, zoom - which act on
+// the window itself, at fixed places: 18 points in from the window's
+// top-left corner, 18 points apart (left edge to left edge), on one line.
+// The area takes only its buttons' clicks: the content beneath gets the
+// rest, and a press there that no control of the content takes drags the
+// window.
+//
+// The buttons are placed again at every layout pass of the window (showing,
+// resizing, a change of state), so they keep their place whatever the
+// window's size. A button shows while the window's flags allow it: the
+// window helpers that hide title-bar buttons work here too. The main
+// window's controller hides all three and shows its own buttons instead.
+//
+// close() is QWidget's own; what closing the main window does to the
+// application is for its controllers to decide.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <QPoint>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+
+#include "Kit/Nib.h"
+
+class SystemControlButton;
+
+class MainWindow : public QWidget, public vc::kit::NibObject {
+  Q_OBJECT
+ public:
+  enum class ButtonKind { close = 0, miniaturize = 1, zoom = 2 };
+  static constexpr int kButtonInset = 18;  // from the title-bar area's left and top edges
+  static constexpr int kButtonStep = 18;   // left edge to left edge
+  static constexpr int kTitleBarHeight = 50;
+
+  explicit MainWindow(QWidget* parent = nullptr);
+
+  // The content view fills the window; the window owns it.
+  QWidget* contentView() const { return content_; }
+  void setContentView(QWidget* view);
+  QWidget* titleBarView() const { return titleBar_; }
+  SystemControlButton* standardWindowButton(ButtonKind kind) const;
+
+  // Places the standard buttons (the window does so itself at each pass).
+  void layoutTitleBarButtons();
+  // Where the top-left corner of a standard button goes in the title-bar
+  // area (pure).
+  static QPoint buttonOrigin(ButtonKind kind);
+
+ protected:
+  bool event(QEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  bool allows(ButtonKind kind) const;
+  void act(ButtonKind kind);
+
+  QPointer<QWidget> content_;
+  QWidget* titleBar_ = nullptr;
+  std::array<SystemControlButton*, 3> buttons_{};
+  QPoint dragGrab_;
+  bool dragging_ = false;
+};

@@ -1,0 +1,196 @@
+// A turn-off or turn-on that fails, dies or tears a write at any point leaves
+// a volume that our reader still decrypts to the same bytes, and running the
+// conversion again finishes it to the same result. The faults come from an
+// engine whose n-th write fails (FaultyEngine), for every n of a pass, and
+// from a child process doing the pass that is killed with SIGKILL.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "BitLockerFixtures.h"
+#include "ConversionVolumes.h"
+#include "FaultyEngine.h"
+#include "FuncLayer/DiskImage.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using bitlocker::BitLockerError;
+using bitlocker::BitLockerManager;
+using bitlocker::Credential;
+using vctest::bitlocker::FaultyEngine;
+using vctest::bitlocker::Key;
+using vctest::bitlocker::sha256File;
+
+constexpr uint64_t kMiB = 1ull << 20;
+constexpr uint64_t kStep = kMiB;
+const Credential kPassword{Credential::Kind::Password, "crash-safety"};
+
+// One BitLocker volume made by the engine from an NTFS volume with files,
+// shared by the tests of a process.
+struct Volumes {
+  vctest::TempDir dir;
+  std::string original = dir / "original.img", encrypted = dir / "encrypted.img";
+  std::string plainSha;
+  Key key{kPassword};
+  Volumes() {
+    vctest::bitlocker::makeNtfsWithFiles(original, 8 * kMiB);
+    vctest::copySparse(original, encrypted);
+    EXPECT_TRUE(vctest::bitlocker::turnOn(encrypted, kPassword.secret).finished());
+    plainSha = sha256File(original);
+    key = Key::remembered(encrypted, kPassword);
+  }
+  static Volumes& shared() {
+    static Volumes v;
+    return v;
+  }
+};
+
+std::string copyOf(const vctest::TempDir& dir, const std::string& from, const std::string& name) {
+  const std::string to = dir / name;
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  return to;
+}
+
+uint64_t writesOfACleanTurnOff(const std::string& encrypted, const Key& credential, uint64_t step) {
+  vctest::TempDir dir;
+  const std::string volume = copyOf(dir, encrypted, "count.img");
+  uint64_t writes = 0;
+  EXPECT_TRUE(vctest::bitlocker::turnOff(volume, credential, [&] { return FaultyEngine::counting(&writes); }, step)
+                  .finished());
+  return writes;
+}
+
+const char* kindName(FaultyEngine::Kind kind) {
+  return kind == FaultyEngine::Kind::Fail ? "fail" : kind == FaultyEngine::Kind::Crash ? "crash" : "tear";
+}
+
+// After a fault at write `n`: the volume reads as before, and a new turn-off
+// finishes it.
+void faultAndResume(const std::string& encrypted, const Key& credential, const std::string& viewSha,
+                    const std::string& plainSha, uint64_t n, FaultyEngine::Kind kind, uint64_t step) {
+  SCOPED_TRACE(std::string(kindName(kind)) + " at write " + std::to_string(n));
+  vctest::TempDir dir;
+  const std::string volume = copyOf(dir, encrypted, "volume.img");
+  const auto out = vctest::bitlocker::turnOff(
+      volume, credential, [&] { return std::make_unique<FaultyEngine>(n, kind); }, step);
+  EXPECT_FALSE(out.finished());
+  EXPECT_EQ(vctest::bitlocker::readerSha256(volume, credential), viewSha);
+  const auto again = vctest::bitlocker::turnOff(volume, credential, {}, step);
+  ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
+  EXPECT_EQ(sha256File(volume), plainSha);
+}
+
+TEST(BitLockerCrashSafety, TurnOffSurvivesAFaultAtEveryWrite) {
+  const Volumes& v = Volumes::shared();
+  const uint64_t writes = writesOfACleanTurnOff(v.encrypted, v.key, kStep);
+  ASSERT_GT(writes, 30u);
+  for (uint64_t n = 0; n < writes; ++n) {
+    faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, n, FaultyEngine::Kind::Crash, kStep);
+    if (n % 4 == 0) faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, n, FaultyEngine::Kind::Tear, kStep);
+    if (n % 4 == 2) faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, n, FaultyEngine::Kind::Fail, kStep);
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A Windows-made volume, faults spread over its decryption pass.
+TEST(BitLockerCrashSafety, WindowsVolumeSurvivesFaultsAcrossThePass) {
+  const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128");
+  const Key key = Key::remembered(f.path, {Credential::Kind::Password, f.password});
+  const uint64_t step = 8 * kMiB;
+  const uint64_t writes = writesOfACleanTurnOff(f.path, key, step);
+  for (uint64_t n : {uint64_t(1), writes / 3, writes / 2 + 1, writes - 12}) {
+    faultAndResume(f.path, key, f.sha256, f.sha256, n, FaultyEngine::Kind::Crash, step);
+  }
+  faultAndResume(f.path, key, f.sha256, f.sha256, writes * 2 / 3, FaultyEngine::Kind::Tear, step);
+}
+
+TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
+  const Volumes& v = Volumes::shared();
+  std::mt19937 random(std::random_device{}());
+  for (int reports : {1, 4, 9}) {
+    SCOPED_TRACE("killed after " + std::to_string(reports) + " steps");
+    vctest::TempDir dir;
+    const std::string volume = copyOf(dir, v.encrypted, "volume.img");
+    int pipeFds[2], holdFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(::pipe(holdFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      ::close(holdFds[1]);
+      int steps = 0;
+      vctest::bitlocker::turnOff(volume, v.key, {}, kStep / 2, [&](uint64_t, uint64_t) {
+        // However slowly the parent is scheduled, the pass never gets past
+        // the step after the one it waits for: the kill lands mid-pass.
+        char hold;
+        if (++steps > reports + 1) return ::read(holdFds[0], &hold, 1) == 1;
+        return ::write(pipeFds[1], "s", 1) == 1;
+      });
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    ::close(holdFds[0]);
+    char c;
+    for (int i = 0; i < reports && ::read(pipeFds[0], &c, 1) == 1; ++i) {
+    }
+    ::usleep(std::uniform_int_distribution<useconds_t>(0, 4000)(random));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipeFds[0]);
+    ::close(holdFds[1]);
+    EXPECT_EQ(vctest::bitlocker::readerSha256(volume, v.key), v.plainSha);
+    const auto again = vctest::bitlocker::turnOff(volume, v.key);
+    ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
+    EXPECT_EQ(sha256File(volume), v.plainSha);
+  }
+}
+
+// A turn-on that dies leaves the file system readable, plain or through
+// the reader, and turning on again with the same password finishes it.
+TEST(BitLockerCrashSafety, TurnOnSurvivesFaultsAcrossThePass) {
+  const Volumes& v = Volumes::shared();
+  uint64_t writes = 0;
+  {
+    vctest::TempDir dir;
+    const std::string volume = copyOf(dir, v.original, "count.img");
+    ASSERT_TRUE(vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr,
+                                          [&] { return FaultyEngine::counting(&writes); }, kStep)
+                    .finished());
+  }
+  for (uint64_t n : {uint64_t(0), uint64_t(2), uint64_t(5), writes / 2, writes - 1}) {
+    SCOPED_TRACE("crash at write " + std::to_string(n));
+    vctest::TempDir dir;
+    const std::string volume = copyOf(dir, v.original, "volume.img");
+    EXPECT_FALSE(vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr,
+                                           [&] { return std::make_unique<FaultyEngine>(n, FaultyEngine::Kind::Crash); },
+                                           kStep)
+                     .finished());
+    const bool turnedOn = vctest::readAt(volume, 3, 8) == "-FVE-FS-";
+    // Until its boot sector is written the volume is the plain file system,
+    // with only its free clusters touched.
+    if (turnedOn) {
+      EXPECT_EQ(vctest::bitlocker::readerSha256(volume, kPassword), v.plainSha);
+    } else {
+      EXPECT_EQ(vctest::runTool({"ntfscat", volume, "big.bin"}).out, vctest::bitlocker::bigFile());
+    }
+    const auto again = vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr, {}, kStep);
+    ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
+    if (turnedOn) {
+      EXPECT_EQ(vctest::bitlocker::readerSha256(volume, kPassword), v.plainSha);
+    }
+    ASSERT_TRUE(vctest::bitlocker::turnOff(volume, kPassword).finished());
+    EXPECT_EQ(vctest::runTool({"ntfscat", volume, "big.bin"}).out, vctest::bitlocker::bigFile());
+    EXPECT_EQ(vctest::runTool({"ntfsfix", "-n", volume}).status, 0);
+  }
+}
+
+}  // namespace

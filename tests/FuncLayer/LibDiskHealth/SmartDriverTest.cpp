@@ -1,0 +1,164 @@
+// The SAT SMART driver set-up and the system checks around it, on macsim.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
+#include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
+#include "FuncLayer/LibDiskHealth/SmartSystemChecks.h"
+#include "FuncLayer/MacsimHelpers.h"
+#include "Platform/Paths.h"
+#include "Platform/SystemTools.h"
+#include "support/MacsimMachine.h"
+#include "support/TempDir.h"
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Records every administrator run; runs it for real only when this process
+// already has the rights (nothing here asks for a password).
+class TestLauncher : public vc::PrivilegedLauncher {
+ public:
+  vc::ProcessResult run(const vc::ProcessSpec& spec) override {
+    calls.push_back(spec);
+    if (::geteuid() == 0) return vc::ProcessRunner::shared().run(spec);
+    vc::ProcessResult ok;
+    ok.started = true;
+    ok.exitStatus = 0;
+    return ok;
+  }
+  std::vector<vc::ProcessSpec> calls;
+};
+
+// A bundle whose path a shell would read as commands.
+std::string makeBundle(const vctest::TempDir& dir, const std::string& version) {
+  const std::string bundle = dir / "Volcraft '; touch PWNED; '.app";
+  const std::string folder = bundle + "/Contents/DiskHealth/driver_os" + version;
+  EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTDriver.kext/Contents"));
+  EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTLib.plugin/Contents"));
+  vctest::writeFile(folder + "/SATSMARTDriver.kext/Contents/Info.plist", "driver " + version);
+  vctest::writeFile(folder + "/SATSMARTLib.plugin/Contents/Info.plist", "plugin " + version);
+  return bundle;
+}
+
+class SmartDriverOnMacsim : public ::testing::Test {
+ protected:
+  void setSystem(const std::string& key, const nlohmann::json& value) {
+    nlohmann::json m = machine.machine();
+    m["system"][key] = value;
+    machine.writeMachine(m);
+  }
+
+  vctest::MacsimMachine machine;
+  vctest::TempDir dir;
+  TestLauncher launcher;
+  SmartDriverSetup setup{&launcher};
+};
+
+TEST_F(SmartDriverOnMacsim, InstallIsOneAdministratorRunWithThePathsAsArguments) {
+  setup.setBundlePath(makeBundle(dir, "11.0"));
+  ASSERT_TRUE(setup.installATASmartDriver());
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  const vc::ProcessSpec& run = launcher.calls.front();
+  ASSERT_GE(run.args.size(), 7u);
+  EXPECT_EQ(run.args[1].find("PWNED"), std::string::npos) << "the script text holds no path";
+  EXPECT_NE(run.args[3].find("driver_os11.0/SATSMARTLib.plugin"), std::string::npos);
+  EXPECT_NE(run.args[4].find("driver_os11.0/SATSMARTDriver.kext"), std::string::npos);
+  EXPECT_EQ(run.args[5], vc::Paths::extensionsFolder());
+  if (::geteuid() != 0) GTEST_SKIP() << "the copy itself needs administrator rights";
+  EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"), "driver 11.0");
+  EXPECT_TRUE(exists(vc::Paths::extensionsFolder() + "/SATSMARTLib.plugin/Contents/Info.plist"));
+  EXPECT_FALSE(exists(dir / "PWNED"));
+  EXPECT_FALSE(exists("PWNED"));
+  EXPECT_EQ(vctest::callsOf(machine, "kextload"), std::vector<vctest::Argv>{{setup.installedDriverPath()}});
+}
+
+TEST_F(SmartDriverOnMacsim, OlderSystemsTakeTheOlderDriverAndAMissingOneFails) {
+  setSystem("productVersion", "10.15.7");
+  setup.setBundlePath(makeBundle(dir, "10.15"));
+  ASSERT_TRUE(setup.installATASmartDriver());
+  EXPECT_NE(launcher.calls.back().args[4].find("driver_os10.15/"), std::string::npos);
+
+  setSystem("productVersion", "14.2");  // the bundle holds no driver_os11.0
+  EXPECT_FALSE(setup.installATASmartDriver());
+  EXPECT_EQ(launcher.calls.size(), 1u);
+}
+
+TEST_F(SmartDriverOnMacsim, LoadingAsksOnlyWhenInstalledAndNotRunning) {
+  setup.loadATASmartDriver();
+  EXPECT_TRUE(launcher.calls.empty()) << "nothing installed: nothing to load";
+  EXPECT_FALSE(setup.checkATASmartDriverIsRunning());
+
+  ASSERT_TRUE(vc::Paths::makeFolders(setup.installedDriverPath()));
+  setSystem("loadedKexts", {"com.example.other"});
+  EXPECT_FALSE(setup.checkATASmartDriverIsRunning());
+  setup.loadATASmartDriver();
+  setup.loadATASmartDriver();  // one prompt per process at most
+  ASSERT_EQ(launcher.calls.size(), 1u);
+  EXPECT_EQ(launcher.calls[0].program, vc::SystemTools::path("kextload"));
+  EXPECT_EQ(launcher.calls[0].args, std::vector<std::string>{setup.installedDriverPath()});
+
+  setSystem("loadedKexts", {SmartDriverSetup::kDriverIdentifier});
+  EXPECT_TRUE(setup.checkATASmartDriverIsRunning());
+  SmartDriverSetup fresh{&launcher};
+  fresh.loadATASmartDriver();
+  EXPECT_EQ(launcher.calls.size(), 1u) << "a running driver is not loaded again";
+}
+
+TEST_F(SmartDriverOnMacsim, LeftOverExtensionsOfOthersAreNeverDeleted) {
+  const std::string leftOver = vc::Paths::extensionsFolder() + "/twk_ntfs.kext";
+  ASSERT_TRUE(vc::Paths::makeFolders(leftOver));
+  DiskHealthCore core;
+  core.prepareClearEnviroment();
+  EXPECT_TRUE(exists(leftOver));
+}
+
+TEST_F(SmartDriverOnMacsim, BootPolicyIsReadOnlyOnAppleProcessorsAndKept) {
+  SmartSystemChecks intel;
+  EXPECT_TRUE(intel.checkSIPStatus("disk1s1"));
+  EXPECT_TRUE(vctest::callsOf(machine, "bputil").empty());
+  EXPECT_TRUE(intel.has_t2_chip());
+
+  setSystem("appleSilicon", true);
+  setSystem("cpuBrand", "Apple M1 Pro");
+  setSystem("kextsAllowed", true);
+  SmartSystemChecks arm;
+  EXPECT_TRUE(arm.has_m1_chip());
+  EXPECT_TRUE(arm.checkSIPStatus("disk1s1"));
+  const std::string group = machine.machine()["containers"][0]["volumes"][0]["groupUuid"];
+  const auto user = SmartSystemChecks::GetCurrentUserName();
+  ASSERT_TRUE(user);
+  EXPECT_EQ(vctest::callsOf(machine, "bputil"), (std::vector<vctest::Argv>{{"-d", "-v", group, "-u", *user}}));
+
+  setSystem("kextsAllowed", false);
+  EXPECT_TRUE(arm.checkSIPStatus("disk1s1")) << "the first answer is kept";
+  EXPECT_FALSE(SmartSystemChecks().checkSIPStatus("disk1s1"));
+}
+
+TEST_F(SmartDriverOnMacsim, SystemVolumeGroupOfTheNamedContainer) {
+  const std::string group = machine.machine()["containers"][0]["volumes"][0]["groupUuid"];
+  EXPECT_EQ(SmartSystemChecks::GetOSGroupUUID("disk1s1"), group);
+  EXPECT_EQ(SmartSystemChecks::GetOSGroupUUID("disk1s1s1"), group);
+  EXPECT_FALSE(SmartSystemChecks::GetOSGroupUUID("disk7s1"));
+}
+
+TEST(SmartSystemChecks, BootPolicyLines) {
+  struct Case {
+    const char* text;
+    bool allowed;
+  } cases[] = {
+      {"3rd Party Kexts Status (smb2): 1\n", true},
+      {"3rd Party Kexts Status (smb2): 0\n", false},
+      {"smb2 without a colon\nKexts (smb2): 1\n", true},
+      {"Kexts (smb2): 0\nKexts (smb2): 1\n", false},  // the first usable line decides
+      {"Security Mode (smb0): 1\n", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SmartSystemChecks::kextsAllowedIn(c.text), c.allowed) << c.text;
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+#include "View/MainWindow.h"
+
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "Extension/WindowExtension.h"
+#include "Kit/Simulate.h"
+#include "View/SystemControlButton.h"
+
+namespace {
+
+namespace Simulate = vc::kit::Simulate;
+using Kind = MainWindow::ButtonKind;
+
+class Window : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window.resize(800, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  }
+  QPoint cornerOf(Kind k) {
+    SystemControlButton* b = window.standardWindowButton(k);
+    return b->mapTo(&window, QPoint(0, 0));
+  }
+  MainWindow window;
+};
+
+TEST_F(Window, HoldsItsStandardButtons18PointsInAndApartWhateverItsSize) {
+  for (QSize size : {QSize(800, 500), QSize(1200, 720), QSize(420, 300)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    EXPECT_EQ(cornerOf(Kind::close), QPoint(18, 18));
+    EXPECT_EQ(cornerOf(Kind::miniaturize), QPoint(36, 18));
+    EXPECT_EQ(cornerOf(Kind::zoom), QPoint(54, 18));
+    EXPECT_EQ(window.contentView()->geometry(), window.rect());
+  }
+  EXPECT_TRUE(window.windowFlags() & Qt::FramelessWindowHint);
+}
+
+TEST_F(Window, ItsButtonsActOnTheWindowAndADisabledOneDoesNothing) {
+  window.standardWindowButton(Kind::zoom)->setEnabled(false);
+  Simulate::click(window.standardWindowButton(Kind::zoom));
+  EXPECT_FALSE(window.isMaximized());
+  window.standardWindowButton(Kind::zoom)->setEnabled(true);
+  Simulate::click(window.standardWindowButton(Kind::zoom));
+  EXPECT_TRUE(window.isMaximized());
+  Simulate::click(window.standardWindowButton(Kind::zoom));
+  EXPECT_FALSE(window.isMaximized());
+  Simulate::click(window.standardWindowButton(Kind::miniaturize));
+  EXPECT_TRUE(window.isMinimized());
+  window.showNormal();
+  Simulate::click(window.standardWindowButton(Kind::close));
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(Window, TheWindowHelpersHideItsButtonsAndTheContentTakesClicksBesideThem) {
+  hideAllButton(&window, true);
+  QApplication::processEvents();
+  for (Kind k : {Kind::close, Kind::miniaturize, Kind::zoom}) {
+    EXPECT_FALSE(window.standardWindowButton(k)->isVisible());
+  }
+  hideCloseButton(&window, false);
+  QApplication::processEvents();
+  EXPECT_TRUE(window.standardWindowButton(Kind::close)->isVisible());
+  EXPECT_EQ(cornerOf(Kind::close), QPoint(18, 18));
+
+  // A control of the content in the title-bar area takes its own clicks.
+  auto* own = new SystemControlButton(window.contentView());
+  own->setGeometry(100, 18, 14, 14);
+  own->show();
+  int clicks = 0;
+  own->onClick = [&] { ++clicks; };
+  QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, QPoint(107, 25));
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
