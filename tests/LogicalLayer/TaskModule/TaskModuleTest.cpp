@@ -50,7 +50,7 @@ TEST_F(TaskModuleTest, TypesPastTheTableBuildNothing) {
 
 TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
   TaskModule module;  // no engine factories but the built-in ones
-  for (uint64_t type : {0, 1, 14}) {
+  for (uint64_t type : {0, 1}) {
     int64_t err = 0;
     EXPECT_EQ(module.CreateTask(type, &err), 0u) << type;
     EXPECT_EQ(err, TaskModule::kEngineUnavailable) << type;
@@ -63,6 +63,8 @@ TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
   EXPECT_EQ(err, 0);
   for (uint64_t type : {3, 4, 5}) EXPECT_NE(module.CreateTask(type, &err), 0u) << type;  // so is the installer maker
   EXPECT_NE(module.CreateTask(6, &err), 0u);  // and the BitLocker turn-off
+  EXPECT_EQ(err, 0);
+  EXPECT_NE(module.CreateTask(14, &err), 0u);  // and the BitLocker mount through the NTFS write service
   EXPECT_EQ(err, 0);
   module.SetEngines({});
   EXPECT_NE(module.CreateTask(2, &err), 0u);
