@@ -60,7 +60,7 @@ void TwkNfsServerService::start_nfs_service() {
   }
 }
 
-int TwkNfsServerService::stop_nfs_service() {
+int32_t TwkNfsServerService::stop_nfs_service() {
   int r = server_->stop();
   std::string text = "Stop_nfs_service, errCode: " + std::to_string(r);
   vc::SystemLog::write(text);

@@ -24,7 +24,7 @@ class TwkNfsServerService final : public TwkNfsService {
   ~TwkNfsServerService() override;
 
   void start_nfs_service() override;
-  int stop_nfs_service() override;
+  int32_t stop_nfs_service() override;
   TwkNfsMountResultInfo mountNfsVolume(const std::string& identifier, const std::string& volumeName,
                                        const std::string& phyDiskIdentifier,
                                        const std::optional<std::string>& phyDiskName,

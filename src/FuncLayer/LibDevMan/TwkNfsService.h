@@ -45,10 +45,8 @@ class TwkNfsService {
 
   virtual ~TwkNfsService() = default;
 
-  // Start and stop of the service (application start and quit). stop: 0
-  // stopped (or nothing to stop), 1 refused (a served volume is busy).
+  // Starts the service (application start); failures are only logged.
   virtual void start_nfs_service() {}
-  virtual int stop_nfs_service() { return 0; }
   // Serves `identifier` read-write and mounts it. With credentials: the
   // first given and non-empty of password, recovery password, key file path
   // unlocks a BitLocker volume; a missing physical disk name fails at once.
