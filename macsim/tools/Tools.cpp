@@ -16,6 +16,7 @@ ToolFn findTool(const std::string& name) {
       {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
       {"kextunload", runRecordOnly}, {"cp", runCp},
       {"xattr", runXattr},           {"smartctl", runSmartctl},
+      {"mount", runMount},           {"umount", runUmount},
       // Not a system tool: it lives inside an installer application (see installer).
       {"createinstallmedia", runCreateInstallMedia},
   };

@@ -31,5 +31,8 @@ int runCp(ToolContext& ctx);
 int runXattr(ToolContext& ctx);
 // pmset, shutdown, reboot, kextload, kextunload: recorded in calls.jsonl, nothing else.
 int runRecordOnly(ToolContext& ctx);
+// The NFS mounts of the NTFS write service (tools/NfsMounts.cpp).
+int runMount(ToolContext& ctx);
+int runUmount(ToolContext& ctx);
 
 }  // namespace macsim

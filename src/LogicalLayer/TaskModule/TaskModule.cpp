@@ -7,6 +7,7 @@
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/BitLocker/BitLockerTask.h"
+#include "LogicalLayer/TaskModule/BitlockerNFSTask.h"
 #include "LogicalLayer/TaskModule/DiskManEject.h"
 #include "LogicalLayer/TaskModule/DiskManOpen.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeErase.h"
@@ -42,6 +43,7 @@ TaskEngines withBuiltInEngines(TaskEngines engines) {
   if (!engines.installer) engines.installer = std::make_shared<OsInstallerTaskFactory>();
   if (!engines.clone) engines.clone = std::make_shared<CloneTasks>();
   if (!engines.bitLocker) engines.bitLocker = std::make_shared<BitLockerTaskMaker>();
+  if (!engines.bitlockerNfs) engines.bitlockerNfs = std::make_shared<BitlockerNFSTaskFactory>();
   return engines;
 }
 

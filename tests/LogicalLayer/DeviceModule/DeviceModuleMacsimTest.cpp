@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "FakeServices.h"
@@ -214,9 +213,105 @@ class NoSafetyScanClock : public ProgressClock {
   const std::shared_ptr<ProgressClock> real_ = ProgressClock::System();
 };
 
-double WallSeconds() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
+// The real tools. Records when each scan began (every scan begins with the
+// volume-group listing) and, once armed, makes one change to the machine
+// just before the n-th tool run: a scan that the change cuts in two.
+class WatchedTools : public TwkToolRunner {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  void arm(int at, std::function<void()> change) {
+    std::lock_guard lock(m_);
+    at_ = at;
+    change_ = std::move(change);
+  }
+  bool fired() {
+    std::lock_guard lock(m_);
+    return !change_;
+  }
+  // The start of the last scan begun in (from, to); nothing when none was.
+  std::optional<Clock::time_point> scanBegun(Clock::time_point from, Clock::time_point to) {
+    std::lock_guard lock(m_);
+    std::optional<Clock::time_point> last;
+    for (const Clock::time_point at : scanStarts_) {
+      if (at > from && at < to) last = at;
+    }
+    return last;
+  }
+
+  std::optional<vc::PlistValue> DoCommand(const std::string& line) override {
+    const Running running(*this, line);
+    return inner_->DoCommand(line);
+  }
+  std::optional<vc::PlistValue> DoCommandInThread(const std::string& line) override {
+    const Running running(*this, line);
+    return inner_->DoCommandInThread(line);
+  }
+  bool ExecuteCommand(const std::string& line) override {
+    const Running running(*this, line);
+    return inner_->ExecuteCommand(line);
+  }
+  Output Run(const std::string& program, const std::vector<std::string>& arguments) override {
+    const Running running(*this, program);
+    return inner_->Run(program, arguments);
+  }
+  int32_t RunWithInput(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& input) override {
+    const Running running(*this, program);
+    return inner_->RunWithInput(program, arguments, input);
+  }
+
+  // Waits until no tool has run for `quiet` (a scanning monitor starts its
+  // next tool within a pass); false when that never happens.
+  bool waitForRest(std::chrono::milliseconds quiet) {
+    const auto giveUp = Clock::now() + kPassesBound;
+    std::unique_lock lock(m_);
+    while (Clock::now() < giveUp) {
+      if (running_ == 0 && Clock::now() - lastEnd_ >= quiet) return true;
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      lock.lock();
+    }
+    return false;
+  }
+
+ private:
+  // One tool run: what it is, for the scan starts and the armed change.
+  class Running {
+   public:
+    Running(WatchedTools& tools, const std::string& what) : tools_(tools) { tools_.started(what); }
+    ~Running() { tools_.ended(); }
+
+   private:
+    WatchedTools& tools_;
+  };
+
+  void started(const std::string& what) {
+    std::function<void()> change;
+    {
+      std::lock_guard lock(m_);
+      ++running_;
+      if (what.find("apfs listVolumeGroups") != std::string::npos) scanStarts_.push_back(Clock::now());
+      if (!change_ || at_-- > 0) return;
+      change = std::move(change_);
+      change_ = nullptr;
+    }
+    change();
+  }
+  void ended() {
+    std::lock_guard lock(m_);
+    --running_;
+    lastEnd_ = Clock::now();
+  }
+
+  const std::shared_ptr<TwkToolRunner> inner_ = TwkToolRunner::shared();
+  std::mutex m_;
+  int at_ = 0;
+  std::function<void()> change_;
+  std::vector<Clock::time_point> scanStarts_;
+  int running_ = 0;
+  Clock::time_point lastEnd_{};
+};
 
 const UIVolumeEntry* VolumeWithId(const DeviceModule::DiskList& disks, const std::string& id) {
   for (const UIDiskEntry& disk : disks) {
@@ -234,13 +329,15 @@ const UIVolumeEntry* VolumeWithId(const DeviceModule::DiskList& disks, const std
 // macsim - by the disk tool, or by attaching and detaching - is reported
 // once, as the whole new list, by a scan begun within 0.5 s of the change.
 // (The scan's own tool runs come on top; on a busy machine they take longer
-// than the monitor's reaction, so the call log tells when the scan began.)
+// than the monitor's reaction, so the test notes when the scan began.)
 TEST(DeviceModuleOnMacsim, ChangesAreReportedPromptlyAndRestStartsNoTool) {
   MacsimMachine machine(MacsimMachine::Kind::Demo);
   std::filesystem::copy_file(machine.path("images/stick.img"), machine.path("images/usb.img"));
   Reports reports;
-  DeviceModule module([] {
+  auto tools = std::make_shared<WatchedTools>();
+  DeviceModule module([&] {
     DeviceModule::Services services;
+    services.runner = tools;
     services.nfs = std::make_shared<FakeNfsService>();
     services.clock = std::make_shared<NoSafetyScanClock>();
     return services;
@@ -249,13 +346,7 @@ TEST(DeviceModuleOnMacsim, ChangesAreReportedPromptlyAndRestStartsNoTool) {
   module.InitEnv();
 
   auto atRest = [&](const char* after) {
-    // A scan under way ends (with the 0.1 s passes, a scanning monitor runs
-    // a tool in every 0.3 s).
-    const auto giveUp = std::chrono::steady_clock::now() + kPassesBound;
-    do {
-      machine.clearCalls();
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    } while (!machine.calls().empty() && std::chrono::steady_clock::now() < giveUp);
+    ASSERT_TRUE(tools->waitForRest(std::chrono::milliseconds(500))) << "the monitor never came to rest " << after;
     machine.clearCalls();
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_TRUE(machine.calls().empty()) << machine.calls().size() << " tool runs at rest " << after;
@@ -286,23 +377,15 @@ TEST(DeviceModuleOnMacsim, ChangesAreReportedPromptlyAndRestStartsNoTool) {
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
     const size_t before = reports.count();
-    const double start = WallSeconds();
+    const auto start = WatchedTools::Clock::now();
     ASSERT_TRUE(c.change());
-    const double made = WallSeconds();
+    const auto made = WatchedTools::Clock::now();
     ASSERT_TRUE(reports.waitFor(before + 1, kPassesBound));
-    const double reported = WallSeconds();
-    // Every scan begins with the volume-group listing.
-    double scanBegun = 0;
-    for (const auto& call : machine.calls()) {
-      const double at = call.value("time", 0.0);
-      if (call.value("tool", "") == "diskutil" && call.value("argv", nlohmann::json::array()).dump() ==
-                                                       R"(["apfs","listVolumeGroups","-plist"])" &&
-          at > start && at < reported) {
-        scanBegun = std::max(scanBegun, at);
-      }
-    }
-    EXPECT_GT(scanBegun, 0) << "no scan since the change";
-    EXPECT_LE(scanBegun - made, 0.5) << "the reporting scan began " << scanBegun - made << " s after the change";
+    const auto scanBegun = tools->scanBegun(start, WatchedTools::Clock::now());
+    ASSERT_TRUE(scanBegun) << "no scan since the change";
+    EXPECT_LE(*scanBegun - made, std::chrono::milliseconds(500))
+        << "the reporting scan began " << std::chrono::duration<double>(*scanBegun - made).count()
+        << " s after the change";
     const DeviceModule::DiskList reported_ = reports.at(before);
     EXPECT_TRUE(c.seen(reported_));
     ExpectFreshScanTypes(reported_);
@@ -312,63 +395,6 @@ TEST(DeviceModuleOnMacsim, ChangesAreReportedPromptlyAndRestStartsNoTool) {
   module.UninitEnv();
 }
 
-namespace {
-
-// The real tools, with one change to the machine made just before the n-th
-// tool run of a scan: a scan that the change cuts in two.
-class ChangeMidScan : public TwkToolRunner {
- public:
-  void arm(int at, std::function<void()> change) {
-    std::lock_guard lock(m_);
-    at_ = at;
-    change_ = std::move(change);
-  }
-  bool fired() {
-    std::lock_guard lock(m_);
-    return !change_;
-  }
-  std::optional<vc::PlistValue> DoCommand(const std::string& line) override {
-    before();
-    return inner_->DoCommand(line);
-  }
-  std::optional<vc::PlistValue> DoCommandInThread(const std::string& line) override {
-    before();
-    return inner_->DoCommandInThread(line);
-  }
-  bool ExecuteCommand(const std::string& line) override {
-    before();
-    return inner_->ExecuteCommand(line);
-  }
-  Output Run(const std::string& program, const std::vector<std::string>& arguments) override {
-    before();
-    return inner_->Run(program, arguments);
-  }
-  int32_t RunWithInput(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& input) override {
-    before();
-    return inner_->RunWithInput(program, arguments, input);
-  }
-
- private:
-  void before() {
-    std::function<void()> change;
-    {
-      std::lock_guard lock(m_);
-      if (!change_ || at_-- > 0) return;
-      change = std::move(change_);
-      change_ = nullptr;
-    }
-    change();
-  }
-
-  const std::shared_ptr<TwkToolRunner> inner_ = TwkToolRunner::shared();
-  std::mutex m_;
-  int at_ = 0;
-  std::function<void()> change_;
-};
-
-}  // namespace
-
 // A detach that lands in the middle of a scan: the tools before it listed the
 // disk, those after it find its volumes gone. That scan is not reported (it
 // was, as a disk without volumes, and the next scan reported the detach
@@ -377,7 +403,7 @@ TEST(DeviceModuleOnMacsim, ADetachThatCutsAScanInTwoIsReportedOnce) {
   MacsimMachine machine(MacsimMachine::Kind::Demo);
   std::filesystem::copy_file(machine.path("images/stick.img"), machine.path("images/usb.img"));
   ASSERT_EQ(machine.attach(machine.path("images/usb.img")), "disk4");
-  auto runner = std::make_shared<ChangeMidScan>();
+  auto runner = std::make_shared<WatchedTools>();
   Reports reports;
   DeviceModule module([&] {
     DeviceModule::Services services;
@@ -395,7 +421,7 @@ TEST(DeviceModuleOnMacsim, ADetachThatCutsAScanInTwoIsReportedOnce) {
   ASSERT_TRUE(reports.waitFor(1, kPassesBound));
   EXPECT_TRUE(runner->fired());
   EXPECT_EQ(DiskIds(reports.at(0)), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(runner->waitForRest(std::chrono::milliseconds(500)));
   machine.clearCalls();
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_TRUE(machine.calls().empty()) << "at rest again";
