@@ -74,10 +74,6 @@ class TwkNfsService {
   // failed to unmount. Blocks until the server has answered.
   virtual int32_t stop_nfs_service() { return 0; }
 
-  // Starts the server; the application shell does so at launch. A service
-  // that serves nothing starts nothing.
-  virtual void start_nfs_service() {}
-
   // The process's service (never null).
   static std::shared_ptr<TwkNfsService> sharedInstance();
   // Replaces the process's service; null puts back the one that serves nothing.
