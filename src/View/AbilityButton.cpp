@@ -2,57 +2,96 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
+#include "App/AppConstants.h"
+#include "Extension/ViewExtension.h"
 #include "Kit/Bundle.h"
 
-AbilityButton::AbilityButton(QWidget* parent) : vc::kit::Button(parent) {
+AbilityButton::AbilityButton(QWidget* parent) : vc::kit::Button(parent), textfield_(new CanTruncatedTextField(this)) {
   setFocusPolicy(Qt::NoFocus);
-  setCursor(Qt::PointingHandCursor);
+  textfield_->hide();  // until awakeFromNib installs it
 }
 
-void AbilityButton::setCustomTitle(const std::optional<QString>& title) {
-  customTitle_ = title;
+void AbilityButton::setCustomTitle(std::optional<QString> title) {
+  customTitle_ = std::move(title);
+  setToolTip(customTitle_.value_or(QString()));
+  update();
+}
+
+void AbilityButton::setLeftSpace(double space) {
+  leftSpace_ = space;
+  update();
+}
+
+void AbilityButton::setBetweenSpace(double space) {
+  betweenSpace_ = space;
+  update();
+}
+
+void AbilityButton::setNormalBackgroundColor(const QColor& color) {
+  normal_ = color;
+  update();
+}
+
+void AbilityButton::setHighlightBackgroundColor(const QColor& color) {
+  highlight_ = color;
   update();
 }
 
 void AbilityButton::setState(bool on) {
-  if (state_ == on) return;
-  state_ = on;
+  on_ = on;
   update();
 }
 
-void AbilityButton::draw(QPainter& painter) {
-  painter.setRenderHint(QPainter::Antialiasing);
-  QPainterPath shape;
-  shape.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
-  painter.fillPath(shape, state_ ? highlightBackgroundColor : normalBackgroundColor);
-  double x = leftSpace;
-  if (imageName) {
-    const QSizeF size = imageSize.value_or(QSizeF(20, 20));
-    const QImage picture = vc::kit::Bundle::main().image(*imageName, size.toSize());
-    const QRectF where(x, (height() - size.height()) / 2.0, size.width(), size.height());
-    if (!picture.isNull()) painter.drawImage(where, picture);
-    x += size.width() + betweenSpace;
-  }
-  if (customTitle_) {
-    const QFont f = titleFont.value_or(font());
-    painter.setFont(f);
-    painter.setPen(titleColor.value_or(QColor(0x1D, 0x1D, 0x1F)));
-    const QRectF textRect(x, 0, std::max(0.0, width() - x - 4), height());
-    const QString shown = QFontMetricsF(f).elidedText(*customTitle_, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft, shown);
-  }
+QRectF AbilityButton::titleFrame(double leftSpace, double imageWidth, double betweenSpace, double height) {
+  double x = leftSpace + imageWidth + betweenSpace;
+  return {x, 0, kDesignWidth - leftSpace - imageWidth - betweenSpace - righttSpace, height};
 }
 
+void AbilityButton::awakeFromNib() {
+  setText(QString());
+  setBackGroundColor(textfield_, QColor(Qt::transparent));
+  textfield_->setCustomFont(titleFont);
+  textfield_->setCustomTextColor(titleColor);
+  textfield_->setCustomAlignment(Qt::AlignLeft);
+  textfield_->setGeometry(titleFrame(AppConstants::abilityButtonLeftSpace, AppConstants::abilityButtonImageWidth,
+                                     AppConstants::abilityButtonBetweenSpace, height())
+                              .toRect());
+  textfield_->setTextWithEllipsis(customTitle_.value_or(QString()));
+  textfield_->show();
+}
+
+QImage AbilityButton::shownImage() const {
+  if (!customTitle_ || !imageName) return {};
+  return vc::kit::Bundle::main().image(*imageName, imageSize.value_or(QSize()));
+}
+
+void AbilityButton::draw(QPainter& painter) {
+  painter.fillRect(rect(), on_ ? highlight_ : normal_);
+  QImage image = shownImage();
+  if (image.isNull()) return;
+  QPointF at(leftSpace_, (height() - image.height()) / 2.0);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(at, image);
+  // Refill only a changed title: refilling repaints the field, and with it
+  // this button beneath, so doing it on every drawing never settles.
+  if (textfield_->toolTip() != *customTitle_) textfield_->setTextWithEllipsis(*customTitle_);
+  QRect frame = titleFrame(leftSpace_, image.width(), betweenSpace_, height()).toRect();
+  if (textfield_->geometry() != frame) textfield_->setGeometry(frame);
+}
+
+// The ordinary push button's click, unless disabled.
 void AbilityButton::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-  event->accept();
+  if (!isEnabled()) return;
+  QAbstractButton::mousePressEvent(event);
 }
 
 void AbilityButton::mouseReleaseEvent(QMouseEvent* event) {
-  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-  pressed_ = false;
-  event->accept();
-  if (click) performClick();
+  if (!isEnabled()) return;
+  QAbstractButton::mouseReleaseEvent(event);
+}
+
+void AbilityButton::mouseMoveEvent(QMouseEvent* event) {
+  if (!isEnabled()) return;
+  QAbstractButton::mouseMoveEvent(event);
 }

@@ -1,5 +1,5 @@
-// The shell's small shared pieces: the simulated progress, the delayed
-// shut-down, the window registries and the callback gate.
+// The shell's small shared pieces: the simulated progress, the window
+// registries and the callback gate.
 #include <QApplication>
 #include <QTest>
 
@@ -10,7 +10,6 @@
 #include "App/CallbackGate.h"
 #include "App/ListHolders.h"
 #include "App/ProgressUpdater.h"
-#include "App/ShutDownManager.h"
 #include "App/SpaceAnalyzeWindowRegistry.h"
 #include "App/WindowManager.h"
 #include "Kit/ManualScheduler.h"
@@ -56,25 +55,6 @@ TEST(ProgressUpdater, CountsToAHundredInFiftyTicksAndReportsTheEndTwice) {
   EXPECT_EQ(calls, 1);
   updater.stopUpdatingProgress();  // stopped already: only the flag
   EXPECT_FALSE(updater.isUpdating);
-}
-
-TEST(ShutDownManager, TheCommandStartsOneSecondLaterFromTheMainQueue) {
-  vctest::MacsimMachine machine(vctest::MacsimMachine::Kind::Empty);
-  vc::kit::ScopedManualScheduler time;
-  auto shutdowns = [&] {
-    int n = 0;
-    for (const auto& call : machine.calls()) {
-      if (call["tool"] == "shutdown" && call["argv"] == nlohmann::json::array({"-h", "now"})) ++n;
-    }
-    return n;
-  };
-  ShutDownManager::shutdown();  // returns before anything happens
-  QCoreApplication::processEvents();
-  time.advance(Ms(999));
-  QTest::qWait(200);
-  EXPECT_EQ(shutdowns(), 0);
-  time.advance(Ms(1));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return shutdowns() == 1; }, 10000));
 }
 
 TEST(SpaceAnalyzeWindowRegistry, ListsEachWindowOnceByIdentity) {

@@ -3,6 +3,7 @@
 // refusal, a stop during the pass, and a run without a volume.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -156,6 +157,9 @@ TEST_F(BitLockerTaskTest, StopEndsThePassAndALaterRunFinishes) {
   ASSERT_EQ(run({"truncate", "-s", "160M", volume}).exitStatus, 0);
   ASSERT_EQ(run({"mkntfs", "-F", "-Q", "-q", volume}).exitStatus, 0);
   ASSERT_EQ(run({kBench, volume, "--turn-on", "--password", kPassword}).exitStatus, 0);
+  // The reporting thread may still be leaving a callback when the waiter
+  // wakes: the recorders outlive the module and so every task.
+  std::array<Finals, 2> recorders;
   TaskModule module;
   for (bool stop : {true, false}) {
     SCOPED_TRACE(stop ? "stopped" : "again");
@@ -163,7 +167,7 @@ TEST_F(BitLockerTaskTest, StopEndsThePassAndALaterRunFinishes) {
     int64_t err = 0;
     module.AddTaskParameter(11, volume, &err);
     module.AddTaskParameter(12, std::string(kPassword), &err);
-    Finals finals;
+    Finals& finals = recorders[stop ? 0 : 1];
     module.setPgCallback(finals.callback());
     ASSERT_TRUE(module.StartTask(id));
     if (stop) {

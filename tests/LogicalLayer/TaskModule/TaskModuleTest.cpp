@@ -48,24 +48,20 @@ TEST_F(TaskModuleTest, TypesPastTheTableBuildNothing) {
   EXPECT_FALSE(module.StartTask(0));
 }
 
-TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
+TEST(TaskModuleEnginesTest, EveryEngineTypeIsBuiltIn) {
   TaskModule module;  // no engine factories but the built-in ones
-  for (uint64_t type : {0, 1, 14}) {
-    int64_t err = 0;
-    EXPECT_EQ(module.CreateTask(type, &err), 0u) << type;
-    EXPECT_EQ(err, TaskModule::kEngineUnavailable) << type;
-    EXPECT_FALSE(module.AddTaskParameter(1, "disk2", &err));
-  }
   EXPECT_EQ(TaskModule::kEngineUnavailable, -0x1090002);
   EXPECT_NE(module.CreateTask(7), 0u);  // the disk and volume tasks need no engine
-  int64_t err = 0;
-  EXPECT_NE(module.CreateTask(2, &err), 0u);  // the FAT-to-exFAT converter is built in
-  EXPECT_EQ(err, 0);
-  for (uint64_t type : {3, 4, 5}) EXPECT_NE(module.CreateTask(type, &err), 0u) << type;  // so is the installer maker
-  EXPECT_NE(module.CreateTask(6, &err), 0u);  // and the BitLocker turn-off
-  EXPECT_EQ(err, 0);
-  module.SetEngines({});
-  EXPECT_NE(module.CreateTask(2, &err), 0u);
+  // The FAT-to-exFAT converter, the installer maker, the BitLocker turn-off, the two clones and the
+  // BitLocker mount through the NTFS write service are built in.
+  for (int round = 0; round < 2; ++round) {
+    for (uint64_t type : {0, 1, 2, 3, 4, 5, 6, 14}) {
+      int64_t err = 0;
+      EXPECT_NE(module.CreateTask(type, &err), 0u) << type;
+      EXPECT_EQ(err, 0) << type;
+    }
+    module.SetEngines({});
+  }
 }
 
 TEST_F(TaskModuleTest, EngineTasksGetTheirSetUp) {
@@ -218,6 +214,61 @@ TEST_F(TaskModuleTest, StopTaskStopsEveryScan) {
     ASSERT_TRUE(module.StartTaskById(ids[i]));
     EXPECT_EQ(scans[i]->waitFinal(), -0x1080001);
   }
+}
+
+namespace {
+
+// A disk clone that runs until it is stopped.
+class RunsUntilStopped : public ParameterTask {
+ public:
+  bool AddParameters(int32_t, const TaskParam&, int64_t*) override { return true; }
+  bool TaskFunc() override {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_progress->SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, -1, 0);
+    return false;
+  }
+  void Stop() override { stop = true; }
+  std::atomic<bool> stop{false};
+};
+
+class StoppableClones : public CloneTaskFactory {
+ public:
+  std::shared_ptr<ParameterTask> makeSystemClone() override { return last = std::make_shared<RunsUntilStopped>(); }
+  std::shared_ptr<ParameterTask> makeDiskClone() override { return last = std::make_shared<RunsUntilStopped>(); }
+  std::shared_ptr<RunsUntilStopped> last;
+};
+
+}  // namespace
+
+TEST(TaskModuleWaitTest, WaitsForStartedTasksAndScansToEnd) {
+  auto clones = std::make_shared<StoppableClones>();
+  TaskModule::Environment env;
+  env.engines.clone = clones;
+  TaskModule module(env);
+  EXPECT_FALSE(module.HasRunningWork());
+  EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::milliseconds(0)));
+
+  const uint64_t id = module.CreateTask(1);
+  ASSERT_TRUE(module.StartTask(id));
+  auto clone = clones->last;
+  // A later task takes its place as the current one; the clone still counts.
+  module.CreateTask(10);
+  EXPECT_TRUE(module.HasRunningWork());
+  EXPECT_FALSE(module.WaitForTasksToEnd(std::chrono::milliseconds(30)));
+  clone->Stop();
+  EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(30)));
+  EXPECT_FALSE(module.HasRunningWork());
+
+  // A scan started and released still counts until it has ended.
+  vctest::TempDir folder;
+  for (int i = 0; i < 50; ++i) vctest::writeFile(folder / ("f" + std::to_string(i)), "x");
+  const uint64_t scan = module.CreateTask(15);
+  ASSERT_TRUE(module.AddTaskParameterById(45, scan, folder.path(), "disk9s1", nullptr));
+  ASSERT_TRUE(module.StartTaskById(scan));
+  module.ReleaseTaskById(scan);
+  module.StopTask();
+  EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(30)));
+  EXPECT_FALSE(module.HasRunningWork());
 }
 
 TEST_F(TaskModuleTest, UsageReportsFollowTheTaskType) {

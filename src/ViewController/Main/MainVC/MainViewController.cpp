@@ -217,15 +217,17 @@ void MainViewController::buildLeftColumn() {
 }
 
 void MainViewController::styleAbilityButton(AbilityButton* button, const char* image) {
-  button->cornerRadius = AppConstants::radius6;
+  button->layer().setCornerRadius(AppConstants::radius6);
   button->imageName = QString::fromLatin1(image);
-  button->imageSize = QSizeF(AppConstants::abilityButtonImageWidth, AppConstants::abilityButtonImageWidth);
+  const int side = int(AppConstants::abilityButtonImageWidth);
+  button->imageSize = QSize(side, side);
   button->titleFont = sfProFont(13);
   button->titleColor = hex(AppConstants::blackColorHex);
-  button->normalBackgroundColor = QColor(0, 0, 0, 0);
-  button->highlightBackgroundColor = hex(AppConstants::sidebarCellSelectedBgHex);
-  button->leftSpace = AppConstants::abilityButtonLeftSpace;
-  button->betweenSpace = AppConstants::abilityButtonBetweenSpace;
+  button->setNormalBackgroundColor(QColor(0, 0, 0, 0));
+  button->setHighlightBackgroundColor(hex(AppConstants::sidebarCellSelectedBgHex));
+  button->setLeftSpace(AppConstants::abilityButtonLeftSpace);
+  button->setBetweenSpace(AppConstants::abilityButtonBetweenSpace);
+  button->awakeFromNib();
   connect(button, &QAbstractButton::clicked, this, [this, button] { bottomButtonClicked(button); });
 }
 
