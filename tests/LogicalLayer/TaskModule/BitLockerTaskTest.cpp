@@ -50,14 +50,21 @@ std::string fsName(const std::string& image) {
   return name;
 }
 
-struct Finals {
+// Shared with the task's callback, which may still be returning when the
+// test has its final value and goes on.
+struct Finals : std::enable_shared_from_this<Finals> {
   std::mutex m;
   std::promise<std::pair<int64_t, uint32_t>> final;
   bool done = false;
   std::promise<void> twenty;
   bool sawTwenty = false;
   TaskModule::PgCallback callback() {
-    return [this](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
+    return [self = shared_from_this()](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
+      self->report(value, code);
+    };
+  }
+  void report(int64_t value, uint32_t code) {
+    {
       std::lock_guard lock(m);
       if (value >= 20 && !sawTwenty) {
         sawTwenty = true;
@@ -67,7 +74,7 @@ struct Finals {
         done = true;
         final.set_value({value, code});
       }
-    };
+    }
   }
 };
 
@@ -122,10 +129,10 @@ TEST_F(BitLockerTaskTest, ChecksThenTurnsOff) {
   EXPECT_TRUE(module.AddTaskParameter(15, std::string(), &err));
   EXPECT_EQ(err, 0);
 
-  Finals finals;
-  module.setPgCallback(finals.callback());
+  auto finals = std::make_shared<Finals>();
+  module.setPgCallback(finals->callback());
   ASSERT_TRUE(module.StartTask(id));
-  EXPECT_EQ(finals.final.get_future().get(), (std::pair<int64_t, uint32_t>{100, 0x3003}));
+  EXPECT_EQ(finals->final.get_future().get(), (std::pair<int64_t, uint32_t>{100, 0x3003}));
   EXPECT_EQ(fsName(volume), "NTFS    ");
   EXPECT_EQ(run({"ntfsfix", "-n", volume}).exitStatus, 0);
 }
@@ -140,10 +147,10 @@ TEST_F(BitLockerTaskTest, AServedVolumeInUseIsNotTurnedOff) {
   int64_t err = 0;
   module.AddTaskParameter(11, volume, &err);
   module.AddTaskParameter(12, std::string(kPassword), &err);
-  Finals finals;
-  module.setPgCallback(finals.callback());
+  auto finals = std::make_shared<Finals>();
+  module.setPgCallback(finals->callback());
   ASSERT_TRUE(module.StartTask(id));
-  const auto final = finals.final.get_future().get();
+  const auto final = finals->final.get_future().get();
   TwkNfsService::Install(nullptr);
   EXPECT_EQ(uint32_t(final.first), 0xFEF8FFEFu);
   EXPECT_EQ(nfs->asked, volume.substr(5));
@@ -163,14 +170,14 @@ TEST_F(BitLockerTaskTest, StopEndsThePassAndALaterRunFinishes) {
     int64_t err = 0;
     module.AddTaskParameter(11, volume, &err);
     module.AddTaskParameter(12, std::string(kPassword), &err);
-    Finals finals;
-    module.setPgCallback(finals.callback());
+    auto finals = std::make_shared<Finals>();
+    module.setPgCallback(finals->callback());
     ASSERT_TRUE(module.StartTask(id));
     if (stop) {
-      finals.twenty.get_future().wait();
+      finals->twenty.get_future().wait();
       module.StopTask();
     }
-    const auto final = finals.final.get_future().get();
+    const auto final = finals->final.get_future().get();
     EXPECT_EQ(final.first, stop ? -0x1030004 : 100);
     EXPECT_EQ(fsName(volume), stop ? "-FVE-FS-" : "NTFS    ");
   }
