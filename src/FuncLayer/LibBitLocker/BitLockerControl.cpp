@@ -137,7 +137,11 @@ bool BitLockerControl::decryption(bool* reported) {
     passRan = true;
   }
   if (abort_) {
+    // Only now, with the pass ended and its progress journaled, may the
+    // interface hear that the run stopped and let another one at the volume.
     OcLog::Info("BitLockerControl  Abort!");
+    report(int(-BitLockerOperation::kAborted), BitLockerOperation::kStepFinal);
+    *reported = true;
     return false;
   }
   // A pass that failed leaves BitLocker in place: the volume is whole, but
@@ -185,11 +189,7 @@ bool BitLockerControl::progressCallback(unsigned long long current, unsigned lon
   run->progress_ = value;
   vc::SystemLog::write("Turn off: total:" + std::to_string(total) + " current:" + std::to_string(current));
   run->report(int(value), BitLockerOperation::kStepRunning);
-  if (run->abort_) {
-    run->report(int(-BitLockerOperation::kAborted), BitLockerOperation::kStepFinal);
-    return false;
-  }
-  return true;
+  return !run->abort_;
 }
 
 }  // namespace bitlocker

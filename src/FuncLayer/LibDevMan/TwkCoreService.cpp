@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -128,6 +129,30 @@ bool TwkCoreService::getIsSystemSipProtectEnabled() {
 }
 
 void TwkCoreService::shutDownNow() { startDetached("/sbin/shutdown", " -h now"); }
+
+bool TwkCoreService::shutDownNowAndWait(std::string* reason) {
+  auto fail = [&](std::string why) {
+    vc::SystemLog::write("Shutdown failed: " + why);
+    if (reason) *reason = std::move(why);
+    return false;
+  };
+  const auto program = SimulatedTool::path("/sbin/shutdown");
+  if (!program) return fail("the shutdown tool is not available");
+  vc::ProcessSpec spec;
+  spec.program = *program;
+  spec.args = {"-h", "now"};
+  spec.extraEnv = vc::SystemTools::shellEnvironment();
+  spec.timeout = std::chrono::milliseconds(kShutdownTimeLimitMs);
+  const vc::ProcessResult result = vc::ProcessRunner::shared().run(spec);
+  if (result.ok()) return true;
+  if (!result.started) return fail("the shutdown tool could not be started: " + result.startError);
+  if (result.timedOut) return fail("the shutdown tool did not answer in time");
+  std::string said = Utf8Text::decode(result.err).value_or("");
+  while (!said.empty() && (said.back() == '\n' || said.back() == ' ')) said.pop_back();
+  if (!said.empty()) return fail(said);
+  return fail(result.termSignal ? "the shutdown tool was ended by signal " + std::to_string(result.termSignal)
+                                : "the shutdown tool answered " + std::to_string(result.exitStatus));
+}
 
 void TwkCoreService::rebootNow() { startDetached("/sbin/reboot", ""); }
 

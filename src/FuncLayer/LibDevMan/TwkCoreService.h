@@ -40,6 +40,12 @@ class TwkCoreService {
 
   // Start the tool and return at once.
   static void shutDownNow();
+  // Runs the shutdown tool ("-h now") and waits for its answer, at most
+  // kShutdownTimeLimit: true when it exited with 0; otherwise false and
+  // *reason (when given) says why, from the tool's own error output when it
+  // wrote one. Blocks the calling thread.
+  static bool shutDownNowAndWait(std::string* reason = nullptr);
+  static constexpr int kShutdownTimeLimitMs = 30000;
   static void rebootNow();
   static std::string getSystemName();
   static std::optional<std::string> getUserHomeDirPath();

@@ -32,6 +32,10 @@ class TwkNfsService {
   virtual int32_t getNfsVolumeStatus(const std::string& identifier) = 0;
   // 0 done, or one of the kUnmount codes.
   virtual int64_t unmountNfsVolume(const std::string& identifier) = 0;
+  // Stops the server, which unmounts every partition it serves: 0 when all
+  // were released (or no server runs), 1 when a served partition is busy or
+  // failed to unmount. Blocks until the server has answered.
+  virtual int32_t stop_nfs_service() { return 0; }
 
   // The process's service (never null).
   static std::shared_ptr<TwkNfsService> sharedInstance();

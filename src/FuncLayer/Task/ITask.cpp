@@ -67,8 +67,12 @@ bool ITask::Execute() {
     return false;
   }
   if (!ClaimStart()) return false;
+  {
+    std::lock_guard lock(m_runMutex);
+    ++m_running;  // counted before the thread starts, so a wait right after sees it
+  }
   m_thread = std::thread([self]() mutable {
-    self->TaskFunc();
+    self->RunTaskFunc();
     self.reset();
   });
   return true;
@@ -81,7 +85,39 @@ bool ITask::ExecuteSync() {
     m_isSync = true;
     m_queue = &vc::Dispatch::global();
   }
+  {
+    std::lock_guard lock(m_runMutex);
+    ++m_running;
+  }
+  struct Ended {
+    ITask* task;
+    ~Ended() { task->EndRun(); }
+  } ended{this};
   return TaskFunc();
+}
+
+void ITask::RunTaskFunc() {
+  struct Ended {
+    ITask* task;
+    ~Ended() { task->EndRun(); }
+  } ended{this};
+  TaskFunc();
+}
+
+void ITask::EndRun() {
+  std::lock_guard lock(m_runMutex);
+  --m_running;
+  m_runEnded.notify_all();
+}
+
+bool ITask::IsRunning() const {
+  std::lock_guard lock(m_runMutex);
+  return m_running > 0;
+}
+
+bool ITask::WaitUntilEnded(std::chrono::milliseconds timeout) const {
+  std::unique_lock lock(m_runMutex);
+  return m_runEnded.wait_for(lock, timeout, [this] { return m_running == 0; });
 }
 
 // A second start would run the work twice on the same fields and let only

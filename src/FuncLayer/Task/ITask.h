@@ -20,6 +20,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -64,6 +65,12 @@ class ITask : public std::enable_shared_from_this<ITask> {
   // Runs TaskFunc on the calling thread and returns its result.
   bool ExecuteSync();
 
+  // Whether TaskFunc runs now (through Execute or ExecuteSync).
+  bool IsRunning() const;
+  // Waits until no TaskFunc of this task runs (at once when none does);
+  // false when `timeout` passed first. Any thread but the task's own.
+  bool WaitUntilEnded(std::chrono::milliseconds timeout) const;
+
   void SetAbsoluteValue(TASK_PROGRESSTYPE type, int value, unsigned int code);
   // Only value and code are used; a stage is begun on the engine with SetStage.
   void SetStageValue(TASK_PROGRESSTYPE type, unsigned int start, unsigned int end, int value, unsigned int code);
@@ -96,6 +103,13 @@ class ITask : public std::enable_shared_from_this<ITask> {
   uint64_t m_taskId = 0;
   std::atomic<bool> m_started{false};  // set by the first Execute or ExecuteSync
   std::thread m_thread;                // written once, by the Execute that started the task
+
+  // Guarded by m_runMutex: how many TaskFunc calls run now.
+  mutable std::mutex m_runMutex;
+  mutable std::condition_variable m_runEnded;
+  int m_running = 0;
+  void RunTaskFunc();
+  void EndRun();
 
   // Guarded by m_reportMutex: the callbacks, the latch and the queued reports.
   std::mutex m_reportMutex;

@@ -18,6 +18,7 @@
 #include "LogicalLayer/LogicalLayerHeader/UiItem.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysis.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 class SpaceAnalysisManager {
  public:
@@ -46,9 +48,11 @@ class SpaceAnalysisManager {
   bool startScanById(uint64_t taskId);
   // The window's stop: stops a running scan, or lets go of a finished tree.
   void stopTaskById(uint64_t taskId);
-  // Stops every running scan; finished trees stay with their windows until
-  // they stop or release their own task.
+  // Stops every running scan (also one whose task was released); finished
+  // trees stay with their windows until they stop or release their own task.
   void stopAll();
+  // Waits until no scan started here runs; false when `timeout` passed first.
+  bool waitUntilAllEnded(std::chrono::milliseconds timeout) const;
   // Forgets the task; a running scan goes on until it ends. The collector stays.
   void releaseTaskById(uint64_t taskId);
   // One item of a finished tree: type 0 the root, 1 the item a handle names,
@@ -66,9 +70,12 @@ class SpaceAnalysisManager {
   std::shared_ptr<SpaceAnalysis> task(uint64_t taskId) const;
 
   TaskFactory factory_;
-  mutable std::mutex m_;  // guards both maps
+  std::vector<std::shared_ptr<SpaceAnalysis>> runningScans() const;
+
+  mutable std::mutex m_;  // guards both maps and started_
   std::unordered_map<uint64_t, std::shared_ptr<SpaceAnalysis>> dictTaskId;
   std::unordered_map<uint64_t, std::shared_ptr<SpaceAnalysisInfo>> dictCollect;
+  std::vector<std::weak_ptr<SpaceAnalysis>> started_;  // scans started, while they live
 };
 
 // -1 when the file status of `path` (links followed) cannot be read, else the

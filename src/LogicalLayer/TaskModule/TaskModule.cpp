@@ -1,5 +1,6 @@
 #include "LogicalLayer/TaskModule/TaskModule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 
@@ -212,6 +213,11 @@ bool TaskModule::StartTask(uint64_t taskId) {
   if (auto sink = collectorAs<Fat2ExfatInfoSink>(collector); sink && type == 2) sink->sendResultConfirmConvert(now);
   if (auto sink = collectorAs<BitLockerInfoSink>(collector); sink && type == 6) sink->sendConfirmTurnOnInfo(now);
   task->SetUiCallabck(pg);
+  {
+    std::lock_guard started(m_);
+    std::erase_if(started_, [](const auto& w) { return w.expired(); });
+    started_.push_back(task);
+  }
   if (runsOnCallersThread(type)) {
     task->ExecuteSync();
     return true;
@@ -227,6 +233,31 @@ void TaskModule::StopTask() {
   OcLog::Info("stop task, id:" + std::to_string(task ? task->GetTaskId() : 0));
   manager->stopAll();
   if (task) task->Stop();
+}
+
+std::vector<std::shared_ptr<ITask>> TaskModule::RunningTasks() const {
+  std::vector<std::shared_ptr<ITask>> running;
+  std::lock_guard lock(m_);
+  for (const auto& w : started_) {
+    if (auto t = w.lock(); t && t->IsRunning()) running.push_back(std::move(t));
+  }
+  return running;
+}
+
+bool TaskModule::HasRunningWork() const {
+  return !RunningTasks().empty() || !spaceAnalysisManager()->waitUntilAllEnded(std::chrono::milliseconds(0));
+}
+
+bool TaskModule::WaitForTasksToEnd(std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  auto left = [&] {
+    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      deadline - std::chrono::steady_clock::now()));
+  };
+  for (const auto& task : RunningTasks()) {
+    if (!task->WaitUntilEnded(left())) return false;
+  }
+  return spaceAnalysisManager()->waitUntilAllEnded(left());
 }
 
 void TaskModule::DeleteTask() {

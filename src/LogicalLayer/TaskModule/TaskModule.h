@@ -34,12 +34,14 @@
 // lock (BusyDiskRegistry).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "FuncLayer/Task/ITask.h"
 #include "LogicalLayer/LogicalLayerHeader/UiItem.h"
@@ -96,6 +98,12 @@ class TaskModule {
   bool StartTask(uint64_t taskId);
   // Stops every running scan and asks the current task to stop.
   void StopTask();
+  // Whether a task started here (the current one or one it replaced) or a
+  // scan still runs.
+  bool HasRunningWork() const;
+  // Waits until no task started here and no scan runs; false when `timeout`
+  // passed first. Never from a task's own thread or progress callback.
+  bool WaitForTasksToEnd(std::chrono::milliseconds timeout) const;
   void DeleteTask();
   void SendEndInfo(bool success, const std::string& error);
 
@@ -150,6 +158,7 @@ class TaskModule {
   };
 
   Setup CurrentSetup() const;
+  std::vector<std::shared_ptr<ITask>> RunningTasks() const;
   Built Build(TASKTYPE type) const;
   Built BuildEngineTask(TASKTYPE type) const;
   static Built BuildClone(TASKTYPE type, const Setup& setup);
@@ -174,6 +183,7 @@ class TaskModule {
   OsInfoCallback osInfoBack_;
   OsInstallCallback osInstallBack_;
   std::shared_ptr<SpaceAnalysisManager> spaceAnalysisManager_;
+  std::vector<std::weak_ptr<ITask>> started_;  // tasks started, while they live
 
   const DiskTaskEnvironment diskTasks_;
   const Clock clock_;

@@ -127,6 +127,20 @@ TEST_F(TwkCoreServiceMacsimTest, ShutdownAndRebootReachOnlyTheSimulatedTools) {
   EXPECT_EQ(awaitCallsOf("reboot"), (std::vector<Argv>{{}}));
 }
 
+TEST_F(TwkCoreServiceMacsimTest, AWaitedShutdownReportsTheToolsAnswer) {
+  std::string reason = "untouched";
+  EXPECT_TRUE(TwkCoreService::shutDownNowAndWait(&reason));
+  EXPECT_EQ(reason, "untouched");
+  EXPECT_EQ(callsOf(machine, "shutdown"), (std::vector<Argv>{{"-h", "now"}}));
+
+  machine.injectFault("shutdown", {"-h"}, 1, "", "shutdown: NOT super-user\n", 1);
+  EXPECT_FALSE(TwkCoreService::shutDownNowAndWait(&reason));
+  EXPECT_EQ(reason, "shutdown: NOT super-user");
+  machine.injectFault("shutdown", {"-h"}, 3, "", "", 1);
+  EXPECT_FALSE(TwkCoreService::shutDownNowAndWait(&reason));
+  EXPECT_EQ(reason, "the shutdown tool answered 3");
+}
+
 TEST(TwkCoreServiceToolsTest, WithoutASimulatedShutdownNothingStarts) {
   // A tools folder without shutdown or reboot, and a PATH whose shutdown would
   // record being started: neither may run.
@@ -143,6 +157,9 @@ TEST(TwkCoreServiceToolsTest, WithoutASimulatedShutdownNothingStarts) {
   }
   TwkCoreService::shutDownNow();
   TwkCoreService::rebootNow();
+  std::string reason;
+  EXPECT_FALSE(TwkCoreService::shutDownNowAndWait(&reason));
+  EXPECT_EQ(reason, "the shutdown tool is not available");
   EXPECT_FALSE(TwkCoreService().preventLaptopSleepWhenLidClose());
   EXPECT_FALSE(fs::exists(marker));
 }

@@ -69,6 +69,13 @@ TEST_F(SpeedTestFailure, TheToolsOwnMessageBeforeItsJsonIsTheError) {
   const std::string fio = core.toolFullPath();
   if (::access(fio.c_str(), X_OK) != 0) GTEST_SKIP() << "no benchmark tool";
   ASSERT_EQ(::mkdir((dir / "a folder").c_str(), 0755), 0);
+  // The real tool ends on its own here; a loaded machine may take it past the
+  // short grace the hanging-tool tests use.
+  DiskPerfTimings t = vctest::fastTimings();
+  t.toolGrace = 20s;
+  t.stopGrace = 200ms;
+  t.drainLimit = 2s;
+  core.setTimings(t);
   // The real tool, pointed at a folder instead of the test file.
   const auto result = run(vctest::script(dir, "fio-folder",
                                          "#!/bin/sh\necho run >> '" + dir / "runs" + "'\nexec '" + fio +

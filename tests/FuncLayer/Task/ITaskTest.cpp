@@ -323,3 +323,30 @@ TEST(ITask, QueuedTextReportCarriesItsOwnCopy) {
 }
 
 }  // namespace
+
+TEST(ITaskRunTest, WaitUntilEndedFollowsTaskFunc) {
+  std::atomic<bool> release{false};
+  auto task = std::make_shared<FuncTask>([&release](FuncTask&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  });
+  EXPECT_FALSE(task->IsRunning());
+  EXPECT_TRUE(task->WaitUntilEnded(std::chrono::milliseconds(0)));
+  ASSERT_TRUE(task->Execute());
+  EXPECT_TRUE(task->IsRunning());  // counted before the thread starts
+  EXPECT_FALSE(task->WaitUntilEnded(std::chrono::milliseconds(30)));
+  release = true;
+  EXPECT_TRUE(task->WaitUntilEnded(std::chrono::seconds(30)));
+  EXPECT_FALSE(task->IsRunning());
+
+  // A synchronous run counts while it runs, seen from another thread.
+  std::atomic<bool> seenRunning{false};
+  auto sync = std::make_shared<FuncTask>([&seenRunning](FuncTask& self) {
+    std::thread probe([&] { seenRunning = self.IsRunning(); });
+    probe.join();
+    return true;
+  });
+  EXPECT_TRUE(sync->ExecuteSync());
+  EXPECT_TRUE(seenRunning);
+  EXPECT_FALSE(sync->IsRunning());
+}

@@ -3,6 +3,7 @@
 // refusal, a stop during the pass, and a run without a volume.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -50,21 +51,14 @@ std::string fsName(const std::string& image) {
   return name;
 }
 
-// Shared with the task's callback, which may still be returning when the
-// test has its final value and goes on.
-struct Finals : std::enable_shared_from_this<Finals> {
+struct Finals {
   std::mutex m;
   std::promise<std::pair<int64_t, uint32_t>> final;
   bool done = false;
   std::promise<void> twenty;
   bool sawTwenty = false;
   TaskModule::PgCallback callback() {
-    return [self = shared_from_this()](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
-      self->report(value, code);
-    };
-  }
-  void report(int64_t value, uint32_t code) {
-    {
+    return [this](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
       std::lock_guard lock(m);
       if (value >= 20 && !sawTwenty) {
         sawTwenty = true;
@@ -74,7 +68,7 @@ struct Finals : std::enable_shared_from_this<Finals> {
         done = true;
         final.set_value({value, code});
       }
-    }
+    };
   }
 };
 
@@ -129,10 +123,10 @@ TEST_F(BitLockerTaskTest, ChecksThenTurnsOff) {
   EXPECT_TRUE(module.AddTaskParameter(15, std::string(), &err));
   EXPECT_EQ(err, 0);
 
-  auto finals = std::make_shared<Finals>();
-  module.setPgCallback(finals->callback());
+  Finals finals;
+  module.setPgCallback(finals.callback());
   ASSERT_TRUE(module.StartTask(id));
-  EXPECT_EQ(finals->final.get_future().get(), (std::pair<int64_t, uint32_t>{100, 0x3003}));
+  EXPECT_EQ(finals.final.get_future().get(), (std::pair<int64_t, uint32_t>{100, 0x3003}));
   EXPECT_EQ(fsName(volume), "NTFS    ");
   EXPECT_EQ(run({"ntfsfix", "-n", volume}).exitStatus, 0);
 }
@@ -147,10 +141,10 @@ TEST_F(BitLockerTaskTest, AServedVolumeInUseIsNotTurnedOff) {
   int64_t err = 0;
   module.AddTaskParameter(11, volume, &err);
   module.AddTaskParameter(12, std::string(kPassword), &err);
-  auto finals = std::make_shared<Finals>();
-  module.setPgCallback(finals->callback());
+  Finals finals;
+  module.setPgCallback(finals.callback());
   ASSERT_TRUE(module.StartTask(id));
-  const auto final = finals->final.get_future().get();
+  const auto final = finals.final.get_future().get();
   TwkNfsService::Install(nullptr);
   EXPECT_EQ(uint32_t(final.first), 0xFEF8FFEFu);
   EXPECT_EQ(nfs->asked, volume.substr(5));
@@ -163,6 +157,9 @@ TEST_F(BitLockerTaskTest, StopEndsThePassAndALaterRunFinishes) {
   ASSERT_EQ(run({"truncate", "-s", "160M", volume}).exitStatus, 0);
   ASSERT_EQ(run({"mkntfs", "-F", "-Q", "-q", volume}).exitStatus, 0);
   ASSERT_EQ(run({kBench, volume, "--turn-on", "--password", kPassword}).exitStatus, 0);
+  // The reporting thread may still be leaving a callback when the waiter
+  // wakes: the recorders outlive the module and so every task.
+  std::array<Finals, 2> recorders;
   TaskModule module;
   for (bool stop : {true, false}) {
     SCOPED_TRACE(stop ? "stopped" : "again");
@@ -170,14 +167,14 @@ TEST_F(BitLockerTaskTest, StopEndsThePassAndALaterRunFinishes) {
     int64_t err = 0;
     module.AddTaskParameter(11, volume, &err);
     module.AddTaskParameter(12, std::string(kPassword), &err);
-    auto finals = std::make_shared<Finals>();
-    module.setPgCallback(finals->callback());
+    Finals& finals = recorders[stop ? 0 : 1];
+    module.setPgCallback(finals.callback());
     ASSERT_TRUE(module.StartTask(id));
     if (stop) {
-      finals->twenty.get_future().wait();
+      finals.twenty.get_future().wait();
       module.StopTask();
     }
-    const auto final = finals->final.get_future().get();
+    const auto final = finals.final.get_future().get();
     EXPECT_EQ(final.first, stop ? -0x1030004 : 100);
     EXPECT_EQ(fsName(volume), stop ? "-FVE-FS-" : "NTFS    ");
   }

@@ -220,6 +220,61 @@ TEST_F(TaskModuleTest, StopTaskStopsEveryScan) {
   }
 }
 
+namespace {
+
+// A disk clone that runs until it is stopped.
+class RunsUntilStopped : public ParameterTask {
+ public:
+  bool AddParameters(int32_t, const TaskParam&, int64_t*) override { return true; }
+  bool TaskFunc() override {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_progress->SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, -1, 0);
+    return false;
+  }
+  void Stop() override { stop = true; }
+  std::atomic<bool> stop{false};
+};
+
+class StoppableClones : public CloneTaskFactory {
+ public:
+  std::shared_ptr<ParameterTask> makeSystemClone() override { return last = std::make_shared<RunsUntilStopped>(); }
+  std::shared_ptr<ParameterTask> makeDiskClone() override { return last = std::make_shared<RunsUntilStopped>(); }
+  std::shared_ptr<RunsUntilStopped> last;
+};
+
+}  // namespace
+
+TEST(TaskModuleWaitTest, WaitsForStartedTasksAndScansToEnd) {
+  auto clones = std::make_shared<StoppableClones>();
+  TaskModule::Environment env;
+  env.engines.clone = clones;
+  TaskModule module(env);
+  EXPECT_FALSE(module.HasRunningWork());
+  EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::milliseconds(0)));
+
+  const uint64_t id = module.CreateTask(1);
+  ASSERT_TRUE(module.StartTask(id));
+  auto clone = clones->last;
+  // A later task takes its place as the current one; the clone still counts.
+  module.CreateTask(10);
+  EXPECT_TRUE(module.HasRunningWork());
+  EXPECT_FALSE(module.WaitForTasksToEnd(std::chrono::milliseconds(30)));
+  clone->Stop();
+  EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(30)));
+  EXPECT_FALSE(module.HasRunningWork());
+
+  // A scan started and released still counts until it has ended.
+  vctest::TempDir folder;
+  for (int i = 0; i < 50; ++i) vctest::writeFile(folder / ("f" + std::to_string(i)), "x");
+  const uint64_t scan = module.CreateTask(15);
+  ASSERT_TRUE(module.AddTaskParameterById(45, scan, folder.path(), "disk9s1", nullptr));
+  ASSERT_TRUE(module.StartTaskById(scan));
+  module.ReleaseTaskById(scan);
+  module.StopTask();
+  EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(30)));
+  EXPECT_FALSE(module.HasRunningWork());
+}
+
 TEST_F(TaskModuleTest, UsageReportsFollowTheTaskType) {
   module.CreateTask(2);
   ASSERT_TRUE(module.StartTask(engines->fat->GetTaskId()));

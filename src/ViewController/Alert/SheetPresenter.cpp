@@ -1,0 +1,54 @@
+#include "ViewController/Alert/SheetPresenter.h"
+
+#include <algorithm>
+
+#include "App/Defaults.h"
+#include "ViewController/Alert/SheetViewController.h"
+
+SheetPresenter::SheetPresenter(Defaults& defaults) : defaults_(defaults) {}
+
+SheetPresenter& SheetPresenter::shared() {
+  static SheetPresenter presenter(Defaults::standard());
+  return presenter;
+}
+
+void SheetPresenter::present(SheetViewController* sheet, QWidget* presenting) {
+  if (!sheet || isShowing(sheet)) return;
+  QWidget* window = presenting ? presenting->window() : nullptr;
+  if (window && sheet->parentWidget() != window) sheet->setParent(window, sheet->windowFlags());
+  sheet->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+  showing_.emplace_back(sheet);
+  connect(sheet, &QObject::destroyed, this, [this](QObject* gone) { forget(gone); });
+  if (window) {
+    const QRect frame = window->geometry();
+    sheet->move(frame.x() + (frame.width() - sheet->width()) / 2, frame.y());
+  }
+  sheet->open();
+  updateFlag();
+}
+
+void SheetPresenter::dismiss(SheetViewController* sheet) {
+  if (!sheet || !isShowing(sheet)) return;
+  forget(sheet);
+  sheet->dismissByPresenter();
+  sheet->deleteLater();
+}
+
+int SheetPresenter::showingCount() const {
+  return static_cast<int>(std::count_if(showing_.begin(), showing_.end(), [](const auto& s) { return !s.isNull(); }));
+}
+
+bool SheetPresenter::isShowing(const SheetViewController* sheet) const {
+  return std::any_of(showing_.begin(), showing_.end(), [sheet](const auto& s) { return s.data() == sheet; });
+}
+
+void SheetPresenter::forget(const QObject* sheet) {
+  std::erase_if(showing_, [sheet](const auto& s) { return s.isNull() || s.data() == sheet; });
+  updateFlag();
+}
+
+void SheetPresenter::updateFlag() {
+  const bool up = showingCount() > 0;
+  if (defaults_.get(DefaultsKeys::isAlertShowing) != up) defaults_.set(DefaultsKeys::isAlertShowing, up);
+  emit sheetsChanged();
+}

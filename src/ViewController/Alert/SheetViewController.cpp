@@ -1,0 +1,161 @@
+#include "ViewController/Alert/SheetViewController.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+#include "App/AppConstants.h"
+#include "Extension/ColorExtension.h"
+#include "Extension/FontExtension.h"
+#include "Extension/ViewExtension.h"
+#include "View/BorderButton.h"
+#include "View/HighLightButton.h"
+#include "View/StaticTextViews.h"
+
+using namespace AppConstants;
+
+SheetViewController::SheetViewController(QWidget* parent) : QDialog(parent) {
+  setModal(false);
+  setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
+  setAttribute(Qt::WA_StyledBackground, true);
+  setAutoFillBackground(true);
+  QPalette p = palette();
+  p.setColor(QPalette::Window, Qt::white);
+  setPalette(p);
+}
+
+SheetViewController::~SheetViewController() {
+  if (shake_) shake_->stop();
+}
+
+void SheetViewController::setPreferredContentSize(QSize size) {
+  preferred_ = size;
+  setFixedSize(size);
+}
+
+void SheetViewController::closeEvent(QCloseEvent* event) {
+  if (!dismissed_) event->ignore();
+}
+
+void SheetViewController::dismissByPresenter() {
+  if (dismissed_) return;
+  dismissed_ = true;
+  if (shake_) shake_->stop();
+  emit sheetDismissed();
+  done(QDialog::Accepted);
+}
+
+bool SheetViewController::isShaking() const {
+  return shake_ && shake_->state() == QAbstractAnimation::Running;
+}
+
+void SheetViewController::shakeWindow() {
+  if (!isVisible()) return;
+  if (shake_) shake_->stop();
+  const QPoint origin = pos();
+  auto* anim = new QVariantAnimation(this);
+  anim->setDuration(kShakeMs);
+  anim->setEasingCurve(QEasingCurve::Linear);
+  anim->setStartValue(origin);
+  anim->setKeyValueAt(0.125, origin + QPoint(-kShakeOffset, 0));
+  anim->setKeyValueAt(0.375, origin + QPoint(kShakeOffset, 0));
+  anim->setKeyValueAt(0.625, origin + QPoint(-kShakeOffset, 0));
+  anim->setKeyValueAt(0.875, origin + QPoint(kShakeOffset, 0));
+  anim->setEndValue(origin);
+  connect(anim, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { move(v.toPoint()); });
+  shake_ = anim;
+  anim->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+int SheetViewController::calculateTextViewHeight(const QString& text, const QFont& font, int width) {
+  QTextDocument doc;
+  doc.setDefaultFont(font);
+  doc.setDocumentMargin(0);
+  QTextFrameFormat frame = doc.rootFrame()->frameFormat();
+  frame.setLeftMargin(StaticTextView::kLineFragmentPadding);
+  frame.setRightMargin(StaticTextView::kLineFragmentPadding);
+  doc.rootFrame()->setFrameFormat(frame);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WordWrap);
+  doc.setDefaultTextOption(option);
+  doc.setPlainText(text);
+  doc.setTextWidth(width);
+  return static_cast<int>(std::ceil(doc.size().height()));
+}
+
+QLabel* SheetViewController::addIcon(QVBoxLayout* layout) {
+  auto* icon = new QLabel(this);
+  icon->setFixedSize(kIconSide, kIconSide);
+  icon->setAlignment(Qt::AlignCenter);
+  layout->addWidget(icon, 0, Qt::AlignHCenter);
+  return icon;
+}
+
+QLabel* SheetViewController::addTitle(QVBoxLayout* layout) {
+  auto* title = new QLabel(this);
+  title->setFont(sfProBoldFont(13));
+  QPalette p = title->palette();
+  p.setColor(QPalette::WindowText, colorWithHex(blackColorHex));
+  title->setPalette(p);
+  title->setAlignment(Qt::AlignCenter);
+  title->setFixedHeight(kTitleHeight);
+  layout->addWidget(title);
+  return title;
+}
+
+NotScrollTextView* SheetViewController::addDescription(QVBoxLayout* layout) {
+  auto* desc = new NotScrollTextView(this);
+  desc->setFont(sfProFont(12));
+  QPalette p = desc->palette();
+  p.setColor(QPalette::Text, colorWithHex(blackColorHex));
+  desc->setPalette(p);
+  desc->setCustomAlignment(Qt::AlignHCenter);
+  desc->setWordWrapMode(QTextOption::WordWrap);
+  layout->addWidget(desc);
+  return desc;
+}
+
+QHBoxLayout* SheetViewController::addButtonRow(QVBoxLayout* layout, BorderButton* secondary, HighLightButton* primary) {
+  auto* row = new QHBoxLayout;
+  row->setSpacing(kButtonGap);
+  secondary->setFixedHeight(kButtonHeight);
+  primary->setFixedHeight(kButtonHeight);
+  row->addWidget(secondary, 1);
+  row->addWidget(primary, 1);
+  layout->addLayout(row);
+  return row;
+}
+
+void SheetViewController::setIcon(QLabel* icon, const QImage& image) {
+  if (image.isNull()) {
+    icon->clear();
+    return;
+  }
+  icon->setPixmap(QPixmap::fromImage(
+      image.scaled(icon->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void SheetViewController::setDescription(NotScrollTextView* view, const QString& text) {
+  view->setString(text);
+  view->setToolTip(text);
+}
+
+void SheetViewController::stylePrimary(HighLightButton* button, const QFont& font, const QString& title,
+                                       bool enabled) {
+  applyPrimaryStyle(button, font);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCustomTitle(title);
+  button->setEnabled(enabled);
+}
+
+void SheetViewController::styleSecondary(BorderButton* button, const QFont& font, const QString& title) {
+  applySecondaryStyle(button, font);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setCustomTitle(title);
+}

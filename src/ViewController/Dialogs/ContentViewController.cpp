@@ -1,0 +1,63 @@
+#include "ViewController/Dialogs/ContentViewController.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
+#include "App/NotificationNames.h"
+#include "Kit/QtMainQueue.h"
+#include "ViewController/Dialogs/DialogWindowController.h"
+
+ContentViewController::ContentViewController(QWidget* parent) : vc::kit::View(parent) {}
+
+ContentViewController::~ContentViewController() = default;
+
+void ContentViewController::setPreferredContentSize(QSize size) {
+  if (size == preferredContentSize_) return;
+  preferredContentSize_ = size;
+  resize(size);
+  emit preferredContentSizeChanged(size);
+}
+
+bool ContentViewController::windowShouldClose() {
+  closeWindow();
+  return true;
+}
+
+void ContentViewController::closeWindow() {
+  QWidget* w = window();
+  if (w == this) return;  // not in a window
+  if (auto* dialog = qobject_cast<DialogWindowController*>(w)) {
+    dialog->closeFromCode();
+  } else {
+    w->close();
+  }
+}
+
+void ContentViewController::showEvent(QShowEvent* event) {
+  vc::kit::View::showEvent(event);
+  viewWillAppear();
+}
+
+void ContentViewController::hideEvent(QHideEvent* event) {
+  vc::kit::View::hideEvent(event);
+  viewWillDisappear();
+}
+
+void ContentViewController::observeLanguageChanges() {
+  QPointer<ContentViewController> self(this);
+  languageToken_ = vc::NotificationCenter::defaultCenter().addObserver(
+      NotificationName::languageChanged, [self](const vc::Notification&) {
+        // Posted on the main thread by the language menu; anything else is
+        // brought there first.
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+          if (self) self->changeTextDisplay();
+        } else {
+          vc::kit::postToMain(QCoreApplication::instance(), [self] {
+            if (self) self->changeTextDisplay();
+          });
+        }
+      });
+}
+
+void ContentViewController::stopObservingLanguageChanges() { languageToken_.reset(); }

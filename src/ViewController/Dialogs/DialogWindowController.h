@@ -1,0 +1,66 @@
+// DialogWindowController: the window of one dialog - a top-level window that
+// holds its content view controller and takes its preferred content size.
+//
+// Two kinds (see windowDidLoad):
+// - closable: only the close button in the title bar; the content view
+//   controller is the window's delegate and decides a close from there;
+// - button-less: no title-bar buttons; closed by its own buttons or its
+//   opener.
+// Dialogs at the floating level stay in front of the application's other
+// windows. Every dialog moves with its background. None is modal.
+//
+// Kept windows only hide when closed; windows made per opening delete
+// themselves once closed (setReleasedWhenClosed).
+//
+// Threads: main thread only.
+#pragma once
+
+#include <QWidget>
+
+#include "ViewController/Dialogs/ContentViewController.h"
+
+class DialogWindowController : public QWidget {
+  Q_OBJECT
+ public:
+  enum class Kind { closable, buttonless };
+  enum class Level { normal, floating };
+
+  // Takes `content`; `delegate` makes it the window's delegate (closable
+  // dialogs whose content is of the expected class).
+  DialogWindowController(Kind kind, Level level, ContentViewController* content, bool delegate);
+
+  Kind kind() const { return kind_; }
+  Level level() const { return level_; }
+  ContentViewController* contentViewController() const { return content_; }
+  template <class T>
+  T* contentAs() const {
+    return qobject_cast<T*>(content_);
+  }
+
+  // Shows the window, activates it, makes it key and front and centres it
+  // on its screen; a window on screen already is brought forward and
+  // centred again.
+  void showAtCenter();
+  void setReleasedWhenClosed(bool released) { setAttribute(Qt::WA_DeleteOnClose, released); }
+  // A close asked by the content or the opener (no delegate question).
+  void closeFromCode();
+
+ signals:
+  void windowWillClose();
+
+ protected:
+  // Level, title-bar buttons, movability and delegate, in that order.
+  virtual void windowDidLoad();
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void takeContentSize(QSize size);
+
+  Kind kind_;
+  Level level_;
+  ContentViewController* content_;
+  ContentViewController* delegate_ = nullptr;
+  bool closingFromCode_ = false;
+  bool askingDelegate_ = false;  // inside the delegate's windowShouldClose
+  bool delegateClosed_ = false;  // the delegate closed the window meanwhile
+};
