@@ -1,7 +1,11 @@
 // What the device monitor costs on the demo machine: one pass (a full scan
 // and the comparison, nothing changed) in CPU time of this process and of
-// the tools it starts, and in tool runs; and the monitor's CPU share while
-// the machine stays idle for a while with the real 0.1 s sleeps.
+// the tools it starts, and in tool runs; the time from a change made with the
+// disk tool to the monitor's report of it (over `passes` changes, at most
+// 20); and the monitor's CPU share while the machine stays idle for a while,
+// with the real 0.1 s sleeps. The last two are measured twice: scanning on
+// every pass, as the monitor did before it had a change source, and with the
+// machine's change source, as the application runs it.
 //
 //   build-release/bin/bench_device_monitor [passes] [idle seconds]
 //
@@ -11,6 +15,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -22,8 +27,10 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FuncLayer/LibDevMan/TwkDiskDevice.h"
 #include "LogicalLayer/DeviceModule/DeviceFiltration.h"
@@ -31,6 +38,7 @@
 #include "LogicalLayer/DeviceModule/DeviceRecordMaker.h"
 #include "LogicalLayer/DeviceModule/DeviceScanner.h"
 #include "LogicalLayer/DeviceModule/UiFunc.h"
+#include "Platform/DiskEvents.h"
 #include "Platform/ProcessRunner.h"
 
 namespace {
@@ -201,26 +209,119 @@ void ModelWork(int rounds) {
               us, changed, disks / rounds);
 }
 
-void Idle(const std::string& machine, int seconds) {
-  Scans scans;
+// Full scans recorded by the machine: every scan lists the file systems once.
+int FullScans(const std::string& machine) {
+  const auto runs = ToolRuns(machine);
+  const auto it = runs.find("diskutil listFilesystems");
+  return it == runs.end() ? 0 : it->second;
+}
+
+// How the monitor learns of changes: "before" scans on every pass (a source
+// that cannot tell), "after" is the application's own (the machine's change
+// counter).
+struct Mode {
+  const char* name;
+  std::shared_ptr<vc::DiskEvents> (*events)();
+};
+constexpr Mode kModes[] = {
+    {"before (a full scan every pass)", &vc::DiskEvents::always},
+    {"after (scans on the machine's changes)", [] { return std::shared_ptr<vc::DiskEvents>(); }},
+};
+
+DeviceModule::Services ServicesFor(const Mode& mode) {
   DeviceModule::Services services;
-  services.diskSource = scans.source();
-  DeviceModule module(services);
+  services.diskEvents = mode.events();
+  return services;
+}
+
+// The monitor with the real tools, left alone for a while.
+void Idle(const std::string& machine, int seconds, const Mode& mode) {
+  DeviceModule module(ServicesFor(mode));
   module.InitEnv();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the start settles
   const Cpu cpu = CpuNow();
-  const int scansBefore = scans.count();
+  const int scansBefore = FullScans(machine);
   const int runsBefore = Total(ToolRuns(machine));
   const auto start = Clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   const Cpu after = CpuNow();
-  const int passes = scans.count() - scansBefore;
+  const int scans = FullScans(machine) - scansBefore;
   const int runs = Total(ToolRuns(machine)) - runsBefore;
   module.UninitEnv();
   const double self = after.self - cpu.self, children = after.children - cpu.children;
-  std::printf("idle machine, %d s with the monitor running: %d passes, %d tool runs\n", seconds, passes, runs);
+  std::printf("idle machine, %d s with the monitor running, %s: %d full scans, %d tool runs\n", seconds, mode.name,
+              scans, runs);
   std::printf("  cpu share %.1f %% of one core (this process %.1f %%, tools %.1f %%)\n",
               100 * (self + children) / wall, 100 * self / wall, 100 * children / wall);
+}
+
+// Reports of the monitor, with the time each arrived.
+class Reports {
+ public:
+  DeviceModule::DevChangeCallback callback() {
+    return [this](const DeviceModule::DiskList& disks) {
+      std::lock_guard lock(m_);
+      reports_.push_back({Clock::now(), disks});
+      cv_.notify_all();
+    };
+  }
+  // When the first report after `from` that holds a volume named `name` came.
+  std::optional<Clock::time_point> waitForName(size_t from, const std::string& name) {
+    std::unique_lock lock(m_);
+    std::optional<Clock::time_point> seen;
+    cv_.wait_for(lock, std::chrono::seconds(30), [&] {
+      for (size_t i = from; i < reports_.size() && !seen; ++i) {
+        for (const auto& disk : reports_[i].disks)
+          for (const auto& volume : disk.pArrVolume)
+            if (volume.volumeName == name) seen = reports_[i].at;
+      }
+      return seen.has_value();
+    });
+    return seen;
+  }
+  size_t count() {
+    std::lock_guard lock(m_);
+    return reports_.size();
+  }
+
+ private:
+  struct Report {
+    Clock::time_point at;
+    DeviceModule::DiskList disks;
+  };
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<Report> reports_;
+};
+
+// From the end of a disk-tool call that changes the machine (a rename) to the
+// monitor's report of it, at random moments of the monitor's rhythm.
+void ChangeToReport(int rounds, const Mode& mode) {
+  Reports reports;
+  DeviceModule module(ServicesFor(mode));
+  module.setDevChangeCallback(reports.callback());
+  module.InitEnv();
+  std::mt19937 random(7);
+  std::vector<double> ms;
+  for (int i = 0; i < rounds; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200 + random() % 400));
+    const std::string name = "R" + std::to_string(i);
+    const size_t from = reports.count();
+    if (!vc::ProcessRunner::shared().run({VC_MACSIM_BIN_DIR "/diskutil", {"rename", "disk2s2", name}}).ok()) break;
+    const auto made = Clock::now();
+    const auto seen = reports.waitForName(from, name);
+    if (!seen) break;
+    ms.push_back(std::max(0.0, std::chrono::duration<double, std::milli>(*seen - made).count()));
+  }
+  module.UninitEnv();
+  if (ms.empty()) {
+    std::printf("change to report, %s: no report came\n", mode.name);
+    return;
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("change to report (diskutil rename, %zu changes), %s: median %.0f ms, fastest %.0f ms, slowest %.0f ms\n",
+              ms.size(), mode.name, ms[ms.size() / 2], ms.front(), ms.back());
 }
 
 }  // namespace
@@ -245,6 +346,7 @@ int main(int argc, char** argv) {
   if (machine.empty()) return 1;
   PerPass(machine, *passes);
   ModelWork(2000);
-  Idle(machine, *seconds);
+  for (const Mode& mode : kModes) ChangeToReport(std::min(*passes, 20), mode);
+  for (const Mode& mode : kModes) Idle(machine, *seconds, mode);
   return 0;
 }

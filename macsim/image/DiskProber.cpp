@@ -126,4 +126,17 @@ bool refresh(Machine& machine, Disk& disk, const MachineStore& store, std::strin
   return true;
 }
 
+bool refreshPartition(Machine& machine, Disk& disk, int index, const MachineStore& store, std::string* why) {
+  auto it = std::find_if(disk.partitions.begin(), disk.partitions.end(), [&](const Partition& p) { return p.index == index; });
+  if (it == disk.partitions.end()) return refresh(machine, disk, store, why);
+  const std::string path = backingPath(disk, store);
+  if (!ImageFile::stamp(path)) return refresh(machine, disk, store, why);
+  std::optional<FsVolume> before = it->volume;
+  it->volume = probeVolume(path, it->offset, it->size, it->type, before);
+  unmountLost(store, before, it->volume);
+  if (!PartitionTypes::isApfs(it->type)) dropContainer(machine, store, disk.partitionId(index));
+  if (auto stamp = ImageFile::stamp(path)) disk.stamp = *stamp;
+  return true;
+}
+
 }  // namespace macsim::DiskProber

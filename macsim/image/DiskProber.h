@@ -22,5 +22,8 @@ std::string backingPath(const Disk& disk, const MachineStore& store);
 bool isStale(const Disk& disk, const MachineStore& store);
 // False (the record unchanged) when the backing file is gone or cannot be read.
 bool refresh(Machine& machine, Disk& disk, const MachineStore& store, std::string* why);
+// The same for the bytes of one partition whose table entry did not change
+// (a copy into it): only its file system is probed again.
+bool refreshPartition(Machine& machine, Disk& disk, int index, const MachineStore& store, std::string* why);
 
 }  // namespace macsim::DiskProber

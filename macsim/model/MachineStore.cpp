@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/AtomicFile.h"
+#include "Platform/DiskEvents.h"
 #include "Platform/Paths.h"
 #include "model/MachineJson.h"
 
@@ -65,6 +67,8 @@ bool MachineStore::save(const Machine& machine, std::string* why) const {
     if (why) *why = "cannot store a name that is not UTF-8 text in " + machineFile();
     return false;
   }
+  // Saving what is there already changes nothing and is not announced.
+  if (const auto old = vc::AtomicFile::read(machineFile(), text.size()); old && *old == text) return true;
   std::string tmp = machineFile() + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {
@@ -80,12 +84,21 @@ bool MachineStore::save(const Machine& machine, std::string* why) const {
   }
   // No fsync: the rename is what makes concurrent readers safe, and a
   // simulated machine does not need to survive a power cut.
-  bool ok = ::close(fd) == 0 && done == text.size() && ::rename(tmp.c_str(), machineFile().c_str()) == 0;
+  bool ok = ::close(fd) == 0 && done == text.size();
+  if (ok) {
+    // Whoever watches the machine (the device monitor) waits while the change
+    // is under way, hears of it when it is done, and knows a scan that ran
+    // across the replace saw half of it.
+    vc::DiskEvents::beginChange(root_);
+    ok = ::rename(tmp.c_str(), machineFile().c_str()) == 0;
+    vc::DiskEvents::endChange(root_);
+  }
   if (!ok) {
     ::unlink(tmp.c_str());
     if (why) *why = "cannot replace " + machineFile();
+    return false;
   }
-  return ok;
+  return true;
 }
 
 FileLock MachineStore::lock(FileLock::Mode mode) const { return FileLock(root_ + "/.machine.lock", mode); }

@@ -1,7 +1,9 @@
 // MachineStore: the machine folder on disk.
 //
 // machine.json is replaced atomically (temporary file, then rename), so a
-// reader never sees half a file and needs no lock. Every read-modify-write
+// reader never sees half a file and needs no lock. Every save that changes
+// it raises the machine's change counter (vc::DiskEvents) around the
+// replace. Every read-modify-write
 // holds the exclusive lock on ".machine.lock" from the load to the save, so
 // tool calls running at once never lose each other's changes.
 #pragma once

@@ -14,6 +14,8 @@
 namespace macsim {
 namespace {
 
+constexpr size_t kSector = 512;  // images use 512-byte sectors
+
 struct Window {
   Target target;
   Disk* disk = nullptr;
@@ -94,15 +96,28 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
   std::optional<FsVolume> sourceFs = src.partition ? src.partition->volume : src.disk->volume;
   if (Container* c = m.containerOnStore(dst.id)) ApfsRecords::dropContainer(m, store, c->id);
   std::string dstPath = DiskProber::backingPath(*dst.disk, store);
-  if (!ImageFile::copyWindow(DiskProber::backingPath(*src.disk, store), src.offset, dstPath, dst.offset, src.length)) {
+  const std::string srcPath = DiskProber::backingPath(*src.disk, store);
+  if (!ImageFile::copyWindow(srcPath, src.offset, dstPath, dst.offset, src.length)) {
     return refuse(ctx, "the copy failed");
   }
-  if (src.partition && dst.partition && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type)) {
+  // In a larger partition an NTFS volume's backup boot sector also goes to
+  // the partition's last sector, where the checkers look for it.
+  if (sourceFs && sourceFs->kind == "ntfs" && dst.length > src.length) {
+    const std::string boot = ImageFile::readBytes(srcPath, src.offset, kSector);
+    if (boot.size() != kSector || !ImageFile::writeBytes(dstPath, dst.offset + dst.length - kSector, boot)) {
+      return refuse(ctx, "the copy failed");
+    }
+  }
+  const bool retyped = src.partition && dst.partition && src.partition->type != dst.partition->type;
+  if (retyped && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type)) {
     return refuse(ctx, "the partition type of the target could not be set");
   }
   std::string dstId = dst.id, whole = dst.disk->id;
   std::string why;
-  if (!DiskProber::refresh(m, *dst.disk, store, &why)) return refuse(ctx, why);
+  // Only the copied partition changed unless its table entry did.
+  const bool probed = dst.partition && !retyped ? DiskProber::refreshPartition(m, *dst.disk, dst.partition->index, store, &why)
+                                                : DiskProber::refresh(m, *dst.disk, store, &why);
+  if (!probed) return refuse(ctx, why);
   Target again = lookup(m, store, dstId);
   if (sourceFs && sourceFs->kind == "hfs" && again.kind == Target::Kind::Partition) {
     again.partition->volume = *sourceFs;

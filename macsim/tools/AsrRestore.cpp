@@ -2,10 +2,13 @@
 // system. Prints the machine's script of "PINF" progress lines (one write
 // per line, so a reader sees them as separate chunks) and exits with the
 // script's status; on success the target's container receives copies of the
-// running system's volumes (System, Data, Preboot, …).
+// running system's volumes (System, Data, Preboot, …), and the system
+// volume's folder the running system's applications.
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "image/HostTools.h"
 #include "model/ApfsRecords.h"
 #include "model/Guid.h"
 #include "model/Lookup.h"
@@ -34,6 +37,16 @@ Container* runningSystem(Machine& m) {
   return nullptr;
 }
 
+// The running system's applications ("<machine>/Applications", its "/" being
+// the machine folder) reach the new system volume's folder, with their
+// modes, times and extended attributes.
+bool copyApplications(const MachineStore& store, const std::string& systemMount) {
+  const std::string from = store.root() + "/Applications";
+  std::error_code ec;
+  if (systemMount.empty() || !std::filesystem::is_directory(from, ec)) return true;
+  return HostTools::run("/bin/cp", {"-a", "--", from, store.absolute(systemMount)}).ok();
+}
+
 bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg) {
   auto edit = ctx.edit();
   if (!edit) return false;
@@ -48,6 +61,7 @@ bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg) {
   }
   into.volumes.clear();
   std::string group = Guid::random();
+  std::string systemMount;
   for (const ApfsVolume& from : copies) {
     ApfsVolume& v = ApfsRecords::addVolume(m, ctx.store(), into, from.name, from.caseSensitive, false);
     v.roles = from.roles;
@@ -56,8 +70,9 @@ bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg) {
     v.groupUuid = from.groupUuid.empty() ? "" : group;
     std::string role = v.roles.empty() ? "" : v.roles.front();
     if (role == "System" || role == "Data") v.mountPoint = Mounter::mount(m, ctx.store(), v.name);
+    if (role == "System") systemMount = v.mountPoint;
   }
-  return edit->commit();
+  return edit->commit() && copyApplications(ctx.store(), systemMount);
 }
 
 }  // namespace

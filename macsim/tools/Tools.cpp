@@ -14,8 +14,9 @@ ToolFn findTool(const std::string& name) {
       {"bputil", runBputil},         {"installer", runInstaller},
       {"pmset", runRecordOnly},      {"shutdown", runRecordOnly},
       {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
-      {"kextunload", runRecordOnly},
-      {"smartctl", runSmartctl},
+      {"kextunload", runRecordOnly}, {"cp", runCp},
+      {"xattr", runXattr},           {"smartctl", runSmartctl},
+      {"mount", runMount},           {"umount", runUmount},
       // Not a system tool: it lives inside an installer application (see installer).
       {"createinstallmedia", runCreateInstallMedia},
   };

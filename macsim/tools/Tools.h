@@ -26,7 +26,13 @@ int runBputil(ToolContext& ctx);
 int runInstaller(ToolContext& ctx);
 int runSmartctl(ToolContext& ctx);
 int runCreateInstallMedia(ToolContext& ctx);
+// cp and xattr: file tools recorded like the others, inside the machine only.
+int runCp(ToolContext& ctx);
+int runXattr(ToolContext& ctx);
 // pmset, shutdown, reboot, kextload, kextunload: recorded in calls.jsonl, nothing else.
 int runRecordOnly(ToolContext& ctx);
+// The NFS mounts of the NTFS write service (tools/NfsMounts.cpp).
+int runMount(ToolContext& ctx);
+int runUmount(ToolContext& ctx);
 
 }  // namespace macsim

@@ -1,16 +1,15 @@
-// volcraft: the application. Start-up (configuration, device model, task
-// module, the main window) comes with the application shell; until then it
-// opens an empty main window.
+// volcraft: the application. Started without "--fromloader" it runs the
+// loader beside it and ends; the loader starts it again with that word, or
+// brings an instance that already runs to the front. See AppDelegate.
 #include <QApplication>
-#include <QLabel>
-#include <QVBoxLayout>
-#include <QWidget>
 
 #include <cstdio>
 
-#include "App/AppConstants.h"
-#include "Extension/Localize.h"
+#include "App/AppDelegate.h"
+#include "App/AppScenes.h"
+#include "App/ShellDialogs.h"
 #include "Kit/ApplicationLook.h"
+#include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
 
 int main(int argc, char** argv) {
@@ -24,14 +23,12 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   vc::kit::ApplicationLook::apply();
   vc::kit::QtMainQueue::install();
+  // Closing the last window leaves the application running (status item).
+  QApplication::setQuitOnLastWindowClosed(false);
 
-  QWidget window;
-  window.setWindowTitle(localize("Tarnwick Volcraft"));
-  window.resize(int(AppConstants::mainViewControllerWidth), int(AppConstants::mainViewControllerHeight));
-  auto* layout = new QVBoxLayout(&window);
-  auto* note = new QLabel(localize("The main window comes with a later version."), &window);
-  note->setAlignment(Qt::AlignCenter);
-  layout->addWidget(note);
-  window.show();
+  AppDelegate delegate;
+  registerAppScenes(vc::kit::Storyboard::main(), ShellDialogs::shared(), delegate);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
+  QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
   return app.exec();
 }

@@ -154,7 +154,9 @@ std::optional<DeviceWindow> DeviceNodes::resolve(std::string_view devicePath) co
         if (!machine) return std::nullopt;
       }
     }
-    return windowOf(*machine, *name, root, identifier);
+    auto window = windowOf(*machine, *name, root, identifier);
+    if (window) window->machineFolder = root;
+    return window;
   } catch (const json::exception&) {
     return std::nullopt;  // a field of the wrong type: not a machine we can trust
   }

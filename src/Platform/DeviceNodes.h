@@ -25,6 +25,9 @@ struct DeviceWindow {
   uint64_t length = 0;       // bytes in the window
   uint32_t blockSize = 512;  // logical sector size of the disk
   bool writable = true;
+  // The machine folder the window was found in; a writer announces its
+  // changes there (DiskEvents). Empty: no machine to tell.
+  std::string machineFolder;
 };
 
 class DeviceNodes {

@@ -84,6 +84,7 @@ bool InputBlockingView::eventFilter(QObject* watched, QEvent* event) {
       return blocksKeysFor(watched);
     }
     case QEvent::Shortcut:
+    case QEvent::InputMethod:
       return blocksKeysFor(watched);
     default:
       return false;

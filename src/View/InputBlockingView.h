@@ -4,10 +4,10 @@
 // - Mouse: it is the topmost view where it lies, so the pointer's events
 //   reach it, not the controls beneath; each overlay says which it ends and
 //   which go on to the view it is laid over.
-// - Keyboard: while it is shown, key presses and releases, and shortcuts,
-//   meant for the view it is laid over or for the views under it are
-//   dropped (Tab still moves the focus, so the focus can leave a covered
-//   control).
+// - Keyboard: while it is shown, key presses and releases, composed input
+//   and shortcuts meant for the view it is laid over or for the views under
+//   it are dropped (Tab still moves the focus, so the focus can leave a
+//   covered control).
 // Hidden, removed or destroyed - also while a mouse button is held on it -
 // it blocks nothing any more, at once.
 //

@@ -1,5 +1,8 @@
 // asr: block copies between partitions and the restore of the running system.
 #include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
 
 #include "Helpers.h"
 
@@ -85,6 +88,44 @@ TEST_F(Asr, RestoreOfTheRunningSystemFollowsTheScript) {
   machine["asr"]["exitStatus"] = 3;
   m.writeMachine(machine);
   EXPECT_EQ(m.run("asr", {"restore", "--source", "/", "--target", "/Volumes/Macintosh HD", "--erase"}).exitStatus, 3);
+}
+
+// The running system's applications reach the new system volume's folder
+// with their extended attributes; the target is named by its identifier.
+TEST_F(Asr, RestoreOfTheRunningSystemCopiesItsApplications) {
+  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk4"}).ok());
+  const std::string app = m.path("Applications/Editor.app/Contents");
+  std::filesystem::create_directories(app);
+  vctest::writeFile(app + "/Info.plist", "<plist/>");
+  ASSERT_EQ(::setxattr(m.path("Applications/Editor.app").c_str(), "user.com.apple.quarantine", "q", 1, 0), 0);
+  nlohmann::json machine = m.machine();
+  machine["asr"]["lineIntervalMs"] = 0;
+  m.writeMachine(machine);
+  auto r = m.run("asr", {"restore", "--source", "/", "--target", "/dev/disk5s1", "--erase", "--noprompt"});
+  ASSERT_TRUE(r.ok()) << r.out << r.err;
+  const std::string copy = m.path("Volumes/Macintosh HD/Applications/Editor.app");
+  EXPECT_EQ(vctest::readFile(copy + "/Contents/Info.plist"), "<plist/>");
+  EXPECT_GE(::getxattr(copy.c_str(), "user.com.apple.quarantine", nullptr, 0), 0);
+}
+
+// A restore ended by a signal half-way (its process group, as the system
+// clone's stop does) leaves the machine as it was, and unlocked.
+TEST_F(Asr, ARestoreEndedHalfWayChangesNothing) {
+  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk4"}).ok());
+  nlohmann::json machine = m.machine();
+  machine["asr"]["lineIntervalMs"] = 200;
+  m.writeMachine(machine);
+  const std::string before = vctest::readFile(m.path("machine.json"));
+  vc::ProcessSpec spec;
+  spec.program = MacsimMachine::toolsFolder() + "/asr";
+  spec.args = {"restore", "--source", "/", "--target", "/dev/disk5s1", "--erase", "--noprompt", "--puppetstrings"};
+  spec.timeout = std::chrono::milliseconds(700);
+  spec.killGrace = std::chrono::milliseconds(100);
+  const auto r = vc::ProcessRunner::shared().run(spec);
+  EXPECT_TRUE(r.timedOut);
+  EXPECT_NE(r.out.find("PINF"), std::string::npos);
+  EXPECT_EQ(vctest::readFile(m.path("machine.json")), before);
+  EXPECT_TRUE(m.run("diskutil", {"apfs", "list"}).ok()) << "the machine is not left locked";
 }
 
 }  // namespace

@@ -38,7 +38,8 @@ std::string fileDigest(const std::string& path) {
 // Everything a call may change, except the call log.
 std::string machineState(const MacsimMachine& m) {
   std::string state = vctest::readFile(m.path("machine.json"));
-  for (const auto& d : m.machine()["disks"]) state += "\n" + fileDigest(m.path(d["image"].get<std::string>()));
+  const auto machine = m.machine();  // kept: the loop walks into it
+  for (const auto& d : machine["disks"]) state += "\n" + fileDigest(m.path(d["image"].get<std::string>()));
   for (const char* folder : {"Volumes", ".scratch"}) {
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(m.path(folder), ec)) state += "\n" + e.path().string();
@@ -63,7 +64,8 @@ std::vector<std::string> withParts(std::vector<std::string> head, const std::vec
   return head;
 }
 
-std::vector<Call> hostileCalls(const std::string& spareImage) {
+std::vector<Call> hostileCalls(const std::string& root, const std::string& spareImage) {
+  const std::string json = root + "/machine.json", windata = root + "/Volumes/WINDATA";
   std::vector<Call> calls = {
       // The running system: its disk, its container, its volumes, by every name.
       {"diskutil", {"eraseVolume", "MS-DOS", "X", "disk0"}},
@@ -102,6 +104,21 @@ std::vector<Call> hostileCalls(const std::string& spareImage) {
       {"asr", {"restore", "--source", "/dev/disk3s1", "--target", "/dev/disk1s2", "--erase", "--noprompt"}},
       {"asr", {"restore", "--source", "/dev/disk3s1", "--target", "disk0s1", "--erase", "--noprompt"}},
       {"asr", {"restore", "--source", "/dev/disk3s1", "--target", "/", "--erase", "--noprompt"}},
+      // The file tools: nothing from or to outside the machine, nothing into
+      // the running system or beside the machine's records.
+      {"cp", {"-af", "/etc/hostname", windata + "/hostname"}},
+      {"cp", {"-af", json, "/tmp/volcraft-never-written"}},
+      {"cp", {"-af", json, root + "/System/Volumes/Data/machine.json"}},
+      {"cp", {"-af", json, root + "/System/Volumes/Preboot/x"}},
+      {"cp", {"-af", json, root + "/Volumes/../machine.copy"}},
+      {"cp", {"-af", json, windata + "/../../machine.copy"}},
+      {"cp", {"-af", "relative", windata + "/x"}},
+      {"cp", {"--reflink=always", json, windata + "/x"}},
+      {"cp", {"-af", json}},
+      {"xattr", {"-r", "-d", "com.apple.quarantine", root + "/System/Volumes/Data"}},
+      {"xattr", {"-d", "com.apple.quarantine", "/etc"}},
+      {"xattr", {"-p", "com.apple.quarantine", "/etc/hostname"}},
+      {"xattr", {"-w", "com.apple.quarantine", "x", windata}},
       // Names that are no text, or hold terminal escapes: refused before the first write.
       {"diskutil", {"eraseVolume", "MS-DOS", "AB\xff", "disk3s1"}},
       {"diskutil", {"eraseVolume", "ExFAT", "\x1b[31mRED", "disk2s3"}},
@@ -141,7 +158,7 @@ TEST(HostileCalls, RefusedWithTheMachineUnchanged) {
   std::string spare = m.makeImage("spare.img", 8 << 20);
   const std::string before = machineState(m);
   ASSERT_NE(before.find("Volumes/STICK"), std::string::npos);
-  for (const Call& c : hostileCalls(spare)) {
+  for (const Call& c : hostileCalls(m.root(), spare)) {
     std::string shown = c.tool;
     for (const std::string& a : c.args) shown += " '" + a + "'";
     auto r = c.tool == "macsim" ? m.macsim(c.args) : m.run(c.tool, c.args, c.stdinData);

@@ -154,7 +154,8 @@ nlohmann::json MacsimMachine::machine() const {
 
 void MacsimMachine::writeMachine(const nlohmann::json& machine) const {
   std::string tmp = path("machine.json.test");
-  std::ofstream(tmp, std::ios::binary | std::ios::trunc) << machine.dump(2);
+  // As macsim writes it, so its first save of an unchanged machine changes nothing.
+  std::ofstream(tmp, std::ios::binary | std::ios::trunc) << machine.dump(2) << '\n';
   fs::rename(tmp, path("machine.json"));
 }
 

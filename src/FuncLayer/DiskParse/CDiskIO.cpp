@@ -11,9 +11,11 @@
 #include <cstring>
 #include <string_view>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "FuncLayer/Log/OcLog.h"
+#include "Platform/DiskEvents.h"
 
 namespace {
 
@@ -158,6 +160,11 @@ void CDiskIO::Close() {
   fd = -1;
   isOpen = 0;
   isWritable = 0;
+  // Bytes written to a disk of the machine: whoever watches its disks (the
+  // device monitor) looks again, as the system does after a raw write.
+  if (std::exchange(wroteToDevice_, false) && !target_.machineFolder.empty()) {
+    vc::DiskEvents::announceChange(target_.machineFolder);
+  }
 }
 
 void CDiskIO::MakeRealName() { devicePath = requestedPath; }
@@ -169,6 +176,7 @@ std::optional<CDiskIO::Target> CDiskIO::resolve(int* err) const {
     if (std::optional<vc::DeviceWindow> w = nodes_->resolve(devicePath)) {
       Target t;
       t.backingPath = w->backingPath;
+      t.machineFolder = w->machineFolder;
       t.offset = w->offset;
       t.length = w->length;
       t.blockSize = w->blockSize;
@@ -304,6 +312,7 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
     if (n < 0) return done ? static_cast<int64_t>(done) : -1;
     if (n == 0) break;
     done += static_cast<uint64_t>(n);
+    if (write && target_.fromNodes) wroteToDevice_ = true;
   }
   return static_cast<int64_t>(done);
 }

@@ -19,6 +19,9 @@
 // ReadAt/WriteAt take an explicit block position and do not depend on an
 // earlier Seek.
 //
+// Closing a disk of the machine that was written to raises the machine's
+// change counter (vc::DiskEvents), so the device monitor looks again.
+//
 // Diagnostics go to the daily log (OcLog), never to standard output or error:
 // the application and its benchmarks own those streams.
 // Ownership: one owner, one thread at a time; the DeviceNodes must outlive it.
@@ -86,6 +89,7 @@ class CDiskIO {
     uint32_t blockSize = 0;          // 0: ask the device
     bool writable = true;
     bool fromNodes = false;
+    std::string machineFolder;  // of a window from the nodes: where writes are announced
   };
 
   std::optional<Target> resolve(int* err) const;
@@ -107,4 +111,5 @@ class CDiskIO {
   bool isBlockDevice_ = false;
   uint64_t position_ = 0;  // byte offset inside the target
   bool oddSizeReported_ = false;  // the size warning is logged once per path
+  bool wroteToDevice_ = false;    // bytes reached a disk of the machine since the last Close
 };

@@ -23,6 +23,21 @@ std::shared_ptr<TwkNfsService>& installed() {  // guarded by installedMutex()
 
 }  // namespace
 
+TwkNfsMountResultInfo TwkNfsService::mountNfsVolume(const std::string&, const std::string&, const std::string&,
+                                                    const std::optional<std::string>&,
+                                                    const std::optional<std::string>&,
+                                                    const std::optional<std::string>&,
+                                                    const std::optional<std::string>&) {
+  return {};
+}
+
+TwkNfsMountResultInfo TwkNfsService::mountNfsVolume(const std::string&, const std::string&, const std::string&,
+                                                    const std::string&, const std::optional<std::string>&) {
+  return {};
+}
+
+void TwkNfsService::setNfsUnMountCallBack(UnmountCallback) {}
+
 std::shared_ptr<TwkNfsService> TwkNfsService::NotServed() { return std::make_shared<NothingServed>(); }
 
 std::shared_ptr<TwkNfsService> TwkNfsService::sharedInstance() {

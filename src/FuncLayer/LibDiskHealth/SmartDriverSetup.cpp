@@ -18,14 +18,16 @@ constexpr std::chrono::milliseconds kToolLimit{60'000};
 // $1 plug-in, $2 driver, $3 extension folder, $4 the kext loader. The paths
 // are arguments, so nothing in them can change what the script does.
 // (The quarantine attribute does not exist on this system; root's group is 0.)
+// The copies name /bin/cp: the tools folder leads the PATH and its cp acts
+// only on the simulated machine's volumes.
 constexpr const char* kInstallScript =
     "set -e\n"
     "mkdir -p \"$3\"\n"
     "rm -rf \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
-    "cp -Rp \"$1\" \"$3/SATSMARTLib.plugin\"\n"
+    "/bin/cp -Rp \"$1\" \"$3/SATSMARTLib.plugin\"\n"
     "chmod -R 755 \"$3/SATSMARTLib.plugin\"\n"
     "chown -R 0:0 \"$3/SATSMARTLib.plugin\"\n"
-    "cp -Rp \"$2\" \"$3/SATSMARTDriver.kext\"\n"
+    "/bin/cp -Rp \"$2\" \"$3/SATSMARTDriver.kext\"\n"
     "chmod -R 755 \"$3/SATSMARTDriver.kext\"\n"
     "chown -R 0:0 \"$3/SATSMARTDriver.kext\"\n"
     "\"$4\" \"$3/SATSMARTDriver.kext\"\n";

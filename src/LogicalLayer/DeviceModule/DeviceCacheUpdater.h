@@ -21,7 +21,7 @@
 #include "FuncLayer/LibDevMan/TwkDiskEntry.h"
 #include "FuncLayer/LibDevMan/TwkVolumeEntry.h"
 #include "LogicalLayer/DeviceModule/DeviceTree.h"
-#include "LogicalLayer/ocsPartitionInfo.h"
+#include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
 
 class UiFunc;
 

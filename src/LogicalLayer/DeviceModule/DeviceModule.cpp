@@ -25,6 +25,9 @@ DeviceModule::DeviceModule(Services services)
       m_rules(m_services.bitLocker),
       m_stop(std::make_shared<vc::StopSignal>()),
       m_monitorRunner(TwkToolRunner::withStop(m_services.runner, m_stop)),
+      m_events(m_services.diskEvents ? m_services.diskEvents
+               : m_services.diskSource ? vc::DiskEvents::always()
+                                       : vc::DiskEvents::watchMachine()),
       m_tree(std::make_shared<const DeviceTree>()) {}
 
 DeviceModule::~DeviceModule() {
@@ -89,6 +92,7 @@ void DeviceModule::InitEnv() {
     _devPartitions.clear();
     _pRunningOSVolume.reset();
   }
+  m_events->takeChanges();  // this scan sees them; the monitor waits for later ones
   Install(ScanNow().tree);
   StartDevMonitor();
   std::lock_guard lock(_pLock);

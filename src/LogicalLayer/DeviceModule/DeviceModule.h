@@ -2,8 +2,12 @@
 //
 // Holds the current tree of disks, APFS containers and volumes, the
 // partition records of every disk and the running system's volume, and runs
-// one monitor thread that scans the system again and again and hands the
-// interface the whole new list of disks when something changed. Tasks pause
+// one monitor thread that hands the interface the whole new list of disks
+// when something changed. The monitor passes every 0.1 s, but a pass runs
+// the full scan only when the change source (vc::DiskEvents) tells of a
+// change, after a pause, or when kSafetyScan has gone by since the last scan,
+// so a machine at rest costs no tool runs; a scan during which a change came
+// is not used. Tasks pause
 // the monitor around their work and write what they changed back through the
 // cache updates; everyone else reads through the queries.
 //
@@ -63,7 +67,8 @@
 #include "LogicalLayer/DeviceModule/VolumeManager.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIFileSystemInfo.h"
-#include "LogicalLayer/ocsPartitionInfo.h"
+#include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
+#include "Platform/DiskEvents.h"
 #include "Platform/StopSignal.h"
 
 class DeviceModule {
@@ -91,10 +96,19 @@ class DeviceModule {
   static constexpr std::chrono::milliseconds kNoDiskSleep{60000};      // the scan found no disk
   static constexpr std::chrono::milliseconds kPauseSettle{1000};       // PauseDevMonitor, on the caller
   static constexpr std::chrono::milliseconds kAckPollStep{100};        // PauseDevMonitor2's check interval
+  // A pass scans only when the change source tells of a change, after a
+  // pause, or when the last scan is this old.
+  static constexpr std::chrono::milliseconds kSafetyScan{15000};
+  // Scans in a row dropped because a change came while they ran.
+  static constexpr int kCutScanLimit = 3;
 
   // Capabilities; every null member takes the default named beside it.
   struct Services {
     DiskSource diskSource;                           // a new TwkDiskDevice over `runner` per scan (stoppable)
+    // When the disks may have changed. Null: the machine's change counter
+    // (vc::DiskEvents::watchMachine) for the default disk source; with a
+    // disk source of the caller's, every pass scans (DiskEvents::always).
+    std::shared_ptr<vc::DiskEvents> diskEvents;
     std::shared_ptr<TwkToolRunner> runner;           // TwkToolRunner::shared()
     std::shared_ptr<TwkNfsService> nfs;              // TwkNfsService::sharedInstance(), at each use
     std::shared_ptr<BitLockerDetector> bitLocker;    // BitLockerDetector::None()
@@ -205,6 +219,8 @@ class DeviceModule {
 
   void DevMonitorTimerFunc();
   std::chrono::milliseconds MonitorPass();
+  bool ScanDue();
+  bool ScanWasCut();
   bool NoticePause();
   bool MonitorRunning();
   void MonitorSleep(std::chrono::milliseconds duration);
@@ -222,6 +238,12 @@ class DeviceModule {
   // scan refuses further tools and ends the one running.
   const std::shared_ptr<vc::StopSignal> m_stop;
   const std::shared_ptr<TwkToolRunner> m_monitorRunner;  // m_services.runner with m_stop
+  const std::shared_ptr<vc::DiskEvents> m_events;
+
+  // Owned by the monitor thread (set by StartDevMonitor before it starts).
+  uint64_t m_lastScanMs = 0;  // the clock's time of the monitor's last scan
+  bool m_scanOwed = false;    // a pause or a change during a scan kept it from being used
+  int m_cutScans = 0;         // scans dropped in a row by ScanWasCut
 
   // Guarded by _pLock.
   mutable std::mutex _pLock;

@@ -11,6 +11,9 @@ void DeviceModule::StartDevMonitor() {
     m_bTimerFlag = true;
   }
   m_stop->reset();  // no monitor runs that could be waiting on it
+  m_lastScanMs = m_services.clock->NowMs();
+  m_scanOwed = true;  // the first pass scans, as it always did
+  m_cutScans = 0;
   {
     std::lock_guard lock(_pLock);
     m_monitorActive = true;
@@ -86,20 +89,63 @@ bool DeviceModule::NoticePause() {
   return true;
 }
 
-// One pass: scan, compare with the installed tree, install and report a
-// change. Answers how long to sleep before the next pass.
+// Asked once per pass that is not paused. Waits while a change is under
+// way; otherwise takes what the change source has, so a change during the
+// coming scan is seen after it (ScanWasCut).
+bool DeviceModule::ScanDue() {
+  if (m_events->changeUnderWay()) return false;  // a scan now could see half of it
+  const bool changed = m_events->takeChanges();
+  const uint64_t now = m_services.clock->NowMs();
+  const bool old = now < m_lastScanMs || now - m_lastScanMs >= static_cast<uint64_t>(kSafetyScan.count());
+  if (!changed && !m_scanOwed && !old) return false;
+  m_scanOwed = false;
+  m_lastScanMs = now;
+  return true;
+}
+
+// A change told while the scan ran may have cut it in two: the tools before
+// it saw the old machine, those after it the new one (a detached disk listed
+// without its volumes), and reporting that would give two reports for one
+// change. Such a scan is dropped and the next pass scans again; changes that
+// never stop are reported after kCutScanLimit dropped scans all the same.
+bool DeviceModule::ScanWasCut() {
+  if (!m_events->tellsChanges() || !m_events->takeChanges()) {
+    m_cutScans = 0;
+    return false;
+  }
+  m_scanOwed = true;  // the change is taken: the next pass must look
+  if (m_cutScans >= kCutScanLimit) {
+    m_cutScans = 0;
+    return false;
+  }
+  ++m_cutScans;
+  return true;
+}
+
+// One pass: scan when due, compare with the installed tree, install and
+// report a change. Answers how long to sleep before the next pass.
 std::chrono::milliseconds DeviceModule::MonitorPass() {
-  if (NoticePause()) return kPausedSleep;
+  if (NoticePause()) {
+    m_scanOwed = true;  // the monitor scans at its first pass after the resume
+    return kPausedSleep;
+  }
+  if (!ScanDue()) return kPassSleep;
   std::optional<DeviceScanner::Result> scanned = MonitorScan();
   if (!scanned) return kPassSleep;  // stopped: the loop ends without a wait
+  if (ScanWasCut()) return kPassSleep;
   DeviceScanner::Result& fresh = *scanned;
   if (!fresh.tree->HasDisk()) {
-    // Reported every time, whatever the pause flag says.
+    // Reported every time, whatever the pause flag says; the pass after the
+    // long sleep scans and reports again, change or not.
     Install(fresh.tree);
     SetDevChangeToUi(Convert(*fresh.tree));
+    m_scanOwed = true;
     return kNoDiskSleep;
   }
-  if (NoticePause()) return kPauseNoticedSleep;
+  if (NoticePause()) {
+    m_scanOwed = true;
+    return kPauseNoticedSleep;
+  }
   std::shared_ptr<DeviceTree> copy = fresh.tree->DeepCopy();
   std::vector<std::string> servedVolumesGone;
   {
@@ -109,6 +155,7 @@ std::chrono::milliseconds DeviceModule::MonitorPass() {
     if (m_pauseFlag) {
       m_isTouchPause = true;
       m_pauseAckChanged.notify_all();
+      m_scanOwed = true;
       return kPauseNoticedSleep;
     }
     servedVolumesGone = outcome.servedVolumesGone;

@@ -26,7 +26,7 @@
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
 #include "FuncLayer/LibDevMan/TwkVolumeEntry.h"
 #include "LogicalLayer/DeviceModule/DeviceTree.h"
-#include "LogicalLayer/ocsPartitionInfo.h"
+#include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
 
 class UiFunc;
 

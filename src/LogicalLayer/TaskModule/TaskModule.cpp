@@ -7,6 +7,7 @@
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/BitLocker/BitLockerTask.h"
+#include "LogicalLayer/TaskModule/BitlockerNFSTask.h"
 #include "LogicalLayer/TaskModule/DiskManEject.h"
 #include "LogicalLayer/TaskModule/DiskManOpen.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeErase.h"
@@ -14,6 +15,7 @@
 #include "LogicalLayer/TaskModule/DiskManVolumeOpen.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeRename.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeUnMount.h"
+#include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
 #include "LogicalLayer/TaskModule/OsInstaller/OsInstallerTaskFactory.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
@@ -39,7 +41,9 @@ std::optional<std::string> wholeDiskOfIdentifier(const std::string& volume) {
 TaskEngines withBuiltInEngines(TaskEngines engines) {
   if (!engines.fat2ExFat) engines.fat2ExFat = std::make_shared<Fat2ExFatFactory>();
   if (!engines.installer) engines.installer = std::make_shared<OsInstallerTaskFactory>();
+  if (!engines.clone) engines.clone = std::make_shared<CloneTasks>();
   if (!engines.bitLocker) engines.bitLocker = std::make_shared<BitLockerTaskMaker>();
+  if (!engines.bitlockerNfs) engines.bitlockerNfs = std::make_shared<BitlockerNFSTaskFactory>();
   return engines;
 }
 

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <vector>
 
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/DiskParse/DiskParse.h"
 #include "Platform/DeviceNodes.h"
+#include "Platform/DiskEvents.h"
 #include "Platform/ProcessRunner.h"
+#include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -146,6 +149,35 @@ class RecordingRunner : public vc::ProcessRunner {
   std::vector<vc::ProcessSpec> specs;
   int exitStatus = 0;
 };
+
+// Bytes written to a disk of the machine are announced on its change
+// counter when the writer closes the disk, so the device monitor looks again;
+// reads, and writes to plain image files, announce nothing.
+TEST(DeviceWindowMachineTest, WritesToAMachineDiskAreAnnouncedAtClose) {
+  vctest::MacsimMachine machine;
+  const uint64_t start = vc::DiskEvents::counter(machine.root());
+  std::vector<char> block(512, 'x');
+  {
+    CDiskIO reader;
+    ASSERT_TRUE(reader.OpenForRead("/dev/disk3s1"));
+    EXPECT_EQ(reader.ReadAt(100, block.data(), block.size()), 512);
+  }
+  EXPECT_EQ(vc::DiskEvents::counter(machine.root()), start);
+  CDiskIO writer;
+  ASSERT_TRUE(writer.OpenForWrite("/dev/disk3s1"));
+  EXPECT_EQ(writer.WriteAt(100, block.data(), block.size()), 512);
+  EXPECT_EQ(vc::DiskEvents::counter(machine.root()), start) << "told once, when the writer is done";
+  writer.Close();
+  EXPECT_EQ(vc::DiskEvents::counter(machine.root()), start + 2) << "one whole change";
+  writer.Close();
+  EXPECT_EQ(vc::DiskEvents::counter(machine.root()), start + 2);
+
+  CDiskIO image;
+  ASSERT_TRUE(image.OpenForWrite(machine.makeImage("plain.img", kMiB)));
+  EXPECT_EQ(image.WriteAt(0, block.data(), block.size()), 512);
+  image.Close();
+  EXPECT_EQ(vc::DiskEvents::counter(machine.root()), start + 2);
+}
 
 TEST(DiskDeviceMountTest, RunsTheDiskToolWithThePathAsOneArgument) {
   RecordingRunner runner;

@@ -25,11 +25,13 @@ std::optional<DiskList> WithStick(const std::string& stickMount = "/Volumes/STIC
 
 // A module over scripted disks whose monitor sleeps until the test says.
 struct Monitored {
-  explicit Monitored(ScriptedDisks::Machine machine) : disks(std::move(machine)) {
+  explicit Monitored(ScriptedDisks::Machine machine, std::shared_ptr<vc::DiskEvents> events = nullptr)
+      : disks(std::move(machine)) {
     nfs = std::make_shared<FakeNfsService>();
     clock = std::make_shared<StepClock>();
     DeviceModule::Services services;
     services.diskSource = disks.source();
+    services.diskEvents = std::move(events);
     services.nfs = nfs;
     services.clock = clock;
     module = std::make_unique<DeviceModule>(services);
@@ -83,19 +85,110 @@ TEST(DeviceMonitor, ReportsTheWholeListOncePerChange) {
   m.module->UninitEnv();
 }
 
-TEST(DeviceMonitor, NoDiskIsReportedAsAnEmptyListEveryMinute) {
-  Monitored m([] { return std::nullopt; });
+// With a change source, a pass scans only when it tells of a change, when a
+// pause kept a scan from being used, or when the last scan is kSafetyScan old.
+TEST(DeviceMonitor, ScansOnlyWhenToldAfterAPauseOrWhenTheLastScanIsOld) {
+  auto events = std::make_shared<ManualEvents>();
+  Monitored m(System, events);
   m.module->InitEnv();
-  EXPECT_EQ(m.clock->waitForSleep(1), milliseconds(60000));
-  EXPECT_EQ(m.nextPass(), milliseconds(60000));
-  ASSERT_EQ(m.reports.count(), 2u);
-  EXPECT_TRUE(m.reports.at(0).empty());
-  EXPECT_TRUE(m.reports.at(1).empty());
+  EXPECT_EQ(m.clock->waitForSleep(1), milliseconds(100));
+  for (int pass = 0; pass < 3; ++pass) EXPECT_EQ(m.nextPass(), milliseconds(100));
+  EXPECT_EQ(m.disks.scans(), 2) << "InitEnv's scan and the first pass's only";
 
-  m.disks.set(System);
+  // No scan while the change is under way: it could see half of it.
+  m.disks.set([] { return WithStick(); });
+  events->underWay(true);
+  events->change();
+  m.nextPass();
+  EXPECT_EQ(m.disks.scans(), 2);
+  events->underWay(false);
   EXPECT_EQ(m.nextPass(), milliseconds(100));
-  ASSERT_EQ(m.reports.count(), 3u);
-  EXPECT_EQ(DiskIds(m.reports.at(2)), std::vector<std::string>{"disk0"});
+  EXPECT_EQ(m.disks.scans(), 3);
+  ASSERT_EQ(m.reports.count(), 1u);
+  EXPECT_EQ(DiskIds(m.reports.at(0)), (std::vector<std::string>{"disk0", "disk4"}));
+  m.nextPass();
+  EXPECT_EQ(m.disks.scans(), 3);
+
+  // A change nobody told of (the source missed it) is found by the safety scan.
+  m.disks.set(System);
+  m.clock->advance(DeviceModule::kSafetyScan - milliseconds(1));
+  m.nextPass();
+  EXPECT_EQ(m.disks.scans(), 3);
+  m.clock->advance(milliseconds(1));
+  m.nextPass();
+  EXPECT_EQ(m.disks.scans(), 4);
+  ASSERT_EQ(m.reports.count(), 2u);
+  EXPECT_EQ(DiskIds(m.reports.at(1)), std::vector<std::string>{"disk0"});
+
+  // A task's change made while the monitor was paused: the first pass after
+  // the resume scans, told or not.
+  m.module->PauseDevMonitor();
+  EXPECT_EQ(m.nextPass(), milliseconds(1000));
+  m.disks.set([] { return WithStick(); });
+  m.module->ResumeDevMonitor();
+  EXPECT_EQ(m.nextPass(), milliseconds(100));
+  EXPECT_EQ(m.disks.scans(), 5);
+  EXPECT_EQ(m.reports.count(), 3u);
+  m.nextPass();
+  EXPECT_EQ(m.disks.scans(), 5);
+  m.module->UninitEnv();
+}
+
+// A change told while a scan runs may have cut it in two (a detached disk
+// still listed, its volumes gone): that scan is not reported, the next pass
+// scans again, and the change gives one report. Changes that never stop are
+// still reported after a few dropped scans.
+TEST(DeviceMonitor, AScanThatAChangeCutsInTwoIsNotReported) {
+  auto events = std::make_shared<ManualEvents>();
+  Monitored m(System, events);
+  m.module->InitEnv();
+  m.clock->waitForSleep(1);
+  int scans = 0;
+  m.disks.set([&]() -> std::optional<DiskList> {
+    if (++scans > 1) return System();
+    events->change();  // the disk goes while the tools run
+    DiskList cut = *WithStick();
+    cut.back()->allStorages->clear();
+    return cut;
+  });
+  events->change();
+  EXPECT_EQ(m.nextPass(), milliseconds(100));
+  EXPECT_EQ(scans, 1);
+  EXPECT_EQ(m.reports.count(), 0u) << "the cut scan";
+  m.nextPass();
+  EXPECT_EQ(scans, 2);
+  EXPECT_EQ(m.reports.count(), 0u) << "nothing changed in the end";
+  m.nextPass();
+  EXPECT_EQ(scans, 2);
+
+  m.disks.set([] { return WithStick(); });
+  events->endless();
+  for (int pass = 0; pass < DeviceModule::kCutScanLimit; ++pass) m.nextPass();
+  EXPECT_EQ(m.reports.count(), 0u);
+  m.nextPass();
+  ASSERT_EQ(m.reports.count(), 1u);
+  EXPECT_EQ(DiskIds(m.reports.at(0)), (std::vector<std::string>{"disk0", "disk4"}));
+  m.module->UninitEnv();
+}
+
+// Whether or not a change source tells of changes.
+TEST(DeviceMonitor, NoDiskIsReportedAsAnEmptyListEveryMinute) {
+  for (auto events : {std::shared_ptr<vc::DiskEvents>(), std::shared_ptr<vc::DiskEvents>(std::make_shared<ManualEvents>())}) {
+    SCOPED_TRACE(events ? "change source" : "a scan every pass");
+    Monitored m([] { return std::nullopt; }, events);
+    m.module->InitEnv();
+    EXPECT_EQ(m.clock->waitForSleep(1), milliseconds(60000));
+    EXPECT_EQ(m.nextPass(), milliseconds(60000));
+    ASSERT_EQ(m.reports.count(), 2u);
+    EXPECT_TRUE(m.reports.at(0).empty());
+    EXPECT_TRUE(m.reports.at(1).empty());
+
+    m.disks.set(System);
+    EXPECT_EQ(m.nextPass(), milliseconds(100));
+    ASSERT_EQ(m.reports.count(), 3u);
+    EXPECT_EQ(DiskIds(m.reports.at(2)), std::vector<std::string>{"disk0"});
+    m.module->UninitEnv();
+  }
 }
 
 TEST(DeviceMonitor, PauseDuringAScanDropsItUntilResumed) {

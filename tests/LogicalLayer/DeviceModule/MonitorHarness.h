@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "FuncLayer/Task/ProgressClock.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "ModelRecords.h"
+#include "Platform/DiskEvents.h"
 
 namespace vctest {
 
@@ -98,7 +100,8 @@ class StepClock : public ProgressClock {
     running_ = true;
   }
 
-  uint64_t NowMs() override { return 0; }
+  uint64_t NowMs() override { return now_.load(); }
+  void advance(std::chrono::milliseconds by) { now_ += static_cast<uint64_t>(by.count()); }
 
   bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::milliseconds duration,
                const std::function<bool()>& done) override {
@@ -146,6 +149,40 @@ class StepClock : public ProgressClock {
   std::vector<std::chrono::milliseconds> sleeps_;
   size_t released_ = 0;
   bool running_ = false;
+  std::atomic<uint64_t> now_{0};
+};
+
+// A change source the test drives: change() is told to the next question;
+// endless() makes every question answer "changed"; underWay() says whether
+// a change is under way.
+class ManualEvents : public vc::DiskEvents {
+ public:
+  void change() {
+    std::lock_guard lock(m_);
+    pending_ = true;
+  }
+  void endless() {
+    std::lock_guard lock(m_);
+    endless_ = true;
+  }
+  void underWay(bool on) {
+    std::lock_guard lock(m_);
+    underWay_ = on;
+  }
+  bool takeChanges() override {
+    std::lock_guard lock(m_);
+    return std::exchange(pending_, false) || endless_;
+  }
+  bool changeUnderWay() override {
+    std::lock_guard lock(m_);
+    return underWay_;
+  }
+
+ private:
+  std::mutex m_;
+  bool pending_ = false;
+  bool endless_ = false;
+  bool underWay_ = false;
 };
 
 class Reports {

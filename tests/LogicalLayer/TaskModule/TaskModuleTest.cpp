@@ -48,24 +48,20 @@ TEST_F(TaskModuleTest, TypesPastTheTableBuildNothing) {
   EXPECT_FALSE(module.StartTask(0));
 }
 
-TEST(TaskModuleEnginesTest, TypesWithoutTheirEngineFailWithACode) {
+TEST(TaskModuleEnginesTest, EveryEngineTypeIsBuiltIn) {
   TaskModule module;  // no engine factories but the built-in ones
-  for (uint64_t type : {0, 1, 14}) {
-    int64_t err = 0;
-    EXPECT_EQ(module.CreateTask(type, &err), 0u) << type;
-    EXPECT_EQ(err, TaskModule::kEngineUnavailable) << type;
-    EXPECT_FALSE(module.AddTaskParameter(1, "disk2", &err));
-  }
   EXPECT_EQ(TaskModule::kEngineUnavailable, -0x1090002);
   EXPECT_NE(module.CreateTask(7), 0u);  // the disk and volume tasks need no engine
-  int64_t err = 0;
-  EXPECT_NE(module.CreateTask(2, &err), 0u);  // the FAT-to-exFAT converter is built in
-  EXPECT_EQ(err, 0);
-  for (uint64_t type : {3, 4, 5}) EXPECT_NE(module.CreateTask(type, &err), 0u) << type;  // so is the installer maker
-  EXPECT_NE(module.CreateTask(6, &err), 0u);  // and the BitLocker turn-off
-  EXPECT_EQ(err, 0);
-  module.SetEngines({});
-  EXPECT_NE(module.CreateTask(2, &err), 0u);
+  // The FAT-to-exFAT converter, the installer maker, the BitLocker turn-off, the two clones and the
+  // BitLocker mount through the NTFS write service are built in.
+  for (int round = 0; round < 2; ++round) {
+    for (uint64_t type : {0, 1, 2, 3, 4, 5, 6, 14}) {
+      int64_t err = 0;
+      EXPECT_NE(module.CreateTask(type, &err), 0u) << type;
+      EXPECT_EQ(err, 0) << type;
+    }
+    module.SetEngines({});
+  }
 }
 
 TEST_F(TaskModuleTest, EngineTasksGetTheirSetUp) {

@@ -48,8 +48,6 @@ QString fill(const char* english, const QString& a, const QString& b = {}, const
   return text;
 }
 
-void postNotice(const char* name) { vc::NotificationCenter::defaultCenter().post(name); }
-
 }  // namespace
 
 // Task threads reach the object through this; the destructor cuts the link.
@@ -64,7 +62,8 @@ DiskMenuOperations::DiskMenuOperations(QWidget* presenting, TaskModule& tasks, S
       tasks_(tasks),
       presenter_(presenter),
       fileSystems_(std::move(fileSystems)),
-      guard_(std::make_shared<Guard>()) {
+      guard_(std::make_shared<Guard>()),
+      center_(&vc::NotificationCenter::defaultCenter()) {
   guard_->self = this;
 }
 
@@ -88,6 +87,8 @@ void DiskMenuOperations::post(std::function<void()> job) const {
 }
 
 void DiskMenuOperations::close(SheetViewController* sheet) { presenter_.dismiss(sheet); }
+
+void DiskMenuOperations::postNotice(const char* name) const { center_->post(name); }
 
 void DiskMenuOperations::startTaskingAnimation(QWidget* view) {
   if (!view) return;
@@ -221,10 +222,8 @@ void DiskMenuOperations::startDiskEjectTask(const UIDiskEntry& disk, EjectDiskAl
 
 void DiskMenuOperations::startVolumeOpenTask(const UIVolumeEntry& volume) {
   postNotice(NotificationName::sideBarAddMaskView);
-  const bool started = runTask(kOpenVolume, {{30, s(volume.mountPoint)}}, [](int64_t v) {
-    postNotice(NotificationName::sideBarRemoveMaskView);
-    (void)v;
-  }, nullptr);
+  const bool started = runTask(kOpenVolume, {{30, s(volume.mountPoint)}},
+                               [this](int64_t) { postNotice(NotificationName::sideBarRemoveMaskView); }, nullptr);
   if (!started) postNotice(NotificationName::sideBarRemoveMaskView);
 }
 

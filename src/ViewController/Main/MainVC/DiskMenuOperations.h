@@ -35,6 +35,9 @@
 #include "View/TaskStopAnimationView.h"
 
 class TaskModule;
+namespace vc {
+class NotificationCenter;
+}
 class SheetPresenter;
 class SheetViewController;
 class EjectDiskAlertViewController;
@@ -79,6 +82,9 @@ class DiskMenuOperations : public QObject {
   void stopTaskingAnimation();
   TaskStopAnimationView* taskingAnimationView() const { return taskingAnimationView_; }
 
+  // Where the sidebar cover notices go (the default centre unless set).
+  void setNotificationCenter(vc::NotificationCenter* center) { center_ = center; }
+
   uint64_t taskId() const { return taskId_; }
   // The text shown for a task's failure code.
   static QString failureText(int64_t code);
@@ -93,6 +99,7 @@ class DiskMenuOperations : public QObject {
   // `over`) when the module refused it.
   bool runTask(uint64_t type, const Params& params, EndStep end, QWidget* over);
   void post(std::function<void()> job) const;
+  void postNotice(const char* name) const;
   void close(SheetViewController* sheet);
   QWidget* presentingWindow() const;
   void startDiskEjectTask(const UIDiskEntry& disk, EjectDiskAlertViewController* sheet,
@@ -111,5 +118,6 @@ class DiskMenuOperations : public QObject {
   FileSystemsOf fileSystems_;
   std::shared_ptr<Guard> guard_;
   QPointer<TaskStopAnimationView> taskingAnimationView_;
+  vc::NotificationCenter* center_;
   uint64_t taskId_ = 0;
 };

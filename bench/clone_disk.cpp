@@ -1,0 +1,298 @@
+// Disk clone benchmark: the clone engine (the macOS way: the target is
+// partitioned by the disk tool, the FAT32 volume restored by the restore
+// tool, the NTFS volume copied raw by its used clusters) against `dd bs=4M`
+// of the whole disk and `partclone` of each volume (partclone.fat, then
+// partclone.ntfs, device to device), on one 1 GiB GPT disk of a simulated
+// machine: EFI, then a FAT32 and an NTFS volume, each half full of
+// incompressible data.
+//
+// Each copy is a child process writing a fresh sparse target, after the page
+// cache's dirty data was written back; each round runs the three methods in a
+// new random order, with the source in the cache. The clone's time is the
+// engine's run alone, measured inside its child (the source's partition list
+// comes from the device model before a clone starts); the engine's settle
+// pauses (1 s after partitioning, 1 s and 2 s after each restore, 1 s before
+// the raw pass) are for the real system's disk arbitration and are reported
+// apart, not slept. Reports median and best wall time and the ratios clone /
+// dd and clone / partclone.
+//
+//   bench_clone_disk [--dir D] [--runs N] [--keep]
+//   bench_clone_disk --clone MACHINE SOURCE TARGET   (one clone, as the runs make it)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "FuncLayer/LibDiskClone/CloneOperation.h"
+#include "FuncLayer/Task/CTaskProgress.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+
+#include "BenchFiles.h"
+
+extern char** environ;
+
+namespace {
+
+using bench::embed;
+using bench::kMiB;
+using bench::makeSparse;
+using bench::medianOf;
+using bench::selfPath;
+using bench::writeRandomFile;
+
+using Seconds = std::chrono::duration<double>;
+
+constexpr uint64_t kDiskBytes = 1024 * kMiB;
+constexpr uint64_t kEfiStart = 40 * 512;
+constexpr uint64_t kEfiBytes = 200 * kMiB;
+constexpr uint64_t kVolumeBytes = 408 * kMiB;  // each of the two volumes
+constexpr int kDataFiles = 4;                  // of 51 MiB each: half a volume
+constexpr uint64_t kDataFileBytes = 51 * kMiB;
+
+struct Options {
+  std::string dir;
+  int runs = 5;
+  bool keep = false;
+};
+
+struct Run {
+  double wall = 0;
+  int status = -1;
+};
+
+void setMachine(const std::string& root) {
+  ::setenv("MACSIM_ROOT", root.c_str(), 1);
+  ::setenv("VOLCRAFT_TOOLS_DIR", VC_MACSIM_BIN_DIR, 1);
+}
+
+// One clone as the disk clone task runs it; prints "<status> <final value>
+// <seconds of the run> <seconds of settle pauses>".
+int cloneOnly(const std::string& root, const std::string& source, const std::string& target) {
+  setMachine(root);
+  DeviceModule device;
+  device.GetAllDiskInfoResume();
+  const auto partitions = device.GetPartitionsById(source);
+  const std::string map = device.GetPartitionMapById(source).value_or("");
+  CTaskProgress progress(100);
+  int32_t last = 0;
+  progress.SetCallback(nullptr, [&](void*, TASK_PROGRESSTYPE, int32_t value, uint32_t) { last = value; });
+  std::chrono::milliseconds paused{0};
+  CloneEnvironment env;
+  env.wait = [&](std::chrono::milliseconds d) { paused += d; };
+  CloneOperation engine(env);
+  engine.setTaskProgress(&progress);
+  const auto start = std::chrono::steady_clock::now();
+  const bool ok = engine.doClone(source, device.GetDevSizeById(2, source), map, partitions ? *partitions : DeviceModule::PartitionList{},
+                                 target, device.GetDevSizeById(2, target), 0);
+  const double wall = Seconds(std::chrono::steady_clock::now() - start).count();
+  std::printf("%d %d %.4f %.1f\n", ok ? 1 : 0, last, wall, Seconds(paused).count());
+  return ok && last == 100 ? 0 : 1;
+}
+
+Run runChild(std::vector<std::string> argv, std::string* out = nullptr) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (out && ::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  Run run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    if (out) {
+      ::close(pipeFds[1]);
+      char buf[4096];
+      for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out->append(buf, static_cast<size_t>(n));
+    }
+    ::waitpid(pid, &run.status, 0);
+  }
+  run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
+  if (out) ::close(pipeFds[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+bool must(std::vector<std::string> argv) {
+  const std::string what = argv.front();
+  const Run r = runChild(std::move(argv));
+  if (r.status != 0) std::fprintf(stderr, "setup step %s failed (status %d)\n", what.c_str(), r.status);
+  return r.status == 0;
+}
+
+struct Fixture {
+  std::string machine, source, target, fat, ntfs;
+  std::string sourceId, targetId;
+  uint64_t fatOffset = 0, ntfsOffset = 0;
+};
+
+std::string attach(const std::string& image) {
+  std::string out;
+  const Run r = runChild({std::string(VC_BIN_DIR) + "/macsim", "attach", image, "--external"}, &out);
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return r.status == 0 && out.rfind("/dev/", 0) == 0 ? out.substr(5) : std::string();
+}
+
+bool makeFixture(const std::string& dir, Fixture& f) {
+  f.machine = dir + "/machine";
+  f.source = dir + "/source.img";
+  f.target = dir + "/target.img";
+  f.fat = dir + "/fat.img";
+  f.ntfs = dir + "/ntfs.img";
+  f.fatOffset = kEfiStart + kEfiBytes;
+  f.ntfsOffset = f.fatOffset + kVolumeBytes;
+  const std::string data = dir + "/data.bin", efi = dir + "/efi.img";
+  setMachine(f.machine);
+  if (!must({std::string(VC_BIN_DIR) + "/macsim", "init"})) return false;
+  if (!makeSparse(efi, kEfiBytes) || !must({"mkfs.fat", "-F", "32", "-n", "EFI", efi})) return false;
+  if (!makeSparse(f.fat, kVolumeBytes) || !must({"mkfs.fat", "-F", "32", "-n", "DATA", f.fat})) return false;
+  if (!makeSparse(f.ntfs, kVolumeBytes) || !must({"mkntfs", "-F", "-Q", "-q", "-L", "Windows", f.ntfs})) return false;
+  for (int i = 0; i < kDataFiles; ++i) {
+    const std::string name = "data" + std::to_string(i) + ".bin";
+    if (!writeRandomFile(data, kDataFileBytes, static_cast<uint32_t>(i))) return false;
+    if (!must({"mcopy", "-i", f.fat, data, "::" + name})) return false;
+    if (!writeRandomFile(data, kDataFileBytes, static_cast<uint32_t>(100 + i))) return false;
+    if (!must({"ntfscp", "-q", f.ntfs, data, name})) return false;
+  }
+  std::filesystem::remove(data);
+  const std::string efiPart = "1:" + std::to_string(kEfiStart / 512) + ":+" + std::to_string(kEfiBytes / kMiB) + "M";
+  const std::string size = "+" + std::to_string(kVolumeBytes / kMiB) + "M";
+  if (!makeSparse(f.source, kDiskBytes) ||
+      !must({"sgdisk", "-a", "8", "-n", efiPart, "-t", "1:EF00", "-n", "2:0:" + size, "-t", "2:0700", "-n",
+             "3:0:" + size, "-t", "3:0700", f.source})) {
+    return false;
+  }
+  if (!embed(efi, f.source, kEfiStart) || !embed(f.fat, f.source, f.fatOffset) || !embed(f.ntfs, f.source, f.ntfsOffset)) {
+    return false;
+  }
+  std::filesystem::remove(efi);
+  if (!makeSparse(f.target, kDiskBytes)) return false;
+  f.sourceId = attach(f.source);
+  f.targetId = attach(f.target);
+  return !f.sourceId.empty() && !f.targetId.empty();
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+    if (a == "--dir") o.dir = value();
+    else if (a == "--runs") o.runs = std::max(1, std::atoi(value().c_str()));
+    else if (a == "--keep") o.keep = true;
+  }
+  return o;
+}
+
+// A fresh sparse target (same file, so the machine keeps its disk), with
+// earlier copies' dirty pages already on disk.
+void freshTarget(const std::string& dir, const std::string& target) {
+  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    (void)!::ftruncate(fd, 0);
+    (void)!::ftruncate(fd, static_cast<off_t>(kDiskBytes));
+    ::close(fd);
+  }
+  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::syncfs(dirFd);
+    ::close(dirFd);
+  }
+}
+
+struct Method {
+  const char* name;
+  std::vector<std::string> argv;
+  bool selfTimed = false;  // the child prints its own run time
+  std::vector<double> walls;
+  double median() const {
+    std::vector<double> w = walls;
+    std::sort(w.begin(), w.end());
+    return w.empty() ? 0 : w[w.size() / 2];
+  }
+  double best() const { return walls.empty() ? 0 : *std::min_element(walls.begin(), walls.end()); }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--clone") == 0) return cloneOnly(argv[2], argv[3], argv[4]);
+  Options o = parse(argc, argv);
+  if (o.dir.empty()) {
+    std::string base = std::filesystem::temp_directory_path().string() + "/clone_disk-XXXXXX";
+    if (!::mkdtemp(base.data())) return 1;
+    o.dir = base;
+  }
+  Fixture f;
+  const auto made = std::chrono::steady_clock::now();
+  if (!makeFixture(o.dir, f)) return 1;
+  std::printf("fixture %s: 1 GiB GPT disk, EFI + FAT32 + NTFS of %llu MiB each holding %d x %llu MiB, made in %.1f s\n",
+              f.source.c_str(), static_cast<unsigned long long>(kVolumeBytes / kMiB), kDataFiles,
+              static_cast<unsigned long long>(kDataFileBytes / kMiB), Seconds(std::chrono::steady_clock::now() - made).count());
+  const std::string partclone = "partclone.fat -b -q -s " + f.fat + " -O " + f.target + " -E " +
+                                std::to_string(f.fatOffset) + " && partclone.ntfs -b -q -s " + f.ntfs + " -O " +
+                                f.target + " -E " + std::to_string(f.ntfsOffset);
+  std::vector<Method> methods = {
+      {"dd bs=4M", {"dd", "if=" + f.source, "of=" + f.target, "bs=4M", "conv=notrunc", "status=none"}, false, {}},
+      {"partclone each volume", {"sh", "-c", partclone}, false, {}},
+      {"clone engine", {selfPath(), "--clone", f.machine, f.sourceId, f.targetId}, true, {}},
+  };
+  double pauses = 0;
+  auto runOnce = [&](Method& m) -> bool {
+    freshTarget(o.dir, f.target);
+    std::string out;
+    const Run r = runChild(m.argv, m.selfTimed ? &out : nullptr);
+    if (r.status != 0) {
+      std::fprintf(stderr, "%s failed (status %d): %s\n", m.name, r.status, out.c_str());
+      return false;
+    }
+    double wall = r.wall;
+    if (m.selfTimed) {
+      // The last line is the clone's own; tools may have printed before it.
+      const auto line = out.find_last_of('\n', out.size() > 1 ? out.size() - 2 : 0);
+      const std::string last = line == std::string::npos ? out : out.substr(line + 1);
+      if (std::sscanf(last.c_str(), "%*d %*d %lf %lf", &wall, &pauses) != 2) std::fprintf(stderr, "unexpected: %s\n", out.c_str());
+    }
+    m.walls.push_back(wall);
+    return true;
+  };
+  for (Method& m : methods) {  // warm the cache and the programs
+    if (!runOnce(m)) return 1;
+    m.walls.clear();
+  }
+  std::mt19937 shuffle(2024);
+  std::vector<size_t> order = {0, 1, 2};
+  std::vector<double> perRound;
+  for (int r = 0; r < o.runs; ++r) {
+    std::shuffle(order.begin(), order.end(), shuffle);
+    for (size_t k : order) {
+      if (!runOnce(methods[k])) return 1;
+    }
+    perRound.push_back(methods[2].walls.back() / methods[0].walls.back());
+  }
+  std::printf("%u cores, %d runs each\n", std::thread::hardware_concurrency(), o.runs);
+  std::printf("%-24s %10s %10s\n", "method", "median s", "best s");
+  for (const Method& m : methods) std::printf("%-24s %10.3f %10.3f\n", m.name, m.median(), m.best());
+  std::printf("clone / dd bs=4M: %.2fx (medians), %.2fx (best), %.2fx (median per round)\n",
+              methods[2].median() / methods[0].median(), methods[2].best() / methods[0].best(), medianOf(perRound));
+  std::printf("clone / partclone: %.2fx (medians)\n", methods[2].median() / methods[1].median());
+  std::printf("settle pauses the engine asks for (not slept here): %.1f s per clone\n", pauses);
+  if (!o.keep) std::filesystem::remove_all(o.dir);
+  return 0;
+}

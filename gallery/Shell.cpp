@@ -1,0 +1,125 @@
+// The application shell: the main window as the start-up leaves it on
+// macsim's demo machine (made for this run beside the gallery's settings),
+// with the real device model's first read, in English and in French.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "App/AppDelegate.h"
+#include "App/AppScenes.h"
+#include "App/Defaults.h"
+#include "App/InterfaceLanguage.h"
+#include "App/RecordingStatusBar.h"
+#include "App/ShellDialogs.h"
+#include "ViewController/Main/MainVC/MainViewController.h"
+#include "ViewController/Main/MainVC/MainWindowController.h"
+#include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
+#include "View/SideBarOutlineView.h"
+#include <QPainter>
+#include "GalleryRegistry.h"
+#include "Kit/Nib.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/UserDefaults.h"
+
+namespace {
+
+// The demo machine of this run; empty when it could not be made.
+QString demoMachine() {
+  static QTemporaryDir dir;
+  static bool made = false;
+  if (!made && dir.isValid()) {
+    made = true;
+    vc::ProcessSpec spec;
+    spec.program = (QCoreApplication::applicationDirPath() + QStringLiteral("/macsim")).toStdString();
+    spec.args = {"init", "--demo", "--root", (dir.path() + QStringLiteral("/mac")).toStdString()};
+    if (!vc::ProcessRunner::shared().run(spec).ok()) return {};
+    qputenv("MACSIM_ROOT", QFile::encodeName(dir.path() + QStringLiteral("/mac")));
+    ::mkdir((dir.path() + QStringLiteral("/run")).toLocal8Bit().constData(), 0700);
+  }
+  return made ? dir.path() : QString();
+}
+
+enum class Pose { started, volume, menu, tasking };
+
+void settle() {
+  for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+}
+
+// The row of the first volume titled `name`; -1 when none.
+int rowTitled(SideBarOutlineView* outline, const QString& name) {
+  for (int r = 0; r < outline->numberOfRows(); ++r)
+    if (outline->itemAtRow(r).data().toString() == name) return r;
+  return -1;
+}
+
+// The started application's main window, grabbed once the first list is
+// shown, in one of its poses: the first disk selected, a volume selected,
+// the right-click menu open over a volume, or the sidebar covered by a task.
+QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
+  const QString folder = demoMachine();
+  if (folder.isEmpty()) return {};
+  vc::UserDefaults store(nullptr);
+  Defaults defaults(store);
+  vc::NotificationCenter center;
+  vc::DistributedNotificationCenter distributed((folder + QStringLiteral("/run")).toStdString());
+  vc::kit::Storyboard storyboard;
+  ShellDialogs dialogs;
+  AppEnvironment env;
+  env.arguments = {"volcraft", "--fromloader"};
+  env.instanceFolder = (folder + QStringLiteral("/run")).toStdString();
+  env.defaults = &defaults;
+  env.center = &center;
+  env.distributed = &distributed;
+  env.statusBar = std::make_shared<RecordingStatusBar>();
+  env.storyboard = &storyboard;
+  env.dialogs = &dialogs;
+  env.forceQuit = [] {};
+  bool listed = false;
+  vc::ObserverToken token = center.addObserver("fetchAllDisk", [&](const vc::Notification&) { listed = true; });
+
+  AppDelegate app(env);
+  registerAppScenes(storyboard, dialogs, app);
+  app.applicationDidFinishLaunching();
+  QElapsedTimer clock;
+  clock.start();
+  while (!listed && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (languageIndex >= 0) InterfaceLanguage::select(languageIndex, defaults, center);
+  settle();
+  auto* main = qobject_cast<MainWindowController*>(app.mainWindowController());
+  if (!listed || !main) return {};
+  MainViewController* view = main->contentViewController();
+  SideBarOutlineView* outline = view->sideBarOutlineView();
+  const int windata = rowTitled(outline, QStringLiteral("WINDATA"));
+  if (pose == Pose::volume && windata >= 0) outline->selectRow(windata, false);
+  if (pose == Pose::tasking) center.post("sideBarAddMaskView");
+  if (pose == Pose::menu) {
+    const int stick = rowTitled(outline, QStringLiteral("STICK"));
+    const int row = stick >= 0 ? stick : windata;
+    const QRect r = outline->visualRect(outline->itemAtRow(row));
+    view->showMenu(outline->viewport()->mapToGlobal(QPoint(150, r.center().y())), row);
+  }
+  settle();
+  QImage shot = main->grab().toImage();
+  SideBarRightClickMenu* menu = view->sideBarRightClickMenu();
+  if (pose == Pose::menu && menu->isVisible()) {
+    QPainter p(&shot);
+    p.drawImage(main->mapFromGlobal(menu->pos()), menu->grab().toImage());
+    p.end();
+    menu->hide();
+  }
+  return shot;
+}
+
+GalleryRegistration shell([](GalleryRegistry& r) {
+  r.addImage(QStringLiteral("shell/MainWindow/started"), [] { return startedMainWindow(-1); });
+  r.addImage(QStringLiteral("shell/MainWindow/french"), [] { return startedMainWindow(3); });
+  r.addImage(QStringLiteral("main/MainWindow/diskSelected"), [] { return startedMainWindow(-1); });
+  r.addImage(QStringLiteral("main/MainWindow/volumeSelected"), [] { return startedMainWindow(-1, Pose::volume); });
+  r.addImage(QStringLiteral("main/MainWindow/rightClickMenu"), [] { return startedMainWindow(-1, Pose::menu); });
+  r.addImage(QStringLiteral("main/MainWindow/sidebarCovered"), [] { return startedMainWindow(-1, Pose::tasking); });
+});
+
+}  // namespace

@@ -1,0 +1,81 @@
+// The update check: at start-up when the settings allow it, and whenever
+// the user chooses "Check for Updates".
+#include <QTextDocument>
+
+#include <algorithm>
+
+#include "App/AppDelegate.h"
+#include "App/Defaults.h"
+#include "App/LanguageTable.h"
+#include "Extension/ApplicationExtension.h"
+#include "Extension/WindowExtension.h"
+#include "LogicalLayer/InfoLogModule/UpdateInfo.h"
+#include "LogicalLayer/UpdateModule/TwkUpdateMan.h"
+
+namespace {
+
+constexpr double kDialogWidth = 260;
+constexpr double kDialogChrome = 250;  // the dialog's height besides the notes
+constexpr double kDialogMaxHeight = 600;
+
+// The notes laid out at the dialog's width, when no measurer is built in.
+double plainHeight(const QString& html) {
+  QTextDocument document;
+  document.setHtml(html);
+  document.setTextWidth(kDialogWidth);
+  return document.size().height();
+}
+
+}  // namespace
+
+void AppDelegate::checkAppUpdate() {
+  if (!env_.defaults->get(DefaultsKeys::autoCheckUpdate)) return;
+  setIsStartUpCheckUpdate(true);
+  env_.background->async(gate_.wrap([this] { checkUpdate(); }));
+}
+
+void AppDelegate::checkUpdate() {
+  if (isStartUpCheckUpdate()) UpdateInfo::sendInfoCheckUpdatesAuto();
+  env_.updateMan->setPBlockForCheckUpdate(
+      gate_.wrap([this](int32_t code, bool newer, std::optional<TwkAppVerInfo> info) { answerUpdate(code, newer, info); }));
+  const auto& names = languageMaps();
+  const auto found = names.find(env_.defaults->get(DefaultsKeys::currentLanguageCode));
+  const QString language = found == names.end() ? QStringLiteral("English") : found->second;
+  env_.updateMan->checkUpdate(language.toStdString());
+}
+
+void AppDelegate::answerUpdate(int32_t code, bool newer, const std::optional<TwkAppVerInfo>& info) {
+  const QString notes = info ? QString::fromStdString(info->m_strVerDesc) : QString();
+  const QString version = info ? QString::fromStdString(info->m_strAppVer) : QString();
+  const QString url = info ? QString::fromStdString(info->m_strUrl) : QString();
+  UpdateInfo::sendResultCheckUpdate(newer, Application::appsVersion().first.toStdString(), version.toStdString());
+  if (code != 0) return;
+  if (!newer) {
+    if (!isStartUpCheckUpdate()) onMain([this] { showAtCenter(windows_.updateSuccessWindowController()); });
+    return;
+  }
+  onMain([this, notes, version, url] {
+    // The measurer may answer later: through the gate, in case the delegate has gone.
+    std::function<void(double)> completion = gate_.wrap([this, notes, version, url](double height) {
+      onMain([this, notes, version, url, height] { showNewVersion(notes, version, url, height); });
+    });
+    if (env_.dialogs->calculateHeight) {
+      env_.dialogs->calculateHeight(notes, completion);
+    } else {
+      completion(plainHeight(notes));
+    }
+  });
+}
+
+void AppDelegate::showNewVersion(const QString& notes, const QString& version, const QString& url, double height) {
+  QWidget* window = windows_.updateWindowController();
+  if (!window || !env_.dialogs->configureNewVersion) return;
+  NewVersionContent content;
+  content.contentHTML = notes;
+  content.versionDesc = version;
+  content.downloadURL = url;
+  content.preferredContentSize = QSize(int(kDialogWidth), int(std::min(height + kDialogChrome, kDialogMaxHeight)));
+  env_.dialogs->configureNewVersion(window, content);
+  showAtCenter(window);
+  env_.defaults->set(DefaultsKeys::isAlertShowing, true);
+}

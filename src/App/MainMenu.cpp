@@ -1,0 +1,84 @@
+#include "App/MainMenu.h"
+
+#include "App/LanguageTable.h"
+
+namespace {
+
+constexpr const char* kTag = "vcTag";
+constexpr const char* kState = "vcState";
+
+// The language items' titles: each language in its own words.
+const char* const kLanguageTitles[] = {"Deutsch",  "English", "Español", "Français", "Italiano",
+                                       "Português", "한국어",  "日本語",  "繁體中文", "简体中文"};
+
+}  // namespace
+
+MainMenu::MainMenu(Actions actions, QObject* parent)
+    : QObject(parent), actions_(std::move(actions)), bar_(new QMenuBar) {
+  appNameMenu = bar_->addMenu(QStringLiteral("Tarnwick Volcraft"));
+  languageMenu = bar_->addMenu(QStringLiteral("Language"));
+  helpMenu = bar_->addMenu(QStringLiteral("Help"));
+  appNameMenuItem = appNameMenu->menuAction();
+  languageMenuItem = languageMenu->menuAction();
+  helpMenuItem = helpMenu->menuAction();
+
+  aboutAppMenuItem = addItem(appNameMenu, "About Tarnwick Volcraft", actions_.aboutApp);
+  checkUpdateMenuItem = addItem(appNameMenu, "Check for Updates", actions_.updateApp);
+  appNameMenu->addSeparator();
+  settingsMenuItem = addItem(appNameMenu, "Settings", actions_.settingApp);
+  settingsMenuItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+  appNameMenu->addSeparator();
+  quitAppMenuItem = addItem(appNameMenu, "Quit Tarnwick Volcraft", actions_.quitApp);
+  quitAppMenuItem->setShortcut(QKeySequence::Quit);
+  feedbackMenuItem = addItem(helpMenu, "Feedback", actions_.feedback);
+
+  const auto& codes = languageCodes();
+  for (size_t i = 0; i < codes.size(); ++i) {
+    QAction* item = languageMenu->addAction(QString::fromUtf8(kLanguageTitles[i]));
+    item->setCheckable(true);
+    item->setProperty(kTag, int(i));
+    item->setProperty(kState, false);
+    languageItems_.push_back(item);
+  }
+  connectLanguageItems();
+}
+
+MainMenu::~MainMenu() {
+  if (bar_ && !bar_->parent()) delete bar_.data();
+}
+
+QAction* MainMenu::addItem(QMenu* menu, const char* title, const std::function<void(QAction*)>& action) {
+  QAction* item = menu->addAction(QString::fromUtf8(title));
+  connect(item, &QAction::triggered, this, [item, action] {
+    if (action) action(item);
+  });
+  return item;
+}
+
+int MainMenu::tagOf(const QAction* item) { return item ? item->property(kTag).toInt() : -1; }
+
+bool MainMenu::state(const QAction* item) const { return item && item->property(kState).toBool(); }
+
+void MainMenu::setState(QAction* item, bool on) {
+  if (!item) return;
+  item->setProperty(kState, on);
+  item->setChecked(on);
+}
+
+void MainMenu::connectLanguageItems() {
+  for (QAction* item : languageItems_) {
+    languageConnections_.push_back(connect(item, &QAction::triggered, this, [this, item] {
+      item->setChecked(state(item));  // Qt toggled the tick; the state decides it
+      if (actions_.changeLanguage) actions_.changeLanguage(item);
+    }));
+  }
+}
+
+void MainMenu::setLanguageItemsEnabled(bool enabled) {
+  for (QAction* item : languageItems_) item->setEnabled(enabled);
+  if (enabled && languageConnections_.empty()) connectLanguageItems();
+  if (!enabled) {
+    for (const auto& c : languageConnections_) disconnect(c);
+    languageConnections_.clear();
+  }
+}

@@ -1,0 +1,6 @@
+#include "App/ShellDialogs.h"
+
+ShellDialogs& ShellDialogs::shared() {
+  static ShellDialogs dialogs;
+  return dialogs;
+}

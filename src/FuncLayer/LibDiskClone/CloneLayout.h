@@ -1,0 +1,72 @@
+// CloneLayout: the partition layout a disk clone asks the disk tool for, and
+// the pairing of the target's new partitions with the source's.
+//
+// The layout mirrors the source: one entry (format, name, size) per source
+// partition in disk order, the EFI system partition excepted (the disk tool
+// makes the target's own on a GPT map), and on a target much larger than the
+// source one more partition over the rest, which the clone later turns into
+// free space.
+//
+// Pairing follows that layout, never list positions: the target's
+// partitions, in disk order and without the EFI partition the disk tool put
+// first, are the entries in order. A source whose EFI or hidden partitions
+// shift the device layer's list still gets each partition its own target.
+//
+// Pure functions over plain values; any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
+
+namespace CloneLayout {
+
+inline constexpr uint64_t kLastPartitionSlack = 209715200;  // 200 MiB after the last partition
+inline constexpr uint64_t kFreeSpaceThreshold = 419430400;  // 400 MiB: larger targets get free space
+inline constexpr size_t kMbrMaxPartitions = 4;
+
+struct Entry {
+  size_t source = 0;  // index into the (offset-ordered) source list
+  std::string format;
+  std::string name;
+  uint64_t size = 0;  // bytes
+};
+
+struct Plan {
+  std::string mapName;         // "GPT", "MBR", "APM" or "UNKNOWN"
+  std::vector<Entry> entries;  // in disk order
+  bool extra = false;          // a last partition over the rest, freed after the restore pass
+  bool hasNtfs = false;        // some source partition's type names NTFS
+
+  // The disk tool's arguments: partitionDisk, the target, the map name, the
+  // entries ("%lluB" sizes) and the extra entry. UNKNOWN maps give only
+  // the first three.
+  std::vector<std::string> arguments(const std::string& target) const;
+};
+
+// "GUID_partition_scheme" -> "GPT" and so on; "UNKNOWN" for anything else.
+std::string partitionMapConvert(const std::string& map);
+// A partition type as the system names it -> the format name the disk tool takes.
+std::string fsConvert(const std::string& type);
+bool isEfi(const ocsPartitionInfo& partition);
+bool isMbr(const std::string& map);
+
+// The source's partitions ordered by offset (stable), as every later step sees them.
+std::vector<ocsPartitionInfo> ordered(std::vector<ocsPartitionInfo> partitions);
+// `source` ordered by offset. Empty entries for an UNKNOWN map; nullopt when
+// a partition lies at or beyond the target's end.
+std::optional<Plan> make(const std::vector<ocsPartitionInfo>& source, const std::string& map, uint64_t targetSize);
+
+struct Pairing {
+  std::vector<std::optional<size_t>> targetOf;  // per source index: index into the target list
+  std::optional<size_t> extra;                  // the target record of the extra partition
+};
+// Pairs the target records read back after partitioning. Nullopt when the
+// target lacks a partition for some entry or one is smaller than its source.
+std::optional<Pairing> pair(const Plan& plan, const std::vector<ocsPartitionInfo>& source,
+                            const std::vector<ocsPartitionInfo>& target);
+
+}  // namespace CloneLayout

@@ -1,0 +1,195 @@
+// CloneOperation: the disk clone engine. Copies a whole source disk onto a
+// whole target disk, one of two ways:
+//
+//   the macOS way   rebuilds the source's layout on the target with the disk
+//                   tool, copies every partition it can with the restore tool,
+//                   frees the rest of a much larger target, and copies every
+//                   remaining partition raw (used clusters of NTFS and FAT,
+//                   anything else block for block);
+//   the raw way     the sector copy engine (CCopyDiskPendingOperation) on the
+//                   two whole disks.
+//
+// Progress goes only through the task's CTaskProgress: the task has shown 1
+// and 5; copying takes 6..95; a run that succeeds ends with 100. A failure or
+// a stop reports one negative code and the run answers false; every later
+// value is dropped by the task's end latch. Codes are in Failure.
+//
+// Tools run with argv (never a shell), always the simulated system's own
+// (SimulatedTool), and count as successful only with exit status 0 and the
+// words the disk tool or the restore tool print on success.
+//
+// Threads: doClone runs the whole clone on the caller's thread. setIsStop may
+// be called from any thread at any time (an atomic flag, polled between
+// partitions, runs of used clusters and 4 MiB chunks, and forwarded to a
+// running sector copy). The progress engine and the environment's members
+// are lent and must outlive the run. One object serves one run.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FuncLayer/LibDevMan/ocsPartitionInfo.h"
+#include "FuncLayer/LibDiskClone/CloneEnvironment.h"
+#include "FuncLayer/LibDiskClone/CloneLayout.h"
+
+class CDiskIO;
+class CTaskProgress;
+class CCopyDiskPendingOperation;
+
+class CloneOperation {
+ public:
+  // Reported as absolute values (negative 32-bit numbers).
+  enum Failure : uint32_t {
+    kAsrCopyError = 0xFEFFFFF1,          // a restore failed on an MBR source
+    kPartitionMapError = 0xFEFFFFF2,     // the target's layout could not be made
+    kInterrupted = 0xFEFFFFF5,           // stopped
+    kWriteError = 0xFEFFFFF6,            // a short or failed write
+    kReadError = 0xFEFFFFF7,             // a short or failed read
+    kOutOfBounds = 0xFEFFFFF8,           // a range outside a device or its target partition
+    kSectorSizeInconsistent = 0xFEFFFFF9,  // the disks' block sizes differ (or are 0)
+  };
+  // Step codes of twk_TASKSTEPCODE_DISKCLONE.
+  enum StepCode : uint32_t {
+    kStepPreparing = 0,
+    kStepInitializing = 1,
+    kStepCopyingData = 2,
+    kStepCopyingVolume = 3,
+    kStepInitializingTarget = 4,
+  };
+  static constexpr uint64_t kChunkBytes = 4u << 20;
+
+  // The output and exit status of one tool run; exitStatus -1 when the tool
+  // could not be started or a signal ended it.
+  struct CommandResult {
+    int exitStatus = -1;
+    std::optional<std::string> output;  // absent when the bytes are not UTF-8
+    bool says(const char* words) const;  // exit status 0 and the words in the output
+  };
+
+  explicit CloneOperation(CloneEnvironment env = {});
+  ~CloneOperation();
+  CloneOperation(const CloneOperation&) = delete;
+  CloneOperation& operator=(const CloneOperation&) = delete;
+
+  // --- properties -------------------------------------------------------
+  void setFd(int32_t fd) { client_fd_ = fd; }
+  int32_t client_fd() const { return client_fd_; }
+  void setTaskProgress(CTaskProgress* progress) { taskProgress_ = progress; }
+  CTaskProgress* taskProgress() const { return taskProgress_; }
+  void setIsStop(bool stop);
+  bool isStop() const { return isStop_.load(); }
+  // The progress window; read and written by the run's thread only.
+  int32_t progressStart() const { return progressStart_; }
+  void setProgressStart(int32_t value) { progressStart_ = value; }
+  int32_t progressSubPrpo() const { return progressSubPrpo_; }
+  void setProgressSubPrpo(int32_t value) { progressSubPrpo_ = value; }
+  int32_t progressProportion() const { return progressProportion_; }
+  int32_t progressEnd() const { return progressEnd_; }
+  int32_t progressHistoryValue() const { return progressHistoryValue_; }
+  bool asyncEndFlag() const { return asyncEndFlag_.load(); }
+  uint64_t tmpCopyLen() const { return tmpCopyLen_; }
+  uint64_t tmpCopyCount() const { return tmpCopyCount_; }
+  uint64_t lastTime() const { return lastTime_; }
+
+  // --- the run --------------------------------------------------------------
+  // Identifiers without "/dev/" (disk2); sizes in bytes. True when the clone
+  // ended with 100.
+  bool doClone(const std::string& source, uint64_t sourceSize, const std::string& partitionMap,
+               const std::vector<ocsPartitionInfo>& partitions, const std::string& target, uint64_t targetSize,
+               uint64_t ioVelocity);
+  bool macClone(const std::string& source, const std::string& partitionMap,
+                const std::vector<ocsPartitionInfo>& partitions, const std::string& target, uint64_t targetSize,
+                uint64_t ioVelocity);
+  bool winClone(const std::string& source, const std::string& partitionMap, const std::string& target);
+  static bool isMacGPT(const ocsPartitionInfo& partition);
+  static bool isMacMBR(const std::vector<ocsPartitionInfo>& partitions);
+  static bool isKnownPart(const std::string& identifier, const std::string& type);
+
+  // --- frame ----------------------------------------------------------------
+  bool setStep(uint32_t type, uint32_t start, uint32_t end, uint32_t code, uint32_t seconds);
+  // Kind 3: a percentage of the current stage; any other kind: an absolute
+  // value (negative: a failure code).
+  bool sendProgress(int32_t kind, int32_t value);
+  // Runs a system tool (by its macOS path) with `args`, standard output and
+  // standard error together, to its end.
+  CommandResult runCmd(const std::string& launchPath, const std::vector<std::string>& args);
+
+  // --- target layout ----------------------------------------------------------
+  // Plans the target's layout (kept for the pairing) and fills `args`; true
+  // when NTFS partitions must be copied raw because the system cannot write
+  // NTFS. False with `args` empty when the layout cannot be planned.
+  bool macPreHandle(const std::vector<ocsPartitionInfo>& partitions, const std::string& partitionMap,
+                    const std::string& target, uint64_t targetSize, std::vector<std::string>& args);
+  std::optional<std::string> getRecognitionFs();
+  static bool ntfsIsWrite(const std::string& listing);
+  static bool partitionIsRecognition(const std::string& fileSystem, const std::string& listing);
+  // True when the disk tool exited with 0 and said "Finished".
+  bool initDstPartitionByTool2(const std::vector<std::string>& args);
+  // Appends one record per storage object of the target disk, in the device
+  // layer's order (empty records for other kinds).
+  void getNewPartitions(std::vector<ocsPartitionInfo>& out, const std::string& target);
+
+  // --- restore tool -----------------------------------------------------------
+  // True when the restore tool exited with 0 and said "successfully".
+  bool clonePartitionByTool(const std::string& source, const std::string& target, const std::string& partitionMap);
+  bool clonePartitionByTool2(const std::string& source, const std::string& subUUIDs, const std::string& target,
+                             const std::string& partitionMap);
+  // One chunk of the restore tool's "PINF" progress output.
+  void parseRestoreOutput(const std::string& chunk);
+
+  // --- raw copy ---------------------------------------------------------------
+  // Copies the partition at `sourcePos` of `source` (used clusters of NTFS
+  // and FAT, anything else whole) to `targetPos` of `target`. Positions and
+  // size in bytes, multiples of `perSector`, which both devices must use.
+  bool clonePartitionByIO(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
+                          uint16_t perSector);
+  // Copies one byte range in chunks of 4 MiB; any short read or write, or a
+  // range outside either device, ends it with its code.
+  bool copyBySector(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
+                    uint16_t perSector);
+
+ private:
+  struct Pass;  // counters of one macOS-way run
+
+  bool blockSizesMatch(const std::string& source, const std::string& target);
+  bool restorePass(Pass& pass, const std::string& partitionMap, uint64_t ioVelocity);
+  bool restoreOne(Pass& pass, size_t index, const std::string& partitionMap, uint64_t ioVelocity);
+  void freeSpace(const Pass& pass);
+  bool rawPass(Pass& pass, const std::string& target);
+  bool rawOne(Pass& pass, size_t index, const std::string& target);
+  bool keepNtfsBackupBoot(CDiskIO& source, CDiskIO& target, const ocsPartitionInfo& to, uint64_t sourceSize,
+                          uint16_t perSector);
+  bool restored(const CommandResult& run, const std::string& partitionMap);
+  bool copyStarts(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
+                  uint16_t perSector);
+  void reportStage();
+  bool Stopped();
+  void Fail(uint32_t code);
+  void Wait(std::chrono::milliseconds duration) const;
+
+  const CloneEnvironment env_;
+  int32_t client_fd_ = 0;
+  CTaskProgress* taskProgress_ = nullptr;
+  std::atomic<bool> isStop_{false};
+  int32_t progressEnd_ = 0;
+  int32_t progressStart_ = 0;
+  int32_t progressProportion_ = 0;
+  int32_t progressSubPrpo_ = 0;
+  int32_t progressHistoryValue_ = 0;
+  std::atomic<bool> asyncEndFlag_{false};
+  uint64_t tmpCopyLen_ = 0;
+  uint64_t tmpCopyCount_ = 0;
+  uint64_t lastTime_ = 0;
+
+  std::optional<CloneLayout::Plan> layout_;  // of the current macOS-way run
+  std::vector<uint8_t> buffer_;
+
+  // Guards sectorCopy_, so a stop reaches a raw-way copy that is running.
+  std::mutex sectorCopyLock_;
+  CCopyDiskPendingOperation* sectorCopy_ = nullptr;
+};

@@ -1,0 +1,44 @@
+// Child: a helper program the NFS app starts with argv (never a shell) and
+// ends itself; the process is reaped when it ends or when the object goes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+class Child {
+ public:
+  Child() = default;
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // Output of the child goes to `logPath` (appended), or nowhere when empty.
+  bool start(const std::vector<std::string>& argv, const std::string& logPath = {});
+  bool running();
+  // Exit status once it ended (-1 while running or when killed by a signal).
+  int status() const { return status_; }
+  // SIGTERM, then SIGKILL after `grace`; waits for the end.
+  void stop(std::chrono::milliseconds grace);
+  // Waits at most `limit` for the child's own end.
+  bool wait(std::chrono::milliseconds limit);
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  int status_ = -1;
+};
+
+// Waits until `ready()` holds, checking every 20 ms, for at most `limit`.
+#include <thread>
+template <typename F>
+bool waitUntil(std::chrono::milliseconds limit, F ready) {
+  auto end = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}

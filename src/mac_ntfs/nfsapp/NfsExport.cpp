@@ -1,0 +1,136 @@
+#include "mac_ntfs/nfsapp/NfsExport.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "Platform/AtomicFile.h"
+#include "Platform/Paths.h"
+#include "mac_ntfs/nfsapp/ServedVolume.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+bool answers(int port) {
+  int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s < 0) return false;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  addr.sin_port = htons(uint16_t(port));
+  bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  ::close(s);
+  return ok;
+}
+
+// Text that can stand inside a quoted value of the server's configuration.
+bool plainText(const std::string& s) {
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == 0x7f || std::string("\"\\$'`{};#").find(char(c)) != std::string::npos) return false;
+  }
+  return !s.empty() && s[0] == '/';
+}
+
+}  // namespace
+
+NfsExport::NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume)
+    : partition_(nfsproto::fieldText(message.partition, sizeof message.partition)),
+      mountPoint_(nfsproto::fieldText(message.mount_point, sizeof message.mount_point)),
+      logDir_(nfsproto::fieldText(message.log_dir, sizeof message.log_dir)),
+      port_(message.port),
+      volume_(volume) {}
+
+NfsExport::~NfsExport() { stop(); }
+
+std::string NfsExport::exportPath() const { return plainText(mountPoint_) ? mountPoint_ : "/export"; }
+
+bool NfsExport::writeConfig(const std::string& path) const {
+  std::string work = ServedVolume::kWorkFolder;
+  std::string text =
+      "NFS_CORE_PARAM {\n"
+      "  Protocols = 3;\n"
+      "  NFS_Port = " + std::to_string(port_) + ";\n"
+      "  MNT_Port = " + std::to_string(port_ + 1) + ";\n"
+      "  Enable_NLM = false;\n  Enable_RQUOTA = false;\n  Enable_UDP = false;\n"
+      "  mount_path_pseudo = true;\n"
+      "}\n"
+      "NFS_KRB5 { Active_krb5 = false; }\n"
+      "NFSV4 { Graceless = true; RecoveryRoot = \"" + work + "/recovery\"; }\n"
+      "EXPORT {\n"
+      "  Export_Id = 1;\n"
+      "  Path = \"" + volume_.folder() + "\";\n"
+      "  Pseudo = \"" + exportPath() + "\";\n"
+      "  Protocols = 3;\n  Transports = TCP;\n  Access_Type = RW;\n"
+      "  Squash = No_Root_Squash;\n  SecType = sys;\n"
+      "  FSAL { Name = VFS; }\n"
+      "}\n";
+  return vc::AtomicFile::write(path, text);
+}
+
+int32_t NfsExport::start() {
+  std::string work = ServedVolume::kWorkFolder;
+  if (port_ <= 0 || port_ >= 65535 || !vc::Paths::makeFolders(work + "/ganesha") ||
+      !vc::Paths::makeFolders(work + "/recovery") || !vc::Paths::makeFolders("/run/rpcbind")) {
+    return nfsproto::kExportsFailed;
+  }
+  std::string config = work + "/ganesha.conf";
+  if (!writeConfig(config)) return nfsproto::kExportsFailed;
+  if (!rpcbind_.start({"rpcbind", "-w", "-f"})) return nfsproto::kExportsFailed;
+  struct stat st {};
+  if (!waitUntil(10s, [] { struct stat s {}; return ::stat("/run/rpcbind.sock", &s) == 0; })) return nfsproto::kExportsFailed;
+  std::string log = logDir_.empty() ? std::string("/dev/null") : logDir_ + "/qmx_nfs_" + partition_ + ".log";
+  if (!ganesha_.start({"ganesha.nfsd", "-F", "-f", config, "-L", log, "-p", work + "/ganesha.pid", "-N", "NIV_EVENT"})) {
+    return nfsproto::kExportsFailed;
+  }
+  if (!waitUntil(60s, [&] { return (answers(port_) && answers(port_ + 1)) || !ganesha_.running(); }) ||
+      !ganesha_.running()) {
+    ganesha_.stop(2s);
+    return nfsproto::kExportsFailed;
+  }
+  (void)st;
+  if (!logDir_.empty()) {
+    shareFile_ = logDir_ + "/nfs-share-" + partition_;
+    vc::AtomicFile::write(shareFile_, "pid=" + std::to_string(::getpid()) + "\nnfsport=" + std::to_string(port_) +
+                                          "\nmountport=" + std::to_string(port_ + 1) + "\nexport=" + exportPath() + "\n");
+  }
+  return nfsproto::kServed;
+}
+
+void NfsExport::stop() {
+  if (!shareFile_.empty()) ::unlink(shareFile_.c_str());
+  shareFile_.clear();
+  ganesha_.stop(10s);
+  rpcbind_.stop(2s);
+}
+
+namespace {
+
+// A line "source<TAB>folder<TAB>options" of the machine's NFS mounts for
+// this export: its folder and this export's port.
+bool listed(const std::string& file, const std::string& folder, int port) {
+  std::ifstream in(file);
+  std::string line;
+  std::string portOption = "port=" + std::to_string(port) + ",";
+  while (std::getline(in, line)) {
+    auto tab = line.find('\t');
+    auto tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
+    if (tab2 == std::string::npos) continue;
+    if (line.substr(tab + 1, tab2 - tab - 1) == folder && line.find(portOption, tab2) != std::string::npos) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool NfsExport::exportMounted() const { return listed(vc::Paths::macsimRoot() + "/nfsmounts", mountPoint_, port_); }
+
+bool NfsExport::exportUnmounted() const {
+  return listed(vc::Paths::macsimRoot() + "/nfsunmounts", mountPoint_, port_);
+}
+
+bool NfsExport::busy() const { return false; }

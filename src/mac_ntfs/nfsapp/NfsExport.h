@@ -1,0 +1,45 @@
+// NfsExport: the NFS export of one served volume, by nfs-ganesha (its VFS
+// back end over the ntfs-3g mount) with a private rpcbind, both inside the
+// NFS app's namespaces. NFS listens on the message's port, the mount
+// protocol on the next one (this server cannot share one port between them).
+//
+// The export's path is a fixed private folder; clients mount it by the
+// message's mount point when that text can stand in the server's
+// configuration, else by "/export". Where to reach it (the app's process, its
+// ports and the export path) is written to "<log dir>/nfs-share-<partition>"
+// for tools on this machine that join the app's network.
+#pragma once
+
+#include <string>
+
+#include "mac_ntfs/app/NfsProtocol.h"
+#include "mac_ntfs/nfsapp/Child.h"
+
+class ServedVolume;
+
+class NfsExport {
+ public:
+  NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume);
+  ~NfsExport();
+  // A mount-result code: 0 the export answers on its ports.
+  int32_t start();
+  void stop();
+  // The machine lists the NFS mount of this export.
+  bool exportMounted() const;
+  // The machine's NFS mount of this export was made and then taken off.
+  bool exportUnmounted() const;
+  // A program on the machine holds a file of the volume open.
+  bool busy() const;
+  std::string exportPath() const;
+
+ private:
+  bool writeConfig(const std::string& path) const;
+  std::string partition_;
+  std::string mountPoint_;
+  std::string logDir_;
+  int port_;
+  ServedVolume& volume_;
+  Child rpcbind_;
+  Child ganesha_;
+  std::string shareFile_;
+};

@@ -1,0 +1,82 @@
+#include "mac_ntfs/nfsapp/ServedVolume.h"
+
+#include <sys/mount.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "Platform/DeviceNodes.h"
+#include "Platform/Paths.h"
+#include "mac_ntfs/nfsapp/BitLockerBacking.h"
+
+using namespace std::chrono_literals;
+
+ServedVolume::~ServedVolume() { close(); }
+
+int32_t ServedVolume::openBacking(const nfsproto::MessageMount& message, std::unique_ptr<VolumeBacking>& backing) {
+  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  auto window = vc::DeviceNodes::shared().resolve("/dev/" + partition);
+  if (!window || !window->writable) return nfsproto::kPermissionDenied;
+  backing = openPlainWindow(window->backingPath, window->offset, window->length, true);
+  if (!backing) return nfsproto::kPermissionDenied;
+  char boot[512];
+  if (!backing->read(boot, sizeof boot, 0)) return nfsproto::kNotNtfs;
+  if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return nfsproto::kServed;
+  if (std::memcmp(boot + 3, "-FVE-FS-", 8) != 0) return nfsproto::kNotNtfs;
+  return openBitLocker(*window, message.credentials, backing, engine_);
+}
+
+bool ServedVolume::mounted() const {
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, dev, root, point;
+    fields >> id >> parent >> dev >> root >> point;
+    if (point == folder()) return true;
+  }
+  return false;
+}
+
+int32_t ServedVolume::open(const nfsproto::MessageMount& message) {
+  std::unique_ptr<VolumeBacking> backing;
+  if (int32_t code = openBacking(message, backing); code != nfsproto::kServed) return code;
+  std::string windowFolder = std::string(kWorkFolder) + "/window";
+  if (!vc::Paths::makeFolders(windowFolder) || !vc::Paths::makeFolders(folder())) return nfsproto::kPermissionDenied;
+  window_ = std::make_unique<VolumeWindow>(std::move(backing));
+  if (!window_->start(windowFolder)) return nfsproto::kPermissionDenied;
+  std::string logDir = nfsproto::fieldText(message.log_dir, sizeof message.log_dir);
+  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  std::string log = logDir.empty() ? std::string() : logDir + "/qmx_nfs_" + partition + ".log";
+  if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, log)) return nfsproto::kNotNtfs;
+  if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running(); }) || !mounted()) {
+    ntfs_.stop(2s);
+    // ntfs-3g's own codes: 14 the volume is held by someone else.
+    return ntfs_.status() == 14 ? nfsproto::kInUse : nfsproto::kNotNtfs;
+  }
+  // Inside the app's own mounts the volume also stands on its mount point,
+  // so the server measures it there (through /proc/<app>/root).
+  mountPoint_ = nfsproto::fieldText(message.mount_point, sizeof message.mount_point);
+  if (!mountPoint_.empty() && vc::Paths::makeFolders(mountPoint_) &&
+      ::mount(folder().c_str(), mountPoint_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    mountPoint_.clear();
+  }
+  return nfsproto::kServed;
+}
+
+void ServedVolume::close() {
+  if (!mountPoint_.empty()) ::umount2(mountPoint_.c_str(), MNT_DETACH);
+  mountPoint_.clear();
+  if (ntfs_.pid() > 0) {
+    for (int i = 0; i < 50 && mounted() && ::umount2(folder().c_str(), 0) != 0; ++i) {
+      std::this_thread::sleep_for(100ms);
+    }
+    if (mounted()) ::umount2(folder().c_str(), MNT_DETACH);
+    // ntfs-3g writes its caches and marks the volume clean before it ends.
+    if (!ntfs_.wait(60s)) ntfs_.stop(5s);
+  }
+  if (window_) window_->stop();
+  window_.reset();
+  engine_.reset();
+}

@@ -1,0 +1,33 @@
+// ServedVolume: the partition of one mount message opened read-write with
+// ntfs-3g inside the NFS app's private mounts: the partition's bytes (or,
+// for a BitLocker volume unlocked with the message's credentials, its
+// decrypted bytes) are a volume window, on which ntfs-3g mounts the NTFS.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "mac_ntfs/app/NfsProtocol.h"
+#include "mac_ntfs/nfsapp/Child.h"
+#include "mac_ntfs/nfsapp/VolumeWindow.h"
+
+class ServedVolume {
+ public:
+  static constexpr const char* kWorkFolder = "/run/volcraft-nfs";
+  ~ServedVolume();
+  // A mount-result code: 0 the NTFS is mounted on folder().
+  int32_t open(const nfsproto::MessageMount& message);
+  // Unmounts the NTFS (ntfs-3g writes everything back first) and closes the window.
+  void close();
+  std::string folder() const { return std::string(kWorkFolder) + "/export"; }
+  bool open() const { return ntfs_.pid() > 0; }
+
+ private:
+  int32_t openBacking(const nfsproto::MessageMount& message, std::unique_ptr<VolumeBacking>& backing);
+  bool mounted() const;
+  std::unique_ptr<VolumeWindow> window_;
+  Child ntfs_;
+  std::string mountPoint_;  // the bind of the volume on the message's mount point
+  std::shared_ptr<void> engine_;  // keeps a BitLocker engine alive for its backing
+};

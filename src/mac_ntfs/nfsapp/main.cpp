@@ -1,0 +1,108 @@
+// NFSServer: the NFS app of the NTFS write service. One instance serves one
+// partition: it connects back to the NTFS server, takes the mount message,
+// opens the partition's NTFS read-write with ntfs-3g (through a volume window
+// that also decrypts BitLocker volumes), exports it with nfs-ganesha on the
+// message's port, answers status requests, and takes everything down when
+// the export is unmounted, the device is gone or the server goes away.
+//
+//   NFSServer <server number> <log level>
+// with the server's socket in $VC_NTFS_SERVER_SOCKET.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "mac_ntfs/app/NfsProtocol.h"
+#include "mac_ntfs/nfsapp/NfsExport.h"
+#include "mac_ntfs/nfsapp/PrivateNetwork.h"
+#include "mac_ntfs/nfsapp/ServedVolume.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+int connectToServer() {
+  const char* path = std::getenv(nfsproto::kSocketVariable);
+  if (!path) return -1;
+  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (s < 0 || std::strlen(path) >= sizeof addr.sun_path) return -1;
+  std::strcpy(addr.sun_path, path);
+  if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+bool reply(int server, int32_t type, const std::string& partition, int32_t code) {
+  auto r = nfsproto::makeReply(type, partition, code);
+  return nfsproto::writeAll(server, &r, sizeof r, 5s);
+}
+
+// Serves until the export is unmounted (true), the device is gone or the
+// server left (false).
+bool serve(int server, const std::string& partition, NfsExport& share) {
+  bool seenMounted = false;
+  for (;;) {
+    pollfd p{server, POLLIN, 0};
+    int r = ::poll(&p, 1, 250);
+    if (r > 0) {
+      int32_t type = 0;
+      if (!nfsproto::readExact(server, &type, sizeof type, 5s)) return false;
+      if (type == nfsproto::kStatusRequest) {
+        if (!reply(server, nfsproto::kStatusAnswer, partition, share.busy() ? 1 : 0)) return false;
+      } else if (type == nfsproto::kPartitionGone) {
+        char rest[nfsproto::kPartitionGoneSize - 4];
+        nfsproto::readExact(server, rest, sizeof rest, 5s);
+        return false;
+      } else {
+        return false;  // not a message of ours: the peer is broken
+      }
+    }
+    bool mounted = share.exportMounted();
+    if (mounted) seenMounted = true;
+    if ((seenMounted && !mounted) || (!mounted && share.exportUnmounted())) return true;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: NFSServer <server> <level>\n");
+    return 64;
+  }
+  ::signal(SIGPIPE, SIG_IGN);
+  int server = connectToServer();
+  if (server < 0) return 1;
+  nfsproto::MessageMount message{};
+  if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
+  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  std::string why;
+  if (!privnet::enter(&why)) {
+    std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
+    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
+    return 1;
+  }
+  ServedVolume volume;
+  int32_t code = volume.open(message);
+  std::memset(&message.credentials, 0, sizeof message.credentials);
+  NfsExport share(message, volume);
+  if (code == nfsproto::kServed) code = share.start();
+  reply(server, nfsproto::kMountResult, partition, code);
+  bool unmounted = code == nfsproto::kServed && serve(server, partition, share);
+  share.stop();
+  volume.close();  // everything is on the disk before the server hears of it
+  if (unmounted) reply(server, nfsproto::kUnmounted, partition, 0);
+  ::close(server);
+  return 0;
+}

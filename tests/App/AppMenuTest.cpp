@@ -1,0 +1,186 @@
+// The menus: the language switch re-texts what is open, the language menu
+// follows the state flags, the loader's language file, and the update check.
+#include "App/LanguageTable.h"
+#include "App/MarkerFile.h"
+#include "ViewController/Main/MainVC/MainViewController.h"
+#include "ViewController/Main/MainVC/MainWindowController.h"
+#include "View/AbilityButton.h"
+#include "AppShellFixture.h"
+
+namespace {
+
+using namespace vctest;
+
+class AppMenu : public AppShellFixture {
+ protected:
+  void SetUp() override {
+    watchFetchAllDisk();
+    makeDelegate();
+    ASSERT_TRUE(waitForFirstList());
+    QTest::qWait(50);  // the queued re-titling has run
+  }
+  MainMenu& menu() { return delegate->menu(); }
+  QAction* language(const QString& code) {
+    const auto& codes = languageCodes();
+    return menu().languageItems()[size_t(std::find(codes.begin(), codes.end(), code) - codes.begin())];
+  }
+  std::optional<std::string> loaderLanguage() {
+    auto marker = MarkerFile(support()).load();
+    return marker ? marker->string(MarkerFile::kLanguageCode) : std::nullopt;
+  }
+};
+
+TEST_F(AppMenu, SwitchingTheLanguageReTextsTheOpenWindowAtOnce) {
+  auto* window = qobject_cast<MainWindowController*>(delegate->mainWindowController());
+  ASSERT_TRUE(window);
+  MainViewController* main = window->contentViewController();
+  EXPECT_EQ(menu().languageMenu->title(), "Language");
+  EXPECT_EQ(main->abilitiesLabel()->text(), "Abilities");
+  EXPECT_TRUE(menu().state(language("en")));
+  EXPECT_EQ(menu().languageItems().size(), 10u);
+  for (size_t i = 0; i < menu().languageItems().size(); ++i) EXPECT_EQ(MainMenu::tagOf(menu().languageItems()[i]), int(i));
+
+  std::vector<std::pair<QString, int64_t>> seen;  // what an observer finds when the change is announced
+  tokens.push_back(center.addObserver("languageChanged", [&](const vc::Notification&) {
+    seen.emplace_back(defaults.get(DefaultsKeys::currentLanguageCode), defaults.get(DefaultsKeys::currentLanguageIndex));
+  }));
+  language("fr")->trigger();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::pair<QString, int64_t>{"fr", 3}));
+  EXPECT_TRUE(menu().state(language("fr")));
+  EXPECT_FALSE(menu().state(language("en")));
+  EXPECT_TRUE(language("fr")->isChecked());
+  EXPECT_EQ(loaderLanguage(), "fr");
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return menu().languageMenu->title() == "Langue"; }, 2000));
+  EXPECT_EQ(menu().quitAppMenuItem->text(), "Quitter Tarnwick Volcraft");
+  EXPECT_EQ(main->abilitiesLabel()->text(), "Fonctions");
+  EXPECT_EQ(main->cloneButton()->customTitle(), "Cloner");
+
+  // The ticked language again: nothing is written, posted or saved.
+  std::filesystem::remove(MarkerFile(support()).path());
+  language("fr")->trigger();
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_TRUE(language("fr")->isChecked());
+  EXPECT_FALSE(loaderLanguage());
+}
+
+TEST_F(AppMenu, TheLanguageMenuIsLockedWhileWorkOrAnAlertIsShown) {
+  auto enabled = [&] {
+    for (QAction* item : menu().languageItems()) {
+      if (!item->isEnabled()) return false;
+    }
+    return true;
+  };
+  using Flag = std::function<void(bool)>;
+  const std::vector<Flag> flags = {
+      [&](bool on) { defaults.set(DefaultsKeys::isTasking, on); },
+      [&](bool on) { defaults.set(DefaultsKeys::isAlertShowing, on); },
+      [&](bool on) { defaults.set(DefaultsKeys::isSelectedDisk, on); },
+      [&](bool on) { defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(on ? 1 : 0)); },
+  };
+  for (const Flag& flag : flags) {
+    flag(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !enabled(); }, 2000));
+    EXPECT_FALSE(menu().languageItemsConnected());
+    language("de")->trigger();  // a disabled item does nothing
+    EXPECT_EQ(defaults.get(DefaultsKeys::currentLanguageCode), "en");
+    flag(false);
+    ASSERT_TRUE(QTest::qWaitFor(enabled, 2000));
+    EXPECT_TRUE(menu().languageItemsConnected());
+  }
+  defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(-1));  // counts as none
+  QTest::qWait(50);
+  EXPECT_TRUE(enabled());
+}
+
+TEST_F(AppMenu, TheLoaderFileTakesTheChosenLanguage) {
+  const MarkerFile marker(support());
+  auto write = [&](vc::PlistValue dictionary) { ASSERT_TRUE(marker.write(dictionary)); };
+  vc::PlistValue withoutCode;
+  withoutCode.set("IsFirstSetUpRun", true);
+  withoutCode.set("Other", "kept");
+
+  // Missing, empty and present members all become the chosen code.
+  for (const std::optional<std::string>& before : std::vector<std::optional<std::string>>{std::nullopt, "", "ja"}) {
+    vc::PlistValue file = withoutCode;
+    if (before) file.set(MarkerFile::kLanguageCode, *before);
+    write(file);
+    delegate->saveLanguageCodeForLoader("pt-PT");
+    auto after = marker.load();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->string(MarkerFile::kLanguageCode), "pt-PT");
+    EXPECT_EQ(after->string("Other"), "kept");
+    EXPECT_TRUE(after->boolean("IsFirstSetUpRun"));
+  }
+
+  // A file that is not a dictionary is left alone.
+  writeFile(marker.path(), "not a property list");
+  delegate->saveLanguageCodeForLoader("de");
+  EXPECT_EQ(readFile(marker.path()), "not a property list");
+}
+
+TEST_F(AppMenu, CheckForUpdatesAlwaysAnswers) {
+  // The update file cannot be read: the answer still comes, and nothing is shown.
+  reports.take();
+  menu().checkUpdateMenuItem->trigger();
+  auto answered = [&](const char* activity) {
+    return QTest::qWaitFor(
+        [&] {
+          for (const auto& r : reports.take()) {
+            if (r.activity == activity) return true;
+          }
+          return false;
+        },
+        10000);
+  };
+  EXPECT_TRUE(answered("Result_CheckUpdate"));
+  QTest::qWait(50);
+  EXPECT_FALSE(delegate->windows().isMade(WindowControllerRegistry::Entry::updateSuccess));
+  EXPECT_FALSE(delegate->windows().isMade(WindowControllerRegistry::Entry::update));
+
+  // The same version: the up-to-date window, for the menu only.
+  writeFile(tmp / "update.ini", "[VERSION]\nURL=https://example.com/get\nProduct Version=1.0.0\n");
+  menu().checkUpdateMenuItem->trigger();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        QWidget* w = delegate->windows().isMade(WindowControllerRegistry::Entry::updateSuccess)
+                         ? delegate->windows().updateSuccessWindowController()
+                         : nullptr;
+        return w && w->isVisible();
+      },
+      10000));
+  EXPECT_FALSE(delegate->isStartUpCheckUpdate());
+
+  // A newer version: the new-version dialog with its notes, at most 600 high.
+  writeFile(tmp / "update.ini",
+            "[VERSION]\nURL=https://example.com/get\nProduct Version=2.0.0\nDescription=\"<p>Faster.</p>\"\n");
+  menu().checkUpdateMenuItem->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return newVersion.has_value(); }, 10000));
+  EXPECT_EQ(newVersion->versionDesc, "2.0.0");
+  EXPECT_EQ(newVersion->downloadURL, "https://example.com/get");
+  EXPECT_EQ(newVersion->contentHTML, "<p>Faster.</p>");
+  EXPECT_EQ(newVersion->preferredContentSize.width(), 260);
+  EXPECT_GT(newVersion->preferredContentSize.height(), 250);
+  EXPECT_LE(newVersion->preferredContentSize.height(), 600);
+  EXPECT_TRUE(delegate->windows().updateWindowController()->isVisible());
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isAlertShowing));
+}
+
+TEST_F(AppMenu, TheStatusItemFollowsItsSwitchAndBringsTheWindowBack) {
+  QWidget* main = delegate->mainWindowController();
+  main->close();
+  ASSERT_TRUE(statusBar->click());
+  EXPECT_TRUE(main->isVisible());
+
+  delegate->setStatusbar(true);
+  EXPECT_EQ(statusBar->shownCount(), 1);  // still one item
+  delegate->setStatusbar(false);
+  EXPECT_EQ(statusBar->shownCount(), 0);
+  delegate->setStatusbar(false);
+  EXPECT_EQ(statusBar->shownCount(), 0);
+  delegate->setStatusbar(true);
+  EXPECT_EQ(statusBar->shownCount(), 1);
+}
+
+}  // namespace

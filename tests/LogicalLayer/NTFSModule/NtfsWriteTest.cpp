@@ -1,0 +1,191 @@
+// The NTFS write module and the BitLocker mount task (type 14) against a
+// scripted NTFS write service: their roads, codes and callbacks.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+
+#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "FuncLayer/LibDevMan/TwkVolumeEntry.h"
+#include "LogicalLayer/NTFSModule/NtfsToNfsModule.h"
+#include "LogicalLayer/TaskModule/BitLockerNFSUpdateCache.h"
+#include "LogicalLayer/TaskModule/BitlockerNFSTask.h"
+
+namespace {
+
+class ScriptedService : public TwkNfsService {
+ public:
+  std::optional<TwkNfsVolumeInfo> getNtfsVolumeInfo(const std::string&) override { return info; }
+  int32_t getNfsVolumeStatus(const std::string&) override { return 0; }
+  int64_t unmountNfsVolume(const std::string& id) override {
+    calls.push_back("unmount " + id);
+    return unmountResult;
+  }
+  TwkNfsMountResultInfo mountNfsVolume(const std::string& id, const std::string& name, const std::string&,
+                                       const std::optional<std::string>&, const std::optional<std::string>& pwd,
+                                       const std::optional<std::string>& recovery,
+                                       const std::optional<std::string>&) override {
+    calls.push_back("mount2 " + id + " " + name + " " + pwd.value_or("-") + " " + recovery.value_or("-"));
+    return result;
+  }
+  TwkNfsMountResultInfo mountNfsVolume(const std::string& id, const std::string& name, const std::string&,
+                                       const std::string&, const std::optional<std::string>&) override {
+    calls.push_back("mount1 " + id + " " + name);
+    return result;
+  }
+  void setNfsUnMountCallBack(UnmountCallback cb) override { callback = cb; }
+  std::vector<std::string> calls;
+  TwkNfsMountResultInfo result;
+  int64_t unmountResult = 0;
+  std::optional<TwkNfsVolumeInfo> info;
+  UnmountCallback callback;
+};
+
+struct Harness {
+  std::shared_ptr<ScriptedService> nfs = std::make_shared<ScriptedService>();
+  std::map<std::string, std::string> outputs;  // program + args -> output
+  std::vector<std::string> ran;
+  std::vector<std::chrono::milliseconds> slept;
+  std::mutex lock;
+  NtfsNfsModule::Services services() {
+    NtfsNfsModule::Services s;
+    s.nfs = [this] { return nfs; };
+    s.run = [this](const std::string& program, const std::vector<std::string>& args) {
+      std::string line = program;
+      for (const auto& a : args) line += " " + a;
+      std::lock_guard l(lock);
+      ran.push_back(line);
+      return outputs[line];
+    };
+    s.nativeMount = [](const std::string&) { return true; };
+    s.openInFinder = [](const std::string&) { return true; };
+    s.sleep = [this](std::chrono::milliseconds d) { slept.push_back(d); };
+    return s;
+  }
+};
+
+TEST(NtfsNfsModule, ConflictCheckReadsFuserAndPs) {
+  Harness h;
+  NtfsNfsModule module(h.services());
+  std::vector<std::pair<bool, std::optional<std::vector<ConflicAppInfo>>>> answers;
+  module.setNfsConfigAppFunc([&](bool found, auto apps) { answers.emplace_back(found, apps); });
+  module.checkConflictApp("");  // answered at once, nothing run
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_FALSE(answers[0].first);
+  EXPECT_FALSE(answers[0].second);
+  EXPECT_TRUE(h.ran.empty());
+
+  h.outputs["/usr/bin/fuser /Volumes/Data"] = "/Volumes/Data:  412c  77\n";
+  h.outputs["/bin/ps -p 412 -o command"] = "COMMAND\n/Applications/Preview.app/Contents/MacOS/Preview -psn_0\n";
+  h.outputs["/bin/ps -p 77 -o command"] = "COMMAND\n";  // only the header: not listed
+  module.checkConflictApp("/Volumes/Data");
+  module.waitForRequests();
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_TRUE(answers[1].first);
+  ASSERT_TRUE(answers[1].second);
+  ASSERT_EQ(answers[1].second->size(), 1u);
+  EXPECT_EQ(answers[1].second->at(0).AppPid, "412");
+  EXPECT_EQ(answers[1].second->at(0).AppName, "Preview -psn_0");
+
+  h.outputs["/usr/bin/fuser /Volumes/Idle"] = "/Volumes/Idle:\n";
+  module.checkConflictApp("/Volumes/Idle");
+  module.waitForRequests();
+  EXPECT_FALSE(answers[2].first);
+  ASSERT_TRUE(answers[2].second);
+  EXPECT_TRUE(answers[2].second->empty());
+}
+
+TEST(NtfsNfsModule, KillEndsOnlyPlainProcessIds) {
+  Harness h;
+  NtfsNfsModule module(h.services());
+  std::atomic<int> done{0};
+  module.setKillConflictAppFunc([&](bool ok) { done += ok; });
+  module.killConflictApp({});
+  EXPECT_EQ(done, 1);
+  module.killConflictApp({{"412", "a", "/a"}, {"-1", "b", "/b"}, {"1 2", "c", "/c"}});
+  module.waitForRequests();
+  EXPECT_EQ(done, 2);
+  EXPECT_EQ(h.ran, (std::vector<std::string>{"/bin/kill -9 412"}));
+}
+
+TEST(NtfsNfsModule, EnableAndDisableReportTheServiceCodes) {
+  Harness h;
+  NtfsNfsModule module(h.services());
+  std::vector<std::pair<int64_t, std::string>> enabled;
+  std::vector<int64_t> disabled;
+  module.setEnableNtfsWriteFunc([&](int64_t code, const std::string& mp) { enabled.emplace_back(code, mp); });
+  module.setDisableNtfsWriteFunc([&](int64_t code) { disabled.push_back(code); });
+  h.nfs->result.errorCode = 0;
+  h.nfs->result.strMountPoint = "/Volumes/Data";
+  module.enableNtfsWrite("disk4s1", "Data", "disk4", "Backup", std::nullopt);
+  module.waitForRequests();
+  ASSERT_EQ(enabled.size(), 1u);
+  EXPECT_EQ(enabled[0], (std::pair<int64_t, std::string>{0, "/Volumes/Data"}));
+
+  h.nfs->unmountResult = TwkNfsService::kUnmountInUse;
+  module.disableNtfsWrite("disk4s1");
+  module.disableNtfsWrite(std::nullopt);  // nothing at all
+  module.waitForRequests();
+  EXPECT_EQ(disabled, (std::vector<int64_t>{TwkNfsService::kUnmountInUse}));
+  EXPECT_EQ(h.slept, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)}));
+  EXPECT_EQ(h.nfs->calls, (std::vector<std::string>{"mount1 disk4s1 Data", "unmount disk4s1"}));
+}
+
+TEST(TwkNfsServerService, ServerCodesMapToDiskManagerCodes) {
+  const std::vector<std::pair<int, int64_t>> mounts = {
+      {0, 0}, {1, -0x1070004}, {2, -0x1070003}, {3, -0x1070005}, {4, -0x1070006}, {5, -0x1070007},
+      {6, -0x1070008}, {7, -0x1070009}, {8, -0x107000A}, {9, -0x107000B}, {10, -0x107000C}, {11, -0x1070003},
+      {18, -0x107000D}, {19, -0x107000E}, {-1, -0x1070003}};
+  for (auto [server, code] : mounts) EXPECT_EQ(TwkNfsServerService::mountCode(server), code) << server;
+  const std::vector<std::pair<int, int64_t>> unmounts = {{0, 0}, {1, -0x1070011}, {2, -0x1070010}, {-1, -0x107000F}, {5, 0}};
+  for (auto [server, code] : unmounts) EXPECT_EQ(TwkNfsServerService::unmountCode(server), code) << server;
+  EXPECT_EQ(TwkNfsServerService::escapePathForTerminal(R"(/Volumes/My "Disk" $x\y)"), R"(/Volumes/My\ \"Disk\"\ \$x\y)");
+}
+
+TEST(BitlockerNFSTask, ReportsTheEndOfEachRoad) {
+  auto nfs = std::make_shared<ScriptedService>();
+  auto run = [&](bool mount, const std::string& volume) {
+    auto task = std::make_shared<BitlockerNFSTask>([&] { return nfs; }, [](const std::string&) { return true; });
+    std::vector<int64_t> values;
+    task->SetUiCallabck([&](TASK_PROGRESSTYPE, uint64_t, int64_t v, uint32_t) { values.push_back(v); });
+    task->setIsMount(mount);
+    task->setVolume(volume);
+    task->setVolumeIdentifer("disk4s1");
+    task->setPhyDiskIdentifer("disk4");
+    task->setPhyDiskName("Backup");
+    task->setPassword("secret");
+    task->setRecoveryPassword("111111-222222");
+    task->ExecuteSync();
+    for (int i = 0; i < 200 && values.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return values.empty() ? int64_t(1) : values.back();
+  };
+  EXPECT_EQ(run(true, ""), -0x1030007);
+  EXPECT_TRUE(nfs->calls.empty());
+
+  nfs->result.errorCode = TwkNfsService::kMountBadCredentials;
+  EXPECT_EQ(run(true, "Data"), -0x1030007);
+  EXPECT_EQ(nfs->calls.back(), "mount2 disk4s1 Data secret 111111-222222");
+
+  nfs->result.errorCode = 0;
+  nfs->info = TwkNfsVolumeInfo{0, 1000, 400, "/Volumes/Data"};
+  EXPECT_EQ(run(true, "Data"), 100);
+  auto entry = BitLockerNFSUpdateCache::sharedInstance().entry();
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->iMountState, TwkVolumeEntry::kMountedByNfsService);
+  EXPECT_EQ(*entry->mountPoint, "/Volumes/Data");
+  EXPECT_EQ(entry->usedSize, 600);
+  EXPECT_EQ(*entry->filesystemName, "BitLocker");
+
+  nfs->unmountResult = TwkNfsService::kUnmountNotHeld;
+  EXPECT_EQ(run(false, "Data"), -0x1070010);
+  nfs->unmountResult = 0;
+  EXPECT_EQ(run(false, "Data"), 100);
+  entry = BitLockerNFSUpdateCache::sharedInstance().entry();
+  EXPECT_EQ(entry->iMountState, TwkVolumeEntry::kNotMounted);
+  EXPECT_EQ(*entry->mountPoint, "");
+  // Only volume records are kept.
+  BitLockerNFSUpdateCache::sharedInstance().setEntry(std::make_shared<TwkStorageEntry>());
+  EXPECT_EQ(BitLockerNFSUpdateCache::sharedInstance().entry(), entry);
+}
+
+}  // namespace

@@ -1,0 +1,228 @@
+// The disk clone (task type 1) through the task module, as the clone screen
+// drives it, on a macsim demo machine: its GPT disk with FAT32, exFAT and
+// NTFS volumes cloned onto a larger and onto an equal disk, checked by
+// sgdisk, fsck.fat, fsck.exfat, ntfsfix and every file read back with
+// mtools, sleuthkit and ntfscat; a stop in the middle; and the disk-tool and
+// restore-tool calls the clone made.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "../ProgressLog.h"
+#include "CloneFixture.h"
+#include "FuncLayer/LibDiskClone/CloneOperation.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "support/MacsimMachine.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vctest::ProgressLog;
+using Argv = std::vector<std::string>;
+
+using vctest::kSourceBytes;
+constexpr int32_t kStopped = static_cast<int32_t>(CloneOperation::kInterrupted);
+
+class DiskCloneOnMacsim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source = vctest::makeSource(machine);
+    CloneTaskEnvironment env;
+    env.wait = [](std::chrono::milliseconds) {};
+    env.probeBuffer = 64 << 10;
+    env.probeWrites = 2;
+    env.diskClone.wait = [](std::chrono::milliseconds) {};
+    env.volumeOps = [] { return std::make_unique<TwkVolumeOp>(TwkVolumeDirectory::defaultFactory(), 0ms); };
+    TaskEngines engines;
+    engines.clone = std::make_shared<CloneTasks>(env);
+    module.SetEngines(engines);
+    module.SetDeviceModule(device);
+  }
+
+  std::string attachTarget(const std::string& name, uint64_t bytes) {
+    const std::string disk = machine.attach(machine.makeImage(name, bytes));
+    EXPECT_FALSE(disk.empty());
+    device->GetAllDiskInfoResume();
+    return disk;
+  }
+
+  // Create, parameters, callback, start; the one final value. `onReport`
+  // sees every report on the task's thread.
+  int64_t clone(const std::string& target, ProgressLog& log) {
+    const uint64_t id = module.CreateTask(1);
+    EXPECT_NE(id, 0u);
+    int64_t err = 0;
+    EXPECT_TRUE(module.AddTaskParameter(1, TaskParam("/dev/" + source.disk), &err)) << err;
+    EXPECT_TRUE(module.AddTaskParameter(2, TaskParam("/dev/" + target), &err)) << err;
+    EXPECT_TRUE(module.AddTaskParameter(3, TaskParam::Flag(false), &err)) << err;
+    module.setPgCallback(log.callback());
+    EXPECT_TRUE(module.StartTask(id));
+    const int64_t value = log.waitFinal(180s);
+    module.RemoveTaskParameterById(id, "");
+    return value;
+  }
+
+  // The target holds the source's layout and files, checked by other tools.
+  void expectCloneOf(const std::string& target) {
+    const std::string image = vctest::imageOf(machine, target);
+    EXPECT_EQ(vctest::sgdiskProblems(image), "");
+    auto parts = vctest::partitionsOf(machine, target);
+    const std::string scratch = machine.path("check");
+    std::map<std::string, const vctest::FileSet*> byKind = {
+        {"msdos", &source.fat}, {"exfat", &source.exfat}, {"ntfs", &source.ntfs}};
+    // EFI, then the three volumes in the source's order.
+    ASSERT_GE(parts.size(), 4u);
+    const std::vector<std::string> kinds = {"msdos", "exfat", "ntfs"};
+    for (int index = 2; index <= 4; ++index) {
+      const vctest::Window& w = parts[index];
+      EXPECT_EQ(w.kind, kinds[index - 2]) << "partition " << index;
+      EXPECT_EQ(vctest::fsckProblems(image, w, scratch), "") << "partition " << index;
+      EXPECT_EQ(vctest::differingFiles(image, w, *byKind[w.kind], scratch), std::vector<std::string>{})
+          << "partition " << index;
+    }
+  }
+
+  // Waits until no tool has been called for half a second.
+  void quiet() const {
+    size_t seen = machine.calls().size();
+    for (int i = 0; i < 100; ++i) {
+      std::this_thread::sleep_for(500ms);
+      const size_t now = machine.calls().size();
+      if (now == seen) return;
+      seen = now;
+    }
+  }
+
+  static void expectOneFinalAndRising(const ProgressLog& log) {
+    EXPECT_EQ(log.finals(), 1);
+    int64_t last = 0;
+    for (const auto& r : log.reports()) {
+      if (r.value < 0) break;
+      EXPECT_GE(r.value, last);
+      last = r.value;
+    }
+  }
+
+  std::vector<Argv> callsOf(const std::string& tool) const {
+    std::vector<Argv> out;
+    for (const auto& c : machine.calls()) {
+      if (c.value("tool", "") == tool) out.push_back(c.value("argv", Argv{}));
+    }
+    return out;
+  }
+
+  vctest::MacsimMachine machine;
+  vctest::Source source;
+  std::shared_ptr<DeviceModule> device = [] {
+    auto d = std::make_shared<DeviceModule>();
+    d->GetAllDiskInfoResume();
+    return d;
+  }();
+  TaskModule module;
+};
+
+// A stop in the middle ends the clone with one final value; the next clone
+// overwrites what the stopped one left, onto a target larger than the
+// source by more than 400 MiB: free space after the last partition.
+TEST_F(DiskCloneOnMacsim, AStopInTheMiddleThenACloneOntoALargerDisk) {
+  const std::string target = attachTarget("larger.img", kSourceBytes + (600ull << 20));
+  // The stop arrives while the first volume is being restored; the clone
+  // notices it at the next partition.
+  std::mutex m;
+  std::condition_variable cv;
+  bool copying = false;
+  ProgressLog stopped;
+  auto inner = stopped.callback();
+  std::thread stopper([&] {
+    std::unique_lock lock(m);
+    if (cv.wait_for(lock, 120s, [&] { return copying; })) module.StopTask();
+  });
+  const uint64_t id = module.CreateTask(1);
+  int64_t err = 0;
+  ASSERT_TRUE(module.AddTaskParameter(1, TaskParam("/dev/" + source.disk), &err));
+  ASSERT_TRUE(module.AddTaskParameter(2, TaskParam("/dev/" + target), &err));
+  module.setPgCallback([&](TASK_PROGRESSTYPE type, uint64_t task, int64_t value, uint32_t code) {
+    inner(type, task, value, code);
+    if (code == CloneOperation::kStepCopyingVolume) {
+      std::lock_guard lock(m);
+      copying = true;
+      cv.notify_all();
+    }
+  });
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(stopped.waitFinal(180s), kStopped);
+  stopper.join();
+  quiet();  // the stopped task attaches the volumes again after its final value
+  EXPECT_EQ(stopped.finals(), 1);
+  EXPECT_EQ(callsOf("asr").size(), 1u) << "nothing is copied after the stop";
+  module.RemoveTaskParameterById(id, "");
+
+  machine.clearCalls();
+  ProgressLog log;
+  ASSERT_EQ(clone(target, log), 100);
+  expectOneFinalAndRising(log);
+  expectCloneOf(target);
+  Argv partitioning;
+  for (const auto& argv : callsOf("diskutil")) {
+    if (!argv.empty() && argv[0] == "partitionDisk") partitioning = argv;
+  }
+  // FAT32 by name, exFAT as is, NTFS as a placeholder (the system here does
+  // not write NTFS), then the rest of the disk, freed afterwards.
+  ASSERT_EQ(partitioning.size(), 15u);
+  EXPECT_EQ(Argv(partitioning.begin(), partitioning.begin() + 5), (Argv{"partitionDisk", target, "GPT", "FAT32", "WINDATA"}));
+  EXPECT_EQ(partitioning[6], "ExFAT");
+  EXPECT_EQ(Argv(partitioning.begin() + 9, partitioning.begin() + 11), (Argv{"ExFAT", "tmp"}));
+  EXPECT_EQ(Argv(partitioning.begin() + 12, partitioning.end()), (Argv{"%Apple_HFS%", "%noformat%", "0"}));
+  EXPECT_EQ(vctest::partitionsOf(machine, target).size(), 4u) << "the extra partition became free space";
+  // FAT32 and exFAT by the restore tool, NTFS raw.
+  EXPECT_EQ(callsOf("asr").size(), 2u);
+}
+
+// NTFS goes to the restore tool when the system writes NTFS. A restore that
+// says "successfully" but exits with 1 failed: on GPT its partition (exFAT
+// here) is copied raw instead, and the clone still ends well.
+TEST_F(DiskCloneOnMacsim, OntoAnEqualDiskWithNtfsByTheRestoreToolAndAFailedRestoreCopiedRaw) {
+  auto m = machine.machine();
+  m["system"]["extraFilesystems"] = {"NTFS"};
+  machine.writeMachine(m);
+  const std::string target = attachTarget("equal.img", kSourceBytes);
+  machine.injectFault("asr", {"--noprompt", "--source", "/dev/" + source.disk + "s3"}, 1,
+                      "Restore completed successfully.\n", "", 1);
+  ProgressLog log;
+  ASSERT_EQ(clone(target, log), 100);
+  expectOneFinalAndRising(log);
+  expectCloneOf(target);
+  EXPECT_EQ(callsOf("asr").size(), 3u);
+}
+
+TEST_F(DiskCloneOnMacsim, RefusalsBeforeTheTargetIsCopied) {
+  const std::string target = attachTarget("target.img", kSourceBytes);
+  // The disk tool says it finished but exits with 1.
+  machine.injectFault("diskutil", {"partitionDisk"}, 1, "Finished partitioning on " + target + "\n", "", 1);
+  ProgressLog failed;
+  EXPECT_EQ(clone(target, failed), static_cast<int32_t>(CloneOperation::kPartitionMapError));
+  EXPECT_EQ(failed.finals(), 1);
+  quiet();
+  EXPECT_TRUE(callsOf("asr").empty());
+
+  // Different block sizes are refused before the disk tool writes anything.
+  auto m = machine.machine();
+  for (auto& disk : m["disks"]) {
+    if (disk.value("id", "") == target) disk["blockSize"] = 4096;
+  }
+  machine.writeMachine(m);
+  device->GetAllDiskInfoResume();
+  machine.clearCalls();
+  ProgressLog refused;
+  EXPECT_EQ(clone(target, refused), static_cast<int32_t>(CloneOperation::kSectorSizeInconsistent));
+  quiet();
+  for (const auto& argv : callsOf("diskutil")) EXPECT_NE(argv.front(), "partitionDisk");
+}
+
+}  // namespace

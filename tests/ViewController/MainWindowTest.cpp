@@ -1,0 +1,299 @@
+// The main window on a simulated Mac: the application starts on macsim's
+// demo machine with the real device model, and the window is driven as a
+// person would - clicks on the sidebar's rows, a right press, the menu
+// panel, the feature buttons - while devices come and go.
+#include <QMessageBox>
+#include <QSet>
+#include <QTest>
+#include <QThread>
+
+#include <filesystem>
+
+#include "App/AppShellFixture.h"
+#include "Kit/ItemTreeModel.h"
+#include "View/AbilityButton.h"
+#include "View/QxzTableView.h"
+#include "View/SystemControlButton.h"
+#include "ViewController/Main/Loading/LaunchLoadingView.h"
+#include "ViewController/Main/MainVC/MainViewController.h"
+#include "ViewController/Main/MainVC/MainWindowController.h"
+#include "ViewController/Main/Top/View/SidebarRows.h"
+#include "View/HighLightButton.h"
+
+namespace {
+
+using namespace vctest;
+
+class MainWindowOnDemo : public AppShellFixture {
+ protected:
+  // Starts the application and waits until the sidebar shows the first list.
+  MainViewController* start() {
+    watchFetchAllDisk();
+    makeDelegate();
+    auto* window = qobject_cast<MainWindowController*>(delegate->mainWindowController());
+    if (!window) return nullptr;
+    MainViewController* main = window->contentViewController();
+    if (!waitForFirstList()) return nullptr;
+    if (!QTest::qWaitFor([&] { return !main->isLaunchLoadingViewAdded() && main->sideBarOutlineView()->selectedRow() == 1; },
+                         10000))
+      return nullptr;
+    return main;
+  }
+
+  static QStringList lines(const MainViewController* main) {
+    QStringList out;
+    for (int r = 0; r < main->sideBarOutlineView()->numberOfRows(); ++r)
+      out << main->sideBarOutlineView()->itemAtRow(r).data().toString();
+    return out;
+  }
+
+  static int row(const MainViewController* main, const QString& title) { return int(lines(main).indexOf(title)); }
+
+  static QString selectedTitle(const MainViewController* main) {
+    const int r = main->sideBarOutlineView()->selectedRow();
+    return r < 0 ? QString() : main->sideBarOutlineView()->itemAtRow(r).data().toString();
+  }
+
+  static QPoint rowCentre(const MainViewController* main, int r) {
+    SideBarOutlineView* outline = main->sideBarOutlineView();
+    return QPoint(80, outline->visualRect(outline->itemAtRow(r)).center().y());
+  }
+
+  static void click(MainViewController* main, int r, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(main->sideBarOutlineView()->viewport(), button, {}, rowCentre(main, r));
+  }
+
+  std::string copyStick(const std::string& name) {
+    std::filesystem::copy_file(machine.path("images/stick.img"), machine.path("images/" + name));
+    return machine.path("images/" + name);
+  }
+};
+
+TEST_F(MainWindowOnDemo, TheSidebarShowsTheDemoDisksGroupedAndTheFirstDiskSelected) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  EXPECT_EQ(lines(main), (QStringList{"External", "USB3.0 Portable SSD", "WINDATA", "Photos 2024", "Windows Data",
+                                      "USB Flash Disk", "STICK", "Internal", "APPLE SSD AP0512M", "Macintosh HD",
+                                      "Macintosh HD - Data"}));
+  SideBarOutlineView* outline = main->sideBarOutlineView();
+  // Category rows 20 points high and never selectable; disk and volume rows 36.
+  EXPECT_EQ(outline->visualRect(outline->itemAtRow(0)).height(), 20);
+  EXPECT_EQ(outline->visualRect(outline->itemAtRow(1)).height(), 36);
+  EXPECT_EQ(outline->visualRect(outline->itemAtRow(2)).height(), 36);
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isEnterMainVC));
+  ASSERT_TRUE(main->currentContentVC());
+  EXPECT_EQ(main->currentContentVC()->diskType(), DiskType::disk);
+  EXPECT_EQ(main->currentContentVC()->diskEntry()->diskIdentifier, "disk2");
+
+  // A click on a category selects nothing; a volume replaces the screen.
+  click(main, 0);
+  EXPECT_EQ(outline->selectedRow(), 1);
+  reports.take();
+  click(main, row(main, "Photos 2024"));
+  EXPECT_EQ(selectedTitle(main), "Photos 2024");
+  ASSERT_TRUE(main->currentContentVC());
+  EXPECT_EQ(main->currentContentVC()->diskType(), DiskType::volume);
+  EXPECT_EQ(main->currentContentVC()->volumeEntry()->volumeName, "Photos 2024");
+  QTest::qWait(50);  // the replaced screen leaves at the next turn
+  EXPECT_EQ(main->rightContainerView()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1);
+  const auto sent = reports.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].activity, "Click_DiskItem");
+  EXPECT_EQ(sent[0].attribute, "external volume");
+}
+
+TEST_F(MainWindowOnDemo, AttachAndDetachShowUpAndAnUnrelatedChangeKeepsTheSelection) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  click(main, row(main, "WINDATA"));
+  ASSERT_EQ(selectedTitle(main), "WINDATA");
+  const int selectedBefore = main->sideBarOutlineView()->selectedRow();
+
+  const std::string id = machine.attach(copyStick("usb.img"), true, "Card Reader");
+  ASSERT_EQ(id, "disk4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lines(main).contains("Card Reader"); }, 60000)) << lines(main).join(", ").toStdString();
+  EXPECT_EQ(selectedTitle(main), "WINDATA");
+  EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), selectedBefore);
+  // The new external disk stands with the external ones, before "Internal".
+  EXPECT_LT(row(main, "Card Reader"), row(main, "Internal"));
+
+  ASSERT_TRUE(machine.macsim({"detach", "disk4"}).ok());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lines(main).contains("Card Reader"); }, 60000));
+  EXPECT_EQ(selectedTitle(main), "WINDATA");
+
+  // The selected volume's disk goes: the first disk is selected.
+  ASSERT_TRUE(machine.macsim({"detach", "disk2"}).ok());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !lines(main).contains("WINDATA"); }, 60000));
+  EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), 1);
+  EXPECT_EQ(selectedTitle(main), "USB Flash Disk");
+}
+
+TEST_F(MainWindowOnDemo, ARightPressOpensTheMenuPanelWithoutChangingTheSelection) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  SideBarRightClickMenu* menu = main->sideBarRightClickMenu();
+  const int selected = main->sideBarOutlineView()->selectedRow();
+
+  // An internal disk offers nothing; a category has no menu.
+  click(main, row(main, "APPLE SSD AP0512M"), Qt::RightButton);
+  click(main, 0, Qt::RightButton);
+  EXPECT_FALSE(menu->isVisible());
+
+  click(main, row(main, "STICK"), Qt::RightButton);
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), selected);
+  EXPECT_TRUE(menu->windowFlags() & Qt::Tool);
+  EXPECT_TRUE(menu->windowFlags() & Qt::FramelessWindowHint);
+  EXPECT_TRUE(menu->testAttribute(Qt::WA_ShowWithoutActivating));
+  std::vector<SideBarRightClickMenuActionType> actions;
+  for (const auto& item : menu->menuModelArray()) actions.push_back(item.actionType);
+  using A = SideBarRightClickMenuActionType;
+  EXPECT_EQ(actions, (std::vector<A>{A::open, A::umount, A::rename, A::format}));
+  EXPECT_EQ(menu->size(), QSize(160, 4 * 30 + 10));
+  // The panel hangs down and right from the press.
+  const QPoint press = main->sideBarOutlineView()->viewport()->mapToGlobal(rowCentre(main, row(main, "STICK")));
+  EXPECT_EQ(menu->pos(), press);
+
+  // Choosing "Rename" reports it and closes the panel; the next showing
+  // starts with nothing chosen.
+  reports.take();
+  QxzTableView* table = menu->sideBarRightClickMenuView()->tableView();
+  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 0)).center());
+  EXPECT_FALSE(menu->isVisible());
+  const auto sent = reports.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].activity, "Click_ContextMenu");
+  EXPECT_EQ(ReportCapture::attribute(sent[0])["menu_item"], "rename_vol");
+  click(main, row(main, "WINDATA"), Qt::RightButton);
+  ASSERT_TRUE(menu->isVisible());
+  EXPECT_EQ(table->selectedRow(), -1);
+
+  // A left click anywhere in the sidebar closes it; a covered sidebar opens none.
+  click(main, row(main, "Internal"));
+  EXPECT_FALSE(menu->isVisible());
+  center.post("sideBarAddMaskView");
+  center.post("sideBarAddMaskView");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isMaskViewAdded(); }, 2000));
+  QTest::qWait(50);
+  int covers = 0;
+  for (QWidget* w : main->leftContainerView()->findChildren<QWidget*>())
+    if (w == reinterpret_cast<QWidget*>(main->sideBarMaskView()) && w->isVisible()) ++covers;
+  EXPECT_EQ(covers, 1);
+  main->showMenu(main->sideBarOutlineView()->viewport()->mapToGlobal(rowCentre(main, row(main, "STICK"))),
+                 row(main, "STICK"));
+  EXPECT_FALSE(menu->isVisible());
+  center.post("sideBarRemoveMaskView");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isMaskViewAdded(); }, 2000));
+}
+
+TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  SideBarOutlineView* outline = main->sideBarOutlineView();
+  const int r = row(main, "USB Flash Disk");
+  const QRect rowRect(0, outline->visualRect(outline->itemAtRow(r)).top(), outline->viewport()->width(),
+                      outline->visualRect(outline->itemAtRow(r)).height());
+  QTest::mouseClick(outline->viewport(), Qt::LeftButton, {},
+                    SidebarRows::menuButtonRect(rowRect, SidebarRows::header).center());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->sideBarRightClickMenu()->isVisible(); }, 2000));
+  ASSERT_EQ(main->sideBarRightClickMenu()->menuModelArray().size(), 1u);
+  EXPECT_EQ(main->sideBarRightClickMenu()->menuModelArray()[0].actionType, SideBarRightClickMenuActionType::eject);
+}
+
+TEST_F(MainWindowOnDemo, ReadingErrorsShowOneSheetAtATime) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  center.post("foundBadDisk");
+  center.post("foundBadDisk");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isBadDiskAlertShowing(); }, 2000));
+  QTest::qWait(100);
+  QSet<QWidget*> sheets;
+  for (QWidget* w : QApplication::allWidgets())
+    if (qobject_cast<QMessageBox*>(w) && w->isVisible()) sheets.insert(w);
+  EXPECT_EQ(sheets.size(), 1);
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isAlertShowing));
+  // The sidebar keeps the last list.
+  EXPECT_TRUE(lines(main).contains("WINDATA"));
+}
+
+TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThroughChanges) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  defaults.set(DefaultsKeys::cloneModuleTaskId, uint64_t(7));
+  reports.take();
+  QTest::mouseClick(main->speedTestButton(), Qt::LeftButton);
+  EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), -1);
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isSelectedBottomList));
+  EXPECT_TRUE(main->speedTestButton()->state());
+  EXPECT_FALSE(main->cloneButton()->state());
+  EXPECT_EQ(defaults.get(DefaultsKeys::cloneModuleTaskId), 0u);
+  EXPECT_TRUE(reports.take().empty());
+
+  // A device change refills the sidebar but selects nothing while a feature shows.
+  machine.attach(copyStick("usb.img"), true, "Card Reader");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return lines(main).contains("Card Reader"); }, 60000));
+  EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), -1);
+  EXPECT_TRUE(main->speedTestButton()->state());
+
+  QTest::mouseClick(main->cloneButton(), Qt::LeftButton);
+  EXPECT_TRUE(main->cloneButton()->state());
+  EXPECT_FALSE(main->speedTestButton()->state());
+  const auto sent = reports.take();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].activity, "Click_TabClone");
+
+  // Selecting a device turns every button off again.
+  click(main, row(main, "STICK"));
+  EXPECT_FALSE(main->cloneButton()->state());
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isSelectedBottomList));
+}
+
+TEST_F(MainWindowOnDemo, ClosingWhileATaskRunsAsksThroughTheConfirmExitRoad) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  defaults.set(DefaultsKeys::isTasking, true);
+  main->systemCloseButton()->onClick();
+  ASSERT_TRUE(confirmWindow);
+  EXPECT_TRUE(main->window()->isVisible());
+  confirmAnswer(ConfirmExitChoice::stay);
+  EXPECT_EQ(quits, 0);
+
+  defaults.set(DefaultsKeys::isTasking, false);
+  main->systemCloseButton()->onClick();
+  EXPECT_FALSE(main->window()->isVisible());
+  EXPECT_EQ(quits, 0);  // the application runs on
+}
+
+// The start-up read finds no disk (the disk tool fails), then Retry finds
+// them: the loading cover goes and the sidebar is filled.
+TEST_F(MainWindowOnDemo, RetryAfterAFailedFirstReadRemovesTheLoadingCover) {
+  machine.injectFault("diskutil", {"list"}, 1, "", "simulated failure");
+  std::atomic<int> loadingErrors{0};
+  tokens.push_back(center.addObserver("showLoadingError", [&](const vc::Notification&) { ++loadingErrors; }));
+  makeDelegate();
+  auto* window = qobject_cast<MainWindowController*>(delegate->mainWindowController());
+  ASSERT_TRUE(window);
+  MainViewController* main = window->contentViewController();
+  main->setRetryDelayMs(0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loadingErrors > 0; }, 20000));
+  LaunchLoadingView* loading = main->launchLoadingView();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loading->retryButton()->isVisible(); }, 2000));
+  EXPECT_TRUE(main->isLaunchLoadingViewAdded());
+  EXPECT_TRUE(loading->errorTipsLabel()->isVisible());
+  EXPECT_EQ(loading->errorTipsLabelWidth(),
+            int(std::ceil(QFontMetricsF(loading->errorTipsLabel()->font())
+                              .horizontalAdvance(loading->errorTipsLabel()->text()))) + 40);
+
+  nlohmann::json m = machine.machine();
+  m.erase("faults");
+  machine.writeMachine(m);
+  QTest::mouseClick(loading->retryButton(), Qt::LeftButton);
+  EXPECT_FALSE(loading->retryButton()->isVisible());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isLaunchLoadingViewAdded(); }, 30000));
+  EXPECT_FALSE(loading->isVisible());
+  EXPECT_TRUE(lines(main).contains("WINDATA"));
+  EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), 1);
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isEnterMainVC));
+}
+
+}  // namespace

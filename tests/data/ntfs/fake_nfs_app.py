@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+# A stand-in NFS app for the NTFS server's tests. Connects to the server's
+# socket, saves the mount message, answers as FAKE_NFS_MODE says, and writes
+# what it received into FAKE_NFS_DIR.
+#   serve      mount result 0; status answers FAKE_NFS_STATUS (default 0)
+#   refuse     mount result FAKE_NFS_CODE
+#   silent     never answers the mount message
+#   exit       exits at once without connecting
+#   stranger   connects as another user (uid 65534)
+#   closeonstatus  mount result 0; closes the connection on a status request
+#   unmountonstatus  mount result 0; answers a status request with "unmounted"
+import os, socket, struct, sys, time
+
+mode = os.environ.get("FAKE_NFS_MODE", "serve")
+out = os.environ.get("FAKE_NFS_DIR", "/tmp")
+if mode == "exit":
+    sys.exit(0)
+if mode == "stranger":
+    os.setgid(65534)
+    os.setuid(65534)
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+try:
+    s.connect(os.environ["VC_NTFS_SERVER_SOCKET"])
+except OSError:
+    open(os.path.join(out, "refused"), "w").close()
+    sys.exit(1)
+
+def read(n):
+    data = b""
+    while len(data) < n:
+        piece = s.recv(n - len(data))
+        if not piece:
+            sys.exit(0)
+        data += piece
+    return data
+
+def reply(kind, name, code):
+    s.sendall(struct.pack("<ii", kind, 1036) + name.ljust(1024, b"\0") + struct.pack("<i", code))
+
+msg = read(4112)
+with open(os.path.join(out, "message-%d" % os.getpid()), "wb") as f:
+    f.write(msg)
+name = msg[8:1032].split(b"\0")[0]
+if mode == "silent":
+    time.sleep(30)
+    sys.exit(0)
+if mode == "refuse":
+    reply(2, name, int(os.environ.get("FAKE_NFS_CODE", "1")))
+    sys.exit(0)
+reply(2, name, 0)
+while True:
+    kind = struct.unpack("<i", read(4))[0]
+    if kind == 6:
+        if mode == "closeonstatus":
+            sys.exit(0)
+        if mode == "unmountonstatus":
+            reply(4, name, 0)
+            continue
+        reply(7, name, int(os.environ.get("FAKE_NFS_STATUS", "0")))
+    elif kind == 8:
+        rest = read(1028)
+        with open(os.path.join(out, "gone"), "wb") as f:
+            f.write(struct.pack("<i", kind) + rest)
+        sys.exit(0)

@@ -1,0 +1,201 @@
+// The NTFS server against a scripted stand-in for the NFS app, on a macsim
+// demo machine: mount results and their codes, status, stop, the peer check,
+// time limits, the approvals, and the unmount notice.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "mac_ntfs/app/ntfs_server.h"
+#include "support/MacsimMachine.h"
+#include "support/TempDir.h"
+
+using vctest::MacsimMachine;
+using namespace std::chrono_literals;
+
+namespace {
+
+const std::string kFakeApp = std::string(VC_SOURCE_DIR) + "/tests/data/ntfs/fake_nfs_app.py";
+
+class NtfsServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ::setenv("FAKE_NFS_DIR", out.path().c_str(), 1);
+    ::setenv("FAKE_NFS_MODE", "serve", 1);
+    ::unsetenv("FAKE_NFS_STATUS");
+  }
+  void TearDown() override { server.stop(); }
+  MountResult mount(const std::string& partition = "disk2s4", const std::string& disk = "disk2") {
+    return server.mount(partition, "External Disk", "Windows Data", disk, nullptr);
+  }
+  std::string message() const {
+    for (const auto& e : std::filesystem::directory_iterator(out.path())) {
+      if (e.path().filename().string().rfind("message-", 0) == 0) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+      }
+    }
+    return {};
+  }
+  MacsimMachine machine;
+  vctest::TempDir out;
+  NTFSServer server{kFakeApp, NTFSServer::Limits{8s, 5s, 2s}};
+};
+
+TEST_F(NtfsServerTest, ServesAndMountsTheExportOnItsVolumeFolder) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  MountResult r = mount();
+  ASSERT_EQ(r.code, 0) << message().size() << machine.run("mount", {}).err;
+  EXPECT_TRUE(server.is_served("disk2s4"));
+  auto listing = machine.run("mount", {}).out;
+  EXPECT_NE(listing.find("External_Disk:" + std::string(r.mount_point) + " on " + r.mount_point), std::string::npos)
+      << listing;
+  // Nothing of the host name is left in the hosts file after the mount.
+  std::ifstream hosts(machine.path("etc/hosts"));
+  std::string text((std::istreambuf_iterator<char>(hosts)), {});
+  EXPECT_EQ(text.find("External_Disk"), std::string::npos);
+
+  std::string m = message();
+  ASSERT_EQ(m.size(), 4112u);
+  EXPECT_EQ(m.substr(8, 8), std::string("disk2s4\0", 8));
+  int32_t port;
+  std::memcpy(&port, m.data() + 1032, 4);
+  EXPECT_GE(port, 4711);
+  EXPECT_EQ(m.substr(1036, std::strlen(r.mount_point)), r.mount_point);
+  EXPECT_EQ(m.substr(2060, 1028), std::string(1028, '\0'));  // no credentials
+  EXPECT_EQ(m.substr(3088, machine.path("Logs").size()), machine.path("Logs"));
+
+  EXPECT_EQ(mount().code, 3);  // already served
+  EXPECT_EQ(server.status("disk2s4"), 0);
+  EXPECT_EQ(server.status("disk2s3"), -1);
+  EXPECT_EQ(server.umount("disk2s4"), 0);
+  EXPECT_EQ(server.umount("disk2s4"), 2);  // its mount is gone already
+  EXPECT_EQ(server.umount("disk2s3"), 2);
+}
+
+TEST_F(NtfsServerTest, FailuresBeforeTheAppLeaveNothingPending) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  EXPECT_EQ(mount("disk99s9").code, 6);
+  EXPECT_EQ(mount("../disk2s4").code, 6);
+
+  vctest::TempDir dir;
+  NTFSServer missing(dir / "NFSServer");
+  ASSERT_EQ(missing.start(machine.path("Logs"), 1), 0);
+  EXPECT_EQ(missing.mount("disk2s4", "d", "v", "disk2", nullptr).code, 5);
+  EXPECT_EQ(missing.pending_count(), 0u);
+  missing.stop();
+
+  std::ofstream(dir / "plain") << "#!/bin/sh\n";
+  ::chmod((dir / "plain").c_str(), 0644);
+  NTFSServer notExecutable(dir / "plain");
+  ASSERT_EQ(notExecutable.start(machine.path("Logs"), 1), 0);
+  EXPECT_EQ(notExecutable.mount("disk2s4", "d", "v", "disk2", nullptr).code, 7);
+  EXPECT_EQ(notExecutable.pending_count(), 0u);
+  notExecutable.stop();
+
+  // The native unmount fails: the partition is held.
+  machine.injectFault("diskutil", {"umount", "*"}, 1, "Volume failed to unmount: dissented\n");
+  EXPECT_EQ(mount().code, 10);
+}
+
+TEST_F(NtfsServerTest, AppFailuresAndSilenceEndTheWait) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  ::setenv("FAKE_NFS_MODE", "refuse", 1);
+  ::setenv("FAKE_NFS_CODE", "1", 1);
+  EXPECT_EQ(mount().code, 1);
+  EXPECT_FALSE(server.is_served("disk2s4"));
+
+  for (const char* mode : {"silent", "exit"}) {
+    ::setenv("FAKE_NFS_MODE", mode, 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(mount().code, 2) << mode;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << mode;
+    EXPECT_FALSE(server.is_served("disk2s4")) << mode;
+    EXPECT_EQ(server.pending_count(), 0u) << mode;
+  }
+}
+
+TEST_F(NtfsServerTest, PeerOfAnotherUserIsRefused) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  ::setenv("FAKE_NFS_MODE", "stranger", 1);
+  EXPECT_EQ(mount().code, 2);
+  EXPECT_FALSE(server.is_served("disk2s4"));
+  EXPECT_TRUE(message().empty());  // it never received the request
+}
+
+TEST_F(NtfsServerTest, BusyPartitionKeepsTheServerRunning) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  ::setenv("FAKE_NFS_STATUS", "1", 1);
+  ASSERT_EQ(mount().code, 0);
+  EXPECT_EQ(server.stop(), 1);
+  EXPECT_TRUE(server.is_served("disk2s4"));
+  EXPECT_NE(machine.run("mount", {}).out.find("Windows Data"), std::string::npos);  // nothing unmounted
+  // The eject of its disk is refused; other disks are approved without asking.
+  auto* events = server.driver_events();
+  ASSERT_NE(events, nullptr);
+  auto dissent = events->diskEjectApproval("disk2");
+  ASSERT_TRUE(dissent);
+  EXPECT_EQ(dissent->text, "Ejecting is blocked.");
+  EXPECT_EQ(dissent->status, 0xF8DA0008u);
+  EXPECT_FALSE(events->diskEjectApproval("disk3"));
+  // A native mount of the served partition is refused, of any other approved.
+  auto mountDissent = events->diskMountApproval("disk2s4");
+  ASSERT_TRUE(mountDissent);
+  EXPECT_EQ(mountDissent->text, "Mounting is blocked.");
+  EXPECT_FALSE(events->diskMountApproval("disk2s3"));
+  ::setenv("FAKE_NFS_STATUS", "0", 1);
+}
+
+TEST_F(NtfsServerTest, ClosedConnectionAnswersAWaitingStatus) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  ::setenv("FAKE_NFS_MODE", "closeonstatus", 1);
+  std::atomic<int> notices{0};
+  server.set_umount_callback([&](const std::string&, UMountErrorCode) { ++notices; });
+  ASSERT_EQ(mount().code, 0);
+  EXPECT_EQ(server.status("disk2s4"), -1);
+  for (int i = 0; i < 100 && notices == 0; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(notices, 1);
+  EXPECT_FALSE(server.is_served("disk2s4"));
+  // The export's mount was forced off.
+  EXPECT_EQ(machine.run("mount", {}).out.find("Windows Data"), std::string::npos);
+}
+
+TEST_F(NtfsServerTest, UnmountNoticeRunsWithoutTheServerLock) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  ::setenv("FAKE_NFS_MODE", "unmountonstatus", 1);
+  std::atomic<int> stillServed{-1};
+  // The notice asks the server again: under its lock this would deadlock.
+  server.set_umount_callback([&](const std::string& p, UMountErrorCode) { stillServed = server.is_served(p); });
+  ASSERT_EQ(mount().code, 0);
+  server.status("disk2s4");  // answered by the unmounted message, so this one times out
+  for (int i = 0; i < 100 && stillServed == -1; ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_EQ(stillServed, 0);
+}
+
+TEST_F(NtfsServerTest, GoneDeviceIsToldToItsApp) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  ASSERT_EQ(mount().code, 0);
+  server.driver_events()->diskDisappeared("disk2s3");  // not served: nothing happens
+  EXPECT_TRUE(server.is_served("disk2s4"));
+  server.driver_events()->diskDisappeared("disk2s4");
+  EXPECT_FALSE(server.is_served("disk2s4"));
+  std::string gone;
+  for (int i = 0; i < 100 && gone.size() < 1032; ++i) {
+    std::this_thread::sleep_for(20ms);
+    std::ifstream in(out / "gone", std::ios::binary);
+    gone.assign((std::istreambuf_iterator<char>(in)), {});
+  }
+  ASSERT_EQ(gone.size(), 1032u);
+  EXPECT_EQ(gone.substr(0, 4), std::string("\x08\0\0\0", 4));
+  EXPECT_EQ(gone.substr(4), std::string(1028, '\0'));
+}
+
+}  // namespace
