@@ -154,7 +154,7 @@ void EntranceBitLockerRow::presentPopup(bool isUnlock) {
     std::puts("no credential pop-up to show");
     return;
   }
-  popup->resize(kPopupWidth, kPopupHeight);
+  popup->setPreferredContentSize(QSize(kPopupWidth, kPopupHeight));
   popup_ = popup;
   services_.presenter->present(popup, presenting);
 }
