@@ -69,15 +69,8 @@ struct BitLockerRow {
     host.place(view);
     reports.take();
   }
-  bool busy() const {
-    auto* overlay = row->ntfsConvertAnimationView();
-    return overlay->parentWidget() == view && overlay->isVisible() && !view->clickButton()->isEnabled();
-  }
-  std::vector<std::string> events() {
-    std::vector<std::string> list;
-    for (const auto& r : reports.take()) list.push_back(r.activity + " " + ReportCapture::attribute(r).dump());
-    return list;
-  }
+  bool busy() const { return vctest::busy(row->ntfsConvertAnimationView(), view); }
+  std::vector<std::string> events() { return vctest::events(reports); }
   void postResult(std::optional<int64_t> result) {
     vc::UserInfo info;
     if (result) info[UserInfoKey::bitlockerNFSMoutResult] = *result;

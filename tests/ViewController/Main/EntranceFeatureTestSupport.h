@@ -18,8 +18,11 @@
 #include <vector>
 
 #include "App/Defaults.h"
+#include "LogicalLayer/InfoLogModule/ReportCapture.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "View/FunctionEntranceRowView.h"
+#include "View/TaskStopAnimationView.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceFeatureHost.h"
 
@@ -42,6 +45,18 @@ inline void settle() {
 template <class F>
 void onServiceThread(F job) {
   std::thread(job).join();
+}
+
+// The reports sent since the last take, as "event attribute-JSON".
+inline std::vector<std::string> events(ReportCapture& reports) {
+  std::vector<std::string> list;
+  for (const auto& r : reports.take()) list.push_back(r.activity + " " + ReportCapture::attribute(r).dump());
+  return list;
+}
+
+// The busy panel lies over the row's button, which takes no clicks.
+inline bool busy(QWidget* overlay, FunctionEntranceRowView* row) {
+  return overlay->parentWidget() == row && overlay->isVisible() && !row->clickButton()->isEnabled();
 }
 
 class TestHost : public EntranceFeatureHost {

@@ -68,15 +68,8 @@ struct NtfsRow {
     host.place(view);
     reports.take();
   }
-  bool busy() const {
-    auto* overlay = row->ntfsConvertAnimationView();
-    return overlay->parentWidget() == view && overlay->isVisible() && !view->clickButton()->isEnabled();
-  }
-  std::vector<std::string> events() {
-    std::vector<std::string> list;
-    for (const auto& r : reports.take()) list.push_back(r.activity + " " + ReportCapture::attribute(r).dump());
-    return list;
-  }
+  bool busy() const { return vctest::busy(row->ntfsConvertAnimationView(), view); }
+  std::vector<std::string> events() { return vctest::events(reports); }
 
   ReportCapture reports;
   TestHost host;
