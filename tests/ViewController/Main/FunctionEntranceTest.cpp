@@ -222,7 +222,7 @@ TEST_F(FunctionEntrance, EachKindOfSelectionShowsTheRowsOfItsFeatureList) {
       EXPECT_EQ(p->entranceRowViews()[i]->geometry(), QRect(0, 69 * int(i), p->bottomBgView()->width(), 64));
     }
   }
-  EXPECT_EQ(buttons(page(disk(records, "disk2"))).join(" | "), "Clone_v | Go | Learn more");
+  EXPECT_EQ(buttons(page(disk(records, "disk2"))).join(" | "), "Clone | Go | Learn more");
   EXPECT_EQ(buttons(page(volume(records, "WINDATA"))).join(" | "), "Convert | Analyzer");
   EXPECT_EQ(buttons(page(volume(records, "Windows Data"))).join(" | "), "Enable Write | Analyzer");
 }
