@@ -1,13 +1,12 @@
 #include "LogicalLayer/NTFSModule/NtfsToNfsModule.h"
 
-#include <sstream>
+#include <charconv>
 
 #include "FuncLayer/LibDevMan/TwkDiskDevice.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
 #include "FuncLayer/LibDevOp/TwkVolumeOp.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
-#include "Platform/ProcessRunner.h"
 #include "Platform/Workspace.h"
 
 namespace {
@@ -15,23 +14,21 @@ namespace {
 constexpr int32_t kUpdateMounted = 13;
 constexpr int32_t kUpdateUnmounted = 14;
 
-std::vector<std::string> splitWhite(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
+// A record names its process and the absolute program file it runs, or it
+// names nothing that may be ended.
+std::optional<vc::ProcessIdentity> identityOf(const ConflicAppInfo& app) {
+  pid_t pid = 0;
+  const char* first = app.AppPid.data();
+  const char* last = first + app.AppPid.size();
+  const auto [end, ec] = std::from_chars(first, last, pid);
+  if (ec != std::errc() || end != last || pid <= 0 || app.AppPath.empty() || app.AppPath[0] != '/') return std::nullopt;
+  return vc::ProcessIdentity{pid, app.AppPath, app.AppName};
 }
 
-std::vector<std::string> splitLines(const std::string& text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (size_t i = 0; i <= text.size(); ++i) {
-    if (i == text.size() || text[i] == '\n' || text[i] == '\r') {
-      parts.push_back(text.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return parts;
+std::string names(const std::vector<vc::ProcessIdentity>& list) {
+  std::string text;
+  for (const auto& p : list) text += (text.empty() ? "" : ", ") + std::to_string(p.pid) + " " + p.executable;
+  return text.empty() ? "none" : text;
 }
 
 }  // namespace
@@ -39,14 +36,8 @@ std::vector<std::string> splitLines(const std::string& text) {
 NtfsNfsModule::Services NtfsNfsModule::defaultServices() {
   Services s;
   s.nfs = [] { return TwkNfsService::sharedInstance(); };
-  s.run = [](const std::string& program, const std::vector<std::string>& args) {
-    vc::ProcessSpec spec;
-    spec.program = program;
-    spec.args = args;
-    spec.mergeStderr = true;
-    spec.timeout = std::chrono::seconds(60);
-    return vc::ProcessRunner::shared().run(spec).out;
-  };
+  s.processesUsing = [](const std::string& folder) { return vc::ProcessEnder::processesUsing(folder); };
+  s.endProcesses = [](const std::vector<vc::ProcessIdentity>& targets) { return vc::ProcessEnder::end(targets); };
   s.nativeMount = [](const std::string& id) { return TwkVolumeOp().mount(id); };
   s.openInFinder = [](const std::string& path) { return vc::Workspace::shared().openFile(path); };
   s.sleep = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
@@ -129,27 +120,11 @@ void NtfsNfsModule::nfs_unMount_callBack(const std::string& partition, int) {
 }
 
 std::optional<std::vector<ConflicAppInfo>> NtfsNfsModule::conflictsOf(const std::string& path) {
+  if (path.empty() || path[0] != '/') return std::nullopt;
   std::vector<ConflicAppInfo> apps;
-  std::string fuser = services_.run("/usr/bin/fuser", {path});
-  OcLog::Info("fuser result: " + fuser);
-  auto colon = fuser.find(':');
-  if (colon == std::string::npos) return std::nullopt;
-  std::string pids = fuser.substr(colon + 1, fuser.find(':', colon + 1) - colon - 1);
-  OcLog::Info("conflict pid: " + pids);
-  for (std::string pid : splitWhite(pids)) {
-    // fuser follows a process id with letters for the kind of use ("412c").
-    pid = pid.substr(0, pid.find_first_not_of("0123456789"));
-    if (pid.empty()) continue;
-    std::string ps = services_.run("/bin/ps", {"-p", pid, "-o", "command"});
-    OcLog::Info("ps info: " + ps);
-    auto lines = splitLines(ps);
-    if (lines.size() != 3) continue;
-    ConflicAppInfo app;
-    app.AppPid = pid;
-    app.AppPath = lines[1];
-    app.AppName = app.AppPath.substr(app.AppPath.rfind('/') + 1);
-    OcLog::Info("conflict app: " + app.AppPid + " " + app.AppName + " " + app.AppPath);
-    apps.push_back(app);
+  for (const vc::ProcessIdentity& p : services_.processesUsing(path)) {
+    apps.push_back({std::to_string(p.pid), p.name, p.executable});
+    OcLog::Info("conflict app: " + apps.back().AppPid + " " + p.executable);
   }
   return apps;
 }
@@ -186,11 +161,15 @@ void NtfsNfsModule::killConflictApp(const std::vector<ConflicAppInfo>& apps) {
   };
   if (apps.empty()) return done();
   spawn([this, apps, done] {
+    std::vector<vc::ProcessIdentity> targets;
     for (const auto& app : apps) {
-      // Only a plain process id reaches kill; "-1" would mean every process.
-      if (app.AppPid.empty() || app.AppPid.find_first_not_of("0123456789") != std::string::npos) continue;
-      services_.run("/bin/kill", {"-9", app.AppPid});
+      if (auto identity = identityOf(app)) targets.push_back(*identity);
+      else OcLog::Info("conflict app not ended, it names no process and program: " + app.AppPid + " " + app.AppPath);
     }
+    const vc::ProcessEnder::Outcome outcome = services_.endProcesses(targets);
+    OcLog::Info("conflict apps ended: " + names(outcome.ended) + "; gone: " + names(outcome.gone) +
+                "; running another program, left alone: " + names(outcome.otherProgram) +
+                "; not ended: " + names(outcome.failed));
     done();
   });
 }

@@ -3,6 +3,11 @@
 // served through the NTFS write service) and off (unmounted there and
 // mounted natively again), and keeps the device model in step.
 //
+// A conflict names each process with the program file it runs, read from
+// the kernel; ending conflicts (only ever on the user's word) ends a process
+// only while it still runs exactly that program: polite request first, force
+// only for that same process after a grace period, never a bare pid.
+//
 // Every request runs on a thread of its own; results come back through the
 // four callbacks, on that thread (the receiver moves to the main thread
 // before touching the interface). The device monitor is paused for the whole
@@ -19,14 +24,11 @@
 #include <thread>
 #include <vector>
 
+#include "LogicalLayer/NTFSModule/ConflicAppInfo.h"
+#include "Platform/ProcessEnder.h"
+
 class DeviceModule;
 class TwkNfsService;
-
-struct ConflicAppInfo {
-  std::string AppPid = "-1";
-  std::string AppName;  // last path component of AppPath
-  std::string AppPath;  // the process's command line as ps prints it
-};
 
 class NtfsNfsModule {
  public:
@@ -38,8 +40,10 @@ class NtfsNfsModule {
   // What the module asks of the rest of the system; tests give their own.
   struct Services {
     std::function<std::shared_ptr<TwkNfsService>()> nfs;
-    // Output of a program run with argv (standard output and error).
-    std::function<std::string(const std::string& program, const std::vector<std::string>& args)> run;
+    // The processes that hold a folder, each with the program it runs.
+    std::function<std::vector<vc::ProcessIdentity>(const std::string& folder)> processesUsing;
+    // Ends processes, each only while it still runs its recorded program.
+    std::function<vc::ProcessEnder::Outcome(const std::vector<vc::ProcessIdentity>&)> endProcesses;
     std::function<bool(const std::string& identifier)> nativeMount;
     std::function<bool(const std::string& path)> openInFinder;
     std::function<void(std::chrono::milliseconds)> sleep;
@@ -70,7 +74,7 @@ class NtfsNfsModule {
   void spawn(std::function<void()> work);
   void nfs_unMount_callBack(const std::string& partition, int code);
   void refreshVolume(const std::string& identifier, int32_t operation);
-  // Nothing when fuser printed no list at all.
+  // Nothing when `path` is not an absolute folder path.
   std::optional<std::vector<ConflicAppInfo>> conflictsOf(const std::string& path);
 
   Services services_;

@@ -2,6 +2,10 @@
 // scripted NTFS write service: their roads, codes and callbacks.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <mutex>
 
@@ -43,19 +47,21 @@ class ScriptedService : public TwkNfsService {
 
 struct Harness {
   std::shared_ptr<ScriptedService> nfs = std::make_shared<ScriptedService>();
-  std::map<std::string, std::string> outputs;  // program + args -> output
-  std::vector<std::string> ran;
+  std::map<std::string, std::vector<vc::ProcessIdentity>> holders;  // folder -> processes
+  std::vector<std::vector<vc::ProcessIdentity>> ended;
   std::vector<std::chrono::milliseconds> slept;
   std::mutex lock;
   NtfsNfsModule::Services services() {
     NtfsNfsModule::Services s;
     s.nfs = [this] { return nfs; };
-    s.run = [this](const std::string& program, const std::vector<std::string>& args) {
-      std::string line = program;
-      for (const auto& a : args) line += " " + a;
+    s.processesUsing = [this](const std::string& folder) {
       std::lock_guard l(lock);
-      ran.push_back(line);
-      return outputs[line];
+      return holders[folder];
+    };
+    s.endProcesses = [this](const std::vector<vc::ProcessIdentity>& targets) {
+      std::lock_guard l(lock);
+      ended.push_back(targets);
+      return vc::ProcessEnder::Outcome{targets, {}, {}, {}};
     };
     s.nativeMount = [](const std::string&) { return true; };
     s.openInFinder = [](const std::string&) { return true; };
@@ -64,20 +70,17 @@ struct Harness {
   }
 };
 
-TEST(NtfsNfsModule, ConflictCheckReadsFuserAndPs) {
+TEST(NtfsNfsModule, ConflictsNameEachProcessWithItsExactProgram) {
   Harness h;
   NtfsNfsModule module(h.services());
   std::vector<std::pair<bool, std::optional<std::vector<ConflicAppInfo>>>> answers;
   module.setNfsConfigAppFunc([&](bool found, auto apps) { answers.emplace_back(found, apps); });
-  module.checkConflictApp("");  // answered at once, nothing run
+  module.checkConflictApp("");  // answered at once, nothing asked
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_FALSE(answers[0].first);
   EXPECT_FALSE(answers[0].second);
-  EXPECT_TRUE(h.ran.empty());
 
-  h.outputs["/usr/bin/fuser /Volumes/Data"] = "/Volumes/Data:  412c  77\n";
-  h.outputs["/bin/ps -p 412 -o command"] = "COMMAND\n/Applications/Preview.app/Contents/MacOS/Preview -psn_0\n";
-  h.outputs["/bin/ps -p 77 -o command"] = "COMMAND\n";  // only the header: not listed
+  h.holders["/Volumes/Data"] = {{412, "/usr/bin/preview tool", "preview tool"}};
   module.checkConflictApp("/Volumes/Data");
   module.waitForRequests();
   ASSERT_EQ(answers.size(), 2u);
@@ -85,9 +88,9 @@ TEST(NtfsNfsModule, ConflictCheckReadsFuserAndPs) {
   ASSERT_TRUE(answers[1].second);
   ASSERT_EQ(answers[1].second->size(), 1u);
   EXPECT_EQ(answers[1].second->at(0).AppPid, "412");
-  EXPECT_EQ(answers[1].second->at(0).AppName, "Preview -psn_0");
+  EXPECT_EQ(answers[1].second->at(0).AppName, "preview tool");
+  EXPECT_EQ(answers[1].second->at(0).AppPath, "/usr/bin/preview tool");
 
-  h.outputs["/usr/bin/fuser /Volumes/Idle"] = "/Volumes/Idle:\n";
   module.checkConflictApp("/Volumes/Idle");
   module.waitForRequests();
   EXPECT_FALSE(answers[2].first);
@@ -95,17 +98,68 @@ TEST(NtfsNfsModule, ConflictCheckReadsFuserAndPs) {
   EXPECT_TRUE(answers[2].second->empty());
 }
 
-TEST(NtfsNfsModule, KillEndsOnlyPlainProcessIds) {
+TEST(NtfsNfsModule, EndingConflictsNamesProcessAndProgramAndAlwaysAnswers) {
   Harness h;
   NtfsNfsModule module(h.services());
   std::atomic<int> done{0};
   module.setKillConflictAppFunc([&](bool ok) { done += ok; });
   module.killConflictApp({});
   EXPECT_EQ(done, 1);
-  module.killConflictApp({{"412", "a", "/a"}, {"-1", "b", "/b"}, {"1 2", "c", "/c"}});
+  module.killConflictApp({{"412", "a", "/bin/a"}, {"-1", "b", "/b"}, {"1 2", "c", "/c"}, {"77", "d", "d -x"}});
   module.waitForRequests();
   EXPECT_EQ(done, 2);
-  EXPECT_EQ(h.ran, (std::vector<std::string>{"/bin/kill -9 412"}));
+  ASSERT_EQ(h.ended.size(), 1u);
+  ASSERT_EQ(h.ended[0].size(), 1u);  // "-1", "1 2" and a record without a program file end nothing
+  EXPECT_EQ(h.ended[0][0].pid, 412);
+  EXPECT_EQ(h.ended[0][0].executable, "/bin/a");
+}
+
+// The real road: a process holding the folder is found with its program and
+// ended; a record whose program is not what that pid runs is left alone.
+TEST(NtfsNfsModule, RealHoldersAreFoundAndOnlyTheExactProgramIsEnded) {
+  char folderTemplate[] = "/tmp/ntfsconflictXXXXXX";
+  ASSERT_NE(::mkdtemp(folderTemplate), nullptr);
+  const std::string folder = folderTemplate;
+  auto start = [&] {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(folder.c_str()) != 0) ::_exit(1);
+      ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+      ::_exit(1);
+    }
+    return pid;
+  };
+  const pid_t holder = start(), other = start();
+  std::shared_ptr<ScriptedService> nfs = std::make_shared<ScriptedService>();
+  NtfsNfsModule::Services services = NtfsNfsModule::defaultServices();
+  services.nfs = [nfs] { return nfs; };
+  NtfsNfsModule module(services);
+  std::optional<std::vector<ConflicAppInfo>> found;
+  module.setNfsConfigAppFunc([&](bool, auto apps) { found = apps; });
+  for (int i = 0; i < 100 && !(found && found->size() == 2); ++i) {
+    found.reset();
+    module.checkConflictApp(folder);
+    module.waitForRequests();
+    if (!found || found->size() < 2) ::usleep(20000);  // the children may not have changed folder yet
+  }
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 2u);
+  const std::string sleepPath = found->at(0).AppPath;
+  EXPECT_EQ(sleepPath.substr(sleepPath.rfind('/') + 1), "sleep");
+  std::vector<ConflicAppInfo> list = {{std::to_string(holder), "sleep", sleepPath},
+                                      {std::to_string(other), "sh", "/bin/sh"}};  // not what it runs
+  bool answered = false;
+  module.setKillConflictAppFunc([&](bool ok) { answered = ok; });
+  module.killConflictApp(list);
+  module.waitForRequests();
+  EXPECT_TRUE(answered);
+  int status = 0;
+  EXPECT_EQ(::waitpid(holder, &status, WNOHANG), holder);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);  // asked politely, and it went
+  EXPECT_EQ(::waitpid(other, &status, WNOHANG), 0);  // still running
+  ::kill(other, SIGKILL);
+  ::waitpid(other, &status, 0);
+  ::rmdir(folder.c_str());
 }
 
 TEST(NtfsNfsModule, EnableAndDisableReportTheServiceCodes) {

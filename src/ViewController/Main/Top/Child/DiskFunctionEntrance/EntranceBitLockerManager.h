@@ -1,0 +1,66 @@
+// EntranceBitLockerManager: the BitLocker side that the entrance page's
+// BitLocker rows talk to - the record of one request, the credential-free
+// check, the mount through the NTFS write service's bridge and its
+// unmount, the cache of the last mounted record, and the credential pop-up.
+// EntranceBitLockerTaskManager is the application's, over the task module;
+// tests give a recorder.
+//
+// A mount's outcome is posted on the main queue as "bitLockerNFSMoutResult"
+// with "bitlockerNFSMoutResult" = 0 or the failure code. An unmount's
+// outcome reaches its callback on the task's thread: 100, or the negative
+// code.
+//
+// Threads: main thread, except currentVolumeData (any thread).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class SheetViewController;
+
+struct EntranceBitLockerRequest {
+  std::string volumeID;     // "/dev/" + the volume's identifier; "" without one
+  std::string volume;       // the volume's name
+  std::string phyDiskID;    // the whole disk's identifier, or ""
+  std::string phyDiskName;  // the whole disk's name, or ""
+  std::vector<std::string> recoveryID;  // recovery-protector ids
+  std::optional<int64_t> errorId;       // the last check's or operation's code
+};
+
+class EntranceBitLockerManager {
+ public:
+  using UnmountCallback = std::function<void(int32_t type, uint64_t taskId, int64_t value, uint32_t code)>;
+
+  virtual ~EntranceBitLockerManager() = default;
+
+  // 0 when the request's volume opens without a credential (its password
+  // still empty), else the check's code.
+  virtual int64_t verifyPassword(const EntranceBitLockerRequest& request) = 0;
+  // Mounts the current request's volume; false when there is none or the
+  // mount could not start (then no result comes).
+  virtual bool mountNFS() = 0;
+  // False when the unmount could not start (no device model, no task).
+  virtual bool unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) = 0;
+  // Hands the last mounted or unmounted record to the device model again.
+  virtual void updateCache() = 0;
+  // A new credential pop-up (password, recovery key or key file) for the
+  // current request: it unlocks and mounts (`isUnlock`) or starts the
+  // turn-off. Null when there is none to show.
+  virtual SheetViewController* makeCredentialPopup(bool isUnlock) = 0;
+
+  std::shared_ptr<EntranceBitLockerRequest> currentVolumeData() const;
+  void setCurrentVolumeData(std::shared_ptr<EntranceBitLockerRequest> request);
+
+  // The recovery-protector ids under "recovery_passphrase" of the volume's
+  // protector-id JSON; empty when it cannot be read.
+  static std::vector<std::string> getRecoveryKeyID(const std::string& keyID);
+
+ private:
+  mutable std::mutex lock_;  // guards current_
+  std::shared_ptr<EntranceBitLockerRequest> current_;
+};

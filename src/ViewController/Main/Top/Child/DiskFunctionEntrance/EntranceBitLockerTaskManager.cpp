@@ -1,0 +1,90 @@
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
+
+#include "App/NotificationNames.h"
+#include "App/UserInfoKeys.h"
+#include "FuncLayer/Log/OcLog.h"
+#include "LogicalLayer/TaskModule/BitLockerNFSUpdateCache.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Platform/Dispatch.h"
+#include "Platform/NotificationCenter.h"
+
+namespace {
+
+// Task parameters: BitLocker (type 6) and the NTFS write bridge (type 14).
+constexpr int32_t kBitLockerVolume = 11;
+constexpr int32_t kBitLockerPassword = 12;
+constexpr int32_t kBitLockerCheckPassword = 15;
+constexpr int32_t kNfsVolumeIdentifier = 18;
+constexpr int32_t kNfsVolumeName = 19;
+constexpr int32_t kNfsPhyDiskIdentifier = 20;
+constexpr int32_t kNfsPhyDiskName = 21;
+constexpr int32_t kNfsPassword = 22;
+constexpr int32_t kNfsDeviceModule = 25;
+constexpr int32_t kNfsIsMount = 26;
+
+std::string withoutDev(const std::string& path) { return path.starts_with("/dev/") ? path.substr(5) : path; }
+
+}  // namespace
+
+EntranceBitLockerTaskManager::EntranceBitLockerTaskManager(TaskModule& tasks, vc::NotificationCenter& center,
+                                                           std::shared_ptr<DeviceModule> device)
+    : tasks_(tasks), center_(center), device_(std::move(device)) {}
+
+int64_t EntranceBitLockerTaskManager::verifyPassword(const EntranceBitLockerRequest& request) {
+  int64_t code = 0;
+  if (tasks_.CreateTask(6, &code) == 0) return code != 0 ? code : TaskModule::kEngineUnavailable;
+  int64_t ignored = 0;
+  tasks_.AddTaskParameter(kBitLockerVolume, TaskParam(request.volumeID), &ignored);
+  tasks_.AddTaskParameter(kBitLockerPassword, TaskParam(std::string()), &ignored);
+  code = 0;
+  tasks_.AddTaskParameter(kBitLockerCheckPassword, TaskParam(std::string()), &code);
+  return code;
+}
+
+bool EntranceBitLockerTaskManager::mountNFS() {
+  auto request = currentVolumeData();
+  if (!request) return false;
+  vc::NotificationCenter* center = &center_;
+  return startNfsTask(*request, true, [center](int32_t, uint64_t, int64_t value, uint32_t) {
+    const int64_t result = value == 100 ? 0 : value;
+    auto post = [center, result] {
+      center->post(NotificationName::bitLockerNFSMoutResult, {{UserInfoKey::bitlockerNFSMoutResult, result}});
+    };
+    if (vc::MainQueue* main = vc::Dispatch::main()) main->post(post);
+    else post();
+  });
+}
+
+bool EntranceBitLockerTaskManager::unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) {
+  if (!device_) return false;
+  return startNfsTask(request, false, std::move(callback));
+}
+
+bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& request, bool mount,
+                                                UnmountCallback callback) {
+  int64_t code = 0;
+  const uint64_t id = tasks_.CreateTask(14, &code);
+  if (id == 0) {
+    OcLog::Info("BitLocker mount task not made: " + std::to_string(code));
+    return false;
+  }
+  std::vector<std::pair<int32_t, TaskParam>> params = {{kNfsVolumeIdentifier, TaskParam(withoutDev(request.volumeID))},
+                                                       {kNfsVolumeName, TaskParam(request.volume)},
+                                                       {kNfsPhyDiskIdentifier, TaskParam(request.phyDiskID)},
+                                                       {kNfsPhyDiskName, TaskParam(request.phyDiskName)},
+                                                       {kNfsPassword, TaskParam(std::string())},
+                                                       {kNfsIsMount, TaskParam::Flag(mount)}};
+  if (device_) params.emplace_back(kNfsDeviceModule, TaskParam::Device(device_));
+  for (const auto& [key, value] : params) {
+    code = 0;
+    if (!tasks_.AddTaskParameter(key, value, &code)) return false;
+  }
+  tasks_.setPgCallback([callback](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t step) {
+    if (value == 100 || value < 0) callback(int32_t(type), taskId, value, step);
+  });
+  return tasks_.StartTask(id);
+}
+
+void EntranceBitLockerTaskManager::updateCache() { BitLockerNFSUpdateCache::sharedInstance().update(); }
+
+SheetViewController* EntranceBitLockerTaskManager::makeCredentialPopup(bool) { return nullptr; }
