@@ -1,9 +1,13 @@
 #include "App/InterfaceLanguage.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+
 #include "App/Defaults.h"
 #include "App/LanguageTable.h"
 #include "App/NotificationNames.h"
-#include "Platform/NotificationCenter.h"
+#include "Kit/QtMainQueue.h"
 
 namespace InterfaceLanguage {
 
@@ -16,6 +20,23 @@ bool select(int index, Defaults& defaults, vc::NotificationCenter& center) {
   defaults.set(DefaultsKeys::currentLanguageIndex, int64_t(index));
   center.post(NotificationName::languageChanged);
   return true;
+}
+
+vc::ObserverToken observeChanges(QObject* screen, std::function<void()> retitle) {
+  QPointer<QObject> self(screen);
+  return vc::NotificationCenter::defaultCenter().addObserver(
+      NotificationName::languageChanged, [self, retitle = std::move(retitle)](const vc::Notification&) {
+        // The language menu posts on the main thread; a post from anywhere
+        // else is brought there first, and `self` is only looked at there.
+        QCoreApplication* app = QCoreApplication::instance();
+        if (QThread::currentThread() == app->thread()) {
+          if (self) retitle();
+        } else {
+          vc::kit::postToMain(app, [self, retitle] {
+            if (self) retitle();
+          });
+        }
+      });
 }
 
 }  // namespace InterfaceLanguage

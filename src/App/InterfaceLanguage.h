@@ -6,10 +6,12 @@
 
 #include <QString>
 
+#include <functional>
+
+#include "Platform/NotificationCenter.h"
+
 class Defaults;
-namespace vc {
-class NotificationCenter;
-}
+class QObject;
 
 namespace InterfaceLanguage {
 
@@ -21,5 +23,11 @@ QString currentCode(const Defaults& defaults);
 // "languageChanged" (no user info) on `center`. False, and nothing written,
 // for an index outside the table.
 bool select(int index, Defaults& defaults, vc::NotificationCenter& center);
+
+// Runs `retitle` on the main thread after every "languageChanged" of the
+// default center, until the token goes or `screen` (a main-thread object)
+// is destroyed. A post on the main thread retitles at once; one from another
+// thread at a later turn of the main loop.
+[[nodiscard]] vc::ObserverToken observeChanges(QObject* screen, std::function<void()> retitle);
 
 }  // namespace InterfaceLanguage

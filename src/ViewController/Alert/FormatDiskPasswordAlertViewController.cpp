@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppConstants.h"
+#include "App/InterfaceLanguage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
@@ -20,8 +21,8 @@ using namespace AppConstants;
 
 namespace {
 
-QLabel* caption(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+QLabel* caption(QWidget* parent) {
+  auto* label = new QLabel(parent);
   label->setFont(sfProFont(13));
   QPalette p = label->palette();
   p.setColor(QPalette::WindowText, colorWithHex(blackColorHex));
@@ -40,29 +41,30 @@ FormatDiskPasswordAlertViewController::FormatDiskPasswordAlertViewController(QWi
 
   password_ = new SecureTextField;
   password_->setPlaceholderAttributes(dimmed, sfProFont(13));
-  password_->setPlaceholderText(localize("Password"));
   verify_ = new SecureTextField;
   verify_->setPlaceholderAttributes(dimmed, sfProFont(13));
-  verify_->setPlaceholderText(localize("Verify Password"));
   hint_ = new QPlainTextEdit;
   hint_->setFont(sfProFont(13));
   hint_->setFrameShape(QFrame::NoFrame);
   hint_->setTabChangesFocus(true);
 
-  layout->addWidget(caption(localize("Password"), this));
+  passwordTitle_ = caption(this);
+  verifyTitle_ = caption(this);
+  hintTitle_ = caption(this);
+  layout->addWidget(passwordTitle_);
   layout->addWidget(plate(password_, 34));
   layout->addSpacing(6);
-  layout->addWidget(caption(localize("Verify"), this));
+  layout->addWidget(verifyTitle_);
   layout->addWidget(plate(verify_, 34));
   layout->addSpacing(6);
-  layout->addWidget(caption(localize("Password hint (recommended)"), this));
+  layout->addWidget(hintTitle_);
   layout->addWidget(plate(hint_, 72));
   layout->addStretch(1);
 
   cancel_ = new BorderButton(this);
   choose_ = new HighLightButton(this);
-  styleSecondary(cancel_, sfProMediumFont(13), localize("Cancel"));
-  stylePrimary(choose_, sfProMediumFont(13), localize("Choose"), false);
+  styleSecondary(cancel_, sfProMediumFont(13), QString());
+  stylePrimary(choose_, sfProMediumFont(13), QString(), false);
   auto* row = addButtonRow(layout, cancel_, choose_);
   row->insertStretch(0, 1);
   cancel_->setFixedWidth(110);
@@ -78,6 +80,19 @@ FormatDiskPasswordAlertViewController::FormatDiskPasswordAlertViewController(QWi
   connect(cancel_, &FlatButton::clicked, this, [this] { buttonClicked(cancel_); });
   connect(choose_, &FlatButton::clicked, this, [this] { buttonClicked(choose_); });
   setPreferredContentSize(QSize(kSheetWidth, kSheetHeight));
+  changeTextDisplay();
+
+  languageToken_ = InterfaceLanguage::observeChanges(this, [this] { changeTextDisplay(); });
+}
+
+void FormatDiskPasswordAlertViewController::changeTextDisplay() {
+  passwordTitle_->setText(localize("Password"));
+  verifyTitle_->setText(localize("Verify"));
+  hintTitle_->setText(localize("Password hint (recommended)"));
+  password_->setPlaceholderText(localize("Password"));
+  verify_->setPlaceholderText(localize("Verify Password"));
+  cancel_->setCustomTitle(localize("Cancel"));
+  choose_->setCustomTitle(localize("Choose"));
 }
 
 QWidget* FormatDiskPasswordAlertViewController::plate(QWidget* content, int height) {

@@ -4,7 +4,8 @@
 // the same; passwords are taken as typed, never trimmed. Both buttons hand
 // the password and the hint (stripped at both ends) to the closure; the
 // verification never leaves the sheet. The sheet keeps no copy: the fields
-// are read at the click and emptied when the sheet closes.
+// are read at the click and emptied when the sheet closes. Its texts are
+// looked up again whenever the interface language changes.
 //
 // Threads: main thread only.
 #pragma once
@@ -13,8 +14,10 @@
 
 #include <functional>
 
+#include "Platform/NotificationCenter.h"
 #include "ViewController/Alert/SheetViewController.h"
 
+class QLabel;
 class QPlainTextEdit;
 class SecureTextField;
 
@@ -31,10 +34,15 @@ class FormatDiskPasswordAlertViewController : public SheetViewController {
   void configure(Callback callback);
   void buttonClicked(QObject* sender);
   void controlTextDidChange();
+  // Sets every text of the sheet in the interface language.
+  void changeTextDisplay();
 
   SecureTextField* passwordValueLabel() const { return password_; }
   SecureTextField* verifyValueLabel() const { return verify_; }
   QPlainTextEdit* hintTextView() const { return hint_; }
+  QLabel* passwordTitleLabel() const { return passwordTitle_; }
+  QLabel* verifyTitleLabel() const { return verifyTitle_; }
+  QLabel* hintTitleLabel() const { return hintTitle_; }
   BorderButton* cancellButton() const { return cancel_; }
   HighLightButton* chooseButton() const { return choose_; }
 
@@ -50,4 +58,8 @@ class FormatDiskPasswordAlertViewController : public SheetViewController {
   QPlainTextEdit* hint_;
   BorderButton* cancel_;
   HighLightButton* choose_;
+  QLabel* passwordTitle_;
+  QLabel* verifyTitle_;
+  QLabel* hintTitle_;
+  vc::ObserverToken languageToken_;
 };

@@ -1,11 +1,6 @@
 #include "ViewController/Dialogs/ContentViewController.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QThread>
-
-#include "App/NotificationNames.h"
-#include "Kit/QtMainQueue.h"
+#include "App/InterfaceLanguage.h"
 #include "ViewController/Dialogs/DialogWindowController.h"
 
 ContentViewController::ContentViewController(QWidget* parent) : vc::kit::View(parent) {}
@@ -45,19 +40,7 @@ void ContentViewController::hideEvent(QHideEvent* event) {
 }
 
 void ContentViewController::observeLanguageChanges() {
-  QPointer<ContentViewController> self(this);
-  languageToken_ = vc::NotificationCenter::defaultCenter().addObserver(
-      NotificationName::languageChanged, [self](const vc::Notification&) {
-        // Posted on the main thread by the language menu; anything else is
-        // brought there first.
-        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
-          if (self) self->changeTextDisplay();
-        } else {
-          vc::kit::postToMain(QCoreApplication::instance(), [self] {
-            if (self) self->changeTextDisplay();
-          });
-        }
-      });
+  languageToken_ = InterfaceLanguage::observeChanges(this, [this] { changeTextDisplay(); });
 }
 
 void ContentViewController::stopObservingLanguageChanges() { languageToken_.reset(); }

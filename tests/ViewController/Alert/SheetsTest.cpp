@@ -9,6 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <thread>
+
 #include "App/Defaults.h"
 #include "Kit/Simulate.h"
 #include "View/BorderButton.h"
@@ -28,6 +30,7 @@
 #include "ViewController/Main/Alert/FormatDiskProgressAlertViewController.h"
 #include "ViewController/Main/Alert/MountDiskAlertViewController.h"
 #include "ViewController/Main/Alert/SecureTextField.h"
+#include "ViewController/Support/DialogTestSupport.h"
 
 namespace {
 
@@ -325,6 +328,34 @@ TEST(FormatPasswordSheet, ChooseNeedsTwoEqualEntriesAndNothingIsTrimmedButTheHin
   EXPECT_TRUE(sheet.passwordValueLabel()->text().isEmpty());
   EXPECT_TRUE(sheet.verifyValueLabel()->text().isEmpty());
   EXPECT_TRUE(sheet.hintTextView()->toPlainText().isEmpty());
+}
+
+TEST(FormatPasswordSheet, ItsTextsFollowTheInterfaceLanguageAndWhatWasTypedStays) {
+  dialogtest::EnglishAfterwards english;
+  FormatDiskPasswordAlertViewController sheet;
+  sheet.show();
+  sheet.passwordValueLabel()->setText("Secret");
+  sheet.verifyValueLabel()->setText("Secret");
+  auto texts = [&] {
+    return QStringList{sheet.passwordTitleLabel()->text(),          sheet.verifyTitleLabel()->text(),
+                       sheet.hintTitleLabel()->text(),              sheet.passwordValueLabel()->placeholderText(),
+                       sheet.verifyValueLabel()->placeholderText(), sheet.cancellButton()->customTitle().value_or(""),
+                       sheet.chooseButton()->customTitle().value_or("")};
+  };
+  const QStringList english_texts{"Password", "Verify", "Password hint (recommended)", "Password", "Verify Password",
+                                  "Cancel",   "Choose"};
+  const QStringList german{"Passwort",           "Bestätigen", "Passwortmerkhilfe (empfohlen)", "Passwort",
+                           "Passwort bestätigen", "Abbrechen", "Auswählen"};
+  EXPECT_EQ(texts(), english_texts);
+  dialogtest::switchLanguage(QStringLiteral("de"));
+  EXPECT_EQ(texts(), german);
+  EXPECT_EQ(sheet.passwordValueLabel()->text(), "Secret");
+  EXPECT_TRUE(sheet.chooseButton()->isEnabled());
+
+  // A change announced from another thread reaches the sheet on the main thread.
+  Defaults::standard().set(DefaultsKeys::currentLanguageCode, QStringLiteral("en"));
+  std::thread([] { vc::NotificationCenter::defaultCenter().post(NotificationName::languageChanged); }).join();
+  EXPECT_TRUE(dialogtest::waitFor([&] { return texts() == english_texts; }, 5000));
 }
 
 TEST(FormatProgressSheet, FinishWaitsForTheEndAndAFailureIsShown) {
