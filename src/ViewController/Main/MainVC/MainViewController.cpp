@@ -39,6 +39,7 @@
 #include "ViewController/Main/Loading/RefreshDiskLoadingViewController.h"
 #include "ViewController/Main/Top/Model/RightMenuRules.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
+#include "ViewController/Main/Top/View/UnlockBitLockerTipsView.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
 
 namespace {
@@ -143,6 +144,8 @@ MainViewController::MainViewController(AppDelegate& app, QWidget* parent)
   on(NotificationName::removeSideBarMenu, [this](const vc::Notification&) { hop([this] { removeRightClickMenu(); }); });
   on(NotificationName::showLoadingError, [this](const vc::Notification&) { hop([this] { showLoadingError(); }); });
   on(NotificationName::foundBadDisk, [this](const vc::Notification&) { foundBadDisk(); });
+  on(NotificationName::bitLockerNFSMoutFailed,
+     [this](const vc::Notification&) { hop([this] { addUnlockBitLockerFailedTipsView(); }); });
   // The outline and its rows speak on the default centre.
   observers_.push_back(vc::NotificationCenter::defaultCenter().addObserver(
       NotificationName::leftMouseClickedMeunButtonInCell,
@@ -306,6 +309,8 @@ void MainViewController::addRefreshDiskLoadingView() {
   refreshDiskLoadingVC_->raise();
   refreshDiskLoadingVC_->startAnimation();
 }
+
+void MainViewController::addUnlockBitLockerFailedTipsView() { UnlockBitLockerFailedTipsView::showIn(this); }
 
 void MainViewController::removeRefreshDiskLoadingView() {
   refreshDiskLoadingVC_->stopAnimation();

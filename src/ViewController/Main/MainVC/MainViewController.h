@@ -108,6 +108,8 @@ class MainViewController : public vc::kit::View,
   void sideBarRemoveMaskView();
   void addRefreshDiskLoadingView();
   void removeRefreshDiskLoadingView();
+  // After a failed BitLocker mount: a strip that fades away by itself.
+  void addUnlockBitLockerFailedTipsView();
 
   // --- window buttons and texts -----------------------------------------------
   void closeMainWindow();
