@@ -52,6 +52,7 @@ TEST(EntranceLayout, RowsFollowTheFeatureListThenSpaceAnalysis) {
   v.mountPoint = "";
   EXPECT_TRUE(rowsFor({}, DiskType::volume, &v).empty());
   EXPECT_TRUE(rowsFor({}, std::nullopt, &v).empty());
+  EXPECT_TRUE(rowsFor({}, DiskType::volume, nullptr).empty());
   EXPECT_EQ(rowTop(3), 207);
 }
 

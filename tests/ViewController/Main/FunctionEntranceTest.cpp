@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "App/Defaults.h"
+#include "App/InterfaceLanguage.h"
 #include "App/NotificationNames.h"
 #include "App/SpaceAnalyzeWindow.h"
 #include "App/SpaceAnalyzeWindowRegistry.h"
@@ -278,6 +279,46 @@ TEST_F(FunctionEntrance, TheHeaderAndDetailPanelShowTheDeviceModelsSizes) {
   EXPECT_EQ(f->diskNameLabel()->customTextColor(), QColor("#1D1D1F"));
 }
 
+TEST_F(FunctionEntrance, ALanguageChangeRebuildsThePageInTheNewLanguage) {
+  const auto records = read();
+  DiskFunctionEntranceViewController* p = page(volume(records, "WINDATA"));
+  const QString capacity = p->diskCapacityLabel()->text();
+  const std::vector<int64_t> parts = p->storageBarView()->partValues();
+  const auto rowsBefore = p->entranceRowViews();
+  ASSERT_TRUE(InterfaceLanguage::select(0, defaults, center));  // German
+  scheduler.runDue();
+  EXPECT_EQ(p->diskDesLabel()->toolTip(), "Externes USB-Laufwerk (MS-DOS (FAT32))");
+  QStringList names, sizes;
+  for (DiskStorageView* t : tiles(p)) {
+    names << t->containerNameLabel()->text();
+    sizes << t->storageLabel()->text();
+  }
+  EXPECT_EQ(names.join(" | "), "Belegt | Andere | Frei");
+  EXPECT_EQ(sizes[1], "--");
+  EXPECT_EQ(p->entranceRowViews(), rowsBefore);
+  EXPECT_EQ(titles(p)[0], "Das Laufwerk von FAT in ExFAT umwandeln");
+  EXPECT_TRUE(titles(p)[1].startsWith("Speicheranalyse ("));
+  EXPECT_EQ(p->doubleClickTipsView()->descTextView()->string(), "Doppelklicken, um den Inhalt im Finder anzuzeigen");
+  EXPECT_EQ(p->diskCapacityLabel()->text(), capacity);
+  EXPECT_EQ(p->storageBarView()->partValues(), parts);
+}
+
+TEST_F(FunctionEntrance, AClickOnThePageClosesTheSidebarMenuAndATipStripOutsideIt) {
+  const auto records = read();
+  DiskFunctionEntranceViewController* p = page(volume(records, "Windows Data"));
+  QWidget strip(p);
+  strip.setGeometry(600, 300, 248, 119);
+  strip.show();
+  p->setUnlockBitLockerTipsView(&strip);
+  posts.clear();
+  QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(650, 350));  // inside
+  EXPECT_TRUE(strip.isVisible());
+  EXPECT_EQ(postedNames(), std::vector<std::string>{"removeSideBarMenu"});
+  QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(20, 700));  // outside
+  EXPECT_FALSE(strip.isVisible());
+  EXPECT_EQ(postedNames().size(), 2u);
+}
+
 TEST_F(FunctionEntrance, TheFatToExFatConfirmationAsksAndOnYesHandsTheVolumeToTheConversion) {
   const auto records = read();
   const auto windata = volume(records, "WINDATA");
@@ -367,10 +408,19 @@ TEST_F(FunctionEntrance, ADeviceThatLeftTheModelShowsTheEmptyPage) {
   for (auto* p : {page(std::shared_ptr<const UIDiskEntry>()), page(std::shared_ptr<const UIVolumeEntry>())}) {
     EXPECT_EQ(p->diskNameLabel()->toolTip(), "");
     EXPECT_EQ(p->diskCapacityLabel()->text(), "0 (B)");
-    EXPECT_TRUE(p->entranceRowViews().empty() || p->entranceRowViews().size() == 1);
-    EXPECT_TRUE(tiles(p).empty() || tiles(p).size() == 2);
+    EXPECT_TRUE(p->entranceRowViews().empty());
+    EXPECT_TRUE(tiles(p).empty());
+    EXPECT_TRUE(p->storageBarView()->partValues().empty());
     QTest::mouseDClick(p->storageBarView(), Qt::LeftButton);
   }
+  // A page told that its device left: the empty page, its timer stopped.
+  DiskFunctionEntranceViewController* system = page(disk(read(), "disk0"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return system->isHealthTimerRunning(); }, 5000));
+  system->deviceLeftModel();
+  EXPECT_FALSE(system->isHealthTimerRunning());
+  EXPECT_TRUE(system->entranceRowViews().empty());
+  EXPECT_EQ(system->diskNameLabel()->toolTip(), "");
+  scheduler.advance(vc::kit::Ms(20000));
   // A disk detached while its page was up: rows still act without it.
   const auto records = read();
   const auto stick = disk(records, "disk3");

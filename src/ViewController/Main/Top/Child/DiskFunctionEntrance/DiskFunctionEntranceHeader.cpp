@@ -77,9 +77,10 @@ void DiskFunctionEntranceViewController::setupUI() {
       };
     }
   } else {
+    // Without a record there is nothing to divide: no parts and no tiles.
     const UIVolumeEntry empty;
     const UIVolumeEntry& v = volume ? *volume : empty;
-    EntranceLayout::Storage storage = EntranceLayout::volumeStorage(v, tr);
+    EntranceLayout::Storage storage = volume ? EntranceLayout::volumeStorage(v, tr) : EntranceLayout::Storage{};
     storageBarView_->setPartValues(storage.values);
     storageBarView_->setPartColors(storage.colors);
     setupVolumeContainerInfoView(v, storage);

@@ -145,6 +145,15 @@ void DiskFunctionEntranceViewController::layoutHeader() {
   }
 }
 
+void DiskFunctionEntranceViewController::deviceLeftModel() {
+  diskEntry_.reset();
+  volumeEntry_.reset();
+  stopHealthTimer();
+  diskHealthCore_->setPSmartInfoCallback(nullptr);
+  for (FunctionEntranceRowView* row : rows_) row->buttonOnClick = nullptr;
+  setupUI();
+}
+
 // ---- language ---------------------------------------------------------------------------
 
 void DiskFunctionEntranceViewController::changeTextDisplay() {

@@ -95,6 +95,9 @@ class DiskFunctionEntranceViewController : public vc::kit::View, public DoubleCl
   std::optional<DiskType> diskType() const { return diskType_; }
   const std::shared_ptr<const UIDiskEntry>& diskEntry() const { return diskEntry_; }
   const std::shared_ptr<const UIVolumeEntry>& volumeEntry() const { return volumeEntry_; }
+  // The page's device has left the device model: the records go and the
+  // page shows the empty state (its rows and timer stop).
+  void deviceLeftModel();
   // The NTFS write flow looks the volume's whole disk up and keeps it here.
   void setDiskEntry(std::shared_ptr<const UIDiskEntry> diskEntry) { diskEntry_ = std::move(diskEntry); }
   // The device has left the device model: the page forgets its records and

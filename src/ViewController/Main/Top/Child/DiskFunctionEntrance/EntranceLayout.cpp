@@ -130,11 +130,12 @@ std::vector<Row> rowsFor(const std::vector<int32_t>& funcArr, std::optional<Disk
   for (int32_t id : funcArr) {
     if (std::optional<Row> row = rowOfFeature(id)) rows.push_back(*row);
   }
-  // An absent record or mount point counts as mounted, as the page has
-  // always treated it; only an empty mount point hides the row.
-  const bool mounted = !volume || !volume->mountPoint || !volume->mountPoint->empty();
-  const bool system = volume && volume->role.value_or(std::string()) == "System";
-  if (type == DiskType::volume && mounted && !system) rows.push_back(Row::spaceAnalyze);
+  // An absent mount point counts as mounted; only an empty one hides the
+  // row. A page without a volume record (its device left the model) is the
+  // empty page: nothing to analyse.
+  if (type != DiskType::volume || !volume) return rows;
+  const bool mounted = !volume->mountPoint || !volume->mountPoint->empty();
+  if (mounted && volume->role.value_or(std::string()) != "System") rows.push_back(Row::spaceAnalyze);
   return rows;
 }
 

@@ -83,7 +83,7 @@ enum class Row {
 };
 // Rows for the feature IDs in list order (IDs without a row skipped), then
 // the space-analysis row on a page of a mounted volume that is not the
-// running system's "System" volume.
+// running system's "System" volume (none without a volume record).
 std::vector<Row> rowsFor(const std::vector<int32_t>& funcArr, std::optional<DiskType> type,
                          const UIVolumeEntry* volume);
 // The top of row `index` within the row area.
