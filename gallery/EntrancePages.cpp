@@ -9,6 +9,7 @@
 #include "App/Defaults.h"
 #include "DemoMachine.h"
 #include "GalleryRegistry.h"
+#include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -41,8 +42,11 @@ std::optional<UIVolumeEntry> volume(const std::string& name) {
   return std::nullopt;
 }
 
-// The page grabbed once its first build and the health values have settled.
-QImage grab(DiskFunctionContainerViewController& container) {
+using PageStep = std::function<void(DiskFunctionEntranceViewController&)>;
+
+// The page grabbed once its first build and the health values have settled
+// (and `before` has run on it).
+QImage grab(DiskFunctionContainerViewController& container, const PageStep& before = {}) {
   container.show();
   QElapsedTimer clock;
   clock.start();
@@ -53,13 +57,17 @@ QImage grab(DiskFunctionContainerViewController& container) {
           clock.elapsed() < 5000)) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
+  if (before) {
+    before(*page);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
   QImage shot = container.grab().toImage();
   container.hide();
   return shot;
 }
 
 QImage pageOf(std::function<std::unique_ptr<DiskFunctionContainerViewController>(const DiskFunctionEnvironment&)> make,
-              bool firstRun = false) {
+              bool firstRun = false, const PageStep& before = {}) {
   vc::UserDefaults store(nullptr);
   Defaults defaults(store);
   defaults.set(DefaultsKeys::isAppFirstLaunch, firstRun);
@@ -68,7 +76,7 @@ QImage pageOf(std::function<std::unique_ptr<DiskFunctionContainerViewController>
   env.defaults = &defaults;
   env.center = &center;
   std::unique_ptr<DiskFunctionContainerViewController> container = make(env);
-  return container ? grab(*container) : QImage();
+  return container ? grab(*container, before) : QImage();
 }
 
 QImage diskPage(const std::string& id) {
@@ -80,7 +88,7 @@ QImage diskPage(const std::string& id) {
 }
 
 QImage volumePage(const std::string& name, bool firstRun = false,
-                  std::function<void(UIVolumeEntry&)> change = {}) {
+                  std::function<void(UIVolumeEntry&)> change = {}, const PageStep& before = {}) {
   return pageOf(
       [name, change](const DiskFunctionEnvironment& env) -> std::unique_ptr<DiskFunctionContainerViewController> {
         std::optional<UIVolumeEntry> v = volume(name);
@@ -89,7 +97,17 @@ QImage volumePage(const std::string& name, bool firstRun = false,
         return std::make_unique<DiskFunctionContainerViewController>(std::make_shared<const UIVolumeEntry>(*v),
                                                                      DiskType::volume, env);
       },
-      firstRun);
+      firstRun, before);
+}
+
+// The stick's partition as the device model records a BitLocker volume.
+void asBitLocker(UIVolumeEntry& v, int32_t status) {
+  v.volumeName = "BITLOCKED";
+  v.filesystemName = "BitLocker";
+  v.mountPoint = status == UIVolumeEntry::kMountedByNfsService ? "/Volumes/BITLOCKED" : "";
+  v.mountStatus = status;
+  v.totalContainerSize = 0;
+  v.pArrFunc = {7};
 }
 
 GalleryRegistration entrancePages([](GalleryRegistry& r) {
@@ -111,6 +129,16 @@ GalleryRegistration entrancePages([](GalleryRegistry& r) {
       v.totalContainerSize = 0;
       v.pArrFunc = {7};
     });
+  });
+  r.addImage(QStringLiteral("main/FunctionEntrance/unlockedBitLockerVolume"), [] {
+    return volumePage("STICK", false, [](UIVolumeEntry& v) { asBitLocker(v, UIVolumeEntry::kMountedByNfsService); });
+  });
+  r.addImage(QStringLiteral("main/FunctionEntrance/lockedBitLockerVolumeTipStrip"), [] {
+    return volumePage(
+        "STICK", false, [](UIVolumeEntry& v) { asBitLocker(v, UIVolumeEntry::kNotMounted); },
+        [](DiskFunctionEntranceViewController& page) {
+          vc::kit::Simulate::click(page.rowView(EntranceLayout::Row::diskTurnOff)->unlockButton());
+        });
   });
   r.addImage(QStringLiteral("main/FunctionEntrance/deviceLeftTheModel"), [] {
     return pageOf([](const DiskFunctionEnvironment& env) {

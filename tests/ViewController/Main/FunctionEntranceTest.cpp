@@ -29,6 +29,9 @@
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceNtfsWritePort.h"
+#include "App/DefaultsKeys.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
@@ -626,4 +629,96 @@ TEST_F(FunctionContainer, StepMovesSlideAndTheEndOfAFlowReachesTheMainWindowHalf
   EXPECT_EQ(postedNames().size(), 4u);
 }
 
+// The NTFS write row and the BitLocker rows of a page, driven by their own
+// classes: what the page's rows send reaches the module and the BitLocker
+// side given by the environment.
+class PageNtfsWrite : public EntranceNtfsWritePort {
+ public:
+  void setNfsConfigAppFunc(NtfsNfsModule::ConflictFunc f) override { conflict = std::move(f); }
+  void checkConflictApp(const std::string&) override { conflict(false, std::vector<ConflicAppInfo>{}); }
+  void setKillConflictAppFunc(NtfsNfsModule::KillFunc) override {}
+  void killConflictApp(const std::vector<ConflicAppInfo>&) override {}
+  void setEnableNtfsWriteFunc(NtfsNfsModule::EnableFunc f) override { enable = std::move(f); }
+  void enableNtfsWrite(const std::string& v, const std::string&, const std::string& d, const std::string&,
+                       const std::string&) override {
+    enabled.push_back(v + " on " + d);
+  }
+  void setDisableNtfsWriteFunc(NtfsNfsModule::DisableFunc) override {}
+  void disableNtfsWrite(const std::string&) override {}
+  NtfsNfsModule::ConflictFunc conflict;
+  NtfsNfsModule::EnableFunc enable;
+  std::vector<std::string> enabled;
+};
+
+class PageBitLocker : public EntranceBitLockerManager {
+ public:
+  int64_t verifyPassword(const EntranceBitLockerRequest&) override { return 0; }
+  bool mountNFS() override { return ++mounts, true; }
+  bool unmountNFS(const EntranceBitLockerRequest&, UnmountCallback) override { return false; }
+  void updateCache() override {}
+  SheetViewController* makeCredentialPopup(bool) override { return nullptr; }
+  int mounts = 0;
+};
+
+TEST_F(FunctionEntrance, TheNtfsWriteRowOfThePageServesTheVolumeOnItsDisk) {
+  auto ntfs = std::make_shared<PageNtfsWrite>();
+  DiskFunctionEnvironment e = env();
+  e.ntfsWrite = [ntfs] { return ntfs; };
+  auto device = std::make_shared<DeviceModule>();
+  e.deviceModule = [device] { return device; };
+  const auto records = read();
+  std::shared_ptr<const UIVolumeEntry> v;
+  for (const UIDiskEntry& d : records)
+    for (const UIVolumeEntry& candidate : d.pArrVolume)
+      if (candidate.filesystemName.value_or("").find("NTFS") != std::string::npos)
+        v = std::make_shared<const UIVolumeEntry>(candidate);
+  ASSERT_TRUE(v);
+  device->GetAllDiskInfoResume();
+  auto* p = show(std::make_unique<DiskFunctionContainerViewController>(v, DiskType::volume, e))->diskFunctionEntranceVC();
+  FunctionEntranceRowView* row = p->rowView(Row::ntfsWrite);
+  ASSERT_FALSE(row->isHidden());
+  EXPECT_EQ(row->buttonTitle(), "Enable Write");
+  click(row);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ntfs->enabled.size() == 1 && p->diskEntry(); }, 3000));
+  EXPECT_EQ(ntfs->enabled[0], *v->diskIdentifier + " on disk2");
+  EXPECT_EQ(p->diskEntry()->diskIdentifier, "disk2");
+  ntfs->enable(0, "");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->buttonTitle() == "Disable Write"; }, 3000));
+}
+
+TEST_F(FunctionEntrance, TheBitLockerRowOfThePageUnlocksAndItsStripHangsInThePage) {
+  auto manager = std::make_shared<PageBitLocker>();
+  DiskFunctionEnvironment e = env();
+  e.bitLocker = [manager] { return manager; };
+  auto v = std::make_shared<UIVolumeEntry>();
+  v->diskIdentifier = "disk3s1";
+  v->volumeName = "SECRET";
+  v->filesystemName = "BitLocker";
+  v->mountStatus = UIVolumeEntry::kNotMounted;
+  v->pArrFunc = {7};
+  auto* p = show(std::make_unique<DiskFunctionContainerViewController>(std::shared_ptr<const UIVolumeEntry>(v),
+                                                                       DiskType::volume, e))
+                ->diskFunctionEntranceVC();
+  FunctionEntranceRowView* row = p->rowView(Row::diskTurnOff);
+  ASSERT_FALSE(row->isHidden());
+  EXPECT_EQ(row->buttonTitle(), "Unlock");
+
+  QTest::mouseClick(row->unlockButton(), Qt::LeftButton);
+  QWidget* strip = p->unlockBitLockerTipsView();
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(strip->parentWidget(), p);
+  EXPECT_TRUE(strip->isVisible());
+  QTest::mouseClick(p, Qt::LeftButton, {}, QPoint(2, 2));
+  EXPECT_FALSE(strip->isVisible());
+
+  click(row);
+  EXPECT_EQ(manager->mounts, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !row->clickButton()->isEnabled(); }, 3000));
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isTasking));
+  center.post(NotificationName::bitLockerNFSMoutResult, {{UserInfoKey::bitlockerNFSMoutResult, int64_t(0)}});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row->clickButton()->isEnabled(); }, 3000));
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+}
+
 }  // namespace
+

@@ -9,6 +9,8 @@
 class Defaults;
 class DeviceModule;
 class DiskHealthCore;
+class EntranceBitLockerManager;
+class EntranceNtfsWritePort;
 class SheetPresenter;
 class TaskModule;
 namespace vc {
@@ -31,6 +33,10 @@ struct DiskFunctionEnvironment {
   std::function<std::unique_ptr<DiskHealthCore>()> makeHealthCore;
   // Whether the SAT SMART driver runs; empty: DiskHealthCore's check.
   std::function<bool()> smartDriverRunning;
+  // What the NTFS write row talks to; empty: the process's NTFS write module.
+  std::function<std::shared_ptr<EntranceNtfsWritePort>()> ntfsWrite;
+  // What the BitLocker rows talk to; empty: the BitLocker tasks of taskModule.
+  std::function<std::shared_ptr<EntranceBitLockerManager>()> bitLocker;
 
   // The same with every empty member filled in.
   DiskFunctionEnvironment resolved() const;

@@ -13,6 +13,7 @@
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
 #include "Kit/Bundle.h"
 #include "Kit/Nib.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceFeatureDrivers.h"
 #include "ViewController/Alert/AlertViewController.h"
 
 struct DiskFunctionEntranceViewController::Guard {
@@ -104,6 +105,7 @@ void DiskFunctionEntranceViewController::buildViews() {
 }
 
 void DiskFunctionEntranceViewController::viewDidLoad() {
+  attachEntranceFeatureDrivers(*this);
   changeTextDisplay();
   // The fade lies over the right end of the tile strip.
   semiTransparentView_->setParent(containerInfoBgView_);
@@ -162,6 +164,12 @@ void DiskFunctionEntranceViewController::changeTextDisplay() {
 }
 
 void DiskFunctionEntranceViewController::languageChanged() { changeTextDisplay(); }
+
+void DiskFunctionEntranceViewController::showEmptyState() {
+  volumeEntry_.reset();
+  diskEntry_.reset();
+  setupUI();
+}
 
 // ---- life -----------------------------------------------------------------------------------
 

@@ -100,6 +100,9 @@ class DiskFunctionEntranceViewController : public vc::kit::View, public DoubleCl
   void deviceLeftModel();
   // The NTFS write flow looks the volume's whole disk up and keeps it here.
   void setDiskEntry(std::shared_ptr<const UIDiskEntry> diskEntry) { diskEntry_ = std::move(diskEntry); }
+  // The device has left the device model: the page forgets its records and
+  // shows the empty page.
+  void showEmptyState();
   const DiskFunctionEnvironment& environment() const { return env_; }
   // `english` in the interface language of the page's settings.
   QString text(const char* english) const;
