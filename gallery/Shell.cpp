@@ -18,6 +18,7 @@
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
 #include "View/SideBarOutlineView.h"
 #include <QPainter>
+#include "DemoMachine.h"
 #include "GalleryRegistry.h"
 #include "Kit/Nib.h"
 #include "Platform/NotificationCenter.h"
@@ -25,22 +26,6 @@
 #include "Platform/UserDefaults.h"
 
 namespace {
-
-// The demo machine of this run; empty when it could not be made.
-QString demoMachine() {
-  static QTemporaryDir dir;
-  static bool made = false;
-  if (!made && dir.isValid()) {
-    made = true;
-    vc::ProcessSpec spec;
-    spec.program = (QCoreApplication::applicationDirPath() + QStringLiteral("/macsim")).toStdString();
-    spec.args = {"init", "--demo", "--root", (dir.path() + QStringLiteral("/mac")).toStdString()};
-    if (!vc::ProcessRunner::shared().run(spec).ok()) return {};
-    qputenv("MACSIM_ROOT", QFile::encodeName(dir.path() + QStringLiteral("/mac")));
-    ::mkdir((dir.path() + QStringLiteral("/run")).toLocal8Bit().constData(), 0700);
-  }
-  return made ? dir.path() : QString();
-}
 
 enum class Pose { started, volume, menu, tasking };
 

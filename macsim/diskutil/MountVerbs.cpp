@@ -1,4 +1,5 @@
 // mount, unmount, mountDisk, unmountDisk.
+#include "Platform/DiskArbitration.h"
 #include "diskutil/Verbs.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
@@ -14,9 +15,15 @@ Target find(ToolContext& ctx, Machine& machine, const std::string& arg) {
   return t;
 }
 
-bool mountOne(Machine& machine, const MachineStore& store, const VolumeRef& v) {
+// The programs registered for disk arbitration are asked first; `refusal`
+// gets the text of one that dissents.
+bool mountOne(Machine& machine, const MachineStore& store, const VolumeRef& v, std::string* refusal = nullptr) {
   if (v.mounted()) return true;
   if (v.locked()) return false;
+  if (auto dissent = vc::DiskArbitration::approveMount(v.id, vc::DiskArbitration::folder(store.root()))) {
+    if (refusal) *refusal = dissent->text;
+    return false;
+  }
   v.mountPoint() = Mounter::mount(machine, store, v.name());
   return v.mounted();
 }
@@ -33,7 +40,12 @@ int mount(ToolContext& ctx, const Args& given) {
   Target t = find(ctx, m, args.front());
   if (!t) return 1;
   auto volumes = volumeOf(m, t);
-  if (volumes.empty() || !mountOne(m, ctx.store(), volumes.front())) {
+  std::string refusal;
+  if (volumes.empty() || !mountOne(m, ctx.store(), volumes.front(), &refusal)) {
+    if (!refusal.empty()) {
+      ctx.out("Volume on " + t.id + " failed to mount: " + refusal + "\n");
+      return 1;
+    }
     ctx.out("Volume on " + t.id + " failed to mount\n");
     if (volumes.empty()) ctx.out("If it has a partitioning scheme, use \"diskutil mountDisk\"\n");
     else ctx.out("If the volume is an APFS Volume, try the \"diskutil apfs unlockVolume\" verb\n");

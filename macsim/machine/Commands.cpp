@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Platform/DiskArbitration.h"
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
@@ -152,8 +153,14 @@ int detach(const Parsed& p) {
     if (Container* c = m->containerOnStore(t.disk->partitionId(part.index))) ApfsRecords::dropContainer(*m, store, c->id);
   }
   std::string id = t.id;
+  std::vector<std::string> gone;
+  for (const Partition& part : t.disk->partitions) gone.push_back(t.disk->partitionId(part.index));
+  gone.push_back(id);
   std::erase_if(m->disks, [&](const Disk& d) { return d.id == id; });
   if (!store.save(*m, &why)) return fail(why);
+  lock.reset();
+  // Taking a disk away is not asked about; the registered programs hear of it.
+  for (const auto& name : gone) vc::DiskArbitration::disappeared(name, vc::DiskArbitration::folder(store.root()));
   std::printf("\"%s\" ejected.\n", id.c_str());
   return 0;
 }

@@ -8,6 +8,8 @@
 #include "App/AppDelegate.h"
 #include "App/AppScenes.h"
 #include "App/ShellDialogs.h"
+#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "LogicalLayer/NTFSModule/NtfsToNfsModule.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
@@ -26,7 +28,14 @@ int main(int argc, char** argv) {
   // Closing the last window leaves the application running (status item).
   QApplication::setQuitOnLastWindowClosed(false);
 
-  AppDelegate delegate;
+  // The NTFS write service, with its NFS app beside this program; the
+  // delegate starts it once the application is up and stops it on quit.
+  TwkNfsService::Install(std::make_shared<TwkNfsServerService>());
+  AppEnvironment environment;
+  environment.handDeviceModuleToNtfs = [](std::shared_ptr<DeviceModule> device) {
+    NtfsNfsModule::sharedInstance().setDeviceModule(std::move(device));
+  };
+  AppDelegate delegate(std::move(environment));
   registerAppScenes(vc::kit::Storyboard::main(), ShellDialogs::shared(), delegate);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
   QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);

@@ -123,7 +123,10 @@ class AppShellFixture : public ::testing::Test {
     env.remoteConfig = &remote;
     env.updateMan = &updates;
     env.coreService = &core;
-    env.nfsService = [nfs = nfs] { return nfs; };
+    env.nfsService = [this]() -> std::shared_ptr<TwkNfsService> {
+      if (realNfs) return realNfs;
+      return nfs;
+    };
     env.statusBar = statusBar;
     env.storyboard = &storyboard;
     env.dialogs = &dialogs;
@@ -190,6 +193,7 @@ class AppShellFixture : public ::testing::Test {
   vc::Power power;
   TwkCoreService core{&power};
   std::shared_ptr<CountingNfsService> nfs = std::make_shared<CountingNfsService>();
+  std::shared_ptr<TwkNfsService> realNfs;  // when set, the shell's service instead of `nfs`
   std::shared_ptr<RecordingStatusBar> statusBar = std::make_shared<RecordingStatusBar>();
   vc::kit::Storyboard storyboard;
   ShellDialogs dialogs;

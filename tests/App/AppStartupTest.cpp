@@ -4,8 +4,14 @@
 #include <QThread>
 
 #include <filesystem>
+#include <fstream>
 
 #include "App/MarkerFile.h"
+#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "Platform/DiskArbitration.h"
+#include "Platform/Paths.h"
+#include "Platform/SystemLog.h"
+#include "mac_ntfs/app/ntfs_server.h"
 #include "AppShellFixture.h"
 #include "Kit/ItemTreeModel.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
@@ -70,6 +76,46 @@ TEST_F(AppStartup, ReadsTheDisksAndTheFirstListReachesTheMainWindow) {
   EXPECT_EQ(quits, 0);
   EXPECT_EQ(power.active().size(), 3u);  // idle sleep, display sleep, disk idle
   ASSERT_TRUE(QTest::qWaitFor([&] { return driverLoads == 1; }, 10000));
+}
+
+// The real NTFS write service: started with the application (its log in the
+// user's Logs folder, its disk-arbitration session registered with the
+// machine), stopped by the quit; a start that fails is only logged.
+TEST_F(AppStartup, TheNtfsWriteServiceRunsFromStartUpUntilQuit) {
+  auto service = std::make_shared<TwkNfsServerService>(std::string(VC_BIN_DIR) + "/NFSServer");
+  realNfs = service;
+  watchFetchAllDisk();
+  makeDelegate();
+  ASSERT_TRUE(waitForFirstList());
+  EXPECT_TRUE(std::filesystem::exists(vc::Paths::logsFolder() + "/qmx_ntfs.log"));
+  ASSERT_TRUE(service->server().driver_events());
+  EXPECT_TRUE(service->server().driver_events()->registered());
+  EXPECT_FALSE(vc::DiskArbitration::approveEject("disk2"));  // nothing served: the session approves
+
+  delegate->menu().quitAppMenuItem->trigger();
+  EXPECT_EQ(quits, 1);
+  EXPECT_FALSE(service->server().driver_events()->registered());
+  EXPECT_EQ(service->unmountNfsVolume("disk2s4"), TwkNfsService::kUnmountNotHeld);
+}
+
+TEST_F(AppStartup, ANtfsWriteServiceThatCannotStartIsOnlyLogged) {
+  // The Logs folder cannot be made: a file stands in its way.
+  const std::string logs = vc::Paths::logsFolder();
+  std::filesystem::create_directories(std::filesystem::path(logs).parent_path());
+  std::ofstream(logs) << "not a folder";
+  vc::SystemLog::Capture console;
+  auto service = std::make_shared<TwkNfsServerService>(std::string(VC_BIN_DIR) + "/NFSServer");
+  realNfs = service;
+  watchFetchAllDisk();
+  AppDelegate& app = makeDelegate();
+  EXPECT_TRUE(console.contains(" Error Start Nfs Server, errCode:-1"));
+  ASSERT_TRUE(waitForFirstList());
+  EXPECT_TRUE(mainView(app)->window()->isVisible());
+  // Later requests reach a server that is not running and fail at once.
+  EXPECT_EQ(service->mountNfsVolume("disk2s4", "WINDATA", "disk2", "External Disk", std::nullopt).errorCode,
+            TwkNfsService::kMountFailed);
+  delegate->menu().quitAppMenuItem->trigger();
+  EXPECT_EQ(quits, 1);
 }
 
 TEST_F(AppStartup, ADeviceChangeReachesTheListOnTheMainThread) {

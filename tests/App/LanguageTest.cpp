@@ -33,7 +33,10 @@ TEST(LanguageTable, EachLanguageHasATableWhoseKeysAreEnglishTexts) {
   ASSERT_TRUE(en.open(QIODevice::ReadOnly));
   QJsonObject english = QJsonDocument::fromJson(en.readAll()).object();
   EXPECT_GT(english.size(), 100);
-  for (auto it = english.begin(); it != english.end(); ++it) EXPECT_EQ(it.value().toString(), it.key());
+  // English texts are their own keys; a word key ("Clone_v") has its English text.
+  for (auto it = english.begin(); it != english.end(); ++it) {
+    if (!it.key().contains(QLatin1Char('_'))) EXPECT_EQ(it.value().toString(), it.key());
+  }
   for (const QString& code : languageCodes()) {
     QFile f(":/strings/" + code + ".json");
     ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << code.toStdString();

@@ -18,6 +18,7 @@
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
+#include "ViewController/Main/Top/View/UnlockBitLockerTipsView.h"
 #include "View/HighLightButton.h"
 
 namespace {
@@ -246,6 +247,18 @@ TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThr
   click(main, row(main, "STICK"));
   EXPECT_FALSE(main->cloneButton()->state());
   EXPECT_FALSE(defaults.get(DefaultsKeys::isSelectedBottomList));
+}
+
+TEST_F(MainWindowOnDemo, AFailedBitLockerMountShowsTheFailureStripOverTheWindow) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  center.post("bitLockerNFSMoutFailed");
+  UnlockBitLockerFailedTipsView* strip = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (strip = main->findChild<UnlockBitLockerFailedTipsView*>()) != nullptr; },
+                              2000));
+  EXPECT_TRUE(strip->isVisible());
+  EXPECT_EQ(strip->contentLabel()->text(), "Please turn off BitLocker protection for this volume first.");
+  EXPECT_EQ(strip->geometry().bottom() + 1, main->height() - UnlockBitLockerFailedTipsView::kBottomGap);
 }
 
 TEST_F(MainWindowOnDemo, ClosingWhileATaskRunsAsksThroughTheConfirmExitRoad) {

@@ -2,8 +2,11 @@
 // by mkntfs is served, written and renamed through the NFS share by a
 // user-space client, and read back with the ntfs-3g tools after the service
 // let it go.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,6 +19,11 @@
 #include "mac_ntfs/app/ntfs_server.h"
 #include "support/MacsimMachine.h"
 #include "support/NfsShare.h"
+#include "support/TempDir.h"
+
+extern "C" {
+#include <nfsc/libnfs.h>
+}
 
 using namespace std::chrono_literals;
 using vctest::MacsimMachine;
@@ -108,4 +116,87 @@ TEST(NtfsServerEndToEnd, LabelsWithShellTextAreServedWithoutRunningAnything) {
   ASSERT_TRUE(eventually([&] { return gone(share->pid); }));
   EXPECT_EQ(server.stop(), 0);
   EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
+namespace {
+
+// One end of a pipe pair between the test and its NFS client's process.
+bool waitByte(int fd, std::chrono::seconds limit) {
+  pollfd p{fd, POLLIN, 0};
+  char c;
+  return ::poll(&p, 1, int(std::chrono::milliseconds(limit).count())) == 1 && ::read(fd, &c, 1) == 1;
+}
+
+bool sendByte(int fd) { return ::write(fd, "x", 1) == 1; }
+
+}  // namespace
+
+// Busy is what the NFS app measures: a client holding the share, or written
+// data not yet on the partition. The system's tools ask the service before
+// they eject the disk or mount the served partition again.
+TEST(NtfsServerEndToEnd, AShareInUseRefusesEjectAndStopAndIsNeverMountedTwice) {
+  MacsimMachine machine;
+  const std::string logs = machine.path("Logs");
+  NTFSServer server(appPath());
+  ASSERT_EQ(server.start(logs, 1), 0);
+  ASSERT_TRUE(server.driver_events()->registered());
+  MountResult r = server.mount("disk2s4", "External Disk", "Windows Data", "disk2", nullptr);
+  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {logs + "/qmx_nfs_disk2s4.log"});
+  auto share = NfsShare::find(logs, "disk2s4");
+  ASSERT_TRUE(share);
+
+  // A native mount of the served partition is refused; others are not.
+  auto again = machine.run("diskutil", {"mount", "disk2s4"});
+  EXPECT_NE(again.exitStatus, 0);
+  EXPECT_NE(again.out.find("Mounting is blocked."), std::string::npos) << again.out;
+  ASSERT_EQ(machine.run("diskutil", {"unmount", "disk2s3"}).exitStatus, 0);
+  EXPECT_EQ(machine.run("diskutil", {"mount", "disk2s3"}).exitStatus, 0);
+  EXPECT_EQ(server.status("disk2s4"), 0);
+
+  // A client in the middle of writing a file.
+  int ready[2], go[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const std::string half(1 << 20, 'a');
+  std::atomic<bool> written{false};
+  std::thread client([&] {
+    written = share->client([&](nfs_context* nfs) {
+      nfsfh* fh = nullptr;
+      if (nfs_create(nfs, "/open.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644, &fh) != 0) return false;
+      bool ok = nfs_pwrite(nfs, fh, 0, half.size(), half.data()) == int(half.size()) && sendByte(ready[1]) &&
+                waitByte(go[0], 120s) && nfs_pwrite(nfs, fh, half.size(), half.size(), half.data()) == int(half.size());
+      return nfs_fsync(nfs, fh) == 0 && nfs_close(nfs, fh) == 0 && ok;
+    });
+  });
+  ASSERT_TRUE(waitByte(ready[0], 120s));
+  EXPECT_EQ(server.status("disk2s4"), 1);
+  auto eject = machine.run("diskutil", {"eject", "disk2"});
+  EXPECT_NE(eject.exitStatus, 0);
+  EXPECT_NE(eject.out.find("Ejecting is blocked."), std::string::npos) << eject.out;
+  EXPECT_EQ(server.stop(), 1);
+  EXPECT_TRUE(server.is_served("disk2s4"));
+  sendByte(go[1]);
+  client.join();
+  for (int fd : {ready[0], ready[1], go[0], go[1]}) ::close(fd);
+  ASSERT_TRUE(written);
+
+  // The client is gone and its data reached the partition: idle, and the
+  // disk may go. The NFS app hears that its device disappeared and lets the
+  // volume go cleanly.
+  EXPECT_TRUE(eventually([&] { return server.status("disk2s4") == 0; }, 30s));
+  auto window = machine.window("/dev/disk2s4");
+  ASSERT_TRUE(window);
+  eject = machine.run("diskutil", {"eject", "disk2"});
+  EXPECT_EQ(eject.exitStatus, 0) << eject.out;
+  EXPECT_FALSE(server.is_served("disk2s4"));
+  ASSERT_TRUE(eventually([&] { return gone(share->pid); }));
+  EXPECT_EQ(server.stop(), 0);
+
+  vctest::TempDir dir;
+  const std::string copy = dir / "ntfs.img";
+  ASSERT_TRUE(vctest::copyWindow(*window, copy));
+  EXPECT_EQ(vctest::toolOutput("ntfscat", {copy, "open.bin"}), half + half);
+  int status = -1;
+  std::string fix = vctest::toolOutput("ntfsfix", {"-n", copy}, &status);
+  EXPECT_EQ(status, 0) << fix;
 }

@@ -9,7 +9,11 @@ namespace vctest {
 
 bool copyWindow(const MacsimMachine& machine, const std::string& devicePath, const std::string& out) {
   auto w = machine.window(devicePath);
-  if (!w) return false;
+  return w && copyWindow(*w, out);
+}
+
+bool copyWindow(const vc::DeviceWindow& window, const std::string& out) {
+  const auto* w = &window;
   int in = ::open(w->backingPath.c_str(), O_RDONLY | O_CLOEXEC);
   int to = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   std::vector<char> buf(1 << 20);

@@ -157,6 +157,8 @@ std::optional<TwkNfsVolumeInfo> TwkNfsServerService::getNtfsVolumeInfo(const std
   return v;
 }
 
+bool TwkNfsServerService::isServing(const std::string& identifier) { return server_->is_served(identifier); }
+
 int32_t TwkNfsServerService::getNfsVolumeStatus(const std::string& identifier) {
   int s = server_->status(identifier);
   return s == 0 || s == 1 ? s : -1;

@@ -38,6 +38,7 @@ class TwkNfsServerService final : public TwkNfsService {
   std::optional<TwkNfsVolumeInfo> getNtfsVolumeInfo(const std::string& identifier) override;
   int32_t getNfsVolumeStatus(const std::string& identifier) override;
   void setNfsUnMountCallBack(UnmountCallback callback) override;
+  bool isServing(const std::string& identifier) override;
 
   // The server's mount code as the service's error code.
   static int64_t mountCode(int serverCode);

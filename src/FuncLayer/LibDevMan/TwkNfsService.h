@@ -73,6 +73,8 @@ class TwkNfsService {
   // were released (or no server runs), 1 when a served partition is busy or
   // failed to unmount. Blocks until the server has answered.
   virtual int32_t stop_nfs_service() { return 0; }
+  // The service still holds `identifier` (its NFS app has not let it go yet).
+  virtual bool isServing(const std::string& /*identifier*/) { return false; }
 
   // The process's service (never null).
   static std::shared_ptr<TwkNfsService> sharedInstance();

@@ -207,6 +207,9 @@ void NtfsNfsModule::disableNtfsWrite(const std::optional<std::string>& volume) {
     int64_t r = nfs->unmountNfsVolume(*volume);
     OcLog::Info("disableWriteResult: " + std::to_string(r));
     if (r == 0) {
+      // The NFS app writes the volume back and lets it go after the unmount;
+      // until then the system refuses to mount it (and must: two writers).
+      for (int i = 0; i < 600 && nfs->isServing(*volume); ++i) services_.sleep(std::chrono::milliseconds(100));
       if (services_.nativeMount(*volume)) refreshVolume(*volume, kUpdateMounted);
       else OcLog::Info("system mount " + *volume + " failed");
     }

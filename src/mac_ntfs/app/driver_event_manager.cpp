@@ -4,15 +4,26 @@
 
 DriverEventManager::~DriverEventManager() { stop(); }
 
-void DriverEventManager::start() {
-  std::lock_guard lock(lock_);
-  if (running_) return;
-  running_ = true;
-  thread_ = std::thread([this] { run(); });
+void DriverEventManager::start(const std::string& sessionFolder) {
+  {
+    std::lock_guard lock(lock_);
+    if (running_) return;
+    running_ = true;
+    thread_ = std::thread([this] { run(); });
+  }
+  using Event = vc::DiskArbitrationSession::Event;
+  registered_ = session_.start(
+      [this](Event kind, const std::string& name) {
+        return post(kind == Event::Mount ? 0 : kind == Event::Eject ? 1 : 2, name, true);
+      },
+      sessionFolder);
 }
 
 void DriverEventManager::stop() {
   std::printf("NtfsDriveInterceptor::stop\n");
+  // A question the session is answering is finished by the run loop first.
+  session_.stop();
+  registered_ = false;
   {
     std::lock_guard lock(lock_);
     running_ = false;

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
@@ -133,4 +135,32 @@ bool NfsExport::exportUnmounted() const {
   return listed(vc::Paths::macsimRoot() + "/nfsunmounts", mountPoint_, port_);
 }
 
-bool NfsExport::busy() const { return false; }
+namespace {
+
+// Connections of NFS clients to `port`: ESTABLISHED lines of the kernel's
+// TCP tables of this process's network (the app's own, where only the share
+// listens) whose local port it is.
+int clientsOn(int port) {
+  int count = 0;
+  for (const char* table : {"/proc/self/net/tcp", "/proc/self/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the header
+    while (std::getline(in, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      if (!(fields >> slot >> local >> remote >> state) || state != "01") continue;
+      auto colon = local.rfind(':');
+      if (colon == std::string::npos) continue;
+      if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == port) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+// In use: a client holds the share (its mount of the export keeps a
+// connection to the NFS port for as long as it lasts), or written data is
+// still on its way to the partition.
+bool NfsExport::busy() const { return clientsOn(port_) > 0 || !volume_.settled(); }

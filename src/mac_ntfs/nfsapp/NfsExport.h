@@ -28,7 +28,8 @@ class NfsExport {
   bool exportMounted() const;
   // The machine's NFS mount of this export was made and then taken off.
   bool exportUnmounted() const;
-  // A program on the machine holds a file of the volume open.
+  // The served file system is in use: a client holds the share, or written
+  // data has not reached the partition yet.
   bool busy() const;
   std::string exportPath() const;
 

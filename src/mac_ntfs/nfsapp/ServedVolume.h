@@ -22,6 +22,8 @@ class ServedVolume {
   void close();
   std::string folder() const { return std::string(kWorkFolder) + "/export"; }
   bool open() const { return ntfs_.pid() > 0; }
+  // No write is on its way from ntfs-3g to the partition.
+  bool settled() const { return !window_ || window_->settled(); }
 
  private:
   int32_t openBacking(const nfsproto::MessageMount& message, std::unique_ptr<VolumeBacking>& backing);

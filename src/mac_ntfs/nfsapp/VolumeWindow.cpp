@@ -1,4 +1,4 @@
-#define FUSE_USE_VERSION 31
+#define FUSE_USE_VERSION 312
 #include "mac_ntfs/nfsapp/VolumeWindow.h"
 
 #include <fcntl.h>
@@ -6,12 +6,28 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <vector>
+
+struct VolumeWindow::Writing {
+  explicit Writing(VolumeWindow& w) : window(w) { ++window.writing_; }
+  ~Writing() { --window.writing_; }
+  VolumeWindow& window;
+};
 
 namespace {
 
 constexpr const char* kName = "/volume";
+constexpr auto kWriteBackPeriod = std::chrono::milliseconds(500);
+
+// Hands the kernel's cached writes of the window to this process (and so to
+// the backing); with `wait`, returns when they have all been served.
+bool writeBack(int fd, bool wait) {
+  unsigned flags = SYNC_FILE_RANGE_WRITE;
+  if (wait) flags |= SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WAIT_AFTER;
+  return ::sync_file_range(fd, 0, 0, flags) == 0;
+}
 
 class PlainWindow final : public VolumeBacking {
  public:
@@ -45,7 +61,8 @@ class PlainWindow final : public VolumeBacking {
   uint64_t length_;
 };
 
-VolumeBacking& backingOf() { return *static_cast<VolumeBacking*>(fuse_get_context()->private_data); }
+VolumeWindow& windowOf() { return *static_cast<VolumeWindow*>(fuse_get_context()->private_data); }
+VolumeBacking& backingOf() { return windowOf().backing(); }
 
 int getattrOp(const char* path, struct stat* st, fuse_file_info*) {
   std::memset(st, 0, sizeof *st);
@@ -63,9 +80,24 @@ int getattrOp(const char* path, struct stat* st, fuse_file_info*) {
 
 int openOp(const char* path, fuse_file_info* fi) {
   if (std::strcmp(path, kName) != 0) return -ENOENT;
-  fi->direct_io = 1;
+  // Only this process changes the bytes behind the window, so the kernel
+  // may keep its pages between opens.
+  fi->keep_cache = 1;
   return 0;
 }
+
+void* initOp(fuse_conn_info* conn, fuse_config* cfg) {
+  if (conn->capable & FUSE_CAP_WRITEBACK_CACHE) conn->want |= FUSE_CAP_WRITEBACK_CACHE;
+  conn->max_write = 1u << 20;
+  conn->max_readahead = 1u << 20;
+  cfg->kernel_cache = 1;
+  cfg->attr_timeout = 3600;
+  cfg->entry_timeout = 3600;
+  return fuse_get_context()->private_data;
+}
+
+// The kernel keeps times itself with the write-back cache and may send them.
+int utimensOp(const char*, const struct timespec*, fuse_file_info*) { return 0; }
 
 int readOp(const char*, char* buf, size_t size, off_t offset, fuse_file_info*) {
   uint64_t total = backingOf().size();
@@ -76,6 +108,7 @@ int readOp(const char*, char* buf, size_t size, off_t offset, fuse_file_info*) {
 
 int writeOp(const char*, const char* buf, size_t size, off_t offset, fuse_file_info*) {
   if (offset < 0) return -EINVAL;
+  VolumeWindow::Writing writing(windowOf());
   return backingOf().write(buf, size, uint64_t(offset)) ? int(size) : -EIO;
 }
 
@@ -112,6 +145,8 @@ bool VolumeWindow::start(const std::string& folder) {
     o.fsync = fsyncOp;
     o.truncate = truncateOp;
     o.readdir = readdirOp;
+    o.init = initOp;
+    o.utimens = utimensOp;
     return o;
   }();
   folder_ = folder;
@@ -119,19 +154,52 @@ bool VolumeWindow::start(const std::string& folder) {
   std::vector<char*> argv;
   for (auto& a : argText) argv.push_back(a.data());
   fuse_args args = FUSE_ARGS_INIT(int(argv.size()), argv.data());
-  fuse_ = fuse_new(&args, &ops, sizeof ops, backing_.get());
+  fuse_ = fuse_new(&args, &ops, sizeof ops, this);
   if (!fuse_) return false;
   if (fuse_mount(fuse_, folder.c_str()) != 0) {
     fuse_destroy(fuse_);
     fuse_ = nullptr;
     return false;
   }
-  loop_ = std::thread([f = fuse_] { fuse_loop(f); });
+  loop_ = std::thread([f = fuse_] {
+    fuse_loop_config* config = fuse_loop_cfg_create();
+    fuse_loop_cfg_set_max_threads(config, 4);
+    fuse_loop_cfg_set_idle_threads(config, 4);
+    fuse_loop_mt(f, config);
+    fuse_loop_cfg_destroy(config);
+  });
+  own_ = ::open(file().c_str(), O_RDWR | O_CLOEXEC);
+  if (own_ >= 0) writeBack_ = std::thread([this] { writeBackLoop(); });
   return true;
+}
+
+void VolumeWindow::writeBackLoop() {
+  std::unique_lock lock(lock_);
+  while (!wake_.wait_for(lock, kWriteBackPeriod, [&] { return stopping_; })) {
+    lock.unlock();
+    writeBack(own_, false);
+    lock.lock();
+  }
+}
+
+bool VolumeWindow::settled() {
+  if (own_ >= 0 && !writeBack(own_, true)) return false;
+  return writing_ == 0;
 }
 
 void VolumeWindow::stop() {
   if (!fuse_) return;
+  {
+    std::lock_guard lock(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (writeBack_.joinable()) writeBack_.join();
+  if (own_ >= 0) {
+    writeBack(own_, true);
+    ::close(own_);
+    own_ = -1;
+  }
   fuse_exit(fuse_);
   fuse_unmount(fuse_);
   if (loop_.joinable()) loop_.join();

@@ -6,11 +6,23 @@
 // decrypted on read and encrypted on write. Every read and write is bounded
 // by the volume's size.
 //
-// Threads: the FUSE loop runs on a thread of its own from start() to stop().
+// ntfs-3g reads and writes its device in 4 KiB pieces, several per 4 KiB of
+// file data (MFT record, index, bitmap), so the window lets the kernel keep
+// its pages (write-back cache): those pieces cost no round trip to this
+// process, and what reaches the backing comes in large writes. A write-back
+// pass every half second hands the cached writes on to the backing, ntfs-3g's
+// fsync and close of the device write everything back, and stop() does too
+// before it flushes the backing.
+//
+// Threads: the FUSE loop runs on threads of its own from start() to stop();
+// settled() may be asked from any thread meanwhile.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -39,10 +51,24 @@ class VolumeWindow {
   void stop();
   std::string file() const { return folder_ + "/volume"; }
   VolumeBacking& backing() { return *backing_; }
+  // True when no write is on its way to the backing: none is being served
+  // and the kernel holds no cached write of the window (those it held are
+  // handed on first, so this waits for them).
+  bool settled();
+
+  // The FUSE operations' side.
+  struct Writing;
 
  private:
+  void writeBackLoop();
   std::unique_ptr<VolumeBacking> backing_;
   std::string folder_;
   struct fuse* fuse_ = nullptr;
   std::thread loop_;
+  int own_ = -1;  // the window opened by this process, for the write-back
+  std::atomic<int> writing_{0};
+  std::mutex lock_;  // guards stopping_
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  std::thread writeBack_;
 };

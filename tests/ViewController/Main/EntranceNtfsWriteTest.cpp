@@ -14,6 +14,10 @@
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
 #include "View/TaskStopAnimationView.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
+#include "support/MacsimMachine.h"
 #include "ViewController/ExtensionConflict/VC/ExtensionConflictViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceNtfsWriteRow.h"
 
@@ -262,4 +266,51 @@ TEST(EntranceNtfsWrite, AnAnswerAfterTheRowHasGoneIsDropped) {
   EXPECT_EQ(r.s.count(NotificationName::sideBarRemoveMaskView), 1);  // the sidebar is never left covered
 }
 
+// On the demo machine: the real device model finds the NTFS volume's disk
+// for the enable, and the real BitLocker check refuses a volume that is not
+// BitLocker, so its unlock would ask for a credential.
+TEST(EntranceRowsOnMacsim, TheDemoNtfsVolumeIsServedOnItsOwnDiskAndIsNoBitLockerVolume) {
+  vctest::MacsimMachine machine;
+  auto device = std::make_shared<DeviceModule>();
+  device->InitEnv();
+  std::shared_ptr<UIVolumeEntry> ntfs;
+  std::optional<UIDiskEntry> holder;
+  for (const auto& d : device->GetAllDiskInfo()) {
+    for (const auto& v : d.pArrVolume) {
+      if (v.filesystemName.value_or("").find("NTFS") != std::string::npos) {
+        ntfs = std::make_shared<UIVolumeEntry>(v);
+        holder = d;
+      }
+    }
+  }
+  ASSERT_TRUE(ntfs);
+  TestHost host;
+  host.volume = ntfs;
+  ServicesUnderTest s;
+  EntranceServices services = EntranceServices::standard(device);
+  services.center = &s.center;
+  services.defaults = &s.defaults;
+  services.presenter = &s.presenter;
+  RecordingNtfs port;
+  {
+    EntranceNtfsWriteRow row(host, services, port);
+    host.place(row.getNTFSWriteEntranceRowView());
+    EXPECT_EQ(row.ntfsWriteEntranceRowView()->buttonTitle().toStdString(), "Enable Write");
+    click(row.ntfsWriteEntranceRowView()->clickButton());
+    ASSERT_TRUE(waitUntil([&] { return port.enabled.size() == 1; }));
+    EXPECT_EQ(port.enabled[0], (std::vector<std::string>{*ntfs->diskIdentifier, ntfs->volumeName.value_or(""),
+                                                         *holder->diskIdentifier, holder->diskName.value_or(""), ""}));
+    ASSERT_TRUE(waitUntil([&] { return host.disk != nullptr; }));
+    EXPECT_EQ(host.disk->diskIdentifier, holder->diskIdentifier);
+  }
+  TaskModule tasks;
+  tasks.SetDeviceModule(device);
+  EntranceBitLockerTaskManager manager(tasks, s.center, device);
+  EntranceBitLockerRequest request;
+  request.volumeID = "/dev/" + *ntfs->diskIdentifier;
+  EXPECT_NE(manager.verifyPassword(request), 0);
+  device->UninitEnv();
+}
+
 }  // namespace
+

@@ -33,11 +33,13 @@
 #include "View/SideBarMaskView.h"
 #include "View/SystemCloseButton.h"
 #include "View/SystemControlButton.h"
-#include "ViewController/DiskFunction/DiskFunctionContainerViewController.h"
+#include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
+#include "ViewController/Main/MainVC/FeatureScreen.h"
 #include "ViewController/Main/Loading/RefreshDiskLoadingViewController.h"
 #include "ViewController/Main/Top/Model/RightMenuRules.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
+#include "ViewController/Main/Top/View/UnlockBitLockerTipsView.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
 
 namespace {
@@ -142,6 +144,8 @@ MainViewController::MainViewController(AppDelegate& app, QWidget* parent)
   on(NotificationName::removeSideBarMenu, [this](const vc::Notification&) { hop([this] { removeRightClickMenu(); }); });
   on(NotificationName::showLoadingError, [this](const vc::Notification&) { hop([this] { showLoadingError(); }); });
   on(NotificationName::foundBadDisk, [this](const vc::Notification&) { foundBadDisk(); });
+  on(NotificationName::bitLockerNFSMoutFailed,
+     [this](const vc::Notification&) { hop([this] { addUnlockBitLockerFailedTipsView(); }); });
   // The outline and its rows speak on the default centre.
   observers_.push_back(vc::NotificationCenter::defaultCenter().addObserver(
       NotificationName::leftMouseClickedMeunButtonInCell,
@@ -305,6 +309,8 @@ void MainViewController::addRefreshDiskLoadingView() {
   refreshDiskLoadingVC_->raise();
   refreshDiskLoadingVC_->startAnimation();
 }
+
+void MainViewController::addUnlockBitLockerFailedTipsView() { UnlockBitLockerFailedTipsView::showIn(this); }
 
 void MainViewController::removeRefreshDiskLoadingView() {
   refreshDiskLoadingVC_->stopAnimation();
@@ -522,13 +528,14 @@ void MainViewController::outlineViewSelectionDidChange() {
   if (!node) return;
   if (const auto* h = std::get_if<HeaderModelPtr>(node)) {
     if ((*h)->headerType == HeaderType::category) return;
-    auto* screen = new DiskFunctionContainerViewController((*h)->diskEntry, DiskType::disk);
+    auto* screen = new DiskFunctionContainerViewController((*h)->diskEntry, DiskType::disk, diskFunctionEnvironment());
     currentContentVC_ = screen;
     showScreen(screen);
     HomeInfo::sendClickDiskItem((*h)->diskEntry->isExternal ? "external disk" : "internal disk");
   } else {
     const RowModelPtr& r = std::get<RowModelPtr>(*node);
-    auto* screen = new DiskFunctionContainerViewController(r->volumeEntry, DiskType::volume);
+    auto* screen =
+        new DiskFunctionContainerViewController(r->volumeEntry, DiskType::volume, diskFunctionEnvironment());
     currentContentVC_ = screen;
     showScreen(screen);
     HomeInfo::sendClickDiskItem(r->volumeEntry->isExternal ? "external volume" : "internal volume");
@@ -541,6 +548,18 @@ void MainViewController::outlineViewSelectionDidChange() {
   defaults->set(DefaultsKeys::isSelectedDisk, false);
   sideBarRightClickMenu_->hide();
   releaseCloneDisks();
+}
+
+DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
+  DiskFunctionEnvironment env;
+  const AppEnvironment& app = app_.environment();
+  env.center = app.center;
+  env.defaults = app.defaults;
+  env.storyboard = app.storyboard;
+  env.taskModule = app_.taskModule();
+  AppDelegate* delegate = &app_;
+  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  return env;
 }
 
 void MainViewController::bottomButtonClicked(AbilityButton* sender) {

@@ -41,7 +41,7 @@
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"
 #include "View/SideBarOutlineView.h"
-#include "ViewController/DiskFunction/DiskFunctionContainerViewController.h"
+#include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Top/Model/SidebarModels.h"
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
 
@@ -108,6 +108,8 @@ class MainViewController : public vc::kit::View,
   void sideBarRemoveMaskView();
   void addRefreshDiskLoadingView();
   void removeRefreshDiskLoadingView();
+  // After a failed BitLocker mount: a strip that fades away by itself.
+  void addUnlockBitLockerFailedTipsView();
 
   // --- window buttons and texts -----------------------------------------------
   void closeMainWindow();
@@ -127,6 +129,8 @@ class MainViewController : public vc::kit::View,
   void clickedSideBarMenuView(SideBarRightClickMenuView* view, const SidebarItem& diskItem,
                               SideBarRightClickMenuActionType actionType) override;
   void removeRightClickMenu();
+  // What the disk and volume screens work with.
+  DiskFunctionEnvironment diskFunctionEnvironment() const;
   // The right-click operations (none while there is no task module).
   DiskMenuOperations* operations();
 

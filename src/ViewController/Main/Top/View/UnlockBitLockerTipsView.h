@@ -17,7 +17,7 @@
 #include "Kit/Scheduler.h"
 #include "Kit/View.h"
 
-class HighLightButton;
+#include "View/HighLightButton.h"
 
 class UnlockBitLockerTipsViewDelegate {
  public:

@@ -52,6 +52,19 @@ EntranceBitLockerRow::~EntranceBitLockerRow() {
   }
 }
 
+void EntranceBitLockerRow::useRowViews(FunctionEntranceRowView* turnOff, FunctionEntranceRowView* unlock) {
+  auto swap = [](QPointer<FunctionEntranceRowView>& mine, FunctionEntranceRowView* given) {
+    if (!given || given == mine) return false;
+    if (mine && !mine->parentWidget()) delete mine.data();
+    mine = given;
+    return true;
+  };
+  if (turnOffRow_) turnOffRow_->clickButton()->removeEventFilter(this);
+  swap(turnOffRow_, turnOff);
+  swap(unlockRow_, unlock);
+  turnOffRow_->clickButton()->installEventFilter(this);
+}
+
 // --- rows --------------------------------------------------------------------------
 
 bool EntranceBitLockerRow::isUnlocked() const {

@@ -61,6 +61,9 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
   FunctionEntranceRowView* getDiskUnlockEntranceRowView();
   FunctionEntranceRowView* diskTurnOffEntranceRowView() const { return turnOffRow_; }
   FunctionEntranceRowView* diskUnlockEntranceRowView() const { return unlockRow_; }
+  // Drives `turnOff` and `unlock` (a page's own rows; either may be null)
+  // in place of the rows made here.
+  void useRowViews(FunctionEntranceRowView* turnOff, FunctionEntranceRowView* unlock);
   void setButtonTitleFromVluomeState();
   bool isUnlocked() const;
 

@@ -45,6 +45,16 @@ EntranceNtfsWriteRow::~EntranceNtfsWriteRow() {
   if (row_ && !row_->parentWidget()) delete row_.data();
 }
 
+void EntranceNtfsWriteRow::useRowView(FunctionEntranceRowView* row) {
+  if (!row || row == row_) return;
+  if (row_) {
+    row_->clickButton()->removeEventFilter(this);
+    if (!row_->parentWidget()) delete row_.data();
+  }
+  row_ = row;
+  row_->clickButton()->installEventFilter(this);
+}
+
 void EntranceNtfsWriteRow::changeTextDisplay() {
   readOnlyNTFS_ = localize("NTFS volume is read-only");
   readWriteNTFS_ = localize("NTFS volume is readable & writable");

@@ -14,7 +14,8 @@
 // the error notice and leaves the row as it was. A volume whose disk has
 // left the device model enables nothing: the page shows its empty state.
 //
-// The row view is made here; the page lays it out (and then owns it).
+// The row view is made here (or given by the page); the page lays it out
+// and then owns it.
 //
 // Threads: main thread, except the two animation calls (any thread). The
 // module's answers arrive on its threads and move to the main thread;
@@ -49,6 +50,8 @@ class EntranceNtfsWriteRow : public QObject {
   // Prepares the row from the page's volume record and returns it.
   FunctionEntranceRowView* getNTFSWriteEntranceRowView();
   FunctionEntranceRowView* ntfsWriteEntranceRowView() const { return row_; }
+  // Drives `row` (a page's own) in place of the row made here.
+  void useRowView(FunctionEntranceRowView* row);
   void updateNtfsButtonDesc(bool isEnable);
   void startNTFSConvertAnimation();
   void stopNTFSConvertAnimation();

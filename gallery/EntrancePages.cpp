@@ -1,0 +1,151 @@
+// The function entrance page for each kind of selection, on the demo
+// machine with the real device model's records: the system disk, an
+// external GPT disk, an MBR stick, the system volume, a data volume, FAT32
+// (with the first run's double-click tip), exFAT, NTFS, a locked BitLocker
+// volume, and the empty page of a device that left the model.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "App/Defaults.h"
+#include "DemoMachine.h"
+#include "GalleryRegistry.h"
+#include "Kit/Simulate.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
+#include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
+
+namespace {
+
+const std::vector<UIDiskEntry>& records() {
+  static std::vector<UIDiskEntry> list;
+  static bool read = false;
+  if (!read && !demoMachine().isEmpty()) {
+    read = true;
+    DeviceModule device;
+    list = device.GetAllDiskInfoResume();
+  }
+  return list;
+}
+
+std::shared_ptr<const UIDiskEntry> disk(const std::string& id) {
+  for (const UIDiskEntry& d : records())
+    if (d.diskIdentifier == id) return std::make_shared<const UIDiskEntry>(d);
+  return nullptr;
+}
+
+std::optional<UIVolumeEntry> volume(const std::string& name) {
+  for (const UIDiskEntry& d : records())
+    for (const UIVolumeEntry& v : d.pArrVolume)
+      if (v.volumeName == name) return v;
+  return std::nullopt;
+}
+
+using PageStep = std::function<void(DiskFunctionEntranceViewController&)>;
+
+// The page grabbed once its first build and the health values have settled
+// (and `before` has run on it).
+QImage grab(DiskFunctionContainerViewController& container, const PageStep& before = {}) {
+  container.show();
+  QElapsedTimer clock;
+  clock.start();
+  DiskFunctionEntranceViewController* page = container.diskFunctionEntranceVC();
+  FunctionEntranceRowView* health = page->rowView(EntranceLayout::Row::diskHealth);
+  while (clock.elapsed() < 300 ||
+         (page->isHealthTimerRunning() && !health->titleLabel()->toolTip().contains(QLatin1Char('(')) &&
+          clock.elapsed() < 5000)) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  if (before) {
+    before(*page);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  }
+  QImage shot = container.grab().toImage();
+  container.hide();
+  return shot;
+}
+
+QImage pageOf(std::function<std::unique_ptr<DiskFunctionContainerViewController>(const DiskFunctionEnvironment&)> make,
+              bool firstRun = false, const PageStep& before = {}) {
+  vc::UserDefaults store(nullptr);
+  Defaults defaults(store);
+  defaults.set(DefaultsKeys::isAppFirstLaunch, firstRun);
+  vc::NotificationCenter center;
+  DiskFunctionEnvironment env;
+  env.defaults = &defaults;
+  env.center = &center;
+  std::unique_ptr<DiskFunctionContainerViewController> container = make(env);
+  return container ? grab(*container, before) : QImage();
+}
+
+QImage diskPage(const std::string& id) {
+  return pageOf([id](const DiskFunctionEnvironment& env) -> std::unique_ptr<DiskFunctionContainerViewController> {
+    auto d = disk(id);
+    if (!d) return nullptr;
+    return std::make_unique<DiskFunctionContainerViewController>(d, DiskType::disk, env);
+  });
+}
+
+QImage volumePage(const std::string& name, bool firstRun = false,
+                  std::function<void(UIVolumeEntry&)> change = {}, const PageStep& before = {}) {
+  return pageOf(
+      [name, change](const DiskFunctionEnvironment& env) -> std::unique_ptr<DiskFunctionContainerViewController> {
+        std::optional<UIVolumeEntry> v = volume(name);
+        if (!v) return nullptr;
+        if (change) change(*v);
+        return std::make_unique<DiskFunctionContainerViewController>(std::make_shared<const UIVolumeEntry>(*v),
+                                                                     DiskType::volume, env);
+      },
+      firstRun, before);
+}
+
+// The stick's partition as the device model records a BitLocker volume.
+void asBitLocker(UIVolumeEntry& v, int32_t status) {
+  v.volumeName = "BITLOCKED";
+  v.filesystemName = "BitLocker";
+  v.mountPoint = status == UIVolumeEntry::kMountedByNfsService ? "/Volumes/BITLOCKED" : "";
+  v.mountStatus = status;
+  v.totalContainerSize = 0;
+  v.pArrFunc = {7};
+}
+
+GalleryRegistration entrancePages([](GalleryRegistry& r) {
+  r.addImage(QStringLiteral("main/FunctionEntrance/systemDisk"), [] { return diskPage("disk0"); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/externalDisk"), [] { return diskPage("disk2"); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/mbrStick"), [] { return diskPage("disk3"); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/apfsSystemVolume"), [] { return volumePage("Macintosh HD"); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/apfsDataVolume"), [] { return volumePage("Macintosh HD - Data"); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/fat32VolumeFirstRun"), [] { return volumePage("WINDATA", true); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/exfatVolume"), [] { return volumePage("Photos 2024"); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/ntfsVolume"), [] { return volumePage("Windows Data"); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/lockedBitLockerVolume"), [] {
+    // The stick's partition as the device model records a locked BitLocker volume.
+    return volumePage("STICK", false, [](UIVolumeEntry& v) {
+      v.volumeName = "BITLOCKED";
+      v.filesystemName = "BitLocker";
+      v.mountPoint = "";
+      v.mountStatus = UIVolumeEntry::kNotMounted;
+      v.totalContainerSize = 0;
+      v.pArrFunc = {7};
+    });
+  });
+  r.addImage(QStringLiteral("main/FunctionEntrance/unlockedBitLockerVolume"), [] {
+    return volumePage("STICK", false, [](UIVolumeEntry& v) { asBitLocker(v, UIVolumeEntry::kMountedByNfsService); });
+  });
+  r.addImage(QStringLiteral("main/FunctionEntrance/lockedBitLockerVolumeTipStrip"), [] {
+    return volumePage(
+        "STICK", false, [](UIVolumeEntry& v) { asBitLocker(v, UIVolumeEntry::kNotMounted); },
+        [](DiskFunctionEntranceViewController& page) {
+          vc::kit::Simulate::click(page.rowView(EntranceLayout::Row::diskTurnOff)->unlockButton());
+        });
+  });
+  r.addImage(QStringLiteral("main/FunctionEntrance/deviceLeftTheModel"), [] {
+    return pageOf([](const DiskFunctionEnvironment& env) {
+      return std::make_unique<DiskFunctionContainerViewController>(std::shared_ptr<const UIDiskEntry>(), DiskType::disk,
+                                                                   env);
+    });
+  });
+});
+
+}  // namespace

@@ -1,0 +1,203 @@
+#include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
+
+#include <QThread>
+
+#include "App/Defaults.h"
+#include "App/NotificationNames.h"
+#include "App/StepJump.h"
+#include "App/UserInfoKeys.h"
+#include "Kit/Nib.h"
+#include "Kit/Scheduler.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
+
+DiskFunctionContainerViewController::DiskFunctionContainerViewController(DiskType diskType,
+                                                                         const DiskFunctionEnvironment& environment,
+                                                                         QWidget* parent)
+    : vc::kit::View(parent), env_(environment.resolved()), diskType_(diskType) {
+  setObjectName(QStringLiteral("DiskFunctionContainerViewController"));
+  resize(kWidth, kHeight);
+  // The conversion screens are made once and live with the container.
+  for (const char* name : {"Fat2ExFatConvertViewController", "Fat2ExFatConvertSuccessViewController",
+                           "Fat2ExFatConvertFailedViewController"}) {
+    if (QWidget* screen = makeStepScreen(name)) fat2ExFatScreens_.emplace_back(screen);
+  }
+}
+
+DiskFunctionContainerViewController::DiskFunctionContainerViewController(
+    std::shared_ptr<const UIDiskEntry> diskEntry, DiskType diskType, const DiskFunctionEnvironment& environment,
+    QWidget* parent)
+    : DiskFunctionContainerViewController(diskType, environment, parent) {
+  diskEntry_ = std::move(diskEntry);
+  viewDidLoad();
+}
+
+DiskFunctionContainerViewController::DiskFunctionContainerViewController(
+    std::shared_ptr<const UIVolumeEntry> volumeEntry, DiskType diskType, const DiskFunctionEnvironment& environment,
+    QWidget* parent)
+    : DiskFunctionContainerViewController(diskType, environment, parent) {
+  volumeEntry_ = std::move(volumeEntry);
+  viewDidLoad();
+}
+
+DiskFunctionContainerViewController::~DiskFunctionContainerViewController() {
+  observers_.clear();
+  slide_.reset();
+}
+
+void DiskFunctionContainerViewController::viewDidLoad() {
+  page_ = diskType_ == DiskType::disk ? new DiskFunctionEntranceViewController(diskEntry_, DiskType::disk, env_, this)
+                                      : new DiskFunctionEntranceViewController(volumeEntry_, DiskType::volume, env_, this);
+  page_->setGeometry(rect());
+  children_.emplace_back(page_);
+  page_->show();
+
+  // The posters post on the main thread; observers run in the post.
+  vc::NotificationCenter& center = *env_.center;
+  QPointer<DiskFunctionContainerViewController> self(this);
+  auto on = [&](const char* name, void (DiskFunctionContainerViewController::*handler)(const vc::Notification&)) {
+    observers_.push_back(center.addObserver(name, [self, handler](const vc::Notification& n) {
+      if (self && QThread::currentThread() == self->thread()) (self.data()->*handler)(n);
+    }));
+  };
+  on(NotificationName::diskFunctionEntranceAddNewVC, &DiskFunctionContainerViewController::diskFunctionEntranceAddNewVC);
+  on(NotificationName::fat2ExFatAskDiskFunctionContainerPushVC,
+     &DiskFunctionContainerViewController::fat2ExFatAskDiskFunctionContainerPushVC);
+  on(NotificationName::bitLockerFunctionContainerPushVC,
+     &DiskFunctionContainerViewController::bitLockerFunctionContainerPushVC);
+}
+
+QWidget* DiskFunctionContainerViewController::makeStepScreen(const char* className) {
+  std::unique_ptr<QObject> made = env_.storyboard->instantiate(QString::fromLatin1(kStoryboard),
+                                                               QString::fromLatin1(className));
+  auto* screen = qobject_cast<QWidget*>(made.get());
+  if (!screen) return nullptr;
+  made.release();
+  screen->setParent(this);
+  screen->hide();
+  return screen;
+}
+
+std::vector<QWidget*> DiskFunctionContainerViewController::childViewControllers() const {
+  std::vector<QWidget*> out;
+  for (const auto& c : children_) out.push_back(c.data());
+  return out;
+}
+
+QWidget* DiskFunctionContainerViewController::currentChild() const {
+  const size_t i = size_t(currentViewControllerIndex_);
+  return i < children_.size() ? children_[i].data() : nullptr;
+}
+
+void DiskFunctionContainerViewController::removeAllChildViewControllersExceptFirst() {
+  if (children_.size() < 2) return;
+  for (size_t i = children_.size() - 1; i >= 1; --i) {
+    QWidget* child = children_[i];
+    children_.pop_back();
+    if (!child) continue;
+    child->hide();
+    const bool kept = std::find(fat2ExFatScreens_.begin(), fat2ExFatScreens_.end(), child) != fat2ExFatScreens_.end();
+    if (!kept) child->deleteLater();  // the turn-off screens belong to the child list alone
+  }
+}
+
+void DiskFunctionContainerViewController::addChildViewController(DiskFunctionEntranceType type) {
+  removeAllChildViewControllersExceptFirst();
+  if (type == DiskFunctionEntranceType::diskTurnOff) addBitLockerViewController();
+  if (type == DiskFunctionEntranceType::diskFat2ExFat) addFat2ExFatPushViewController();
+}
+
+void DiskFunctionContainerViewController::addFat2ExFatPushViewController() {
+  for (const auto& screen : fat2ExFatScreens_) {
+    if (screen) children_.push_back(screen);
+  }
+}
+
+void DiskFunctionContainerViewController::addBitLockerViewController() {
+  for (const char* name : {"BitLockerConfirmViewController", "BitLockerTurnOffViewController",
+                           "BitLockerSuccessViewController", "BitLockerFailedViewController"}) {
+    if (QWidget* screen = makeStepScreen(name)) children_.emplace_back(screen);
+  }
+}
+
+void DiskFunctionContainerViewController::diskFunctionEntranceAddNewVC(const vc::Notification& notification) {
+  const std::string* raw = notification.get<std::string>(UserInfoKey::diskFunctionEntranceTypeKey);
+  if (!raw) return;
+  if (std::optional<DiskFunctionEntranceType> type = fromRawValue<DiskFunctionEntranceType>(*raw))
+    addChildViewController(*type);
+}
+
+void DiskFunctionContainerViewController::fat2ExFatAskDiskFunctionContainerPushVC(
+    const vc::Notification& notification) {
+  auto move = readStepJump<Fat2ExFatStepType>(notification);
+  if (!move) return;
+  transitionViewController(rawValue(move->first), rawValue(move->second));
+  scheduleEndOfFlowCheck(move->second == Fat2ExFatStepType::diskFunctionEntranceVC &&
+                         move->first != Fat2ExFatStepType::diskFunctionEntranceVC);
+}
+
+void DiskFunctionContainerViewController::bitLockerFunctionContainerPushVC(const vc::Notification& notification) {
+  auto move = readStepJump<BitLockerStepType>(notification);
+  if (!move) return;
+  transitionViewController(rawValue(move->first), rawValue(move->second));
+  using S = BitLockerStepType;
+  scheduleEndOfFlowCheck(move->second == S::BitLockerEntranceVC &&
+                         (move->first == S::BitLockerFailedVC || move->first == S::BitLockerSuccessVC ||
+                          move->first == S::BitLockerConfirmVC));
+}
+
+void DiskFunctionContainerViewController::scheduleEndOfFlowCheck(bool endsFlow) {
+  Defaults* defaults = env_.defaults;
+  vc::NotificationCenter* center = env_.center;
+  // The check runs even when the container has gone by then: the flow's
+  // end must reach the main window all the same.
+  env_.scheduler->after(kEndOfFlowDelay, nullptr, [endsFlow, defaults, center] {
+    if (!endsFlow) return;
+    defaults->set(DefaultsKeys::isTasking, false);
+    defaults->set(DefaultsKeys::taskingName, QString());
+    center->post(NotificationName::diskChanged);
+    center->post(NotificationName::sideBarRemoveMaskView);
+  });
+}
+
+void DiskFunctionContainerViewController::transitionViewController(int fromIndex, int toIndex) {
+  if (currentViewControllerIndex_ == toIndex) return;
+  const int last = int(children_.size()) - 1;
+  if (fromIndex > last || toIndex > last || fromIndex < 0 || toIndex < 0) return;
+  QWidget* from = children_[size_t(fromIndex)];
+  QWidget* to = children_[size_t(toIndex)];
+  if (!from || !to) return;
+  lastSlide_ = toIndex < fromIndex ? Slide::right : Slide::left;
+  currentViewControllerIndex_ = toIndex;
+  // The new child comes in from the side it slides from and takes the old
+  // one's place; the old one leaves on the other side and is hidden.
+  const int w = width();
+  const int sign = lastSlide_ == Slide::left ? 1 : -1;
+  if (slide_) slide_->stop();
+  for (const auto& c : children_) {
+    if (c && c != from && c != to) c->hide();
+  }
+  to->setGeometry(rect().translated(sign * w, 0));
+  to->show();
+  to->raise();
+  QPointer<QWidget> leaving(from), coming(to);
+  vc::kit::AnimationSpec spec;
+  spec.duration = kSlideDuration;
+  spec.curve = vc::kit::Curve::easeInEaseOut;
+  slide_ = std::make_unique<vc::kit::Animation>(
+      spec, this,
+      [leaving, coming, w, sign](double t) {
+        const int dx = int(std::lround(t * w)) * sign;
+        if (coming) coming->move(sign * w - dx, 0);
+        if (leaving && leaving != coming) leaving->move(-dx, 0);
+      },
+      [this, leaving, coming] {
+        if (leaving && leaving != coming && leaving != currentChild()) leaving->hide();
+        if (coming) coming->move(0, 0);
+      },
+      *env_.scheduler);
+}
+
+void DiskFunctionContainerViewController::resizeEvent(QResizeEvent* event) {
+  vc::kit::View::resizeEvent(event);
+  if (QWidget* shown = currentChild()) shown->setGeometry(rect());
+}
