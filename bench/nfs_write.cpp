@@ -117,8 +117,11 @@ int main(int argc, char** argv) {
     return nfs_fsync(nfs, fh) == 0 && nfs_close(nfs, fh) == 0;
   }, 1200);
   double shareSeconds = std::chrono::duration<double>(Clock::now() - start).count();
+  // Until the NFS app has written everything back and let the volume go.
+  auto released = Clock::now();
   server.umount("disk0s1");
-  for (int i = 0; i < 600 && share && ::kill(share->pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  for (int i = 0; i < 6000 && share && ::kill(share->pid, 0) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  double releaseSeconds = std::chrono::duration<double>(Clock::now() - released).count();
   server.stop();
   if (!ok || directSeconds <= 0) {
     std::fprintf(stderr, "write failed\n");
@@ -128,6 +131,7 @@ int main(int argc, char** argv) {
   std::printf("  ntfs-3g directly: %.2f s (%.1f MiB/s)\n", directSeconds, double(mib) / directSeconds);
   std::printf("  through the share: %.2f s (%.1f MiB/s)\n", shareSeconds, double(mib) / shareSeconds);
   std::printf("  ratio share/direct: %.2f\n", shareSeconds / directSeconds);
+  std::printf("  share let go after the unmount: %.2f s\n", releaseSeconds);
   run({"rm", "-rf", dir});
   return 0;
 }

@@ -38,6 +38,8 @@ class ScriptedService : public TwkNfsService {
     return result;
   }
   void setNfsUnMountCallBack(UnmountCallback cb) override { callback = cb; }
+  bool isServing(const std::string&) override { return servingLooks > 0 && servingLooks-- > 0; }
+  int servingLooks = 0;  // how many more looks find the volume still served
   std::vector<std::string> calls;
   TwkNfsMountResultInfo result;
   int64_t unmountResult = 0;
@@ -63,7 +65,10 @@ struct Harness {
       ended.push_back(targets);
       return vc::ProcessEnder::Outcome{targets, {}, {}, {}};
     };
-    s.nativeMount = [](const std::string&) { return true; };
+    s.nativeMount = [this](const std::string& id) {
+      nfs->calls.push_back("native mount " + id + (nfs->servingLooks > 0 ? " while served" : ""));
+      return true;
+    };
     s.openInFinder = [](const std::string&) { return true; };
     s.sleep = [this](std::chrono::milliseconds d) { slept.push_back(d); };
     return s;
@@ -183,6 +188,19 @@ TEST(NtfsNfsModule, EnableAndDisableReportTheServiceCodes) {
   EXPECT_EQ(disabled, (std::vector<int64_t>{TwkNfsService::kUnmountInUse}));
   EXPECT_EQ(h.slept, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(2)}));
   EXPECT_EQ(h.nfs->calls, (std::vector<std::string>{"mount1 disk4s1 Data", "unmount disk4s1"}));
+
+  // Unmounted: the native mount waits until the NFS app has let the volume go.
+  h.nfs->unmountResult = 0;
+  h.nfs->servingLooks = 3;
+  h.slept.clear();
+  h.nfs->calls.clear();
+  module.disableNtfsWrite("disk4s1");
+  module.waitForRequests();
+  EXPECT_EQ(disabled.back(), 0);
+  EXPECT_EQ(h.nfs->calls, (std::vector<std::string>{"unmount disk4s1", "native mount disk4s1"}));
+  using std::chrono::milliseconds;
+  EXPECT_EQ(h.slept, (std::vector<milliseconds>{milliseconds(100), milliseconds(100), milliseconds(100),
+                                                 std::chrono::seconds(2)}));
 }
 
 TEST(TwkNfsServerService, ServerCodesMapToDiskManagerCodes) {
