@@ -57,6 +57,17 @@ inline bool embed(const std::string& from, const std::string& to, uint64_t offse
   return ok;
 }
 
+// A fresh sparse target (the same file, so whoever has it attached keeps
+// it), with earlier copies' dirty pages already on disk.
+inline void freshTarget(const std::string& dir, const std::string& target, uint64_t bytes) {
+  makeSparse(target, bytes);
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    ::syncfs(fd);
+    ::close(fd);
+  }
+}
+
 inline std::string selfPath() {
   std::error_code ec;
   return std::filesystem::read_symlink("/proc/self/exe", ec).string();

@@ -19,9 +19,6 @@
 //   bench_clone_disk [--dir D] [--runs N] [--keep]
 //   bench_clone_disk --clone MACHINE SOURCE TARGET   (one clone, as the runs make it)
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,15 +37,18 @@
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 
 #include "BenchFiles.h"
-
-extern char** environ;
+#include "BenchRuns.h"
 
 namespace {
 
+using bench::ChildRun;
 using bench::embed;
+using bench::freshTarget;
 using bench::kMiB;
 using bench::makeSparse;
 using bench::medianOf;
+using bench::must;
+using bench::runChild;
 using bench::selfPath;
 using bench::writeRandomFile;
 
@@ -60,17 +60,6 @@ constexpr uint64_t kEfiBytes = 200 * kMiB;
 constexpr uint64_t kVolumeBytes = 408 * kMiB;  // each of the two volumes
 constexpr int kDataFiles = 4;                  // of 51 MiB each: half a volume
 constexpr uint64_t kDataFileBytes = 51 * kMiB;
-
-struct Options {
-  std::string dir;
-  int runs = 5;
-  bool keep = false;
-};
-
-struct Run {
-  double wall = 0;
-  int status = -1;
-};
 
 void setMachine(const std::string& root) {
   ::setenv("MACSIM_ROOT", root.c_str(), 1);
@@ -101,41 +90,6 @@ int cloneOnly(const std::string& root, const std::string& source, const std::str
   return ok && last == 100 ? 0 : 1;
 }
 
-Run runChild(std::vector<std::string> argv, std::string* out = nullptr) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  int pipeFds[2] = {-1, -1};
-  if (out && ::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (out) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    if (out) {
-      ::close(pipeFds[1]);
-      char buf[4096];
-      for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out->append(buf, static_cast<size_t>(n));
-    }
-    ::waitpid(pid, &run.status, 0);
-  }
-  run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
-  if (out) ::close(pipeFds[0]);
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
-bool must(std::vector<std::string> argv) {
-  const std::string what = argv.front();
-  const Run r = runChild(std::move(argv));
-  if (r.status != 0) std::fprintf(stderr, "setup step %s failed (status %d)\n", what.c_str(), r.status);
-  return r.status == 0;
-}
-
 struct Fixture {
   std::string machine, source, target, fat, ntfs;
   std::string sourceId, targetId;
@@ -144,7 +98,7 @@ struct Fixture {
 
 std::string attach(const std::string& image) {
   std::string out;
-  const Run r = runChild({std::string(VC_BIN_DIR) + "/macsim", "attach", image, "--external"}, &out);
+  const ChildRun r = runChild({std::string(VC_BIN_DIR) + "/macsim", "attach", image, "--external"}, &out);
   while (!out.empty() && out.back() == '\n') out.pop_back();
   return r.status == 0 && out.rfind("/dev/", 0) == 0 ? out.substr(5) : std::string();
 }
@@ -188,52 +142,18 @@ bool makeFixture(const std::string& dir, Fixture& f) {
   return !f.sourceId.empty() && !f.targetId.empty();
 }
 
-Options parse(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-    if (a == "--dir") o.dir = value();
-    else if (a == "--runs") o.runs = std::max(1, std::atoi(value().c_str()));
-    else if (a == "--keep") o.keep = true;
-  }
-  return o;
-}
-
-// A fresh sparse target (same file, so the machine keeps its disk), with
-// earlier copies' dirty pages already on disk.
-void freshTarget(const std::string& dir, const std::string& target) {
-  const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    (void)!::ftruncate(fd, 0);
-    (void)!::ftruncate(fd, static_cast<off_t>(kDiskBytes));
-    ::close(fd);
-  }
-  const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::syncfs(dirFd);
-    ::close(dirFd);
-  }
-}
-
-struct Method {
+struct Method : bench::Series {
+  Method(const char* n, std::vector<std::string> a, bool self) : name(n), argv(std::move(a)), selfTimed(self) {}
   const char* name;
   std::vector<std::string> argv;
   bool selfTimed = false;  // the child prints its own run time
-  std::vector<double> walls;
-  double median() const {
-    std::vector<double> w = walls;
-    std::sort(w.begin(), w.end());
-    return w.empty() ? 0 : w[w.size() / 2];
-  }
-  double best() const { return walls.empty() ? 0 : *std::min_element(walls.begin(), walls.end()); }
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--clone") == 0) return cloneOnly(argv[2], argv[3], argv[4]);
-  Options o = parse(argc, argv);
+  bench::RunOptions o = bench::parseRunOptions(argc, argv);
   if (o.dir.empty()) {
     std::string base = std::filesystem::temp_directory_path().string() + "/clone_disk-XXXXXX";
     if (!::mkdtemp(base.data())) return 1;
@@ -249,32 +169,31 @@ int main(int argc, char** argv) {
                                 std::to_string(f.fatOffset) + " && partclone.ntfs -b -q -s " + f.ntfs + " -O " +
                                 f.target + " -E " + std::to_string(f.ntfsOffset);
   std::vector<Method> methods = {
-      {"dd bs=4M", {"dd", "if=" + f.source, "of=" + f.target, "bs=4M", "conv=notrunc", "status=none"}, false, {}},
-      {"partclone each volume", {"sh", "-c", partclone}, false, {}},
-      {"clone engine", {selfPath(), "--clone", f.machine, f.sourceId, f.targetId}, true, {}},
+      {"dd bs=4M", {"dd", "if=" + f.source, "of=" + f.target, "bs=4M", "conv=notrunc", "status=none"}, false},
+      {"partclone each volume", {"sh", "-c", partclone}, false},
+      {"clone engine", {selfPath(), "--clone", f.machine, f.sourceId, f.targetId}, true},
   };
   double pauses = 0;
   auto runOnce = [&](Method& m) -> bool {
-    freshTarget(o.dir, f.target);
+    freshTarget(o.dir, f.target, kDiskBytes);
     std::string out;
-    const Run r = runChild(m.argv, m.selfTimed ? &out : nullptr);
+    ChildRun r = runChild(m.argv, m.selfTimed ? &out : nullptr);
     if (r.status != 0) {
       std::fprintf(stderr, "%s failed (status %d): %s\n", m.name, r.status, out.c_str());
       return false;
     }
-    double wall = r.wall;
     if (m.selfTimed) {
       // The last line is the clone's own; tools may have printed before it.
       const auto line = out.find_last_of('\n', out.size() > 1 ? out.size() - 2 : 0);
       const std::string last = line == std::string::npos ? out : out.substr(line + 1);
-      if (std::sscanf(last.c_str(), "%*d %*d %lf %lf", &wall, &pauses) != 2) std::fprintf(stderr, "unexpected: %s\n", out.c_str());
+      if (std::sscanf(last.c_str(), "%*d %*d %lf %lf", &r.wall, &pauses) != 2) std::fprintf(stderr, "unexpected: %s\n", out.c_str());
     }
-    m.walls.push_back(wall);
+    m.runs.push_back(r);
     return true;
   };
   for (Method& m : methods) {  // warm the cache and the programs
     if (!runOnce(m)) return 1;
-    m.walls.clear();
+    m.runs.clear();
   }
   std::mt19937 shuffle(2024);
   std::vector<size_t> order = {0, 1, 2};
@@ -284,7 +203,7 @@ int main(int argc, char** argv) {
     for (size_t k : order) {
       if (!runOnce(methods[k])) return 1;
     }
-    perRound.push_back(methods[2].walls.back() / methods[0].walls.back());
+    perRound.push_back(methods[2].runs.back().wall / methods[0].runs.back().wall);
   }
   std::printf("%u cores, %d runs each\n", std::thread::hardware_concurrency(), o.runs);
   std::printf("%-24s %10s %10s\n", "method", "median s", "best s");

@@ -16,10 +16,6 @@
 #include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,15 +32,18 @@
 #include "FuncLayer/Task/CTaskProgress.h"
 
 #include "BenchFiles.h"
-
-extern char** environ;
+#include "BenchRuns.h"
 
 namespace {
 
+using bench::ChildRun;
 using bench::embed;
+using bench::freshTarget;
 using bench::kMiB;
 using bench::makeSparse;
 using bench::medianOf;
+using bench::must;
+using bench::runChild;
 using bench::selfPath;
 using bench::writeRandomFile;
 
@@ -54,12 +53,6 @@ constexpr uint64_t kDiskBytes = 1024 * kMiB;
 constexpr uint64_t kPartitionOffset = kMiB;
 constexpr int kDataFiles = 5;           // of 100 MiB each: half of the 1023 MiB volume
 constexpr uint64_t kDataFileBytes = 100 * kMiB;
-
-struct Options {
-  std::string dir;
-  int runs = 5;
-  bool keep = false;
-};
 
 // One copy through the engine, as the disk-clone task runs it.
 int copyOnly(const std::string& source, const std::string& target, bool sector) {
@@ -72,58 +65,10 @@ int copyOnly(const std::string& source, const std::string& target, bool sector) 
   return ok && last == 100 ? 0 : 1;
 }
 
-struct Run {
-  double wall = 0;
-  double cpu = 0;
-  int status = -1;
-};
-
-double seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; }
-
-Run runChild(std::vector<std::string> argv, bool quiet = true) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (quiet) {
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  }
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    struct rusage usage {};
-    ::wait4(pid, &run.status, 0, &usage);
-    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  }
-  run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
-bool must(std::vector<std::string> argv) {
-  const Run r = runChild(std::move(argv));
-  if (r.status != 0) std::fprintf(stderr, "setup step failed (status %d)\n", r.status);
-  return r.status == 0;
-}
-
-struct Method {
+struct Method : bench::Series {
+  Method(const char* n, std::vector<std::string> a) : name(n), argv(std::move(a)) {}
   const char* name;
   std::vector<std::string> argv;
-  std::vector<Run> runs;
-  double median(double Run::*field = &Run::wall) const {
-    std::vector<double> w;
-    for (const Run& r : runs) w.push_back(r.*field);
-    std::sort(w.begin(), w.end());
-    return w.empty() ? 0 : w[w.size() / 2];
-  }
-  double best() const {
-    double b = 1e9;
-    for (const Run& r : runs) b = std::min(b, r.wall);
-    return b;
-  }
 };
 
 // disk.img: an MBR with one NTFS partition from 1 MiB to the end, filled to
@@ -142,38 +87,16 @@ bool makeFixture(const std::string& dir) {
   return embed(volume, disk, kPartitionOffset);
 }
 
-Options parse(int argc, char** argv) {
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-    if (a == "--dir") o.dir = value();
-    else if (a == "--runs") o.runs = std::max(1, std::atoi(value().c_str()));
-    else if (a == "--keep") o.keep = true;
-  }
-  return o;
-}
-
-// A fresh sparse target, with earlier copies' dirty pages already on disk.
-void freshTarget(const std::string& dir, const std::string& target) {
-  makeSparse(target, kDiskBytes);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::syncfs(fd);
-    ::close(fd);
-  }
-}
-
 void report(const std::vector<Method>& methods, int runs) {
   std::printf("%u cores, %d runs each\n", std::thread::hardware_concurrency(), runs);
   std::printf("%-26s %10s %10s %12s\n", "method", "median s", "best s", "median cpu s");
   for (const Method& m : methods)
-    std::printf("%-26s %10.3f %10.3f %12.3f\n", m.name, m.median(), m.best(), m.median(&Run::cpu));
+    std::printf("%-26s %10.3f %10.3f %12.3f\n", m.name, m.median(), m.best(), m.median(&ChildRun::cpu));
   auto ratio = [](const char* what, const Method& a, const Method& b) {
     std::vector<double> rounds;
     for (size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) rounds.push_back(a.runs[i].wall / b.runs[i].wall);
     std::printf("%-34s wall %.2fx (medians), %.2fx (best), %.2fx (median per round); cpu %.2fx (medians)\n", what,
-                a.median() / b.median(), a.best() / b.best(), medianOf(rounds), a.median(&Run::cpu) / b.median(&Run::cpu));
+                a.median() / b.median(), a.best() / b.best(), medianOf(rounds), a.median(&ChildRun::cpu) / b.median(&ChildRun::cpu));
   };
   ratio("sector copy / dd bs=4M", methods[1], methods[0]);
   ratio("used-cluster copy / partclone.ntfs", methods[2], methods[3]);
@@ -184,7 +107,7 @@ void report(const std::vector<Method>& methods, int runs) {
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--copy") == 0)
     return copyOnly(argv[2], argv[3], argc > 4 && std::strcmp(argv[4], "--sector") == 0);
-  Options o = parse(argc, argv);
+  bench::RunOptions o = bench::parseRunOptions(argc, argv);
   bool made = false;
   if (o.dir.empty()) {
     std::string base = std::filesystem::temp_directory_path().string() + "/copy_disk-XXXXXX";
@@ -200,14 +123,14 @@ int main(int argc, char** argv) {
                 disk.c_str(), kDataFiles, Seconds(std::chrono::steady_clock::now() - start).count());
   }
   std::vector<Method> methods = {
-      {"dd bs=4M", {"dd", "if=" + disk, "of=" + target, "bs=4M", "conv=notrunc", "status=none"}, {}},
-      {"ours, sector by sector", {selfPath(), "--copy", disk, target, "--sector"}, {}},
-      {"ours, used clusters", {selfPath(), "--copy", disk, target}, {}},
+      {"dd bs=4M", {"dd", "if=" + disk, "of=" + target, "bs=4M", "conv=notrunc", "status=none"}},
+      {"ours, sector by sector", {selfPath(), "--copy", disk, target, "--sector"}},
+      {"ours, used clusters", {selfPath(), "--copy", disk, target}},
       {"partclone.ntfs -b", {"partclone.ntfs", "-b", "-q", "-s", volume, "-O", target, "-E",
-                             std::to_string(kPartitionOffset)}, {}},
+                             std::to_string(kPartitionOffset)}},
   };
   for (Method& m : methods) {  // warm the cache and the programs
-    freshTarget(o.dir, target);
+    freshTarget(o.dir, target, kDiskBytes);
     runChild(m.argv);
   }
   std::mt19937 shuffle(2024);
@@ -216,7 +139,7 @@ int main(int argc, char** argv) {
     std::shuffle(order.begin(), order.end(), shuffle);
     for (size_t k : order) {
       Method& m = methods[k];
-      freshTarget(o.dir, target);
+      freshTarget(o.dir, target, kDiskBytes);
       m.runs.push_back(runChild(m.argv));
       if (m.runs.back().status != 0) std::fprintf(stderr, "%s failed (status %d)\n", m.name, m.runs.back().status);
     }

@@ -8,10 +8,7 @@
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
 
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,9 +21,13 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "BenchFiles.h"
+#include "BenchRuns.h"
 
 namespace {
+
+using bench::runChild;
+using bench::selfPath;
 
 using Seconds = std::chrono::duration<double>;
 
@@ -85,53 +86,14 @@ uint64_t makeTree(const std::string& dir, const Options& o, int level, uint64_t&
   return entries;
 }
 
-struct Run {
-  double wall = 0;
-  long maxRssKb = 0;
-  int status = -1;
-};
-
-Run runChild(std::vector<std::string> argv) {
-  std::vector<char*> args;
-  for (auto& a : argv) args.push_back(a.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  Run run;
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
-    struct rusage usage {};
-    ::wait4(pid, &run.status, 0, &usage);
-    run.maxRssKb = usage.ru_maxrss;
-  }
-  run.wall = Seconds(std::chrono::steady_clock::now() - start).count();
-  posix_spawn_file_actions_destroy(&actions);
-  return run;
-}
-
-struct Tool {
+struct Tool : bench::Series {
+  Tool(const char* n, std::vector<std::string> a) : name(n), argv(std::move(a)) {}
   const char* name;
   std::vector<std::string> argv;
-  std::vector<Run> runs;
-  double median() const {
-    std::vector<double> w;
-    for (const Run& r : runs) w.push_back(r.wall);
-    std::sort(w.begin(), w.end());
-    return w.empty() ? 0 : w[w.size() / 2];
-  }
-  double best() const {
-    double b = 1e9;
-    for (const Run& r : runs) b = std::min(b, r.wall);
-    return b;
-  }
-  long peakKb() const {
-    long p = 0;
-    for (const Run& r : runs) p = std::max(p, r.maxRssKb);
-    return p;
-  }
 };
+
+// The tools' complaints (an unreadable folder) stay visible.
+bench::ChildRun run(const Tool& t) { return runChild(t.argv, nullptr, true); }
 
 Options parse(int argc, char** argv) {
   Options o;
@@ -146,11 +108,6 @@ Options parse(int argc, char** argv) {
     else if (a == "--keep") o.keep = true;
   }
   return o;
-}
-
-std::string selfPath() {
-  std::error_code ec;
-  return std::filesystem::read_symlink("/proc/self/exe", ec).string();
 }
 
 }  // namespace
@@ -175,15 +132,15 @@ int main(int argc, char** argv) {
                 Seconds(std::chrono::steady_clock::now() - start).count());
   }
   std::vector<Tool> tools = {
-      {"ours", {selfPath(), "--scan-only", root}, {}},
-      {"gdu -n -p", {"gdu", "-n", "-p", root}, {}},
-      {"du -s", {"du", "-s", root}, {}},
+      {"ours", {selfPath(), "--scan-only", root}},
+      {"gdu -n -p", {"gdu", "-n", "-p", root}},
+      {"du -s", {"du", "-s", root}},
   };
-  for (Tool& t : tools) runChild(t.argv);  // warm the cache and the programs
+  for (Tool& t : tools) run(t);  // warm the cache and the programs
   for (int r = 0; r < o.runs; ++r) {
     for (std::size_t k = 0; k < tools.size(); ++k) {
       Tool& t = tools[(k + static_cast<std::size_t>(r)) % tools.size()];  // rotate the order
-      t.runs.push_back(runChild(t.argv));
+      t.runs.push_back(run(t));
       if (t.runs.back().status != 0) std::fprintf(stderr, "%s failed (status %d)\n", t.name, t.runs.back().status);
     }
   }

@@ -28,11 +28,10 @@ vc::ObserverToken observeChanges(QObject* screen, std::function<void()> retitle)
       NotificationName::languageChanged, [self, retitle = std::move(retitle)](const vc::Notification&) {
         // The language menu posts on the main thread; a post from anywhere
         // else is brought there first, and `self` is only looked at there.
-        QCoreApplication* app = QCoreApplication::instance();
-        if (QThread::currentThread() == app->thread()) {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
           if (self) retitle();
         } else {
-          vc::kit::postToMain(app, [self, retitle] {
+          vc::kit::postToApplication([self, retitle] {
             if (self) retitle();
           });
         }

@@ -3,11 +3,34 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <mutex>
+
 namespace vc::kit {
 
-void QtMainQueue::post(vc::Job job) {
-  QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(job), Qt::QueuedConnection);
+namespace {
+
+// The application that carries posted jobs: set when it is made, cleared by
+// its destructor before anything of it goes. Guarded by gateMutex, which is
+// held while a job is posted, so the destructor waits for a post under way.
+std::mutex gateMutex;
+QCoreApplication* gateApp = nullptr;
+
+void closeGate() {
+  std::lock_guard lock(gateMutex);
+  gateApp = nullptr;
 }
+
+void openGate() {
+  std::lock_guard lock(gateMutex);
+  gateApp = QCoreApplication::instance();
+  qAddPostRoutine(closeGate);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(openGate)
+
+void QtMainQueue::post(vc::Job job) { postToApplication(std::move(job)); }
 
 void QtMainQueue::install() {
   static QtMainQueue queue;
@@ -16,6 +39,11 @@ void QtMainQueue::install() {
 
 void postToMain(QObject* context, vc::Job job) {
   QMetaObject::invokeMethod(context, std::move(job), Qt::QueuedConnection);
+}
+
+void postToApplication(vc::Job job) {
+  std::lock_guard lock(gateMutex);
+  if (gateApp) QMetaObject::invokeMethod(gateApp, std::move(job), Qt::QueuedConnection);
 }
 
 }  // namespace vc::kit

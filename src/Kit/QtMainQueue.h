@@ -4,7 +4,7 @@
 // postToMain with an object the screen owns, so that a result arriving after
 // the screen has gone is dropped rather than run.
 //
-// Threads: post() and postToMain() from any thread.
+// Threads: post(), postToMain() and postToApplication() from any thread.
 #pragma once
 
 #include <QObject>
@@ -23,6 +23,13 @@ class QtMainQueue : public vc::MainQueue {
 
 // Runs `job` on the thread of `context` (the main thread for widgets) at a
 // later turn of its event loop; dropped when `context` is destroyed first.
+// `context` must outlive the call itself.
 void postToMain(QObject* context, vc::Job job);
+
+// Runs `job` on the main thread at a later turn of its loop, carried by the
+// application object. Safe from a worker that may outlive the application:
+// from the start of the application's destruction on, the job is dropped
+// instead of being posted to an object that is going.
+void postToApplication(vc::Job job);
 
 }  // namespace vc::kit

@@ -5,9 +5,13 @@
 // Manual: a wait blocks until the test has advanced the time past its end or
 // the engine's stop condition holds.
 // Every wait is recorded with the thread that made it.
+//
+// TickingProgressClock and ScaledProgressClock are two more clocks the tests
+// share: one that lets every report through, one for real time made faster.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -70,6 +74,35 @@ class FakeProgressClock : public ProgressClock {
   std::atomic<uint64_t> now_;
   mutable std::mutex m_;
   std::vector<Wait> waits_;
+};
+
+// A clock a second further on at every look, so no report is held back;
+// waits are real.
+class TickingProgressClock : public ProgressClock {
+ public:
+  uint64_t NowMs() override { return now_ += 1000; }
+  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::milliseconds duration,
+               const std::function<bool()>& done) override {
+    return cv.wait_for(lock, duration, done);
+  }
+
+ private:
+  std::atomic<uint64_t> now_{1'000'000};
+};
+
+// Real time with the waits of a second and more a tenth as long: the device
+// monitor keeps its 0.1 s rhythm between scans, and a pause costs 0.1 s.
+class ScaledProgressClock : public ProgressClock {
+ public:
+  uint64_t NowMs() override {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count());
+  }
+  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::milliseconds duration,
+               const std::function<bool()>& done) override {
+    return cv.wait_for(lock, duration >= std::chrono::seconds(1) ? duration / 10 : duration, done);
+  }
 };
 
 }  // namespace vctest

@@ -187,4 +187,25 @@ std::optional<vc::DeviceWindow> MacsimMachine::window(const std::string& deviceP
   return vc::DeviceNodes::shared().resolve(devicePath);
 }
 
+std::map<std::string, std::string> MacsimMachine::probe(const std::string& identifier) const {
+  std::map<std::string, std::string> out;
+  const auto w = window("/dev/" + identifier);
+  if (!w) return out;
+  vc::ProcessSpec spec;
+  spec.program = "blkid";
+  spec.args = {"-p", "-o", "export", "-O", std::to_string(w->offset), "-S", std::to_string(w->length), w->backingPath};
+  std::istringstream lines(vc::ProcessRunner::shared().run(spec).out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string value;  // blkid escapes blanks and quotes with a backslash
+    for (size_t i = eq + 1; i < line.size(); ++i) {
+      if (line[i] == '\\' && i + 1 < line.size()) ++i;
+      value += line[i];
+    }
+    out[line.substr(0, eq)] = value;
+  }
+  return out;
+}
+
 }  // namespace vctest

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ class MacsimMachine {
                    const std::string& out = {}, const std::string& err = {}, int times = -1) const;
   // What DeviceNodes resolves a device path of this machine to.
   std::optional<vc::DeviceWindow> window(const std::string& devicePath) const;
+  // blkid's low-level probe of the bytes of a volume ("disk2s2"): "TYPE",
+  // "LABEL", … with blkid's escapes undone; empty when it finds nothing.
+  std::map<std::string, std::string> probe(const std::string& identifier) const;
 
  private:
   void setEnv(const char* name, const std::string& value);

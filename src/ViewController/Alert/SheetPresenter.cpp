@@ -39,7 +39,8 @@ int SheetPresenter::showingCount() const {
 }
 
 bool SheetPresenter::isShowing(const SheetViewController* sheet) const {
-  return std::any_of(showing_.begin(), showing_.end(), [sheet](const auto& s) { return s.data() == sheet; });
+  const QObject* object = sheet;
+  return std::any_of(showing_.begin(), showing_.end(), [object](const auto& s) { return s.data() == object; });
 }
 
 void SheetPresenter::forget(const QObject* sheet) {

@@ -46,5 +46,7 @@ class SheetPresenter : public QObject {
   void updateFlag();
 
   Defaults& defaults_;
-  std::vector<QPointer<SheetViewController>> showing_;
+  // Held as plain objects: a sheet is forgotten from its destroyed() signal,
+  // when it is no longer a SheetViewController and must not be cast to one.
+  std::vector<QPointer<QObject>> showing_;
 };

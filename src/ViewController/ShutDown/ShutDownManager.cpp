@@ -20,10 +20,12 @@ void ShutDownManager::shutdown(Environment env) {
   vc::Queue* worker = env.worker ? env.worker : &vc::Dispatch::global();
   // The window that asked has gone by now; the application carries the work.
   QObject* context = QCoreApplication::instance();
-  scheduler.after(vc::kit::Ms(kDelayMs), context, [env = std::move(env), worker, context] {
-    worker->async([command = env.command, onFailure = env.onFailure, context] {
+  scheduler.after(vc::kit::Ms(kDelayMs), context, [env = std::move(env), worker] {
+    // The command may outlive the application: the answer goes through the
+    // post that drops it once the application is going.
+    worker->async([command = env.command, onFailure = env.onFailure] {
       ShutdownResult result = command();
-      vc::kit::postToMain(context, [result, onFailure] {
+      vc::kit::postToApplication([result, onFailure] {
         if (result.ok) return;
         ConsoleLog::error(QStringLiteral("Shutdown failed: ") + result.reason);
         onFailure(result);

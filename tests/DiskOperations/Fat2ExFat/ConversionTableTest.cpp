@@ -20,12 +20,6 @@ namespace {
 
 using namespace f2e;
 
-// The engine's log goes into a folder of the test run, not the user's home.
-const bool kHome = [] {
-  static vctest::TempDir home;
-  setenv("VOLCRAFT_HOME", home.path().c_str(), 1);
-  return true;
-}();
 
 enum class Layout { Whole, Mbr, Gpt };
 
@@ -61,26 +55,16 @@ Volume makeVolume(const vctest::TempDir& dir, Layout layout, FatOptions opt) {
 }
 
 int convert(const Volume& v) {
-  FaultyDisk read(v.image, false), write(v.image);
-  CCallBackOperate bridge(nullptr, 100);
-  return Fat2ExFatConverter::Convert(&read, &write, v.start, v.count, &bridge);
-}
-
-std::string writeFile(const vctest::TempDir& dir, const std::string& name, size_t bytes, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string data(bytes, '\0');
-  for (auto& c : data) c = static_cast<char>(random());
-  const std::string path = dir / name;
-  std::ofstream(path, std::ios::binary) << data;
-  return path;
+  FaultyDisk write(v.image);
+  return convertInPlace(v.image, write, v.start, v.count);
 }
 
 // A little of everything, for the geometry rows.
 void mixed(const vctest::TempDir& dir, const Volume& v) {
   v.mtools("mmd", {"::Docs", "::Docs/Old"});
-  v.mtools("mcopy", {writeFile(dir, "a.bin", 100000, 1), "::Docs/Report 2024.bin"});
-  v.mtools("mcopy", {writeFile(dir, "b.bin", 3, 2), "::Docs/Old/tiny.txt"});
-  v.mtools("mcopy", {writeFile(dir, "c.bin", 0, 3), "::empty.dat"});
+  v.mtools("mcopy", {randomFile(dir.path(), "a.bin", 100000, 1), "::Docs/Report 2024.bin"});
+  v.mtools("mcopy", {randomFile(dir.path(), "b.bin", 3, 2), "::Docs/Old/tiny.txt"});
+  v.mtools("mcopy", {randomFile(dir.path(), "c.bin", 0, 3), "::empty.dat"});
   v.mtools("mattrib", {"+r", "+h", "::Docs/Old/tiny.txt"});
 }
 
@@ -121,7 +105,7 @@ std::vector<Row> rows() {
                  mustRun({"truncate", "-s", std::to_string(std::stoull(digits) - 16 * cluster), big});
                  v.mtools("mcopy", {big, "::fill.bin"});
                  // Then one cluster at a time until mtools finds none left.
-                 const std::string one = writeFile(dir, "one", cluster, 9);
+                 const std::string one = randomFile(dir.path(), "one", cluster, 9);
                  for (int i = 0; i < 64; ++i) {
                    if (!run({"mcopy", "-i", v.mtools.spec(), one, "::c" + std::to_string(i)}).ok()) break;
                  }
@@ -134,7 +118,7 @@ std::vector<Row> rows() {
                    v.mtools("mmd", {path});
                    path += "/";
                  }
-                 v.mtools("mcopy", {writeFile(dir, "deep.bin", 5000, 7), path + "bottom.bin"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "deep.bin", 5000, 7), path + "bottom.bin"});
                }});
   r.push_back({"TenThousandFilesInOneFolder", Layout::Whole, sized(256),
                [](const vctest::TempDir& dir, const Volume& v) {
@@ -153,32 +137,32 @@ std::vector<Row> rows() {
                EXFAT_SUCCESS, 40});
   r.push_back({"LongAndUnicodeNames", Layout::Whole, sized(256), [](const vctest::TempDir& dir, const Volume& v) {
                  const std::string longName(150, 'x');  // sleuthkit cuts longer FAT names
-                 v.mtools("mcopy", {writeFile(dir, "n1", 10, 1), "::" + longName + ".txt"});
-                 v.mtools("mcopy", {writeFile(dir, "n2", 20, 2), "::Café crème.txt"});
-                 v.mtools("mcopy", {writeFile(dir, "n3", 30, 3), "::日本語のファイル.txt"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "n1", 10, 1), "::" + longName + ".txt"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "n2", 20, 2), "::Café crème.txt"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "n3", 30, 3), "::日本語のファイル.txt"});
                  v.mtools("mmd", {"::Ελληνικά φάκελος"});
-                 v.mtools("mcopy", {writeFile(dir, "n4", 40, 4), "::Ελληνικά φάκελος/Straße 😀.txt"});
-                 v.mtools("mcopy", {writeFile(dir, "n5", 50, 5), "::a name with  two  blanks and.dots.in.it"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "n4", 40, 4), "::Ελληνικά φάκελος/Straße 😀.txt"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "n5", 50, 5), "::a name with  two  blanks and.dots.in.it"});
                }});
   r.push_back({"LowerCaseShortNames", Layout::Whole, sized(256), [](const vctest::TempDir& dir, const Volume& v) {
-                 v.mtools("mcopy", {writeFile(dir, "l1", 10, 1), "::readme.txt"});
-                 v.mtools("mcopy", {writeFile(dir, "l2", 10, 2), "::NOTES.txt"});
-                 v.mtools("mcopy", {writeFile(dir, "l3", 10, 3), "::data.BIN"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "l1", 10, 1), "::readme.txt"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "l2", 10, 2), "::NOTES.txt"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "l3", 10, 3), "::data.BIN"});
                  v.mtools("mmd", {"::lower"});
                }});
   r.push_back({"FragmentedFilesWrittenInterleaved", Layout::Whole, sized(256, 1),
                [](const vctest::TempDir& dir, const Volume& v) {
                  // Small files side by side, every other one deleted: what is
                  // written next fills the holes one cluster apart.
-                 for (int i = 0; i < 24; ++i) v.mtools("mcopy", {writeFile(dir, "s", 700, i), "::s" + std::to_string(i)});
+                 for (int i = 0; i < 24; ++i) v.mtools("mcopy", {randomFile(dir.path(), "s", 700, i), "::s" + std::to_string(i)});
                  for (int i = 0; i < 24; i += 2) v.mtools("mdel", {"::s" + std::to_string(i)});
-                 v.mtools("mcopy", {writeFile(dir, "frag1", 8000, 90), "::fragmented one.bin"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "frag1", 8000, 90), "::fragmented one.bin"});
                  for (int i = 1; i < 24; i += 4) v.mtools("mdel", {"::s" + std::to_string(i)});
-                 v.mtools("mcopy", {writeFile(dir, "frag2", 3000, 91), "::fragmented two.bin"});
+                 v.mtools("mcopy", {randomFile(dir.path(), "frag2", 3000, 91), "::fragmented two.bin"});
                }});
   r.push_back({"ZeroLengthFiles", Layout::Whole, sized(256), [](const vctest::TempDir& dir, const Volume& v) {
                  v.mtools("mmd", {"::z"});
-                 for (int i = 0; i < 5; ++i) v.mtools("mcopy", {writeFile(dir, "z", 0, 0), "::z/zero" + std::to_string(i)});
+                 for (int i = 0; i < 5; ++i) v.mtools("mcopy", {randomFile(dir.path(), "z", 0, 0), "::z/zero" + std::to_string(i)});
                }});
   r.push_back({"Label", Layout::Whole, sized(256, 0, "MY DISK"), mixed});
   const std::pair<uint32_t, uint64_t> clusters[] = {{1, 256}, {2, 256}, {4, 300}, {8, 300}, {16, 600}, {32, 1100}, {64, 2100}};

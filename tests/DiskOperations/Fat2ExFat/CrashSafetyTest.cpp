@@ -18,21 +18,6 @@ namespace {
 
 using namespace f2e;
 
-const bool kHome = [] {
-  static vctest::TempDir home;
-  setenv("VOLCRAFT_HOME", home.path().c_str(), 1);
-  return true;
-}();
-
-std::string dataFile(const vctest::TempDir& dir, const std::string& name, size_t bytes, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string data(bytes, '\0');
-  for (auto& c : data) c = static_cast<char>(random());
-  const std::string path = dir / name;
-  std::ofstream(path, std::ios::binary) << data;
-  return path;
-}
-
 // 256 MiB, 512-byte clusters, folders and fragmented files; made once.
 const std::string& pristine() {
   static vctest::TempDir dir;
@@ -44,20 +29,14 @@ const std::string& pristine() {
     makeFat32(path, opt);
     Mtools m(path);
     m("mmd", {"::a", "::a/b", "::c"});
-    for (int i = 0; i < 12; ++i) m("mcopy", {dataFile(dir, "s", 600, i), "::a/s" + std::to_string(i)});
+    for (int i = 0; i < 12; ++i) m("mcopy", {randomFile(dir.path(), "s", 600, i), "::a/s" + std::to_string(i)});
     for (int i = 0; i < 12; i += 2) m("mdel", {"::a/s" + std::to_string(i)});
-    m("mcopy", {dataFile(dir, "f", 5000, 50), "::a/b/fragmented.bin"});
-    m("mcopy", {dataFile(dir, "g", 70000, 51), "::c/whole.bin"});
-    for (int i = 0; i < 40; ++i) m("mcopy", {dataFile(dir, "t", 10, 100 + i), "::c/t" + std::to_string(i) + ".txt"});
+    m("mcopy", {randomFile(dir.path(), "f", 5000, 50), "::a/b/fragmented.bin"});
+    m("mcopy", {randomFile(dir.path(), "g", 70000, 51), "::c/whole.bin"});
+    for (int i = 0; i < 40; ++i) m("mcopy", {randomFile(dir.path(), "t", 10, 100 + i), "::c/t" + std::to_string(i) + ".txt"});
     return path;
   }();
   return image;
-}
-
-int convert(const std::string& image, FaultyDisk& write) {
-  FaultyDisk read(image, false);
-  CCallBackOperate bridge(nullptr, 100);
-  return Fat2ExFatConverter::Convert(&read, &write, 0, write.BlockCount(), &bridge);
 }
 
 // What a reader finds after the machine stopped: one of the two file systems, whole.
@@ -88,7 +67,7 @@ TEST(CrashSafety, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
-    ASSERT_EQ(convert(image, counting), EXFAT_SUCCESS);
+    ASSERT_EQ(convertInPlace(image, counting), EXFAT_SUCCESS);
     writes = counting.writes();
   }
   ASSERT_GE(writes, 3u);
@@ -99,7 +78,7 @@ TEST(CrashSafety, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
       copyImage(pristine(), image);
       FaultyDisk disk(image);
       (stop ? disk.stopAt : disk.failAt) = n;
-      const int result = convert(image, disk);
+      const int result = convertInPlace(image, disk);
       if (n <= writes) EXPECT_EQ(result, EXFAT_WRITE_ERROR) << n;
       expectOneValidVolume(image, before, (stop ? "stopped at write " : "failed at write ") + std::to_string(n));
     }
@@ -114,7 +93,7 @@ TEST(CrashSafety, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
-    ASSERT_EQ(convert(image, counting), EXFAT_SUCCESS);
+    ASSERT_EQ(convertInPlace(image, counting), EXFAT_SUCCESS);
     writes = counting.writes();
   }
   for (uint64_t n = 1; n < writes; ++n) {
@@ -122,7 +101,7 @@ TEST(CrashSafety, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
     FaultyDisk disk(image);
     disk.tearAt = n;
     disk.tearBlocks = 3;
-    EXPECT_NE(convert(image, disk), EXFAT_SUCCESS);
+    EXPECT_NE(convertInPlace(image, disk), EXFAT_SUCCESS);
     EXPECT_EQ(fileSystemName(image), "FAT32");
     expectOneValidVolume(image, before, "torn at write " + std::to_string(n));
   }
@@ -192,7 +171,7 @@ TEST(CrashSafety, ALoopOrACrossLinkIsRefusedWithNothingWritten) {
     damage.apply();
     const std::string hash = fileHash(image);
     FaultyDisk disk(image);
-    EXPECT_EQ(convert(image, disk), EXFAT_FS_CHECK_ERROR) << damage.what;
+    EXPECT_EQ(convertInPlace(image, disk), EXFAT_FS_CHECK_ERROR) << damage.what;
     EXPECT_EQ(disk.writes(), 0u) << damage.what;
     EXPECT_EQ(fileHash(image), hash) << damage.what;
   }
@@ -219,7 +198,7 @@ TEST(CrashSafety, BadClustersStayBadAndAChainLongerThanItsFileEndsAtItsLength) {
   writeBytes(image, shortEntryOffset(image, "WHOLE   BIN") + 28, std::string("\xE8\x03\0\0", 4));
 
   FaultyDisk disk(image);
-  ASSERT_EQ(convert(image, disk), EXFAT_SUCCESS);
+  ASSERT_EQ(convertInPlace(image, disk), EXFAT_SUCCESS);
   EXPECT_EQ(fatEntry(image, bad), 0xFFFFFFF7u) << "the exFAT FAT keeps the cluster bad";
   std::string report;
   EXPECT_TRUE(fsckExfat(image, 0, &report)) << report;

@@ -4,13 +4,29 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "DiskOperations/Common/CCallBackOperate.h"
+#include "DiskOperations/LibFAT2ExFAT/Fat2ExFatConverter.h"
+#include "support/TempDir.h"
+
 namespace f2e {
+
+namespace {
+
+const bool kHome = [] {
+  static vctest::TempDir home;
+  setenv("VOLCRAFT_HOME", home.path().c_str(), 1);
+  return true;
+}();
+
+}  // namespace
 
 vc::ProcessResult run(const std::vector<std::string>& argv) {
   vc::ProcessSpec spec;
@@ -161,6 +177,21 @@ void writeBytes(const std::string& path, uint64_t offset, const std::string& byt
 
 void copyImage(const std::string& from, const std::string& to) {
   mustRun({"cp", "--sparse=always", from, to});
+}
+
+std::string randomFile(const std::string& dir, const std::string& name, size_t bytes, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string data(bytes, '\0');
+  for (auto& c : data) c = static_cast<char>(random());
+  const std::string path = dir + "/" + name;
+  std::ofstream(path, std::ios::binary) << data;
+  return path;
+}
+
+int convertInPlace(const std::string& image, FaultyDisk& write, uint64_t start, uint64_t count) {
+  FaultyDisk read(image, false);
+  CCallBackOperate bridge(nullptr, 100);
+  return Fat2ExFatConverter::Convert(&read, &write, start, count ? count : write.BlockCount(), &bridge);
 }
 
 std::string fileHash(const std::string& path) { return mustRun({"sha256sum", path}).substr(0, 64); }

@@ -1,7 +1,8 @@
 // Fixtures for the converter's tests: FAT32 volumes made by mkfs.fat and
 // filled with mtools in sparse image files, a disk handle that fails, stops
 // or tears a chosen write, and what sleuthkit reads of a volume (FAT32 or
-// exFAT) so the two can be compared file by file.
+// exFAT) so the two can be compared file by file. Linking it sends the
+// converter's log into a folder of the test run, not the user's home.
 #pragma once
 
 #include <cstdint>
@@ -67,6 +68,8 @@ std::string fileSystemName(const std::string& image, uint64_t offsetSectors = 0)
 std::string readBytes(const std::string& path, uint64_t offset, size_t length);
 void writeBytes(const std::string& path, uint64_t offset, const std::string& bytes);
 void copyImage(const std::string& from, const std::string& to);
+// A file `name` in `dir` of `bytes` pseudo-random bytes from `seed`; its path.
+std::string randomFile(const std::string& dir, const std::string& name, size_t bytes, uint32_t seed);
 std::string fileHash(const std::string& path);
 
 // A disk handle on an image file whose writes count from 1: write `failAt`
@@ -94,5 +97,10 @@ class FaultyDisk : public DiskHandle {
   uint64_t writes_ = 0, syncs_ = 0;
   bool stopped_ = false;
 };
+
+// Converts the volume of `count` 512-byte blocks at `start` of `image` in
+// place (count 0: the whole image), reading through a handle of its own and
+// writing through `write`; the converter's result.
+int convertInPlace(const std::string& image, FaultyDisk& write, uint64_t start = 0, uint64_t count = 0);
 
 }  // namespace f2e

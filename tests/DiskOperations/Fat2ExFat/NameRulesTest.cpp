@@ -21,18 +21,6 @@ namespace {
 
 using namespace f2e;
 
-const bool kHome = [] {
-  static vctest::TempDir home;
-  setenv("VOLCRAFT_HOME", home.path().c_str(), 1);
-  return true;
-}();
-
-int convert(const std::string& image) {
-  FaultyDisk read(image, false), write(image);
-  CCallBackOperate bridge(nullptr, 100);
-  return Fat2ExFatConverter::Convert(&read, &write, 0, write.BlockCount(), &bridge);
-}
-
 uint32_t le32(const std::string& b, size_t at) {
   return static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 | static_cast<uint8_t>(b[at + 2]) << 16 |
          static_cast<uint32_t>(static_cast<uint8_t>(b[at + 3])) << 24;
@@ -154,7 +142,8 @@ TEST(NameRules, ChecksumsLabelsBelowTheRootAndSkippedNames) {
   const uint64_t inner = offsetOf(image, "INNER   TXT");
   writeBytes(image, inner + 32, std::string("SUBLABEL   \x08", 12));
 
-  ASSERT_EQ(convert(image), EXFAT_SUCCESS);
+  FaultyDisk write(image);
+  ASSERT_EQ(convertInPlace(image, write), EXFAT_SUCCESS);
   std::string report;
   EXPECT_TRUE(fsckExfat(image, 0, &report)) << report;
   const Seen after = readVolume(image, 0, 0);

@@ -16,6 +16,7 @@
 #include "FuncLayer/ScriptedTools.h"
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "Platform/ProcessRunner.h"
+#include "support/FakeProgressClock.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
@@ -33,22 +34,9 @@ std::string bytesOf(size_t size, char seed) {
   return s;
 }
 
-// A clock a second further on at every look, so no report is held back.
-class TickingClock : public ProgressClock {
- public:
-  uint64_t NowMs() override { return now_ += 1000; }
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::milliseconds duration,
-               const std::function<bool()>& done) override {
-    return cv.wait_for(lock, duration, done);
-  }
-
- private:
-  std::atomic<uint64_t> now_{1'000'000};
-};
-
 // Every value the engine reports.
 struct Reports {
-  CTaskProgress progress{100, std::make_shared<TickingClock>(), [] {
+  CTaskProgress progress{100, std::make_shared<vctest::TickingProgressClock>(), [] {
                            CTaskProgressTiming t;
                            t.throttleMs = 0;
                            t.stageSettleMs = 0;

@@ -7,24 +7,12 @@
 #include <atomic>
 
 #include "FuncLayer/Task/CTaskProgress.h"
+#include "support/FakeProgressClock.h"
 
 namespace {
 
-// A clock a second further on at every look, so no report is held back.
-class TickingClock : public ProgressClock {
- public:
-  uint64_t NowMs() override { return now_ += 1000; }
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::milliseconds duration,
-               const std::function<bool()>& done) override {
-    return cv.wait_for(lock, duration, done);
-  }
-
- private:
-  std::atomic<uint64_t> now_{1'000'000};
-};
-
 struct Reports {
-  CTaskProgress progress{100, std::make_shared<TickingClock>()};
+  CTaskProgress progress{100, std::make_shared<vctest::TickingProgressClock>()};
   std::vector<std::pair<int32_t, uint32_t>> values;
   Reports() {
     progress.SetCallback(nullptr, [this](void*, TASK_PROGRESSTYPE, int32_t v, uint32_t c) { values.push_back({v, c}); });

@@ -18,6 +18,7 @@
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "MachineProbe.h"
 #include "ProgressLog.h"
+#include "support/FakeProgressClock.h"
 #include "support/MacsimMachine.h"
 
 namespace {
@@ -27,26 +28,11 @@ using vctest::ProgressLog;
 using Argv = std::vector<std::string>;
 using Params = std::vector<std::pair<int32_t, TaskParam>>;
 
-// Real time with the waits of a second and more a tenth as long: the monitor
-// keeps its 0.1 s rhythm between scans, and PauseDevMonitor costs 0.1 s.
-class ScaledClock : public ProgressClock {
- public:
-  uint64_t NowMs() override {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
-  }
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::milliseconds duration,
-               const std::function<bool()>& done) override {
-    return cv.wait_for(lock, duration >= std::chrono::seconds(1) ? duration / 10 : duration, done);
-  }
-};
-
 class DiskTasksOnMacsim : public ::testing::Test {
  protected:
   void SetUp() override {
     DeviceModule::Services services;
-    services.clock = std::make_shared<ScaledClock>();
+    services.clock = std::make_shared<vctest::ScaledProgressClock>();
     services.bitLocker = bitLocker;
     device = std::make_shared<DeviceModule>(services);
     device->setDevChangeCallback([this](const DeviceModule::DiskList& list) {
@@ -185,12 +171,12 @@ TEST_F(DiskTasksOnMacsim, UnmountAndMountAVolume) {
 TEST_F(DiskTasksOnMacsim, RenameOfAFatVolumeFollowsTheNameRule) {
   EXPECT_EQ(drive(12, {{36, "disk2s2"}, {37, "new.data"}, {38, "MS-DOS (FAT32)"}}), 100);
   EXPECT_EQ(vctest::diskutilCalls(machine, "rename"), (std::vector<Argv>{{"rename", "disk2s2", "NEWDATA"}}));
-  EXPECT_EQ(vctest::probeVolume(machine, "disk2s2")["LABEL"], "NEWDATA");
+  EXPECT_EQ(machine.probe("disk2s2")["LABEL"], "NEWDATA");
   EXPECT_TRUE(refreshedByTask([](const auto& list) { return hasVolumeNamed(list, "disk2s2", "NEWDATA"); }));
 
   // An exFAT volume keeps its name as typed.
   EXPECT_EQ(drive(12, {{36, "disk2s3"}, {37, "my.photos"}, {38, "ExFAT"}}), 100);
-  EXPECT_EQ(vctest::probeVolume(machine, "disk2s3")["LABEL"], "my.photos");
+  EXPECT_EQ(machine.probe("disk2s3")["LABEL"], "my.photos");
 }
 
 TEST_F(DiskTasksOnMacsim, ARefusedFatNameChangesNothing) {
@@ -199,20 +185,20 @@ TEST_F(DiskTasksOnMacsim, ARefusedFatNameChangesNothing) {
   EXPECT_EQ(drive(13, {{39, "disk3s1"}, {40, "caf\xc3\xa9"}, {41, "MS-DOS FAT32"}}), -17235991);
   EXPECT_TRUE(vctest::diskutilCalls(machine, "rename").empty());
   EXPECT_TRUE(vctest::diskutilCalls(machine, "eraseVolume").empty());
-  EXPECT_EQ(vctest::probeVolume(machine, "disk2s2")["LABEL"], "WINDATA");
+  EXPECT_EQ(machine.probe("disk2s2")["LABEL"], "WINDATA");
   EXPECT_TRUE(takeWaits().empty()) << "a refused name ends at once";
 }
 
 TEST_F(DiskTasksOnMacsim, EraseToFat32AndExFat) {
   EXPECT_EQ(drive(13, {{39, "disk2s3"}, {40, "my.photos"}, {41, "MS-DOS FAT32"}, {42, TaskParam::Flag(false)}}), 100);
-  auto probe = vctest::probeVolume(machine, "disk2s3");
+  auto probe = machine.probe("disk2s3");
   EXPECT_EQ(probe["TYPE"], "vfat");
   EXPECT_EQ(probe["LABEL"], "MYPHOTOS");
   EXPECT_TRUE(refreshedByTask([](const auto& list) { return hasVolumeNamed(list, "disk2s3", "MYPHOTOS"); }));
   EXPECT_EQ(takeWaits(), std::vector{2000ms});
 
   EXPECT_EQ(drive(13, {{39, "disk2s2"}, {40, "my.files"}, {41, "ExFAT"}}), 100);
-  probe = vctest::probeVolume(machine, "disk2s2");
+  probe = machine.probe("disk2s2");
   EXPECT_EQ(probe["TYPE"], "exfat");
   EXPECT_EQ(probe["LABEL"], "my.files");
 }
@@ -336,7 +322,7 @@ TEST_F(DiskTasksOnMacsim, FailingToolsEndWithTheTaskCode) {
     EXPECT_EQ(drive(c.type, c.params), c.code) << c.fault[0];
   }
   EXPECT_TRUE(vctest::machineKnows(machine, "disk3"));
-  EXPECT_EQ(vctest::probeVolume(machine, "disk2s4")["TYPE"], "ntfs");
+  EXPECT_EQ(machine.probe("disk2s4")["TYPE"], "ntfs");
   // A task without its identifier fails without a command.
   EXPECT_EQ(drive(10, {}), -17235987);
 }

@@ -1,9 +1,7 @@
 #include "MachineProbe.h"
 
-#include <sstream>
 
 #include "Platform/Plist.h"
-#include "Platform/ProcessRunner.h"
 
 namespace vctest {
 
@@ -41,23 +39,6 @@ std::vector<std::vector<std::string>> diskutilCalls(const MacsimMachine& machine
   for (const json& call : machine.calls()) {
     const auto argv = call.value("argv", std::vector<std::string>());
     if (call.value("tool", std::string()) == "diskutil" && !argv.empty() && argv[0] == verb) out.push_back(argv);
-  }
-  return out;
-}
-
-std::map<std::string, std::string> probeVolume(const MacsimMachine& machine, const std::string& identifier) {
-  std::map<std::string, std::string> out;
-  const auto window = machine.window("/dev/" + identifier);
-  if (!window) return out;
-  vc::ProcessSpec spec;
-  spec.program = "blkid";
-  spec.args = {"-p", "-o", "export", "-O", std::to_string(window->offset), "-S", std::to_string(window->length),
-               window->backingPath};
-  const auto result = vc::ProcessRunner::shared().run(spec);
-  std::istringstream lines(result.out);
-  for (std::string line; std::getline(lines, line);) {
-    const auto eq = line.find('=');
-    if (eq != std::string::npos) out[line.substr(0, eq)] = line.substr(eq + 1);
   }
   return out;
 }

@@ -1,5 +1,6 @@
 // What a test reads back from a macsim machine after a task: the machine's
-// records, the disk tool's calls, and what blkid finds in a volume's bytes.
+// records and the disk tool's calls (what blkid finds in a volume's bytes is
+// MacsimMachine::probe).
 #pragma once
 
 #include <map>
@@ -17,8 +18,6 @@ nlohmann::json machineVolume(const MacsimMachine& machine, const std::string& id
 std::vector<std::string> machineApfsVolumesNamed(const MacsimMachine& machine, const std::string& name);
 // The argument lists of the disk tool's calls whose first argument is `verb`.
 std::vector<std::vector<std::string>> diskutilCalls(const MacsimMachine& machine, const std::string& verb);
-// blkid's low-level probe of the volume's window ("TYPE", "LABEL", …); empty when it finds nothing.
-std::map<std::string, std::string> probeVolume(const MacsimMachine& machine, const std::string& identifier);
 // The disk tool's view: true when "diskutil info" knows the device.
 bool machineKnows(const MacsimMachine& machine, const std::string& identifier);
 

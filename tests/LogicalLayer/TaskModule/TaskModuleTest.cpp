@@ -31,6 +31,14 @@ class TaskModuleTest : public ::testing::Test {
     return env;
   }
 
+  // The record of the fake engine that runs tasks of `type`.
+  vctest::RunRecord* recordOf(uint64_t type) const {
+    return type == 2    ? &engines->fat->record
+           : type == 3  ? &engines->list->record
+           : type == 14 ? &engines->nfs->record
+                        : &engines->param->record;
+  }
+
   std::shared_ptr<FakeEngines> engines = std::make_shared<FakeEngines>();
   std::shared_ptr<RecordingReports> reports = std::make_shared<RecordingReports>();
   ProgressLog log;
@@ -91,10 +99,7 @@ TEST_F(TaskModuleTest, CallersThreadTypesReturnWhenDone) {
     module.setPgCallback(own.callback());
     const uint64_t id = module.CreateTask(type);
     ASSERT_NE(id, 0u);
-    vctest::RunRecord* record = type == 2    ? &engines->fat->record
-                                : type == 3  ? &engines->list->record
-                                : type == 14 ? &engines->nfs->record
-                                             : &engines->param->record;
+    vctest::RunRecord* record = recordOf(type);
     ASSERT_TRUE(module.StartTask(id)) << type;
     const bool sync = type == 0 || type == 3 || type == 4 || type == 5;
     if (sync) {
@@ -117,10 +122,7 @@ TEST_F(TaskModuleTest, ATaskStartsOnce) {
     module.setPgCallback(own.callback());
     const uint64_t id = module.CreateTask(type);
     ASSERT_NE(id, 0u);
-    vctest::RunRecord* record = type == 2    ? &engines->fat->record
-                                : type == 3  ? &engines->list->record
-                                : type == 14 ? &engines->nfs->record
-                                             : &engines->param->record;
+    vctest::RunRecord* record = recordOf(type);
     EXPECT_TRUE(module.StartTask(id)) << type;
     EXPECT_FALSE(module.StartTask(id)) << type;
     EXPECT_EQ(own.waitFinal(), 100) << type;

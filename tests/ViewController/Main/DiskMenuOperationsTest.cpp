@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 
 #include "App/Defaults.h"
 #include "FuncLayer/LibDevOp/TwkVolumeDirectory.h"
@@ -22,7 +21,6 @@
 #include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
-#include "Platform/ProcessRunner.h"
 #include "Platform/Workspace.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
@@ -39,6 +37,7 @@
 #include "ViewController/Main/Alert/MountDiskAlertViewController.h"
 #include "ViewController/Main/Alert/SecureTextField.h"
 #include "ViewController/Main/MainVC/DiskMenuOperations.h"
+#include "support/FakeProgressClock.h"
 #include "support/MacsimMachine.h"
 
 namespace {
@@ -47,42 +46,6 @@ using namespace std::chrono_literals;
 using vc::kit::Simulate::click;
 
 constexpr int kTaskWaitMs = 60000;
-
-// Waits of a second and more a tenth as long, so the monitor keeps its rhythm.
-class ScaledClock : public ProgressClock {
- public:
-  uint64_t NowMs() override {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count());
-  }
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::condition_variable& cv, std::chrono::milliseconds duration,
-               const std::function<bool()>& done) override {
-    return cv.wait_for(lock, duration >= std::chrono::seconds(1) ? duration / 10 : duration, done);
-  }
-};
-
-std::map<std::string, std::string> blkid(const vctest::MacsimMachine& machine, const std::string& identifier) {
-  std::map<std::string, std::string> out;
-  const auto window = machine.window("/dev/" + identifier);
-  if (!window) return out;
-  vc::ProcessSpec spec;
-  spec.program = "blkid";
-  spec.args = {"-p", "-o", "export", "-O", std::to_string(window->offset), "-S", std::to_string(window->length),
-               window->backingPath};
-  std::istringstream lines(vc::ProcessRunner::shared().run(spec).out);
-  for (std::string line; std::getline(lines, line);) {
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string value;  // blkid escapes blanks and quotes with a backslash
-    for (size_t i = eq + 1; i < line.size(); ++i) {
-      if (line[i] == '\\' && i + 1 < line.size()) ++i;
-      value += line[i];
-    }
-    out[line.substr(0, eq)] = value;
-  }
-  return out;
-}
 
 // Every file below `folder` whose bytes hold `secret`.
 QStringList filesHolding(const QString& folder, const QByteArray& secret) {
@@ -99,7 +62,7 @@ class DiskMenuOperationsOnMacsim : public ::testing::Test {
  protected:
   void SetUp() override {
     DeviceModule::Services services;
-    services.clock = std::make_shared<ScaledClock>();
+    services.clock = std::make_shared<vctest::ScaledProgressClock>();
     device = std::make_shared<DeviceModule>(services);
     device->InitEnv();
     TaskModule::Environment env;
@@ -176,7 +139,7 @@ TEST_F(DiskMenuOperationsOnMacsim, RenameAFat32VolumeThroughTheSheet) {
   EXPECT_EQ(ops->taskingAnimationView()->parentWidget(), nullptr);
   EXPECT_EQ(sheet<RenameDiskAlertViewController>(), nullptr);
   EXPECT_FALSE(alertShowing());
-  EXPECT_EQ(blkid(machine, "disk2s2")["LABEL"], "PHOTOS");
+  EXPECT_EQ(machine.probe("disk2s2")["LABEL"], "PHOTOS");
 }
 
 TEST_F(DiskMenuOperationsOnMacsim, FormatAVolumeAsExFatWithAName) {
@@ -198,7 +161,7 @@ TEST_F(DiskMenuOperationsOnMacsim, FormatAVolumeAsExFatWithAName) {
   EXPECT_EQ(waitEnd(ended), 100);
   EXPECT_TRUE(progress->finishButton()->isEnabled());
   EXPECT_FALSE(progress->hasFailed());
-  const auto probe = blkid(machine, "disk2s3");
+  const auto probe = machine.probe("disk2s3");
   EXPECT_EQ(probe.at("TYPE"), "exfat");
   EXPECT_EQ(probe.at("LABEL"), "Media Files");
   click(progress->finishButton());

@@ -55,9 +55,9 @@ void WebViewContentManager::calculateHeight(const QString& html, Completion comp
   std::weak_ptr<State> weak = state_;
   // Everything about the request itself happens on the main thread; the
   // application object carries the jobs so that none lands on a manager
-  // that has gone (the weak pointer tells).
-  QObject* app = QCoreApplication::instance();
-  vc::kit::postToMain(app, [weak, request, html, app] {
+  // that has gone (the weak pointer tells), and a measurement that outlives
+  // the application is dropped.
+  vc::kit::postToApplication([weak, request, html] {
     auto state = weak.lock();
     if (!state) return;
     state->waiting.insert(request);
@@ -69,9 +69,9 @@ void WebViewContentManager::calculateHeight(const QString& html, Completion comp
       }
     });
     vc::Queue& worker = state->env.worker ? *state->env.worker : vc::Dispatch::global();
-    worker.async([weak, request, html, app] {
+    worker.async([weak, request, html] {
       const double height = measure(html);
-      vc::kit::postToMain(app, [weak, request, height] {
+      vc::kit::postToApplication([weak, request, height] {
         if (auto s = weak.lock()) s->answer(request, height);
       });
     });

@@ -1,0 +1,117 @@
+// Timed child processes for the benchmarks that compare us with other
+// programs: each method runs as a child, its wall time, processor time and
+// peak memory taken from wait4, and the runs of one method summed up.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace bench {
+
+struct ChildRun {
+  double wall = 0;  // seconds
+  double cpu = 0;   // user + system seconds
+  long maxRssKb = 0;
+  int status = -1;
+};
+
+inline double seconds(const timeval& t) {
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+}
+
+// Runs `argv` (found on PATH) to its end. Its standard output goes to `out`
+// when given, else nowhere; its standard error nowhere unless `showErrors`.
+inline ChildRun runChild(std::vector<std::string> argv, std::string* out = nullptr, bool showErrors = false) {
+  std::vector<char*> args;
+  for (auto& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  int pipeFds[2] = {-1, -1};
+  if (out && ::pipe2(pipeFds, O_CLOEXEC) != 0) return {};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (out) posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  if (!showErrors) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  ChildRun run;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) {
+    if (out) {
+      ::close(pipeFds[1]);
+      pipeFds[1] = -1;
+      char buf[4096];
+      for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) out->append(buf, static_cast<size_t>(n));
+    }
+    struct rusage usage {};
+    ::wait4(pid, &run.status, 0, &usage);
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.maxRssKb = usage.ru_maxrss;
+  }
+  run.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  for (int fd : pipeFds)
+    if (fd >= 0) ::close(fd);
+  posix_spawn_file_actions_destroy(&actions);
+  return run;
+}
+
+// A step that makes a fixture: says which one failed.
+inline bool must(std::vector<std::string> argv) {
+  const std::string what = argv.front();
+  const ChildRun r = runChild(std::move(argv));
+  if (r.status != 0) std::fprintf(stderr, "setup step %s failed (status %d)\n", what.c_str(), r.status);
+  return r.status == 0;
+}
+
+// The runs of one method.
+struct Series {
+  std::vector<ChildRun> runs;
+  double median(double ChildRun::*field = &ChildRun::wall) const {
+    std::vector<double> v;
+    for (const ChildRun& r : runs) v.push_back(r.*field);
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+  }
+  double best() const {
+    double b = runs.empty() ? 0 : runs.front().wall;
+    for (const ChildRun& r : runs) b = std::min(b, r.wall);
+    return b;
+  }
+  long peakKb() const {
+    long p = 0;
+    for (const ChildRun& r : runs) p = std::max(p, r.maxRssKb);
+    return p;
+  }
+};
+
+// The options of the copy benchmarks: [--dir D] [--runs N] [--keep].
+struct RunOptions {
+  std::string dir;
+  int runs = 5;
+  bool keep = false;
+};
+
+inline RunOptions parseRunOptions(int argc, char** argv) {
+  RunOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
+    if (a == "--dir") o.dir = value();
+    else if (a == "--runs") o.runs = std::max(1, std::atoi(value().c_str()));
+    else if (a == "--keep") o.keep = true;
+  }
+  return o;
+}
+
+}  // namespace bench
