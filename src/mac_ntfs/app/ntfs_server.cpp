@@ -96,6 +96,7 @@ NTFSServer::~NTFSServer() {
     mounted_.clear();
     for (int fd : strays_) ::close(fd);
     strays_.clear();
+    closing_.clear();
   }
   close_listening();
 }
@@ -289,9 +290,13 @@ MountResult NTFSServer::mount(const std::string& partition, const std::string& d
   auto result = mount_channel_.get(limits_.mountResult);
   if (!result) {
     // The app never connected or never answered: take the request back.
+    std::shared_ptr<Partition> dropped;
     std::lock_guard lock(lock_);
     std::erase_if(pending_, [&](const auto& p) { return p->name() == partition; });
-    mounted_.erase(partition);
+    if (auto it = mounted_.find(partition); it != mounted_.end()) {
+      dropped = retire_locked(std::move(it->second));
+      mounted_.erase(it);
+    }
     return codeOnly(2);
   }
   if (result->code != 0) return *result;
@@ -303,8 +308,12 @@ MountResult NTFSServer::mount(const std::string& partition, const std::string& d
   }
   if (!served || served->nfs_mount() != 0) {
     nfs_logger_log(NFS_ERROR, "nfs mount of %s failed\n", partition.c_str());
+    std::shared_ptr<Partition> dropped;
     std::lock_guard lock(lock_);
-    mounted_.erase(partition);
+    if (auto it = mounted_.find(partition); it != mounted_.end() && it->second == served) {
+      dropped = retire_locked(std::move(it->second));
+      mounted_.erase(it);
+    }
     return codeOnly(2);
   }
   return *result;
@@ -488,6 +497,7 @@ void NTFSServer::handle_message(int32_t type, int connection, const std::vector<
 
 void NTFSServer::remove_partition(int connection) {
   std::shared_ptr<Partition> dropped;
+  std::shared_ptr<Partition> retired;  // dropped elsewhere; its descriptor is closed here, on this thread
   {
     std::lock_guard lock(lock_);
     for (auto it = mounted_.begin(); it != mounted_.end(); ++it) {
@@ -497,11 +507,15 @@ void NTFSServer::remove_partition(int connection) {
         break;
       }
     }
-    if (!dropped) {
+    if (auto it = closing_.find(connection); !dropped && it != closing_.end()) {
+      retired = std::move(it->second);
+      closing_.erase(it);
+    } else if (!dropped) {
       ::epoll_ctl(poll_fd_, EPOLL_CTL_DEL, connection, nullptr);
       if (strays_.erase(connection)) ::close(connection);
     }
   }
+  retired.reset();
   if (status_channel_.is_waiting()) status_channel_.set_value(PartitionStatus{-1});
   if (!dropped) return;
   std::string name = dropped->name();
@@ -547,7 +561,18 @@ void NTFSServer::disappeared(const std::string& name) {
     int32_t type = nfsproto::kPartitionGone;
     std::memcpy(gone.data(), &type, 4);
     nfsproto::writeAll(it->second->fd(), gone.data(), gone.size(), limits_.message);
-    dropped = std::move(it->second);
+    dropped = retire_locked(std::move(it->second));
     mounted_.erase(it);
   }
+}
+
+std::shared_ptr<Partition> NTFSServer::retire_locked(std::shared_ptr<Partition> partition) {
+  // The poll thread may be reading this connection right now: closing it
+  // here could hand its number to another descriptor under that read. It is
+  // shut down instead; the poll thread sees its end and closes it.
+  if (!partition || partition->fd() < 0 || !running_) return partition;
+  ::shutdown(partition->fd(), SHUT_RDWR);
+  int fd = partition->fd();
+  closing_[fd] = std::move(partition);
+  return nullptr;
 }

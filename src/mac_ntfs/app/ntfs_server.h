@@ -98,6 +98,10 @@ class NTFSServer {
   void poll_loop();
   void handle_message(int32_t type, int connection, const std::vector<uint8_t>& bytes);
   void remove_partition(int connection);
+  // Under the server lock, for a partition leaving the table on a thread
+  // other than the poll thread: what the caller destroys after the lock
+  // (nothing when the poll thread is to close its connection).
+  std::shared_ptr<Internal::Partition> retire_locked(std::shared_ptr<Internal::Partition> partition);
   void close_listening();
   UmountCallback callback();
   // The three approvals of the disk-arbitration session.
@@ -126,6 +130,7 @@ class NTFSServer {
   std::list<std::shared_ptr<Internal::Partition>> pending_;
   std::map<std::string, std::shared_ptr<Internal::Partition>> mounted_;
   std::set<int> strays_;  // connections that belong to no partition
+  std::map<int, std::shared_ptr<Internal::Partition>> closing_;  // dropped, connection shut down, by descriptor
 
   std::mutex mount_turn_;   // one mount at a time: they share the mount channel
   std::mutex status_turn_;  // one status request at a time
