@@ -4,12 +4,27 @@
 #include "App/ListHolders.h"
 #include "App/ShellDialogs.h"
 #include "Kit/Nib.h"
+#include "ViewController/Dialogs/DialogScenes.h"
+#include "ViewController/EnsureClose/EnsureCloseViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 
 void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, AppDelegate& delegate) {
-  (void)dialogs;
   // The main window: the sidebar with the disks and the right-hand screens.
   storyboard.add(QStringLiteral("Main"), QStringLiteral("MainWC"), [&delegate]() -> std::unique_ptr<QObject> {
     return std::make_unique<MainWindowController>(delegate);
   });
+
+  // The dialogs the menus open (About, Settings, Feedback, ...) and the
+  // confirm-exit window of a quit while work runs.
+  DialogScenes::registerScenes(storyboard, {[&delegate](bool show) { delegate.setStatusbar(show); }});
+  dialogs.configureConfirmExit = [](QWidget* window, const QString& contentText,
+                                    std::function<void(ConfirmExitChoice)> answer) {
+    auto* controller = qobject_cast<DialogWindowController*>(window);
+    auto* content = controller ? controller->contentAs<EnsureCloseViewController>() : nullptr;
+    if (!content) return;
+    content->setContentText(contentText);
+    content->configure([answer = std::move(answer)](EnsureCloseViewController::ButtonType button) {
+      answer(button == EnsureCloseViewController::ButtonType::yes ? ConfirmExitChoice::yes : ConfirmExitChoice::stay);
+    });
+  };
 }

@@ -2,11 +2,17 @@
 // exit road; otherwise through the NTFS write service's stop.
 #include <QAbstractButton>
 #include <QMessageBox>
+#include <QTest>
 
 #include "App/AppConstants.h"
+#include "App/AppScenes.h"
 #include "App/ExitRoad.h"
 #include "AppShellFixture.h"
 #include "Kit/ManualScheduler.h"
+#include "View/BorderButton.h"
+#include "View/HighLightButton.h"
+#include "ViewController/Dialogs/DialogWindowController.h"
+#include "ViewController/EnsureClose/EnsureCloseViewController.h"
 
 namespace {
 
@@ -94,3 +100,31 @@ TEST_F(AppQuit, ABusyServedDiskKeepsTheApplicationRunningWithAWarning) {
 }
 
 }  // namespace
+
+// The application's own scenes: the menus' dialogs exist, and the confirm-exit
+// window it opens carries the message and reports the pressed button.
+TEST_F(AppQuit, TheApplicationsConfirmExitWindowAsksAndAnswers) {
+  vc::kit::Storyboard board;
+  ShellDialogs real;
+  registerAppScenes(board, real, *delegate);
+  for (const auto& [name, id] : std::vector<std::pair<QString, QString>>{
+           {"About", "AboutWC"}, {"Setting", "SettingWC"}, {"Feedback", "FeedbackWC"}, {"EnsureClose", "EnsureCloseWC"}})
+    EXPECT_TRUE(board.contains(name, id)) << name.toStdString();
+  ASSERT_TRUE(real.configureConfirmExit);
+
+  for (const auto& [button, expected] : {std::pair{0, ConfirmExitChoice::yes}, std::pair{1, ConfirmExitChoice::stay}}) {
+    std::unique_ptr<DialogWindowController> window =
+        board.instantiate<DialogWindowController>(QStringLiteral("EnsureClose"), QStringLiteral("EnsureCloseWC"));
+    ASSERT_TRUE(window);
+    std::vector<ConfirmExitChoice> answers;
+    real.configureConfirmExit(window.get(), QStringLiteral("Quit while the clone runs?"),
+                              [&answers](ConfirmExitChoice choice) { answers.push_back(choice); });
+    auto* content = window->contentAs<EnsureCloseViewController>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->contentText(), QStringLiteral("Quit while the clone runs?"));
+    QTest::mouseClick(button == 0 ? static_cast<QAbstractButton*>(content->yesButton())
+                                  : static_cast<QAbstractButton*>(content->stayButton()),
+                      Qt::LeftButton);
+    EXPECT_EQ(answers, std::vector<ConfirmExitChoice>{expected});
+  }
+}
