@@ -6,6 +6,8 @@
 #include "Kit/Nib.h"
 #include "ViewController/Dialogs/DialogScenes.h"
 #include "ViewController/EnsureClose/EnsureCloseViewController.h"
+#include "ViewController/Update/ContentManager/WebViewContentManager.h"
+#include "ViewController/Update/Update/UpdateViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 
 void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, AppDelegate& delegate) {
@@ -26,5 +28,20 @@ void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, A
     content->configure([answer = std::move(answer)](EnsureCloseViewController::ButtonType button) {
       answer(button == EnsureCloseViewController::ButtonType::yes ? ConfirmExitChoice::yes : ConfirmExitChoice::stay);
     });
+  };
+
+  // The new-version dialog, sized by its release notes measured at its width.
+  dialogs.configureNewVersion = [](QWidget* window, const NewVersionContent& found) {
+    auto* controller = qobject_cast<DialogWindowController*>(window);
+    auto* content = controller ? controller->contentAs<UpdateViewController>() : nullptr;
+    if (!content) return;
+    content->setContentHTML(found.contentHTML);
+    content->setVersionDesc(found.versionDesc);
+    content->setDownloadURL(found.downloadURL);
+    if (found.preferredContentSize.isValid()) content->setPreferredContentSize(found.preferredContentSize);
+  };
+  auto measurer = std::make_shared<WebViewContentManager>();
+  dialogs.calculateHeight = [measurer](const QString& html, std::function<void(double)> completion) {
+    measurer->calculateHeight(html, std::move(completion));
   };
 }

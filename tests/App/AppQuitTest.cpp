@@ -13,6 +13,7 @@
 #include "View/HighLightButton.h"
 #include "ViewController/Dialogs/DialogWindowController.h"
 #include "ViewController/EnsureClose/EnsureCloseViewController.h"
+#include "ViewController/Update/Update/UpdateViewController.h"
 
 namespace {
 
@@ -127,4 +128,28 @@ TEST_F(AppQuit, TheApplicationsConfirmExitWindowAsksAndAnswers) {
                       Qt::LeftButton);
     EXPECT_EQ(answers, std::vector<ConfirmExitChoice>{expected});
   }
+}
+
+TEST_F(AppQuit, TheApplicationsNewVersionDialogShowsWhatTheCheckFound) {
+  vc::kit::Storyboard board;
+  ShellDialogs real;
+  registerAppScenes(board, real, *delegate);
+  ASSERT_TRUE(real.configureNewVersion && real.calculateHeight);
+
+  double height = -1;
+  real.calculateHeight(QStringLiteral("<p>Faster clones.</p><p>Fixes.</p>"), [&height](double h) { height = h; });
+  ASSERT_TRUE(QTest::qWaitFor([&height] { return height >= 0; }, 5000));
+  EXPECT_GT(height, 0);
+
+  std::unique_ptr<DialogWindowController> window =
+      board.instantiate<DialogWindowController>(QStringLiteral("Update"), QStringLiteral("UpdateWC"));
+  ASSERT_TRUE(window);
+  real.configureNewVersion(window.get(), {QStringLiteral("<p>Faster clones.</p>"), QStringLiteral("2.4.0"),
+                                          QStringLiteral("https://downloads.example.org/v.dmg"), QSize(260, 320)});
+  auto* content = window->contentAs<UpdateViewController>();
+  ASSERT_TRUE(content);
+  EXPECT_EQ(content->versionDesc(), QStringLiteral("2.4.0"));
+  EXPECT_EQ(content->downloadURL(), QStringLiteral("https://downloads.example.org/v.dmg"));
+  EXPECT_EQ(content->contentHTML(), QStringLiteral("<p>Faster clones.</p>"));
+  EXPECT_EQ(content->preferredContentSize(), QSize(260, 320));
 }
