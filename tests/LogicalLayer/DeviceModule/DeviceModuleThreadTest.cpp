@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "FakeServices.h"
@@ -84,10 +85,16 @@ TEST(DeviceModuleThreads, ReadersSeeWholeTreesWhileTheModelIsReplaced) {
   });
   module.InitEnv();
 
+  // Readers go on until the monitor has replaced the model a few times: on a
+  // loaded machine 150 reads can be over before its second scan.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto readMore = [&](int done) {
+    return done < 150 || (disks.scans() < 4 && std::chrono::steady_clock::now() < deadline);
+  };
   std::vector<std::thread> threads;
   for (int r = 0; r < 2; ++r)
     threads.emplace_back([&] {
-      for (int i = 0; i < 150; ++i) ReadEverything(module);
+      for (int i = 0; readMore(i); ++i) ReadEverything(module);
     });
   threads.emplace_back([&] {
     for (int i = 0; i < 60; ++i) {
