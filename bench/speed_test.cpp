@@ -18,7 +18,9 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,25 +121,43 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-Options parse(int argc, char** argv) {
+constexpr const char* kUsage =
+    "usage: bench_speed_test [--dir FOLDER] [--size 256MB] [--bs 4KB] [--runtime SECONDS] [--rounds N]\n"
+    "Runs the speed test's sequential write and the benchmark tool alone in FOLDER (default $TMPDIR or /tmp)\n"
+    "and prints each round's speeds and their ratio.\n";
+
+std::optional<Options> parse(int argc, char** argv) {
   Options o;
   const char* tmp = std::getenv("TMPDIR");
   o.dir = tmp && *tmp ? tmp : "/tmp";
-  for (int i = 1; i + 1 < argc; i += 2) {
+  for (int i = 1; i < argc; i += 2) {
     const std::string a = argv[i];
-    if (a == "--dir") o.dir = argv[i + 1];
-    else if (a == "--size") o.size = argv[i + 1];
-    else if (a == "--bs") o.bs = argv[i + 1];
-    else if (a == "--runtime") o.runtime = std::atoi(argv[i + 1]);
-    else if (a == "--rounds") o.rounds = std::atoi(argv[i + 1]);
+    if (i + 1 >= argc) return std::nullopt;
+    const char* value = argv[i + 1];
+    if (a == "--dir") o.dir = value;
+    else if (a == "--size") o.size = value;
+    else if (a == "--bs") o.bs = value;
+    else if (a == "--runtime") o.runtime = std::atoi(value);
+    else if (a == "--rounds") o.rounds = std::atoi(value);
+    else return std::nullopt;
   }
+  if (o.runtime < 1 || o.rounds < 1) return std::nullopt;
   return o;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Options o = parse(argc, argv);
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  const std::optional<Options> parsed = parse(argc, argv);
+  if (!parsed) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  Options o = *parsed;
   o.dir += "/bench_speed_test." + std::to_string(::getpid());
   if (::mkdir(o.dir.c_str(), 0700) != 0) {
     std::perror(o.dir.c_str());
