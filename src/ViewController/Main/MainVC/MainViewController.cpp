@@ -35,6 +35,7 @@
 #include "View/SystemControlButton.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
 #include "ViewController/Main/MainVC/FeatureScreen.h"
 #include "ViewController/Main/Loading/RefreshDiskLoadingViewController.h"
 #include "ViewController/Main/Top/Model/RightMenuRules.h"
@@ -562,6 +563,17 @@ DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
   return env;
 }
 
+CloneEnvironment MainViewController::cloneEnvironment() const {
+  CloneEnvironment env;
+  const AppEnvironment& app = app_.environment();
+  env.center = app.center;
+  env.defaults = app.defaults;
+  env.taskModule = app_.taskModule();
+  AppDelegate* delegate = &app_;
+  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  return env;
+}
+
 void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   Defaults* defaults = app_.environment().defaults;
   const int selected = sideBarOutlineView_->selectedRow();
@@ -584,7 +596,8 @@ void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   for (const Feature& f : features) f.button->setState(f.button == sender);
   if (sender != cloneButton_) defaults->set(DefaultsKeys::isSelectedDisk, false);
   sideBarRightClickMenu_->hide();
-  showScreen(new FeatureScreen(text(match->title)));
+  if (sender == cloneButton_) showScreen(new CloneContainerViewController(cloneEnvironment()));
+  else showScreen(new FeatureScreen(text(match->title)));
   releaseCloneDisks();
   if (sender == cloneButton_) HomeInfo::sendClickTabClone();
   if (sender == osInstallerButton_) HomeInfo::sendClickTabInstallerCreator();

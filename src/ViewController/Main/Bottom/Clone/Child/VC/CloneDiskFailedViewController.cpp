@@ -1,0 +1,87 @@
+#include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskFailedViewController.h"
+
+#include <QLabel>
+
+#include "App/AppConstants.h"
+#include "App/Defaults.h"
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "App/SharedEnums.h"
+#include "App/UserInfoKeys.h"
+#include "Extension/FontExtension.h"
+#include "Kit/Bundle.h"
+#include "Kit/ImageView.h"
+#include "Kit/QtMainQueue.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Tools/MessageInfo.h"
+#include "View/HighLightButton.h"
+#include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
+
+using namespace AppConstants;
+
+CloneDiskFailedViewController::CloneDiskFailedViewController(const CloneEnvironment& env, QWidget* parent)
+    : CloneStepViewController(env, parent),
+      icon_(new vc::kit::ImageView(this)),
+      title_(new QLabel(this)),
+      message_(new QLabel(this)),
+      close_(new HighLightButton(this)) {
+  CloneLook::styleLabel(title_, sfProBoldFont(18), blackColorHex);
+  title_->setAlignment(Qt::AlignCenter);
+  CloneLook::styleLabel(message_, sfProFont(13), grayColorHex);
+  message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+  message_->setWordWrap(true);
+  message_->setTextFormat(Qt::PlainText);
+  CloneLook::stylePrimary(close_, sfProBoldFont(13), QStringLiteral("Close"));
+  connect(close_, &HighLightButton::clicked, this, [this] { closeButtonClicked(); });
+  resize(940, 720);
+}
+
+void CloneDiskFailedViewController::resizeEvent(QResizeEvent*) {
+  const int w = width();
+  icon_->setGeometry((w - 120) / 2, 170, 120, 120);
+  title_->setGeometry(40, 318, w - 80, 26);
+  message_->setGeometry((w - 520) / 2, 356, 520, 60);
+  close_->setGeometry((w - 140) / 2, 450, 140, 32);
+}
+
+void CloneDiskFailedViewController::viewWillAppear() {
+  changeTextDisplay();
+  observe(NotificationName::languageChanged, [this](const vc::Notification&) {
+    vc::kit::postToMain(this, [this] { changeTextDisplay(); });
+  });
+  observe(NotificationName::diskCloneFailed, [this](const vc::Notification& n) { diskCloneFailed(n); });
+}
+
+void CloneDiskFailedViewController::changeTextDisplay() {
+  title_->setText(text("An error occurred while cloning"));
+  close_->setCustomTitle(text("Close"));
+}
+
+void CloneDiskFailedViewController::diskCloneFailed(const vc::Notification& notification) {
+  iconName_ = QStringLiteral("icon_Internal_failed");
+  QString reason;
+  const auto* code = notification.get<int64_t>(UserInfoKey::cloneDiskFailedReasonKey);
+  const auto* type = code ? notification.get<CloneDiskType>(UserInfoKey::cloneDiskTypeKey) : nullptr;
+  if (type && *type == CloneDiskType::os) {
+    reason = MessageInfo::getOSCloneErrorInfoDetailMessage(*code);
+  } else if (type) {
+    iconName_ = QStringLiteral("icon_external_failed");
+    reason = MessageInfo::getDiskCloneErrorInfoDetailMessage(*code);
+  }
+  icon_->setNamedImage(iconName_, vc::kit::Bundle::main());
+  message_->setText(env_.text(reason));
+  taskCompeted();
+  env_.taskModule->SendEndInfo(false, reason.toStdString());
+}
+
+void CloneDiskFailedViewController::taskCompeted() {
+  env_.defaults->set(DefaultsKeys::isTasking, false);
+  env_.defaults->set(DefaultsKeys::taskingName, QString());
+}
+
+void CloneDiskFailedViewController::closeButtonClicked() {
+  if (std::shared_ptr<DeviceModule> device = env_.deviceModule()) device->ResumeDevMonitor();
+  env_.center->post(NotificationName::diskCloneJumpVC, {{UserInfoKey::fromIndex, CloneDiskStepType::cloneDiskFailedVC},
+                                                        {UserInfoKey::toIndex, CloneDiskStepType::cloneDiskVC}});
+}

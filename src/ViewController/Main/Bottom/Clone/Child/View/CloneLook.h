@@ -1,0 +1,27 @@
+// CloneLook: the small styling steps the clone screens share.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+class QWidget;
+class StaticTextView;
+class HighLightButton;
+
+namespace CloneLook {
+
+QColor hex(const char* hex);
+// Font and text colour of a label.
+void styleLabel(QLabel* label, const QFont& font, const char* colorHex);
+// Font, text colour and alignment of a read-only text view, on a clear ground.
+void styleText(StaticTextView* view, const QFont& font, const char* colorHex, Qt::Alignment alignment);
+// The blue filled button of the clone screens: white titles, the blue fills,
+// corners of radius 8, `font`, `title`; enabled.
+void stylePrimary(HighLightButton* button, const QFont& font, const QString& title);
+// A white view with no layer of its own.
+void whiteGround(QWidget* view);
+
+}  // namespace CloneLook
