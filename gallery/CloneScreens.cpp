@@ -45,8 +45,8 @@ struct Demo {
     fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
     tasks.SetDeviceModule(device);
   }
-  CloneEnvironment env() {
-    CloneEnvironment e;
+  CloneScreenEnvironment env() {
+    CloneScreenEnvironment e;
     e.center = &center;
     e.defaults = &defaults;
     e.taskModule = &tasks;
@@ -106,7 +106,7 @@ QImage setUp(const std::string& source, const std::string& destination) {
 
 QImage picker(ClickSource slot, const std::optional<UIDiskEntry>& other, bool empty = false) {
   std::shared_ptr<SidebarDataFetcher> fetcher = demo().fetcher;
-  CloneEnvironment env = demo().env();
+  CloneScreenEnvironment env = demo().env();
   if (empty) {
     env.fetcher = std::make_shared<SidebarDataFetcher>(demo().center, demo().defaults);
     std::vector<UIDiskEntry> internalOnly;

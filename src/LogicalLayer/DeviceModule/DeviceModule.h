@@ -141,6 +141,8 @@ class DeviceModule {
   void PauseDevMonitor2();
   // Clears the pause flag and its acknowledgement.
   void ResumeDevMonitor();
+  // Whether the pause flag is set.
+  bool IsDevMonitorPaused() const;
 
   // --- device-change reports ---------------------------------------------
   void setDevChangeCallback(DevChangeCallback callback);

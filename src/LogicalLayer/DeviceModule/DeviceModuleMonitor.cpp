@@ -57,6 +57,11 @@ void DeviceModule::ResumeDevMonitor() {
   m_isTouchPause = false;
 }
 
+bool DeviceModule::IsDevMonitorPaused() const {
+  std::lock_guard lock(_pLock);
+  return m_pauseFlag;
+}
+
 // --- the monitor thread --------------------------------------------------------------
 
 void DeviceModule::DevMonitorTimerFunc() {

@@ -563,8 +563,8 @@ DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
   return env;
 }
 
-CloneEnvironment MainViewController::cloneEnvironment() const {
-  CloneEnvironment env;
+CloneScreenEnvironment MainViewController::cloneScreenEnvironment() const {
+  CloneScreenEnvironment env;
   const AppEnvironment& app = app_.environment();
   env.center = app.center;
   env.defaults = app.defaults;
@@ -596,7 +596,7 @@ void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   for (const Feature& f : features) f.button->setState(f.button == sender);
   if (sender != cloneButton_) defaults->set(DefaultsKeys::isSelectedDisk, false);
   sideBarRightClickMenu_->hide();
-  if (sender == cloneButton_) showScreen(new CloneContainerViewController(cloneEnvironment()));
+  if (sender == cloneButton_) showScreen(new CloneContainerViewController(cloneScreenEnvironment()));
   else showScreen(new FeatureScreen(text(match->title)));
   releaseCloneDisks();
   if (sender == cloneButton_) HomeInfo::sendClickTabClone();

@@ -41,7 +41,7 @@
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"
 #include "View/SideBarOutlineView.h"
-#include "ViewController/Main/Bottom/Clone/Container/CloneEnvironment.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneScreenEnvironment.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Top/Model/SidebarModels.h"
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
@@ -133,7 +133,7 @@ class MainViewController : public vc::kit::View,
   // What the disk and volume screens work with.
   DiskFunctionEnvironment diskFunctionEnvironment() const;
   // What the clone screens work with.
-  CloneEnvironment cloneEnvironment() const;
+  CloneScreenEnvironment cloneScreenEnvironment() const;
   // The right-click operations (none while there is no task module).
   DiskMenuOperations* operations();
 

@@ -9,7 +9,7 @@
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloningDiskViewController.h"
 #include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
 
-CloneContainerViewController::CloneContainerViewController(const CloneEnvironment& env, QWidget* parent)
+CloneContainerViewController::CloneContainerViewController(const CloneScreenEnvironment& env, QWidget* parent)
     : vc::kit::View(parent), env_(env.resolved()) {
   CloneLook::whiteGround(this);
   resize(940, 720);

@@ -16,7 +16,7 @@
 #include "App/SharedEnums.h"
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"
-#include "ViewController/Main/Bottom/Clone/Container/CloneEnvironment.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneScreenEnvironment.h"
 
 class CloneStepViewController;
 class CloneDiskViewController;
@@ -31,7 +31,7 @@ class CloneContainerViewController : public vc::kit::View {
   // How the last switch moved: forward slides left, back slides right.
   enum class TransitionOptions { none = 0, slideLeft = 0x40, slideRight = 0x80 };
 
-  explicit CloneContainerViewController(const CloneEnvironment& env = {}, QWidget* parent = nullptr);
+  explicit CloneContainerViewController(const CloneScreenEnvironment& env = {}, QWidget* parent = nullptr);
   ~CloneContainerViewController() override;
 
   int currentViewControllerIndex() const { return current_; }
@@ -52,7 +52,7 @@ class CloneContainerViewController : public vc::kit::View {
  private:
   void addChildViewController();
 
-  CloneEnvironment env_;
+  CloneScreenEnvironment env_;
   std::array<CloneStepViewController*, 4> children_{};
   int current_ = 0;
   TransitionOptions lastTransition_ = TransitionOptions::none;

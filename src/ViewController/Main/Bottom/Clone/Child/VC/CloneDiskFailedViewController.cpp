@@ -20,7 +20,7 @@
 
 using namespace AppConstants;
 
-CloneDiskFailedViewController::CloneDiskFailedViewController(const CloneEnvironment& env, QWidget* parent)
+CloneDiskFailedViewController::CloneDiskFailedViewController(const CloneScreenEnvironment& env, QWidget* parent)
     : CloneStepViewController(env, parent),
       icon_(new vc::kit::ImageView(this)),
       title_(new QLabel(this)),

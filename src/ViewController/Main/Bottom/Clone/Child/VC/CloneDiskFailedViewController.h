@@ -18,7 +18,7 @@ class ImageView;
 class CloneDiskFailedViewController : public CloneStepViewController {
   Q_OBJECT
  public:
-  explicit CloneDiskFailedViewController(const CloneEnvironment& env = {}, QWidget* parent = nullptr);
+  explicit CloneDiskFailedViewController(const CloneScreenEnvironment& env = {}, QWidget* parent = nullptr);
 
   vc::kit::ImageView* iconImageView() const { return icon_; }
   QLabel* titleLabel() const { return title_; }

@@ -23,7 +23,7 @@
 
 using namespace AppConstants;
 
-CloneDiskSuccessViewController::CloneDiskSuccessViewController(const CloneEnvironment& env, QWidget* parent)
+CloneDiskSuccessViewController::CloneDiskSuccessViewController(const CloneScreenEnvironment& env, QWidget* parent)
     : CloneStepViewController(env, parent),
       icon_(new vc::kit::ImageView(this)),
       title_(new QLabel(this)),

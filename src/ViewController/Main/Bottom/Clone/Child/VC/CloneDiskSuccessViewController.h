@@ -21,7 +21,7 @@ class CloneDiskSuccessViewController : public CloneStepViewController {
   Q_OBJECT
  public:
   static constexpr int kShutDownDelayMs = 2000;
-  explicit CloneDiskSuccessViewController(const CloneEnvironment& env = {}, QWidget* parent = nullptr);
+  explicit CloneDiskSuccessViewController(const CloneScreenEnvironment& env = {}, QWidget* parent = nullptr);
 
   vc::kit::ImageView* iconImageView() const { return icon_; }
   QLabel* titleLabel() const { return title_; }

@@ -33,7 +33,7 @@ QRect tileRectIn(QWidget* tile, QWidget* container) {
 
 }  // namespace
 
-CloneDiskViewController::CloneDiskViewController(const CloneEnvironment& env, QWidget* parent)
+CloneDiskViewController::CloneDiskViewController(const CloneScreenEnvironment& env, QWidget* parent)
     : CloneStepViewController(env, parent),
       selectedSourceDiskView_(new SelectedDiskView),
       selectedDestinationDiskView_(new SelectedDiskView),
@@ -133,6 +133,12 @@ void CloneDiskViewController::layoutParts() {
   }
   containrtView_->setGeometry(kMargin, kContainerTop, w, SelectDiskHoverView::kHeight + kWarningGap + 80);
   selectDiskHoverView_->setGeometry(0, 0, w, SelectDiskHoverView::kHeight);
+  selectDiskHoverView_->layoutTiles();
+  // What lies over a tile fills it.
+  for (QWidget* over : std::initializer_list<QWidget*>{preventClickView_, selectedSourceDiskView_,
+                                                       selectedDestinationDiskView_}) {
+    if (over->parentWidget() != this) over->setGeometry(over->parentWidget()->rect());
+  }
   const QRect left = tileRectIn(selectDiskHoverView_->leftView(), containrtView_);
   osCloneTipsView_->setGeometry(left.x(), left.bottom() + 1 + kWarningGap, left.width(), kHintHeight);
   placeWarning(leftDiskNotEnoughView_, selectDiskHoverView_->leftView(), leftWarningHeight_);

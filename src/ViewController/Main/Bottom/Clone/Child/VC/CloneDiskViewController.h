@@ -58,7 +58,7 @@ class CloneDiskViewController : public CloneStepViewController, public SelectedD
   static constexpr int kButtonHeight = 32;
   static constexpr int kButtonGapFromCentre = 8;
 
-  explicit CloneDiskViewController(const CloneEnvironment& env = {}, QWidget* parent = nullptr);
+  explicit CloneDiskViewController(const CloneScreenEnvironment& env = {}, QWidget* parent = nullptr);
   ~CloneDiskViewController() override;
 
   // --- state ----------------------------------------------------------------

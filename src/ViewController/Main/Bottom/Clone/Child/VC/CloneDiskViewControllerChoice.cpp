@@ -119,6 +119,9 @@ void CloneDiskViewController::validSourceDiskEntry(const UIDiskEntry& diskEntry)
   env_.defaults->set(DefaultsKeys::isSelectedDisk, true);
   placeCard(selectedSourceDiskView_, selectDiskHoverView_->leftView(), diskEntry);
   sourceDiskIdentifier_ = devicePath(diskEntry);
+  // The task of an earlier source pick gives its disks back first, so the
+  // same disk may be picked again.
+  if (taskId_ != 0) env_.taskModule->RemoveTaskParameterById(taskId_, "");
   taskId_ = env_.taskModule->CreateTask(taskType_);
   env_.defaults->set(DefaultsKeys::cloneModuleTaskId, taskId_);
   int64_t errorCode = 0;
@@ -215,9 +218,11 @@ void CloneDiskViewController::clearDestinationDisk() {
   setRightDiskNotEnoughViewContent(QString());
   selectedDestinationDiskView_->setParent(this);
   selectedDestinationDiskView_->hide();
-  // Releases only the destination from the task's busy disks.
-  if (!destinationDiskIdentifier_.isEmpty())
-    env_.taskModule->RemoveTaskParameterById(taskId_, destinationDiskIdentifier_.toStdString());
+  // Releases only the destination from the task's busy disks, which the
+  // task module keeps by bare identifier ("disk4", not "/dev/disk4").
+  QString bare = destinationDiskIdentifier_;
+  if (bare.startsWith(QLatin1String("/dev/"))) bare.remove(0, 5);
+  if (!bare.isEmpty()) env_.taskModule->RemoveTaskParameterById(taskId_, bare.toStdString());
   destinationDiskIdentifier_.clear();
 }
 

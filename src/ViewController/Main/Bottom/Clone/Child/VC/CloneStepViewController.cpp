@@ -2,7 +2,7 @@
 
 #include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
 
-CloneStepViewController::CloneStepViewController(const CloneEnvironment& env, QWidget* parent)
+CloneStepViewController::CloneStepViewController(const CloneScreenEnvironment& env, QWidget* parent)
     : vc::kit::View(parent), env_(env.resolved()) {
   CloneLook::whiteGround(this);
 }

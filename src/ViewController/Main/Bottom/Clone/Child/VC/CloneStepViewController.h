@@ -12,23 +12,23 @@
 
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"
-#include "ViewController/Main/Bottom/Clone/Container/CloneEnvironment.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneScreenEnvironment.h"
 
 class CloneStepViewController : public vc::kit::View {
   Q_OBJECT
  public:
-  explicit CloneStepViewController(const CloneEnvironment& env, QWidget* parent = nullptr);
+  explicit CloneStepViewController(const CloneScreenEnvironment& env, QWidget* parent = nullptr);
   ~CloneStepViewController() override;
 
   virtual void viewWillAppear() {}
   virtual void viewWillDisappear();
-  const CloneEnvironment& environment() const { return env_; }
+  const CloneScreenEnvironment& environment() const { return env_; }
 
  protected:
   void observe(const char* name, std::function<void(const vc::Notification&)> handler);
   QString text(const char* english) const { return env_.text(english); }
 
-  CloneEnvironment env_;
+  CloneScreenEnvironment env_;
 
  private:
   std::vector<vc::ObserverToken> observers_;

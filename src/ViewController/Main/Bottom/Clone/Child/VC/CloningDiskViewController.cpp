@@ -64,7 +64,7 @@ struct Run {
 
 }  // namespace
 
-CloningDiskViewController::CloningDiskViewController(const CloneEnvironment& env, QWidget* parent)
+CloningDiskViewController::CloningDiskViewController(const CloneScreenEnvironment& env, QWidget* parent)
     : CloneStepViewController(env, parent),
       cloningAnimationName_(QString::fromLatin1(AnimationName::cloningOSAnimation)),
       taskStopAnimationView_(new TaskStopAnimationView),
@@ -242,7 +242,7 @@ void CloningDiskViewController::startClone(CloneDiskType type) {
   env_.defaults->set(DefaultsKeys::isTasking, true);
   env_.defaults->set(DefaultsKeys::taskingName, QString::fromLatin1(type == CloneDiskType::os ? "OS Clone" : "Disk Clone"));
   QPointer<CloningDiskViewController> self(this);
-  const CloneEnvironment env = env_;
+  const CloneScreenEnvironment env = env_;
   auto rescan = [env] {
     std::shared_ptr<DeviceModule> device = env.deviceModule();
     if (device) env.fetcher->updateSidebarData(device->GetAllDiskInfoResume());

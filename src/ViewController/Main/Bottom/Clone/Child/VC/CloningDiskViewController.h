@@ -44,7 +44,7 @@ class CloningDiskViewController : public CloneStepViewController {
  public:
   static constexpr int kEndDelayMs = 500;
 
-  explicit CloningDiskViewController(const CloneEnvironment& env = {}, QWidget* parent = nullptr);
+  explicit CloningDiskViewController(const CloneScreenEnvironment& env = {}, QWidget* parent = nullptr);
   ~CloningDiskViewController() override;
 
   uint64_t taskId() const { return taskId_; }

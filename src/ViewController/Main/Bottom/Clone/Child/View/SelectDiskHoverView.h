@@ -54,6 +54,8 @@ class SelectDiskHoverView : public vc::kit::View {
   std::function<void(SelectDiskType)> onClicked;
 
   void buttonClicked(HighLightButton* sender);
+  // Lays the tiles out in the panel's current size (also before it is shown).
+  void layoutTiles();
   // The scheduler of the button locks (tests give a manual one).
   void setScheduler(vc::kit::Scheduler* scheduler) { scheduler_ = scheduler; }
 
@@ -62,7 +64,6 @@ class SelectDiskHoverView : public vc::kit::View {
 
  private:
   void styleTile(HoverClickView* tile);
-  void layoutTiles();
   void report(SelectDiskType type);
 
   HoverClickView* leftView_;

@@ -25,7 +25,7 @@ constexpr int kTableTop = 84;
 
 SelectDiskViewController::SelectDiskViewController(ClickSource clickSource,
                                                    std::optional<UIDiskEntry> shouldfilterDiskEntry,
-                                                   const CloneEnvironment& env, QWidget* parent)
+                                                   const CloneScreenEnvironment& env, QWidget* parent)
     : SheetViewController(parent),
       env_(env.resolved()),
       clickSource_(clickSource),

@@ -23,7 +23,7 @@
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Alert/SheetViewController.h"
-#include "ViewController/Main/Bottom/Clone/Container/CloneEnvironment.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneScreenEnvironment.h"
 #include "ViewController/Main/Bottom/Clone/SelectDisk/View/SelectDiskTableRowView.h"
 
 class NoAvaialbleDiskView;
@@ -42,7 +42,7 @@ class SelectDiskViewController : public SheetViewController, public SelectDiskTa
   static constexpr int kPanelBelowCentre = 10;
 
   SelectDiskViewController(ClickSource clickSource, std::optional<UIDiskEntry> shouldfilterDiskEntry,
-                           const CloneEnvironment& env = {}, QWidget* parent = nullptr);
+                           const CloneScreenEnvironment& env = {}, QWidget* parent = nullptr);
   ~SelectDiskViewController() override;
 
   const std::vector<UIDiskEntry>& diskEntries() const { return diskEntries_; }
@@ -70,7 +70,7 @@ class SelectDiskViewController : public SheetViewController, public SelectDiskTa
   void showList(std::vector<UIDiskEntry> list);
   void pick(size_t row);
 
-  CloneEnvironment env_;
+  CloneScreenEnvironment env_;
   ClickSource clickSource_;
   std::optional<UIDiskEntry> shouldfilterDiskEntry_;
   std::vector<UIDiskEntry> diskEntries_;

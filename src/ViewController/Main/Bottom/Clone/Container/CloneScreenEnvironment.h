@@ -1,4 +1,4 @@
-// CloneEnvironment: what the clone screens work with, handed down by the
+// CloneScreenEnvironment: what the clone screens work with, handed down by the
 // main window so that a test can give its own. Every empty member takes the
 // process's own, named beside it.
 #pragma once
@@ -20,7 +20,7 @@ namespace vc::kit {
 class Scheduler;
 }
 
-struct CloneEnvironment {
+struct CloneScreenEnvironment {
   vc::NotificationCenter* center = nullptr;                      // NotificationCenter::defaultCenter()
   Defaults* defaults = nullptr;                                  // Defaults::standard()
   SheetPresenter* presenter = nullptr;                           // SheetPresenter::shared()
@@ -31,7 +31,7 @@ struct CloneEnvironment {
   std::function<void()> openShutDownCountdown;                   // ShutDownWindowController::openNew
 
   // The same with every empty member filled in.
-  CloneEnvironment resolved() const;
+  CloneScreenEnvironment resolved() const;
   // `english` in the interface language of `defaults`.
   QString text(const char* english) const;
   QString text(const QString& english) const;

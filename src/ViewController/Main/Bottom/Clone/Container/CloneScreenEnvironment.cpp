@@ -1,4 +1,4 @@
-#include "ViewController/Main/Bottom/Clone/Container/CloneEnvironment.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneScreenEnvironment.h"
 
 #include "App/Defaults.h"
 #include "Extension/Localize.h"
@@ -10,8 +10,8 @@
 #include "ViewController/Dialogs/DialogScenes.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
-CloneEnvironment CloneEnvironment::resolved() const {
-  CloneEnvironment env = *this;
+CloneScreenEnvironment CloneScreenEnvironment::resolved() const {
+  CloneScreenEnvironment env = *this;
   if (!env.center) env.center = &vc::NotificationCenter::defaultCenter();
   if (!env.defaults) env.defaults = &Defaults::standard();
   if (!env.presenter) env.presenter = &SheetPresenter::shared();
@@ -23,8 +23,8 @@ CloneEnvironment CloneEnvironment::resolved() const {
   return env;
 }
 
-QString CloneEnvironment::text(const QString& english) const {
+QString CloneScreenEnvironment::text(const QString& english) const {
   return defaults ? localize(english, *defaults, vc::kit::Bundle::main()) : localize(english);
 }
 
-QString CloneEnvironment::text(const char* english) const { return text(QString::fromUtf8(english)); }
+QString CloneScreenEnvironment::text(const char* english) const { return text(QString::fromUtf8(english)); }
