@@ -10,11 +10,15 @@
 #include <filesystem>
 
 #include "App/AppShellFixture.h"
+#include "App/NotificationNames.h"
+#include "App/UserInfoKeys.h"
 #include "Kit/ItemTreeModel.h"
 #include "View/AbilityButton.h"
 #include "View/QxzTableView.h"
 #include "View/SystemControlButton.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
+#include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskViewController.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
@@ -242,6 +246,25 @@ TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThr
   const auto sent = reports.take();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].activity, "Click_TabClone");
+  QApplication::processEvents();
+  auto* clone = main->rightContainerView()->findChild<CloneContainerViewController*>();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_TRUE(clone->isVisible());
+  EXPECT_EQ(clone->currentViewControllerIndex(), 0);
+
+  // The entrance's clone row opens the clone screens with its disk as source.
+  UIDiskEntry stick;
+  for (const UIDiskEntry& d : delegate->deviceModule()->GetAllDiskInfo())
+    if (d.diskName == "USB Flash Disk") stick = d;
+  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
+              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("cloneDisk")}});
+  center.post(NotificationName::diskEntranceSendParamToCloneVC, {{UserInfoKey::diskEntryKey, stick}});
+  QApplication::processEvents();
+  clone = main->rightContainerView()->findChild<CloneContainerViewController*>();
+  ASSERT_NE(clone, nullptr);
+  ASSERT_TRUE(clone->cloneDiskVC()->leftDiskEntry().has_value());
+  EXPECT_EQ(clone->cloneDiskVC()->leftDiskEntry()->diskIdentifier, stick.diskIdentifier);
+  EXPECT_TRUE(clone->cloneDiskVC()->sourcesEnable());
 
   // Selecting a device turns every button off again.
   click(main, row(main, "STICK"));

@@ -125,12 +125,8 @@ void CloneDiskViewController::layoutParts() {
   const int w = width() - 2 * kMargin;
   titleLabel_->setGeometry(kMargin, 44, w, 38);
   subTitleLabel_->setGeometry(kMargin, 88, w, 20);
-  int x = kMargin;
-  for (QLabel* l : {progress1Label_, progressArrow1_, progress2Label_, progressArrow2_, progress3Label_}) {
-    const int lw = int(std::ceil(TextHelper::widthOfString(l->text(), l->font()))) + 2;
-    l->setGeometry(x, 122, lw, 18);
-    x += lw + 8;
-  }
+  CloneLook::layoutStepRow({progress1Label_, progressArrow1_, progress2Label_, progressArrow2_, progress3Label_},
+                          kMargin, 122);
   containrtView_->setGeometry(kMargin, kContainerTop, w, SelectDiskHoverView::kHeight + kWarningGap + 80);
   selectDiskHoverView_->setGeometry(0, 0, w, SelectDiskHoverView::kHeight);
   selectDiskHoverView_->layoutTiles();

@@ -42,20 +42,6 @@ namespace {
 constexpr int kMargin = 40;
 constexpr int kAnimationSide = 220;
 
-QImage infoSign() {
-  QImage image(QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(CloneLook::hex(normalBlueBgHex));
-  p.drawEllipse(QRectF(0, 0, 32, 32));
-  p.setPen(Qt::white);
-  p.setFont(sfProBoldFont(22));
-  p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("i"));
-  return image;
-}
-
 // What one run's progress callback keeps.
 struct Run {
   std::atomic<bool> finished{false};
@@ -103,7 +89,7 @@ CloningDiskViewController::CloningDiskViewController(const CloneScreenEnvironmen
   progressView_->layer().setMasksToBounds(true);
   vc::kit::Layer::of(tipsBgView_).setBackgroundColor(CloneLook::hex("#E9F5FF"));
   vc::kit::Layer::of(tipsBgView_).setCornerRadius(radius6);
-  infoImageView_->setImage(infoSign());
+  infoImageView_->setImage(CloneLook::sign(normalBlueBgHex, QLatin1Char('i')));
   CloneLook::styleLabel(tipsLabel_, sfProFont(13), "#057AFF");
   shutDownButton_->setFont(sfProFont(13));
   shutDownButton_->setFocusPolicy(Qt::NoFocus);
@@ -124,12 +110,8 @@ void CloningDiskViewController::layoutParts() {
   const int w = width() - 2 * kMargin;
   titleLabel_->setGeometry(kMargin, 44, w, 38);
   subTitleLabel_->setGeometry(kMargin, 88, w, 20);
-  int x = kMargin;
-  for (QLabel* l : {progress1Label_, progressArrow1_, progress2Label_, progressArrow2_, progress3Label_}) {
-    const int lw = int(std::ceil(TextHelper::widthOfString(l->text(), l->font()))) + 2;
-    l->setGeometry(x, 122, lw, 18);
-    x += lw + 8;
-  }
+  CloneLook::layoutStepRow({progress1Label_, progressArrow1_, progress2Label_, progressArrow2_, progress3Label_},
+                          kMargin, 122);
   animationBgView_->setGeometry((width() - kAnimationSide) / 2, 170, kAnimationSide, kAnimationSide);
   if (animation_) animation_->setGeometry(animationBgView_->rect());
   const int barTop = 170 + kAnimationSide + 56;

@@ -16,21 +16,6 @@ using namespace AppConstants;
 
 namespace {
 
-// A round sign - "i" or "!" - in `colorHex`.
-QImage sign(const char* colorHex, QChar mark) {
-  QImage image(QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(Qt::NoPen);
-  p.setBrush(CloneLook::hex(colorHex));
-  p.drawEllipse(QRectF(0, 0, 32, 32));
-  p.setPen(Qt::white);
-  p.setFont(sfProBoldFont(22));
-  p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QString(mark));
-  return image;
-}
-
 QImage cross() {
   QImage image(QSize(24, 24), QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
@@ -48,7 +33,7 @@ OSCloneTipsView::OSCloneTipsView(QWidget* parent)
     : vc::kit::View(parent), icon_(new vc::kit::ImageView(this)), content_(new QLabel(this)) {
   layer().setBackgroundColor(CloneLook::hex(kBackgroundHex));
   layer().setCornerRadius(radius6);
-  icon_->setImage(sign(normalBlueBgHex, QLatin1Char('i')));
+  icon_->setImage(CloneLook::sign(normalBlueBgHex, QLatin1Char('i')));
   CloneLook::styleLabel(content_, sfProFont(13), normalBlueBgHex);
   content_->setWordWrap(true);
   content_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -61,7 +46,7 @@ void OSCloneTipsView::resizeEvent(QResizeEvent*) {
 
 DiskNotEnoughView::DiskNotEnoughView(QWidget* parent)
     : vc::kit::View(parent), icon_(new vc::kit::ImageView(this)), title_(new NotScrollTextView(this)) {
-  icon_->setImage(sign(kTextHex, QLatin1Char('!')));
+  icon_->setImage(CloneLook::sign(kTextHex, QLatin1Char('!')));
   CloneLook::styleText(title_, sfProFont(kFontSize), kTextHex, Qt::AlignLeft);
   title_->document()->setDocumentMargin(0);
 }

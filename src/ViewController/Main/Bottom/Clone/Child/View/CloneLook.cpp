@@ -1,11 +1,16 @@
 #include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
+
+#include <cmath>
 
 #include "App/AppConstants.h"
 #include "Extension/ColorExtension.h"
+#include "Extension/FontExtension.h"
 #include "Kit/Layer.h"
+#include "Tools/TextHelper.h"
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
 
@@ -39,5 +44,27 @@ void stylePrimary(HighLightButton* button, const QFont& font, const QString& tit
 }
 
 void whiteGround(QWidget* view) { vc::kit::Layer::of(view).setBackgroundColor(QColor(Qt::white)); }
+
+QImage sign(const char* colorHex, QChar mark) {
+  QImage image(QSize(32, 32), QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(hex(colorHex));
+  p.drawEllipse(QRectF(0, 0, 32, 32));
+  p.setPen(Qt::white);
+  p.setFont(sfProBoldFont(22));
+  p.drawText(QRectF(0, 0, 32, 32), Qt::AlignCenter, QString(mark));
+  return image;
+}
+
+void layoutStepRow(std::initializer_list<QLabel*> labels, int x, int y) {
+  for (QLabel* l : labels) {
+    const int w = int(std::ceil(TextHelper::widthOfString(l->text(), l->font()))) + 2;
+    l->setGeometry(x, y, w, 18);
+    x += w + 8;
+  }
+}
 
 }  // namespace CloneLook

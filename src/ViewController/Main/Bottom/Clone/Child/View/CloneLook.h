@@ -6,6 +6,10 @@
 #include <QColor>
 #include <QFont>
 
+#include <QImage>
+
+#include <initializer_list>
+
 class QLabel;
 class QWidget;
 class StaticTextView;
@@ -23,5 +27,10 @@ void styleText(StaticTextView* view, const QFont& font, const char* colorHex, Qt
 void stylePrimary(HighLightButton* button, const QFont& font, const QString& title);
 // A white view with no layer of its own.
 void whiteGround(QWidget* view);
+// A round sign: `mark` ("i", "!") in white on a disc of `colorHex`.
+QImage sign(const char* colorHex, QChar mark);
+// The row of step names under a screen's title ("Select Disk › Perform
+// Cloning › Done"), each as wide as its text, from `x` at `y`.
+void layoutStepRow(std::initializer_list<QLabel*> labels, int x, int y);
 
 }  // namespace CloneLook

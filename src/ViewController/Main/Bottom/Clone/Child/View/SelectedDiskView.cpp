@@ -79,6 +79,7 @@ void SelectedDiskView::diskEntry(const std::optional<UIDiskEntry>& entry) {
   if (!entry) return;
   icon_->setNamedImage(QString::fromLatin1(iconName(entry->isExternal)), vc::kit::Bundle::main());
   nameText_ = QString::fromStdString(entry->diskName.value_or(std::string()));
+  layoutParts();  // the name view takes the card's width before it is measured
   const double needed = TextViewHelper::calculateTextViewHeight({0, 0}, nameText_, sfProMediumFont(kNameFontSize),
                                                                 name_->width());
   name_->setTextWithEllipsis(nameText_);
