@@ -99,11 +99,19 @@ void DiskHealthViewController::buttonClicked(HighLightButton* button) {
   isShowCheckAccessView(false);
   sendReport("Result_Start_DiskHealthBGS", driverStartedAttribute());
   env_.loadATASmartDriver();
-  if (!currentDiskEntry_) return;
-  checkIsDiskSupportHealth(*currentDiskEntry_, [this](bool supported) {
+  // Without a chosen disk, the disk shown (the first listed) is checked.
+  const std::optional<UIDiskEntry> disk =
+      currentDiskEntry_ ? currentDiskEntry_
+                        : (diskEntries_.empty() ? std::nullopt : std::optional<UIDiskEntry>(diskEntries_.front()));
+  if (!disk) return;
+  checkIsDiskSupportHealth(*disk, [this](bool supported) {
     isShowDiskHealthNotSupportView(!supported);
     if (!supported) return;
-    if (currentDiskEntry_) getDiskHealthData(*currentDiskEntry_);
+    if (currentDiskEntry_) {
+      getDiskHealthData(*currentDiskEntry_);
+    } else if (!diskEntries_.empty()) {
+      getDiskHealthData(diskEntries_.front());
+    }
     env_.scheduler->after(vc::kit::Ms(kDiskChangedDelayMs), this,
                           [this] { env_.center->post(NotificationName::diskChanged); });
   });

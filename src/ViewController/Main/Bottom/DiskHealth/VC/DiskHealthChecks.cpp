@@ -80,24 +80,28 @@ bool DiskHealthViewController::checkDiskAccess(const std::optional<UIDiskEntry>&
   onMain([outcome](DiskHealthViewController& self) {
     self.checkAccessView_->followGuideButton()->setEnabled(outcome.followGuideEnabled);
     self.checkAccessView_->penddingButton()->setEnabled(outcome.penddingEnabled);
-    self.isShowCheckAccessView(outcome.panelShown);
+    // Already on the main queue, in the order of the checks: a second hop
+    // would let a later check's request overtake this one.
+    self.applyCheckAccessView(outcome.panelShown);
   });
   return outcome.readable;
 }
 
 void DiskHealthViewController::isShowCheckAccessView(bool show) {
-  onMain([show](DiskHealthViewController& self) {
-    if (show && !self.isCheckAccessViewAdded_) {
-      self.insertAboveBottomBg(self.checkAccessView_);
-      self.checkAccessView_->setDelegate(&self);
-      self.checkAccessView_->setGeometry(self.bottomBgView_->geometry());
-      self.isCheckAccessViewAdded_ = true;
-    } else if (!show && self.isCheckAccessViewAdded_) {
-      self.checkAccessView_->setParent(nullptr);
-      self.isCheckAccessViewAdded_ = false;
-    }
-    self.statusBgImageView_->setHidden(show);
-  });
+  onMain([show](DiskHealthViewController& self) { self.applyCheckAccessView(show); });
+}
+
+void DiskHealthViewController::applyCheckAccessView(bool show) {
+  if (show && !isCheckAccessViewAdded_) {
+    insertAboveBottomBg(checkAccessView_);
+    checkAccessView_->setDelegate(this);
+    checkAccessView_->setGeometry(bottomBgView_->geometry());
+    isCheckAccessViewAdded_ = true;
+  } else if (!show && isCheckAccessViewAdded_) {
+    checkAccessView_->setParent(nullptr);
+    isCheckAccessViewAdded_ = false;
+  }
+  statusBgImageView_->setHidden(show);
 }
 
 void DiskHealthViewController::checkIsDiskSupportHealth(const UIDiskEntry& disk, std::function<void(bool)> completion) {

@@ -177,6 +177,7 @@ class DiskHealthViewController : public SheetViewController,
   void buildBottomRight();
   void setupTextView();
   void styleControls();
+  void applyCheckAccessView(bool show);
   void insertAboveBottomBg(QWidget* panel);
   void placeBelowPicker(QWidget* panel);
   void showSmartInfo(const std::optional<DiskHealthSmartInfo>& info);
