@@ -39,6 +39,7 @@
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/MainVC/FeatureScreen.h"
+#include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
 #include "ViewController/Main/Loading/RefreshDiskLoadingViewController.h"
 #include "ViewController/Main/Top/Model/RightMenuRules.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
@@ -565,6 +566,18 @@ DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
   return env;
 }
 
+QWidget* MainViewController::makeSpeedTestPage() {
+  const AppEnvironment& app = app_.environment();
+  SpeedTestEnvironment env;
+  env.center = app.center;
+  env.defaults = app.defaults;
+  std::shared_ptr<DiskListHolder> holder = app.diskList;
+  env.diskList = [holder] { return holder ? holder->latestDiskList() : DiskListHolder::DiskList{}; };
+  AppDelegate* delegate = &app_;
+  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  return new SpeedTestViewController(env);
+}
+
 void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   Defaults* defaults = app_.environment().defaults;
   const int selected = sideBarOutlineView_->selectedRow();
@@ -587,7 +600,9 @@ void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   for (const Feature& f : features) f.button->setState(f.button == sender);
   if (sender != cloneButton_) defaults->set(DefaultsKeys::isSelectedDisk, false);
   sideBarRightClickMenu_->hide();
-  if (sender == duplicateFilesButton_) {
+  if (sender == speedTestButton_) {
+    showScreen(makeSpeedTestPage());
+  } else if (sender == duplicateFilesButton_) {
     showScreen(new DuplicateFilesViewController(nullptr, defaults, app_.environment().remoteConfig));
   } else {
     showScreen(new FeatureScreen(text(match->title)));
