@@ -114,6 +114,9 @@ void EntranceBitLockerTaskManager::setPopupServices(Defaults* defaults, SheetPre
 
 SheetViewController* EntranceBitLockerTaskManager::makeCredentialPopup(bool isUnlock) {
   if (!defaults_ || !presenter_) return nullptr;
+  // A checked credential would hand over to the turn-off steps, which are
+  // not built yet: no pop-up for a turn-off until they are.
+  if (!isUnlock) return nullptr;
   BitLockerPopupServices services;
   services.manager = weak_from_this().lock();
   if (!services.manager) return nullptr;
