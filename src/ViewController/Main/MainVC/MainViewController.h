@@ -122,6 +122,8 @@ class MainViewController : public vc::kit::View,
   // --- selection, feature buttons, the right-click menu -----------------------
   void outlineViewSelectionDidChange();
   void bottomButtonClicked(AbilityButton* sender);
+  // A new speed-test page over the application's services.
+  QWidget* makeSpeedTestPage();
   void jumpToAnotherVC(const vc::Notification& notification);
   void showMenu(QPointF screenPoint, int rowViewIndex);
   void rightMouseClickedRowView(QPointF screenPoint, int index) override;
@@ -154,6 +156,8 @@ class MainViewController : public vc::kit::View,
   void showFoundBadDiskErrorAlert();
   void retryReading();
   void showScreen(QWidget* screen);
+  // The health sheet, for `disk` when given.
+  void showDiskHealth(const std::optional<UIDiskEntry>& disk);
   void releaseCloneDisks();
   std::vector<HeaderModelPtr> latestTree() const;
   const SidebarItem* nodeOfKey(const QString& key) const;
