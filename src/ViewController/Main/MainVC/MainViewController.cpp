@@ -36,6 +36,7 @@
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/MainVC/FeatureScreen.h"
+#include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
 #include "ViewController/Main/Loading/RefreshDiskLoadingViewController.h"
 #include "ViewController/Main/Top/Model/RightMenuRules.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
@@ -562,6 +563,18 @@ DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
   return env;
 }
 
+QWidget* MainViewController::makeSpeedTestPage() {
+  const AppEnvironment& app = app_.environment();
+  SpeedTestEnvironment env;
+  env.center = app.center;
+  env.defaults = app.defaults;
+  std::shared_ptr<DiskListHolder> holder = app.diskList;
+  env.diskList = [holder] { return holder ? holder->latestDiskList() : DiskListHolder::DiskList{}; };
+  AppDelegate* delegate = &app_;
+  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  return new SpeedTestViewController(env);
+}
+
 void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   Defaults* defaults = app_.environment().defaults;
   const int selected = sideBarOutlineView_->selectedRow();
@@ -584,7 +597,8 @@ void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   for (const Feature& f : features) f.button->setState(f.button == sender);
   if (sender != cloneButton_) defaults->set(DefaultsKeys::isSelectedDisk, false);
   sideBarRightClickMenu_->hide();
-  showScreen(new FeatureScreen(text(match->title)));
+  if (sender == speedTestButton_) showScreen(makeSpeedTestPage());
+  else showScreen(new FeatureScreen(text(match->title)));
   releaseCloneDisks();
   if (sender == cloneButton_) HomeInfo::sendClickTabClone();
   if (sender == osInstallerButton_) HomeInfo::sendClickTabInstallerCreator();

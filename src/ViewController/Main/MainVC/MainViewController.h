@@ -121,6 +121,8 @@ class MainViewController : public vc::kit::View,
   // --- selection, feature buttons, the right-click menu -----------------------
   void outlineViewSelectionDidChange();
   void bottomButtonClicked(AbilityButton* sender);
+  // A new speed-test page over the application's services.
+  QWidget* makeSpeedTestPage();
   void jumpToAnotherVC(const vc::Notification& notification);
   void showMenu(QPointF screenPoint, int rowViewIndex);
   void rightMouseClickedRowView(QPointF screenPoint, int index) override;
