@@ -62,6 +62,7 @@ class GalleryPage : public vc::kit::View, public EntranceFeatureHost {
 class SilentBitLocker : public EntranceBitLockerManager {
  public:
   int64_t verifyPassword(const EntranceBitLockerRequest&) override { return 1; }
+  int64_t verifyRecoveryKey(const EntranceBitLockerRequest&) override { return 1; }
   bool mountNFS() override { return false; }
   bool unmountNFS(const EntranceBitLockerRequest&, UnmountCallback) override { return false; }
   void updateCache() override {}

@@ -14,6 +14,11 @@
 #include "View/AbilityButton.h"
 #include "View/QxzTableView.h"
 #include "View/SystemControlButton.h"
+#include "App/NotificationNames.h"
+#include "App/UserInfoKeys.h"
+#include "View/CanTruncatedTextField.h"
+#include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthViewController.h"
+#include "ViewController/Main/Bottom/DuplicateFiles/DuplicateFilesViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
@@ -247,6 +252,35 @@ TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThr
   click(main, row(main, "STICK"));
   EXPECT_FALSE(main->cloneButton()->state());
   EXPECT_FALSE(defaults.get(DefaultsKeys::isSelectedBottomList));
+}
+
+TEST_F(MainWindowOnDemo, TheHealthRowOpensTheHealthSheetAndDuplicateFilesItsPage) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  QTest::mouseClick(main->duplicateFilesButton(), Qt::LeftButton);
+  EXPECT_TRUE(main->duplicateFilesButton()->state());
+  EXPECT_TRUE(main->rightContainerView()->findChild<DuplicateFilesViewController*>());
+
+  std::any disk;
+  for (const UIDiskEntry& d : delegate->environment().diskList->latestDiskList())
+    if (d.diskIdentifier == "disk2") disk = d;
+  ASSERT_TRUE(disk.has_value());
+  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
+              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskHealth")},
+               {UserInfoKey::diskHealthCurrentDiskEntryKey, disk}});
+  DiskHealthViewController* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<DiskHealthViewController*>(w); s && s->isVisible()) sheet = s;
+    return sheet != nullptr;
+  }, 10000));
+  ASSERT_TRUE(sheet->currentDiskEntry());
+  EXPECT_EQ(sheet->currentDiskEntry()->diskIdentifier, "disk2");
+  EXPECT_EQ(sheet->currentDiskLabel()->toolTip(),
+            sheet->getCurrentDiskLabelValue(std::any_cast<UIDiskEntry>(disk)));
+  QPointer<DiskHealthViewController> alive(sheet);
+  QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
 }
 
 TEST_F(MainWindowOnDemo, AFailedBitLockerMountShowsTheFailureStripOverTheWindow) {

@@ -55,12 +55,12 @@ bool SheetViewController::isShaking() const {
   return shake_ && shake_->state() == QAbstractAnimation::Running;
 }
 
-void SheetViewController::shakeWindow() {
+void SheetViewController::shakeWindow(int durationMs) {
   if (!isVisible()) return;
   if (shake_) shake_->stop();
   const QPoint origin = pos();
   auto* anim = new QVariantAnimation(this);
-  anim->setDuration(kShakeMs);
+  anim->setDuration(durationMs);
   anim->setEasingCurve(QEasingCurve::Linear);
   anim->setStartValue(origin);
   anim->setKeyValueAt(0.125, origin + QPoint(-kShakeOffset, 0));

@@ -43,8 +43,9 @@ class SheetViewController : public QDialog {
   void setPreferredContentSize(QSize size);
 
   // Moves the sheet 10 points left, right, left, right and back where it was,
-  // in 0.5 s at an even pace. A sheet that is not shown does not move.
-  void shakeWindow();
+  // in `durationMs` (0.5 s unless given) at an even pace. A sheet that is not
+  // shown does not move.
+  void shakeWindow(int durationMs = kShakeMs);
   bool isShaking() const;
 
   bool isDismissed() const { return dismissed_; }

@@ -32,6 +32,7 @@ class RecordingBitLocker : public EntranceBitLockerManager {
     verified.push_back(request);
     return probe;
   }
+  int64_t verifyRecoveryKey(const EntranceBitLockerRequest& request) override { return verifyPassword(request); }
   bool mountNFS() override {
     ++mounts;
     return true;

@@ -653,6 +653,7 @@ class PageNtfsWrite : public EntranceNtfsWritePort {
 class PageBitLocker : public EntranceBitLockerManager {
  public:
   int64_t verifyPassword(const EntranceBitLockerRequest&) override { return 0; }
+  int64_t verifyRecoveryKey(const EntranceBitLockerRequest&) override { return 0; }
   bool mountNFS() override { return ++mounts, true; }
   bool unmountNFS(const EntranceBitLockerRequest&, UnmountCallback) override { return false; }
   void updateCache() override {}

@@ -27,6 +27,9 @@
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Dialogs/DialogWindowController.h"
+#include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthViewController.h"
+#include "ViewController/Main/Bottom/DuplicateFiles/DuplicateFilesViewController.h"
 #include "ViewController/Main/MainVC/DiskMenuOperations.h"
 #include "Platform/Dispatch.h"
 #include "View/AbilityButton.h"
@@ -597,8 +600,13 @@ void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   for (const Feature& f : features) f.button->setState(f.button == sender);
   if (sender != cloneButton_) defaults->set(DefaultsKeys::isSelectedDisk, false);
   sideBarRightClickMenu_->hide();
-  if (sender == speedTestButton_) showScreen(makeSpeedTestPage());
-  else showScreen(new FeatureScreen(text(match->title)));
+  if (sender == speedTestButton_) {
+    showScreen(makeSpeedTestPage());
+  } else if (sender == duplicateFilesButton_) {
+    showScreen(new DuplicateFilesViewController(nullptr, defaults, app_.environment().remoteConfig));
+  } else {
+    showScreen(new FeatureScreen(text(match->title)));
+  }
   releaseCloneDisks();
   if (sender == cloneButton_) HomeInfo::sendClickTabClone();
   if (sender == osInstallerButton_) HomeInfo::sendClickTabInstallerCreator();
@@ -618,8 +626,34 @@ void MainViewController::jumpToAnotherVC(const vc::Notification& notification) {
     case DiskFunctionEntranceType::resizeContainer:
       Application::openAppWithBundleIdentifier(QString::fromLatin1(AppConstants::diskUtilityBundleId));
       break;
-    default: break;  // the health sheet comes with the disk-health screens
+    case DiskFunctionEntranceType::diskHealth: {
+      const UIDiskEntry* disk = notification.get<UIDiskEntry>(UserInfoKey::diskHealthCurrentDiskEntryKey);
+      showDiskHealth(disk ? std::optional<UIDiskEntry>(*disk) : std::nullopt);
+      break;
+    }
+    default: break;
   }
+}
+
+void MainViewController::showDiskHealth(const std::optional<UIDiskEntry>& disk) {
+  DiskHealthEnvironment env;
+  const AppEnvironment& app = app_.environment();
+  env.center = app.center;
+  env.defaults = app.defaults;
+  if (std::shared_ptr<DiskListHolder> list = app.diskList) env.sidebarDisks = [list] { return list->latestDiskList(); };
+  AppDelegate* delegate = &app_;
+  env.runningOSVolume = [delegate] {
+    const std::shared_ptr<DeviceModule> device = delegate->deviceModule();
+    return device ? device->GetRuningOSVolume() : std::nullopt;
+  };
+  auto showGuide = [](QWidget* window) {
+    if (auto* dialog = qobject_cast<DialogWindowController*>(window)) dialog->showAtCenter();
+  };
+  env.showSettingGuide1 = [delegate, showGuide] { showGuide(delegate->settingGuide1WindowController()); };
+  env.showSettingGuide2 = [delegate, showGuide] { showGuide(delegate->settingGuide2WindowController()); };
+  auto* sheet = new DiskHealthViewController(env);
+  sheet->setCurrentDiskEntry(disk);
+  SheetPresenter::shared().present(sheet, this);
 }
 
 // ---- the right-click menu ----------------------------------------------------------

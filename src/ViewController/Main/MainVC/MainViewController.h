@@ -153,6 +153,8 @@ class MainViewController : public vc::kit::View,
   void showFoundBadDiskErrorAlert();
   void retryReading();
   void showScreen(QWidget* screen);
+  // The health sheet, for `disk` when given.
+  void showDiskHealth(const std::optional<UIDiskEntry>& disk);
   void releaseCloneDisks();
   std::vector<HeaderModelPtr> latestTree() const;
   const SidebarItem* nodeOfKey(const QString& key) const;

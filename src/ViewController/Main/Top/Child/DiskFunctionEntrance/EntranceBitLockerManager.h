@@ -30,6 +30,32 @@ struct EntranceBitLockerRequest {
   std::string phyDiskName;  // the whole disk's name, or ""
   std::vector<std::string> recoveryID;  // recovery-protector ids
   std::optional<int64_t> errorId;       // the last check's or operation's code
+  // The credential the user gave: at most one is set. Held only in memory,
+  // for the check and the mount or turn-off that follows it.
+  std::string password;
+  std::string recoveryKey;
+  std::string bekFile;
+
+  void setPassWord(std::string value) {
+    password = std::move(value);
+    recoveryKey.clear();
+    bekFile.clear();
+  }
+  void setRecoveryKey(std::string value) {
+    recoveryKey = std::move(value);
+    password.clear();
+    bekFile.clear();
+  }
+  void setBekFile(std::string value) {
+    bekFile = std::move(value);
+    password.clear();
+    recoveryKey.clear();
+  }
+  void clearCredentials() {
+    password.clear();
+    recoveryKey.clear();
+    bekFile.clear();
+  }
 };
 
 class EntranceBitLockerManager {
@@ -38,10 +64,13 @@ class EntranceBitLockerManager {
 
   virtual ~EntranceBitLockerManager() = default;
 
-  // 0 when the request's volume opens without a credential (its password
-  // still empty), else the check's code.
+  // 0 when the request's volume opens with its password (empty before the
+  // user gave one), else the check's code. Blocks while the engine derives
+  // the key: off the main thread once a password is set.
   virtual int64_t verifyPassword(const EntranceBitLockerRequest& request) = 0;
-  // Mounts the current request's volume; false when there is none or the
+  // The same with the request's recovery key.
+  virtual int64_t verifyRecoveryKey(const EntranceBitLockerRequest& request) = 0;
+  // Mounts the current request's volume with its credential; false when there is none or the
   // mount could not start (then no result comes).
   virtual bool mountNFS() = 0;
   // False when the unmount could not start (no device model, no task).

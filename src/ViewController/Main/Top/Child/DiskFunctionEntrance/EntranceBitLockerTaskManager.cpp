@@ -7,18 +7,23 @@
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/Dispatch.h"
 #include "Platform/NotificationCenter.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
 
 namespace {
 
 // Task parameters: BitLocker (type 6) and the NTFS write bridge (type 14).
 constexpr int32_t kBitLockerVolume = 11;
 constexpr int32_t kBitLockerPassword = 12;
+constexpr int32_t kBitLockerRecoveryKey = 13;
 constexpr int32_t kBitLockerCheckPassword = 15;
+constexpr int32_t kBitLockerCheckRecoveryKey = 16;
 constexpr int32_t kNfsVolumeIdentifier = 18;
 constexpr int32_t kNfsVolumeName = 19;
 constexpr int32_t kNfsPhyDiskIdentifier = 20;
 constexpr int32_t kNfsPhyDiskName = 21;
 constexpr int32_t kNfsPassword = 22;
+constexpr int32_t kNfsRecoveryKey = 23;
+constexpr int32_t kNfsBekFile = 24;
 constexpr int32_t kNfsDeviceModule = 25;
 constexpr int32_t kNfsIsMount = 26;
 
@@ -31,13 +36,24 @@ EntranceBitLockerTaskManager::EntranceBitLockerTaskManager(TaskModule& tasks, vc
     : tasks_(tasks), center_(center), device_(std::move(device)) {}
 
 int64_t EntranceBitLockerTaskManager::verifyPassword(const EntranceBitLockerRequest& request) {
+  return verify(request.volumeID, kBitLockerPassword, request.password, kBitLockerCheckPassword);
+}
+
+int64_t EntranceBitLockerTaskManager::verifyRecoveryKey(const EntranceBitLockerRequest& request) {
+  return verify(request.volumeID, kBitLockerRecoveryKey, request.recoveryKey, kBitLockerCheckRecoveryKey);
+}
+
+// Each check has a BitLocker task of its own: the last one made stays the
+// task module's current task, ready for a turn-off with this credential.
+int64_t EntranceBitLockerTaskManager::verify(const std::string& volumeID, int32_t credentialId,
+                                             const std::string& credential, int32_t checkId) {
   int64_t code = 0;
   if (tasks_.CreateTask(6, &code) == 0) return code != 0 ? code : TaskModule::kEngineUnavailable;
   int64_t ignored = 0;
-  tasks_.AddTaskParameter(kBitLockerVolume, TaskParam(request.volumeID), &ignored);
-  tasks_.AddTaskParameter(kBitLockerPassword, TaskParam(std::string()), &ignored);
+  tasks_.AddTaskParameter(kBitLockerVolume, TaskParam(volumeID), &ignored);
+  tasks_.AddTaskParameter(credentialId, TaskParam(credential), &ignored);
   code = 0;
-  tasks_.AddTaskParameter(kBitLockerCheckPassword, TaskParam(std::string()), &code);
+  tasks_.AddTaskParameter(checkId, TaskParam(std::string()), &code);
   return code;
 }
 
@@ -72,7 +88,9 @@ bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& 
                                                        {kNfsVolumeName, TaskParam(request.volume)},
                                                        {kNfsPhyDiskIdentifier, TaskParam(request.phyDiskID)},
                                                        {kNfsPhyDiskName, TaskParam(request.phyDiskName)},
-                                                       {kNfsPassword, TaskParam(std::string())},
+                                                       {kNfsPassword, TaskParam(mount ? request.password : "")},
+                                                       {kNfsRecoveryKey, TaskParam(mount ? request.recoveryKey : "")},
+                                                       {kNfsBekFile, TaskParam(mount ? request.bekFile : "")},
                                                        {kNfsIsMount, TaskParam::Flag(mount)}};
   if (device_) params.emplace_back(kNfsDeviceModule, TaskParam::Device(device_));
   for (const auto& [key, value] : params) {
@@ -87,4 +105,24 @@ bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& 
 
 void EntranceBitLockerTaskManager::updateCache() { BitLockerNFSUpdateCache::sharedInstance().update(); }
 
-SheetViewController* EntranceBitLockerTaskManager::makeCredentialPopup(bool) { return nullptr; }
+void EntranceBitLockerTaskManager::setPopupServices(Defaults* defaults, SheetPresenter* presenter,
+                                                    vc::kit::Scheduler* scheduler) {
+  defaults_ = defaults;
+  presenter_ = presenter;
+  scheduler_ = scheduler;
+}
+
+SheetViewController* EntranceBitLockerTaskManager::makeCredentialPopup(bool isUnlock) {
+  if (!defaults_ || !presenter_) return nullptr;
+  // A checked credential would hand over to the turn-off steps, which are
+  // not built yet: no pop-up for a turn-off until they are.
+  if (!isUnlock) return nullptr;
+  BitLockerPopupServices services;
+  services.manager = weak_from_this().lock();
+  if (!services.manager) return nullptr;
+  services.center = &center_;
+  services.defaults = defaults_;
+  services.presenter = presenter_;
+  services.scheduler = scheduler_;
+  return new BitLockerPopWinContainerViewController(std::move(services), isUnlock);
+}

@@ -1,8 +1,9 @@
 // EntranceBitLockerTaskManager: the application's EntranceBitLockerManager.
-// The check is task type 6 (its password check with the empty password);
-// mount and unmount are task type 14 through the NTFS write service. The
-// credential pop-up belongs to the BitLocker screens, which are not built
-// yet: until then there is none to show.
+// A check is task type 6 (its password or recovery-key check); mount and
+// unmount are task type 14 through the NTFS write service. The credential
+// pop-up is the BitLocker pop-up over these; it needs the sheet services
+// (setPopupServices), and the manager must be owned by a shared_ptr, which
+// the pop-up shares while a check runs.
 //
 // Threads: see EntranceBitLockerManager.
 #pragma once
@@ -17,21 +18,35 @@ namespace vc {
 class NotificationCenter;
 }
 
-class EntranceBitLockerTaskManager : public EntranceBitLockerManager {
+class Defaults;
+class SheetPresenter;
+namespace vc::kit {
+class Scheduler;
+}
+
+class EntranceBitLockerTaskManager : public EntranceBitLockerManager,
+                                     public std::enable_shared_from_this<EntranceBitLockerTaskManager> {
  public:
   EntranceBitLockerTaskManager(TaskModule& tasks, vc::NotificationCenter& center,
                                std::shared_ptr<DeviceModule> device);
 
   int64_t verifyPassword(const EntranceBitLockerRequest& request) override;
+  int64_t verifyRecoveryKey(const EntranceBitLockerRequest& request) override;
   bool mountNFS() override;
   bool unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) override;
   void updateCache() override;
   SheetViewController* makeCredentialPopup(bool isUnlock) override;
+  // Without them there is no pop-up to show. `scheduler` may be null.
+  void setPopupServices(Defaults* defaults, SheetPresenter* presenter, vc::kit::Scheduler* scheduler);
 
  private:
+  int64_t verify(const std::string& volumeID, int32_t credentialId, const std::string& credential, int32_t checkId);
   bool startNfsTask(const EntranceBitLockerRequest& request, bool mount, UnmountCallback callback);
 
   TaskModule& tasks_;
   vc::NotificationCenter& center_;
   std::shared_ptr<DeviceModule> device_;
+  Defaults* defaults_ = nullptr;
+  SheetPresenter* presenter_ = nullptr;
+  vc::kit::Scheduler* scheduler_ = nullptr;
 };

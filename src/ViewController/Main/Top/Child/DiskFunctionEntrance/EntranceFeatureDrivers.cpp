@@ -59,6 +59,7 @@ class ProcessNtfsWrite : public EntranceNtfsWritePort {
 class NoBitLocker : public EntranceBitLockerManager {
  public:
   int64_t verifyPassword(const EntranceBitLockerRequest&) override { return TaskModule::kEngineUnavailable; }
+  int64_t verifyRecoveryKey(const EntranceBitLockerRequest&) override { return TaskModule::kEngineUnavailable; }
   bool mountNFS() override { return false; }
   bool unmountNFS(const EntranceBitLockerRequest&, UnmountCallback) override { return false; }
   void updateCache() override {}
@@ -77,7 +78,11 @@ class FeatureRows : public QObject {
     services.presenter = env.presenter;
     ntfsPort = env.ntfsWrite ? env.ntfsWrite() : std::make_shared<ProcessNtfsWrite>();
     if (env.bitLocker) manager = env.bitLocker();
-    else if (env.taskModule) manager = std::make_shared<EntranceBitLockerTaskManager>(*env.taskModule, *env.center, device);
+    else if (env.taskModule) {
+      auto tasks = std::make_shared<EntranceBitLockerTaskManager>(*env.taskModule, *env.center, device);
+      tasks->setPopupServices(env.defaults, env.presenter, env.scheduler);
+      manager = tasks;
+    }
     else manager = std::make_shared<NoBitLocker>();
     ntfs = std::make_unique<EntranceNtfsWriteRow>(host, services, *ntfsPort);
     bitLocker = std::make_unique<EntranceBitLockerRow>(host, services, *manager, ntfs.get());

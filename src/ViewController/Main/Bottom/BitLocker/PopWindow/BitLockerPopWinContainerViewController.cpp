@@ -1,0 +1,144 @@
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
+
+#include <QThread>
+
+#include <cmath>
+
+#include "App/Defaults.h"
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "App/StepJump.h"
+#include "Kit/Scheduler.h"
+#include "LogicalLayer/InfoLogModule/BitLockerInfo.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerCredentialPage.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"
+
+namespace {
+constexpr const char* kTaskingName = "BitLocker Turn Off";
+}
+
+BitLockerPopWinContainerViewController::BitLockerPopWinContainerViewController(BitLockerPopupServices services,
+                                                                               std::optional<bool> isUnlock,
+                                                                               QWidget* parent)
+    : SheetViewController(parent), bIsUnLock(isUnlock), services_(std::move(services)) {
+  setObjectName(QStringLiteral("BitLockerPopWinContainerViewController"));
+  setPreferredContentSize(QSize(kWidth, kHeight));
+  addChildViewController();
+}
+
+BitLockerPopWinContainerViewController::~BitLockerPopWinContainerViewController() { slide_.reset(); }
+
+vc::kit::Scheduler& BitLockerPopWinContainerViewController::scheduler() const {
+  return services_.scheduler ? *services_.scheduler : vc::kit::Scheduler::shared();
+}
+
+void BitLockerPopWinContainerViewController::addChildViewController() {
+  passView_ = new BitLockerPasswordViewController(*this);
+  recoveryView_ = new BitLockerRecoveryKeyViewController(*this);
+  pages_ = {passView_.data(), recoveryView_.data()};
+  for (const auto& page : pages_) {
+    page->setGeometry(rect());
+    page->hide();
+  }
+  currentViewControllerIndex_ = 0;
+  passView_->show();
+  passView_->viewWillAppear();
+  startTask();
+}
+
+BitLockerCredentialPage* BitLockerPopWinContainerViewController::currentPage() const {
+  const size_t i = size_t(currentViewControllerIndex_);
+  return i < pages_.size() ? pages_[i].data() : nullptr;
+}
+
+void BitLockerPopWinContainerViewController::showEvent(QShowEvent* event) {
+  SheetViewController::showEvent(event);
+  if (observing_) return;
+  observing_ = true;
+  QPointer<BitLockerPopWinContainerViewController> self(this);
+  jumpObserver_ = services_.center->addObserver(NotificationName::bitLockerWindowJumpVC,
+                                                [self](const vc::Notification& n) {
+                                                  if (self && QThread::currentThread() == self->thread())
+                                                    self->jumpViewController(n);
+                                                });
+  if (BitLockerCredentialPage* page = currentPage()) page->viewWillAppear();
+}
+
+void BitLockerPopWinContainerViewController::hideEvent(QHideEvent* event) {
+  jumpObserver_.reset();
+  observing_ = false;
+  SheetViewController::hideEvent(event);
+}
+
+void BitLockerPopWinContainerViewController::jumpViewController(const vc::Notification& notification) {
+  auto move = readStepJump<BitLockerPopWindowStepType>(notification);
+  if (!move) return;
+  transitionViewController(rawValue(move->first), rawValue(move->second));
+}
+
+void BitLockerPopWinContainerViewController::transitionViewController(int fromIndex, int toIndex) {
+  if (toIndex == currentViewControllerIndex_) return;
+  const int last = int(pages_.size()) - 1;
+  if (fromIndex < 0 || toIndex < 0 || fromIndex > last || toIndex > last) return;
+  QWidget* from = pages_[size_t(fromIndex)];
+  QWidget* to = pages_[size_t(toIndex)];
+  if (!from || !to) return;
+  currentViewControllerIndex_ = toIndex;
+  // A later page comes in from the right (slide left), an earlier one from
+  // the left.
+  const int w = width();
+  const int sign = toIndex > fromIndex ? 1 : -1;
+  if (slide_) slide_->stop();
+  for (const auto& page : pages_) {
+    if (page && page != from && page != to) page->hide();
+  }
+  to->setGeometry(rect().translated(sign * w, 0));
+  to->show();
+  to->raise();
+  QPointer<QWidget> leaving(from), coming(to);
+  vc::kit::AnimationSpec spec;
+  spec.duration = kSlideDuration;
+  spec.curve = vc::kit::Curve::easeInEaseOut;
+  slide_ = std::make_unique<vc::kit::Animation>(
+      spec, this,
+      [leaving, coming, w, sign](double t) {
+        const int dx = int(std::lround(t * w)) * sign;
+        if (coming) coming->move(sign * w - dx, 0);
+        if (leaving && leaving != coming) leaving->move(-dx, 0);
+      },
+      [this, leaving, coming, toIndex] {
+        if (leaving && leaving != coming && leaving != currentPage()) leaving->hide();
+        if (coming) coming->move(0, 0);
+        updateConstraintConstant(QSize(kWidth, kHeight), toIndex);
+      },
+      scheduler());
+}
+
+void BitLockerPopWinContainerViewController::updateConstraintConstant(QSize size, int toIndex) {
+  setPreferredContentSize(size);
+  if (toIndex < 0 || size_t(toIndex) >= pages_.size() || !pages_[size_t(toIndex)]) return;
+  pages_[size_t(toIndex)]->viewWillAppear();
+  if (toIndex == rawValue(BitLockerPopWindowStepType::BitLockerPopWindowRecoveryKeyVC))
+    BitLockerInfo::sendPopRecoveryKeyWindInfo();
+  else BitLockerInfo::sendPopPasswordWindInfo();
+}
+
+void BitLockerPopWinContainerViewController::startTask() {
+  services_.defaults->set(DefaultsKeys::isTasking, true);
+  services_.defaults->set(DefaultsKeys::taskingName, QString::fromLatin1(kTaskingName));
+}
+
+void BitLockerPopWinContainerViewController::endTask() {
+  services_.defaults->set(DefaultsKeys::isTasking, false);
+  services_.defaults->set(DefaultsKeys::taskingName, QString());
+}
+
+void BitLockerPopWinContainerViewController::dismissVC() {
+  for (const auto& page : pages_) {
+    if (page) page->passVC()->clear();
+  }
+  if (services_.presenter) services_.presenter->dismiss(this);
+  vc::NotificationCenter* center = services_.center;
+  scheduler().after(kDiskChangedDelay, nullptr, [center] { center->post(NotificationName::diskChanged); });
+}

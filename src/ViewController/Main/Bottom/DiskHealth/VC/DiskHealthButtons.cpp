@@ -1,0 +1,126 @@
+// The health sheet's buttons, its drop-down disk list and closing.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMouseEvent>
+
+#include "App/Defaults.h"
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "Extension/ViewExtension.h"
+#include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
+#include "Kit/Scheduler.h"
+#include "Platform/NotificationCenter.h"
+#include "View/CanTruncatedTextField.h"
+#include "View/HighLightButton.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthViewController.h"
+
+namespace {
+std::string driverStartedAttribute() {
+  return QJsonDocument(QJsonObject{{QStringLiteral("result"), QStringLiteral("true")}})
+      .toJson(QJsonDocument::Indented)
+      .toStdString();
+}
+}  // namespace
+
+void DiskHealthViewController::refreshButtonClicked() {
+  sendReport("Click_Refresh");
+  startLoadingAnimation();
+  startRotateZAnimtion(refreshImageView_, true, kRefreshTurnMs / 1000.0);
+  // Without a chosen disk, the disk shown (requested last) is read again.
+  const std::string identifier =
+      currentDiskEntry_ ? currentDiskEntry_->diskIdentifier.value_or(std::string()) : diskIdentifierBackup_;
+  std::shared_ptr<Guard> guard = guard_;
+  diskHealthCore_->setPSmartInfoCallback([guard](const std::optional<DiskHealthSmartInfo>& info) {
+    onMain(guard, [info](DiskHealthViewController& self) { self.showSmartInfo(info); });
+    onMain(guard, [](DiskHealthViewController& self) { self.stopLoadingAnimation(); });
+    onMain(guard, [](DiskHealthViewController& self) { stopRotateZAnimation(self.refreshImageView_); });
+  });
+  diskHealthCore_->queryDiskSmartInfo(identifier);
+}
+
+void DiskHealthViewController::verticalArrowButtonClicked() {
+  if (isDiskListViewVisible_) {
+    removeListView();
+  } else {
+    configureListView();
+  }
+}
+
+void DiskHealthViewController::configureListView() {
+  if (isDiskListViewVisible_) return;
+  const int rows = static_cast<int>(diskListDataSourceArray_.size());
+  diskListView_->setDelegate(this);
+  diskListView_->setDataSourceArray(diskListDataSourceArray_);
+  const QRect anchor = topBgView_->geometry();
+  diskListView_->setGeometry(anchor.x(), anchor.bottom() + 1 + kListGap, anchor.width(),
+                             ContentListView::listHeight(rows, kListRowLimit));
+  diskListView_->raise();
+  diskListView_->show();
+  isDiskListViewVisible_ = true;
+}
+
+void DiskHealthViewController::removeListView() {
+  diskListView_->hide();
+  isDiskListViewVisible_ = false;
+}
+
+void DiskHealthViewController::clickedListViewIndex(ContentListView*, int index) {
+  if (index < 0 || index >= static_cast<int>(diskEntries_.size()) || index >= diskListDataSourceArray_.size()) return;
+  removeListView();
+  const QString row = diskListDataSourceArray_[index];
+  currentDiskLabel_->setTextWithEllipsis(row);
+  setCurrentDiskEntry(diskEntries_[size_t(index)]);
+  currentDiskLabel_->setTextWithEllipsis(row);
+}
+
+void DiskHealthViewController::mousePressEvent(QMouseEvent* event) {
+  if (!isDiskListViewVisible_) return;
+  QWidget* hit = childAt(event->position().toPoint());
+  if (hit != diskListView_ && !diskListView_->isAncestorOf(hit)) removeListView();
+}
+
+void DiskHealthViewController::buttonClicked(HighLightButton* button) {
+  if (button == checkAccessView_->followGuideButton()) {
+    env_.showSettingGuide1();
+    sendReport("Click_DisableSIP_Refer");
+    return;
+  }
+  if (button != checkAccessView_->penddingButton()) return;
+  env_.installATASmartDriver();
+  sendReport("Result_Start_DiskHealthBGS", driverStartedAttribute());
+  env_.loadATASmartDriver();
+  if (!env_.checkATASmartDriverIsRunning()) {
+    env_.showSettingGuide2();
+    sendReport("Click_EnableExtention_Refer");
+    return;
+  }
+  checkAccessView_->penddingButton()->setEnabled(false);
+  isShowCheckAccessView(false);
+  sendReport("Result_Start_DiskHealthBGS", driverStartedAttribute());
+  env_.loadATASmartDriver();
+  // Without a chosen disk, the disk shown (the first listed) is checked.
+  const std::optional<UIDiskEntry> disk =
+      currentDiskEntry_ ? currentDiskEntry_
+                        : (diskEntries_.empty() ? std::nullopt : std::optional<UIDiskEntry>(diskEntries_.front()));
+  if (!disk) return;
+  checkIsDiskSupportHealth(*disk, [this](bool supported) {
+    isShowDiskHealthNotSupportView(!supported);
+    if (!supported) return;
+    if (currentDiskEntry_) {
+      getDiskHealthData(*currentDiskEntry_);
+    } else if (!diskEntries_.empty()) {
+      getDiskHealthData(diskEntries_.front());
+    }
+    env_.scheduler->after(vc::kit::Ms(kDiskChangedDelayMs), this,
+                          [this] { env_.center->post(NotificationName::diskChanged); });
+  });
+}
+
+void DiskHealthViewController::dismissVC() {
+  // A closed sheet follows no more changes (its own post below included).
+  observers_.clear();
+  env_.presenter->dismiss(this);
+  env_.defaults->set(DefaultsKeys::isAlertShowing, false);
+  env_.center->post(NotificationName::diskChanged);
+}
