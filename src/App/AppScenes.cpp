@@ -9,11 +9,21 @@
 #include "ViewController/Update/ContentManager/WebViewContentManager.h"
 #include "ViewController/Update/Update/UpdateViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
+#include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzeWindowController.h"
 
 void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, AppDelegate& delegate) {
   // The main window: the sidebar with the disks and the right-hand screens.
   storyboard.add(QStringLiteral("Main"), QStringLiteral("MainWC"), [&delegate]() -> std::unique_ptr<QObject> {
     return std::make_unique<MainWindowController>(delegate);
+  });
+
+  // One window per analysed volume, over the application's task module.
+  storyboard.add(QStringLiteral("SpaceAnalyze"), QStringLiteral("SpaceAnalyzeWC"), [&delegate]() -> std::unique_ptr<QObject> {
+    SpaceAnalyzeEnvironment env;
+    env.tasks = delegate.taskModule();
+    env.defaults = delegate.environment().defaults;
+    env.deviceModule = [&delegate] { return delegate.deviceModule(); };
+    return std::make_unique<SpaceAnalyzeWindowController>(std::move(env));
   });
 
   // The dialogs the menus open (About, Settings, Feedback, ...) and the

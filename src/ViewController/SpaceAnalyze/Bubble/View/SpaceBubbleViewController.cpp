@@ -1,0 +1,54 @@
+#include "ViewController/SpaceAnalyze/Bubble/View/SpaceBubbleViewController.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+#include "App/AppConstants.h"
+#include "Extension/FontExtension.h"
+#include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzeTexts.h"
+#include "ViewController/SpaceAnalyze/Result/View/SpaceAnalyzeLook.h"
+
+using SpaceAnalyzeLook::hex;
+
+SpaceBubbleViewController::SpaceBubbleViewController(QWidget* parent)
+    : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint) {
+  setObjectName(QStringLiteral("SpaceBubbleViewController"));
+  setAttribute(Qt::WA_ShowWithoutActivating);
+  setFixedSize(kWidth, kHeight);
+  icon_ = new QLabel(this);
+  icon_->setGeometry(kMargin, (kHeight - kIconSide) / 2, kIconSide, kIconSide);
+  nameLabel_ = SpaceAnalyzeLook::label(this, sfProMediumFont(13), hex(AppConstants::blackColorHex));
+  capicityAndNumLabel_ = SpaceAnalyzeLook::label(this, sfProFont(12), hex(AppConstants::grayColorHex));
+  const int x = kMargin + kIconSide + kMargin;
+  nameLabel_->setGeometry(x, kMargin, kWidth - x - kTrailing, kLineHeight);
+  capicityAndNumLabel_->setGeometry(x, kHeight - kMargin - kLineHeight, kWidth - x - kTrailing, kLineHeight);
+}
+
+void SpaceBubbleViewController::setSpaceBubbleVCData(const std::optional<UiItem>& item) {
+  if (!item) return;
+  icon_->setPixmap(SpaceAnalyzeLook::iconFor(*item, kIconSide));
+  name_ = QString::fromStdString(item->name);
+  line_ = SpaceAnalyzeTexts::bubbleLine(*item);
+  nameLabel_->setText(SpaceAnalyzeLook::elided(name_, nameLabel_->font(), nameLabel_->width()));
+  capicityAndNumLabel_->setText(SpaceAnalyzeLook::elided(line_, capicityAndNumLabel_->font(), capicityAndNumLabel_->width()));
+}
+
+void SpaceBubbleViewController::showAt(const QPoint& globalPos) {
+  QPoint at = globalPos + QPoint(12, 12);
+  if (const QScreen* screen = QGuiApplication::screenAt(globalPos)) {
+    const QRect area = screen->availableGeometry();
+    if (at.x() + kWidth > area.right()) at.setX(globalPos.x() - kWidth - 12);
+    if (at.y() + kHeight > area.bottom()) at.setY(globalPos.y() - kHeight - 12);
+  }
+  move(at);
+  if (!isVisible()) show();
+}
+
+void SpaceBubbleViewController::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.fillRect(rect(), Qt::white);
+  p.setPen(hex("#D9DCE1"));
+  p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
