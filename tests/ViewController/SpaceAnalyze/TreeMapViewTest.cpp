@@ -9,6 +9,7 @@
 #include "Kit/Simulate.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/Workspace.h"
+#include "ViewController/SpaceAnalyze/Bubble/View/ScrollingTextField.h"
 #include "ViewController/SpaceAnalyze/Bubble/View/SpaceBubbleViewController.h"
 #include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzeViewController.h"
 #include "ViewController/SpaceAnalyze/Result/View/TreeMapView.h"
@@ -130,6 +131,35 @@ TEST(SpaceAnalyzeShowInFinder, AnExistingEntryIsSelectedAGoneOneShowsTheHomeFold
   EXPECT_EQ(workspace.opened, (std::vector<std::string>{"/home/ann"}));
   vc.showTableViewFileInFinder();  // no row selected: nothing
   EXPECT_EQ(workspace.revealed.size() + workspace.opened.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScrollingTextField, ATooWideTextRunsAndTheSameTextDoesNotRestartIt) {
+  vc::kit::ManualScheduler clock;
+  ScrollingTextField label(nullptr, clock);
+  label.resize(129, 16);
+  label.setStringValue("short");
+  EXPECT_FALSE(label.isScrolling());
+
+  label.setScrollingOffset(10);
+  label.setStringValue("Summer trip 2024 - full resolution master copy.mov");
+  ASSERT_TRUE(label.isScrolling());
+  EXPECT_GT(label.stringWidth(), 129);
+  EXPECT_DOUBLE_EQ(label.cycleSeconds(), (label.stringWidth() + 10) / 20);
+  clock.advance(std::chrono::milliseconds(1023));  // a multiple of the frame: 20.46 points
+  EXPECT_NEAR(label.position(), 20.46, 1e-9);
+  label.setStringValue("Summer trip 2024 - full resolution master copy.mov");
+  clock.advance(std::chrono::milliseconds(33));
+  EXPECT_NEAR(label.position(), 21.12, 1e-9);  // the cycle went on
+
+  label.resize(40, 16);  // a resize does not switch
+  EXPECT_TRUE(label.isScrolling());
+  label.setStringValue("");
+  EXPECT_FALSE(label.isScrolling());
+  EXPECT_EQ(label.stringWidth(), 0);
 }
 
 }  // namespace
