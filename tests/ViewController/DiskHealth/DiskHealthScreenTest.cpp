@@ -98,21 +98,31 @@ class DiskHealthScreen : public ::testing::Test {
     ASSERT_TRUE(machine.macsim({"smart", disk, kind}).ok());
   }
 
-  // Waits until a SMART answer of at least `reads` reads is shown.
-  bool shown(int reads) {
-    return QTest::qWaitFor([&] { return smartReads() >= reads && !sheet->isLoadingViewAdded(); }, kWait) &&
-           QTest::qWaitFor([&] { return sheet->refreshButton()->isEnabled(); }, kWait);
+  // The sheet's usage reports so far, in order.
+  const std::vector<std::string>& log() {
+    for (const UsageReport& r : reports.take())
+      if (r.page == "DiskHealth") log_.push_back(r.activity);
+    return log_;
+  }
+  // The reports since the last call.
+  std::vector<std::string> activities() {
+    log();
+    std::vector<std::string> out(log_.begin() + long(mark_), log_.end());
+    mark_ = log_.size();
+    return out;
+  }
+
+  // Waits until `answers` SMART answers have been shown (each display sends
+  // one result report) and the loading panel is gone.
+  bool shown(int answers) {
+    return QTest::qWaitFor([&] {
+      return count(log(), "Result_LoadDiskInfo") >= answers && !sheet->isLoadingViewAdded() &&
+             sheet->refreshButton()->isEnabled();
+    }, kWait);
   }
 
   void settle() {
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-  }
-
-  std::vector<std::string> activities() {
-    std::vector<std::string> out;
-    for (const UsageReport& r : reports.take())
-      if (r.page == "DiskHealth") out.push_back(r.activity);
-    return out;
   }
 
   static int count(const std::vector<std::string>& list, const std::string& item) {
@@ -129,6 +139,8 @@ class DiskHealthScreen : public ::testing::Test {
   vc::kit::ManualScheduler scheduler;
   std::vector<std::string> posts;
   std::vector<UIDiskEntry> disks;
+  std::vector<std::string> log_;
+  size_t mark_ = 0;
   bool sip = true, driver = true, driverComesUp = true;
   int questions = 0, installs = 0, loads = 0, guide1 = 0, guide2 = 0;
   std::unique_ptr<DiskHealthViewController> sheet;
@@ -175,7 +187,7 @@ TEST_F(DiskHealthScreen, PenddingWithADriverThatStaysDownOpensTheSecondGuide) {
   driverComesUp = false;
   DiskHealthViewController* s = open("disk2");
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->isCheckAccessViewAdded(); }, kWait));
-  reports.take();
+  activities();
   QTest::mouseClick(s->checkAccessView()->penddingButton(), Qt::LeftButton);
   EXPECT_EQ(guide2, 1);
   EXPECT_EQ(loads, 1);
@@ -213,7 +225,7 @@ TEST_F(DiskHealthScreen, AnInternalDiskIsReadWithoutQuestionsAndTakesThePanelAwa
 
 TEST_F(DiskHealthScreen, TheValuesAndRowsAreTheMachinesSmartRecord) {
   DiskHealthViewController* s = open("disk2");
-  ASSERT_TRUE(shown(1));
+  ASSERT_TRUE(shown(2));  // the choice's load and the list's
   const nlohmann::json record = smart("disk2");
   EXPECT_EQ(s->currentStatusLabel()->toolTip(), "Good");
   EXPECT_EQ(s->currentTempratureLabel()->text(), QString::number(record["temperature"].get<int>()) + QChar(0x2103));
@@ -239,12 +251,16 @@ TEST_F(DiskHealthScreen, TheValuesAndRowsAreTheMachinesSmartRecord) {
   }
 
   // Loading the same disk again reports the choice only once.
+  settle();
+  const auto first = activities();
+  EXPECT_EQ(count(first, "Click_SelectDisk"), 1);
+  EXPECT_EQ(count(first, "Result_LoadDiskInfo"), 2);
   s->setCurrentDiskEntry(entry("disk2"));
-  ASSERT_TRUE(shown(2));
-  const auto sent = activities();
-  EXPECT_EQ(count(sent, "Click_SelectDisk"), 1);
-  EXPECT_EQ(count(sent, "Result_LoadDiskInfo"), 2);
-  EXPECT_EQ(count(sent, "Info_DiskHealthStart"), 2);
+  ASSERT_TRUE(shown(3));
+  const auto again = activities();
+  EXPECT_EQ(count(again, "Click_SelectDisk"), 0);
+  EXPECT_EQ(count(again, "Result_LoadDiskInfo"), 1);
+  EXPECT_EQ(count(again, "Info_DiskHealthStart"), 1);
 }
 
 TEST_F(DiskHealthScreen, EachKindOfDiskShowsItsVerdicts) {
@@ -261,13 +277,13 @@ TEST_F(DiskHealthScreen, EachKindOfDiskShowsItsVerdicts) {
                         {"disk0", "healthy", "Good", "#2DBD8B", "Normal", "#308FFF"},
                         {"disk0", "failing", "Bad", "#FF5327", "Normal", "#308FFF"}};
   DiskHealthViewController* s = open();
-  ASSERT_TRUE(shown(1));
-  int reads = smartReads();
+  int answers = 1;  // the first listed disk's
+  ASSERT_TRUE(shown(answers));
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.disk) + " " + c.preset);
     preset(c.disk, c.preset);
     s->setCurrentDiskEntry(entry(c.disk));
-    ASSERT_TRUE(shown(++reads));
+    ASSERT_TRUE(shown(++answers));
     const nlohmann::json record = smart(c.disk);
     EXPECT_EQ(s->currentStatusLabel()->toolTip(), c.status);
     EXPECT_EQ(s->currentStatusLabel()->customTextColor(), colorWithHex(c.statusHex));
@@ -301,7 +317,7 @@ TEST_F(DiskHealthScreen, EachKindOfDiskShowsItsVerdicts) {
 
 TEST_F(DiskHealthScreen, ADiskWithoutSmartShowsTheNotSupportedPanelAndKeepsTheRows) {
   DiskHealthViewController* s = open("disk0");
-  ASSERT_TRUE(shown(1));
+  ASSERT_TRUE(shown(2));
   const auto rows = s->diskHealthAttributeEntries();
   ASSERT_FALSE(rows.empty());
   preset("disk0", "none");
@@ -321,7 +337,7 @@ TEST_F(DiskHealthScreen, ADiskWithoutSmartShowsTheNotSupportedPanelAndKeepsTheRo
   // The disk answers again: the panel goes and the data is read.
   preset("disk0", "healthy");
   s->setCurrentDiskEntry(entry("disk0"));
-  ASSERT_TRUE(shown(reads + 1));
+  ASSERT_TRUE(shown(3));
   EXPECT_FALSE(s->isDiskHealthNotSupportViewAdded());
 }
 
@@ -383,13 +399,13 @@ TEST_F(DiskHealthScreen, TheDiskListOpensUnderThePickerAndAChoiceShowsThatDisk) 
 
 TEST_F(DiskHealthScreen, RefreshReadsTheDiskAgainWithoutChecks) {
   DiskHealthViewController* s = open("disk0");
-  ASSERT_TRUE(shown(1));
-  reports.take();
+  ASSERT_TRUE(shown(2));
+  activities();
   questions = 0;
   QTest::mouseClick(s->refreshButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->isLoadingViewAdded(); }, kWait));
   EXPECT_FALSE(s->refreshButton()->isEnabled());
-  ASSERT_TRUE(shown(2));
+  ASSERT_TRUE(shown(3));
   EXPECT_EQ(questions, 0);
   const auto sent = activities();
   EXPECT_EQ(count(sent, "Click_Refresh"), 1);
@@ -409,6 +425,25 @@ TEST_F(DiskHealthScreen, ClosingDismissesTheSheetAndAsksForTheDisksAgain) {
   EXPECT_FALSE(defaults.get(DefaultsKeys::isAlertShowing));
   EXPECT_EQ(std::count(posts.begin(), posts.end(), NotificationName::diskChanged), 1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, kWait));
+}
+
+TEST_F(DiskHealthScreen, ALanguageChangeRetitlesTheSheetAndItsPanelsShownOrNot) {
+  DiskHealthViewController* s = open("disk0");
+  ASSERT_TRUE(shown(2));
+  defaults.set(DefaultsKeys::currentLanguageCode, QStringLiteral("de"));
+  vc::NotificationCenter::defaultCenter().post(NotificationName::languageChanged);
+  settle();
+  EXPECT_EQ(s->titleLabel()->text(), QString::fromUtf8("Festplattenzustand"));
+  EXPECT_EQ(s->bottomLeftLabel(1)->toolTip(), QString::fromUtf8("Betriebsstunden"));
+  // The panels that are not shown take the new texts too.
+  EXPECT_FALSE(s->isCheckAccessViewAdded());
+  EXPECT_EQ(s->checkAccessView()->penddingButton()->customTitle(), QString::fromUtf8("Ausstehend"));
+  EXPECT_EQ(s->checkAccessView()->stepLabel1()->text(), QString::fromUtf8("Schritt 1"));
+  DiskHealthNotSupportView* panel = s->diskHealthNotSupportView();
+  EXPECT_EQ(panel->descTextView()->string(),
+            QString::fromUtf8("Für diese Festplatte können keine Hardwaredaten zu den Zustandswerten gelesen werden"));
+  // The values shown stay; their colours are the styling pass's again.
+  EXPECT_EQ(s->currentStatusLabel()->toolTip(), "Good");
 }
 
 }  // namespace

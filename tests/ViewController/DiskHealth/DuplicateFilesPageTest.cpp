@@ -6,6 +6,9 @@
 
 #include "App/AppConstants.h"
 #include "App/Defaults.h"
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "Platform/NotificationCenter.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
 #include "Platform/UserDefaults.h"
 #include "View/HighLightButton.h"
@@ -61,6 +64,20 @@ TEST_F(DuplicateFilesPage, AClickAsksAgainSoACleanerInstalledMeanwhileStarts) {
   page->hide();
   page->show();
   EXPECT_EQ(page->launchButton()->customTitle(), "Launch");
+}
+
+TEST_F(DuplicateFilesPage, ALanguageChangeWhileShownRetitlesThePage) {
+  auto page = make();
+  defaults.set(DefaultsKeys::currentLanguageCode, QStringLiteral("de"));
+  vc::NotificationCenter::defaultCenter().post(NotificationName::languageChanged);
+  EXPECT_EQ(page->launchButton()->customTitle(), QString::fromUtf8("Zum Download"));
+  EXPECT_EQ(page->photoTitleLabel()->text(), QString::fromUtf8("Fotos"));
+  EXPECT_EQ(asked.size(), 2);
+  // Off screen it listens no more.
+  page->hide();
+  defaults.set(DefaultsKeys::currentLanguageCode, QStringLiteral("en"));
+  vc::NotificationCenter::defaultCenter().post(NotificationName::languageChanged);
+  EXPECT_EQ(page->photoTitleLabel()->text(), QString::fromUtf8("Fotos"));
 }
 
 }  // namespace

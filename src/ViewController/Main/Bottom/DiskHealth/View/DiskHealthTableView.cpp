@@ -2,12 +2,15 @@
 
 #include <QScrollBar>
 
+#include "View/ClearBackgroudScroller.h"
+
 #include "ViewController/Main/Bottom/DiskHealth/View/DiskHealthTableRowView.h"
 
 DiskHealthTableView::DiskHealthTableView(QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBar(new ClearBackgroudScroller(Qt::Vertical));
   setFocusPolicy(Qt::NoFocus);
   viewport()->setAutoFillBackground(false);
   setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
