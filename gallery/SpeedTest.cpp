@@ -17,6 +17,7 @@
 #include "Platform/UserDefaults.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
+#include "ViewController/Main/Bottom/SpeedTest/VC/TestModelSettingViewController.h"
 
 namespace {
 
@@ -62,7 +63,6 @@ std::unique_ptr<QWidget> page() {
   env.defaults = &s.defaults;
   env.presenter = &s.presenter;
   env.diskList = [] { return demoDisks(); };
-  env.showSettings = [](QWidget*) {};
   return std::make_unique<SpeedTestViewController>(env);
 }
 
@@ -134,7 +134,23 @@ void blockSizeList(QWidget& w) {
   settle();
 }
 
+std::unique_ptr<QWidget> settings() {
+  Services& s = services();
+  s.defaults.set(DefaultsKeys::queueSizeValue3, 32);
+  s.defaults.set(DefaultsKeys::workerThreadsValue4, 4);
+  return std::make_unique<TestModelSettingViewController>(s.defaults, s.center);
+}
+
+void settingsList(QWidget& w) {
+  auto& sheet = static_cast<TestModelSettingViewController&>(w);
+  settle();
+  sheet.selectButton(1)->click();
+  settle();
+}
+
 GalleryRegistration speedTest([](GalleryRegistry& r) {
+  r.add("windows/TestModelSetting/values", settings, [](QWidget&) { settle(); });
+  r.add("windows/TestModelSetting/queue-size-list", settings, settingsList);
   r.add("screens/SpeedTest/idle", page, [](QWidget&) { settle(); });
   r.add("screens/SpeedTest/running", page, running);
   r.add("screens/SpeedTest/finished", page, finished);

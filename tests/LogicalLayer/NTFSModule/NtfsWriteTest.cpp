@@ -141,11 +141,20 @@ TEST(NtfsNfsModule, RealHoldersAreFoundAndOnlyTheExactProgramIsEnded) {
   NtfsNfsModule module(services);
   std::optional<std::vector<ConflicAppInfo>> found;
   module.setNfsConfigAppFunc([&](bool, auto apps) { found = apps; });
-  for (int i = 0; i < 100 && !(found && found->size() == 2); ++i) {
+  // The children may not have changed folder, or may have changed it but not
+  // yet become `sleep` (between fork and exec they still run this program).
+  auto bothSleep = [&] {
+    if (!found || found->size() != 2) return false;
+    for (const ConflicAppInfo& app : *found) {
+      if (app.AppPath.substr(app.AppPath.rfind('/') + 1) != "sleep") return false;
+    }
+    return true;
+  };
+  for (int i = 0; i < 250 && !bothSleep(); ++i) {
+    if (i > 0) ::usleep(20000);
     found.reset();
     module.checkConflictApp(folder);
     module.waitForRequests();
-    if (!found || found->size() < 2) ::usleep(20000);  // the children may not have changed folder yet
   }
   ASSERT_TRUE(found);
   ASSERT_EQ(found->size(), 2u);

@@ -97,7 +97,6 @@ class SpeedTestPage : public ::testing::Test {
       done(folder);
     };
     env.openFile = [this](const QString& path) { opened.push_back(path); };
-    env.showSettings = [](QWidget*) {};
     page = new Page(env, &window);
     window.show();
     settle();

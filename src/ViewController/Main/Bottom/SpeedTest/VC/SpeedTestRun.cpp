@@ -23,6 +23,7 @@
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Alert/SheetWindowController.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
+#include "ViewController/Main/Bottom/SpeedTest/VC/TestModelSettingViewController.h"
 #include "ViewController/Main/Bottom/SpeedTest/View/SpeedTestDataTextField.h"
 
 namespace {
@@ -317,7 +318,18 @@ void SpeedTestViewController::showErrorSheet(const QString& description) {
 // ---- the report ----------------------------------------------------------------------
 
 void SpeedTestViewController::settingsButtonClicked() {
-  if (env_.showSettings) env_.showSettings(this);
+  if (env_.showSettings) {
+    env_.showSettings(this);
+    return;
+  }
+  testModelSettingWindowController()->showAtCenter();
+}
+
+TestModelSettingWindowController* SpeedTestViewController::testModelSettingWindowController() {
+  if (!settingsWindow_)
+    settingsWindow_ = std::make_unique<TestModelSettingWindowController>(
+        new TestModelSettingViewController(*env_.defaults, *env_.center));
+  return settingsWindow_.get();
 }
 
 void SpeedTestViewController::saveReportsButtonClicked() {

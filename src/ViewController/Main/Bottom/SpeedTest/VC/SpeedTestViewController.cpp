@@ -25,6 +25,7 @@
 #include "ViewController/Main/Bottom/SpeedTest/View/SpeedTestDataBgView.h"
 #include "ViewController/Main/Bottom/SpeedTest/View/SpeedTestDataTextField.h"
 #include "ViewController/Main/Bottom/SpeedTest/View/SpeedTestProgressView.h"
+#include "ViewController/Main/Bottom/SpeedTest/VC/TestModelSettingViewController.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
 namespace {
@@ -88,6 +89,7 @@ SpeedTestViewController::~SpeedTestViewController() {
   // The engine stops its run as it goes; the application must not stay busy.
   if (isSpeedTesting_) freeApplication();
   diskCore_.reset();
+  settingsWindow_.reset();
 }
 
 void SpeedTestViewController::onMain(const std::shared_ptr<Guard>& guard,
@@ -120,7 +122,6 @@ void SpeedTestViewController::buildViews() {
   saveReportsButton_ = new HighLightButton(this);
   saveReportsButton_->setGeometry(kWidth - kMargin - kSaveWidth, kBottomTop, kSaveWidth, kBottomHeight);
   connect(saveReportsButton_, &QAbstractButton::clicked, this, [this] { saveReportsButtonClicked(); });
-  if (!env_.showSettings) settingsButton_->hide();
 }
 
 QPixmap SpeedTestViewController::arrowPixmap() {

@@ -56,6 +56,7 @@ class SpeedTestDataBgView;
 class SpeedTestDataTextField;
 class SpeedTestProgressView;
 class TaskStopAnimationView;
+class TestModelSettingWindowController;
 class QPushButton;
 
 // What the page works with; every empty member has the application's own.
@@ -74,7 +75,7 @@ struct SpeedTestEnvironment {
   std::function<void(QWidget* window, std::function<void(std::optional<QString>)>)> chooseFolder;
   // Opens a written report; empty: the desktop's default application.
   std::function<void(const QString&)> openFile;
-  // Shows the test-mode settings; empty: the settings button is hidden.
+  // Shows the test-mode settings; empty: the page's own settings window.
   std::function<void(QWidget* page)> showSettings;
 
   SpeedTestEnvironment resolved() const;
@@ -176,6 +177,8 @@ class SpeedTestViewController : public vc::kit::View, public ContentListViewDele
   bool isStopSpeedAlertVCShowed() const { return isStopSpeedAlertVCShowed_; }
   AlertViewController* stopSpeedAlertVC() const { return stopSpeedAlertVC_; }
   DiskPerfCore& diskCore() const { return *diskCore_; }
+  // The test-mode settings window, made on first use and kept.
+  TestModelSettingWindowController* testModelSettingWindowController();
 
   // --- views -------------------------------------------------------------------
   QLabel* titleLabel() const { return titleLabel_; }
@@ -309,4 +312,5 @@ class SpeedTestViewController : public vc::kit::View, public ContentListViewDele
   QString testDataLength_;
   QString blockSizeDataLength_;
   std::unique_ptr<DiskPerfCore> diskCore_;
+  std::unique_ptr<TestModelSettingWindowController> settingsWindow_;
 };
