@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
-#include <regex>
 #include <thread>
 
 #include "../Main/EntranceFeatureTestSupport.h"
+#include "BitLockerVolumes.h"
 #include "App/DefaultsKeys.h"
 #include "App/NotificationNames.h"
 #include "App/SharedEnums.h"
@@ -19,7 +18,6 @@
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
-#include "Platform/ProcessRunner.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
 #include "View/HoverButton.h"
@@ -33,6 +31,7 @@
 namespace {
 
 using namespace vctest;
+constexpr const char* kPassword = "pop-up pass";
 using vc::kit::Simulate::click;
 using P = BitLockerPopWindowStepType;
 
@@ -275,28 +274,12 @@ TEST(BitLockerPopup, JumpsAreNotHeardWhileThePopupIsNotOnScreen) {
 
 // --- against the engine --------------------------------------------------------------
 
-const std::string kBench = std::string(VC_BIN_DIR) + "/bench_bitlocker";
-constexpr const char* kPassword = "pop-up pass";
-
-vc::ProcessResult run(const std::vector<std::string>& argv) {
-  vc::ProcessSpec spec;
-  spec.program = argv.front();
-  spec.args.assign(argv.begin() + 1, argv.end());
-  spec.mergeStderr = true;
-  return vc::ProcessRunner::shared().run(spec);
-}
-
 TEST(BitLockerPopup, TheEngineRefusesAWrongPasswordAndTakesTheRightCredentials) {
-  if (!std::filesystem::exists(kBench)) GTEST_SKIP() << "benchmarks not built";
+  if (!haveBitLockerBench()) GTEST_SKIP() << "benchmarks not built";
   TempDir dir;
   const std::string image = dir / "volume.img";
-  ASSERT_EQ(run({"truncate", "-s", "16M", image}).exitStatus, 0);
-  ASSERT_EQ(run({"mkntfs", "-F", "-Q", "-q", image}).exitStatus, 0);
-  const auto on = run({kBench, image, "--turn-on", "--password", kPassword});
-  ASSERT_EQ(on.exitStatus, 0) << on.out;
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(on.out, m, std::regex("recovery password ([0-9-]{55})")));
-  const std::string recovery = m[1].str();
+  const std::string recovery = makeBitLockerVolume(image, kPassword);
+  ASSERT_FALSE(recovery.empty());
 
   ServicesUnderTest s;
   TestHost host;

@@ -8,7 +8,11 @@
 #include "App/UserInfoKeys.h"
 #include "Kit/Nib.h"
 #include "Kit/Scheduler.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "ViewController/Main/Bottom/BitLocker/Container/BitLockerStepViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
+#include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
 DiskFunctionContainerViewController::DiskFunctionContainerViewController(DiskType diskType,
                                                                          const DiskFunctionEnvironment& environment,
@@ -16,6 +20,18 @@ DiskFunctionContainerViewController::DiskFunctionContainerViewController(DiskTyp
     : vc::kit::View(parent), env_(environment.resolved()), diskType_(diskType) {
   setObjectName(QStringLiteral("DiskFunctionContainerViewController"));
   resize(kWidth, kHeight);
+  // The page's BitLocker rows and the turn-off steps share one BitLocker
+  // side, and so one current request.
+  if (!env_.bitLocker && env_.taskModule) {
+    std::shared_ptr<DeviceModule> device = env_.deviceModule ? env_.deviceModule() : nullptr;
+    auto tasks = std::make_shared<EntranceBitLockerTaskManager>(*env_.taskModule, *env_.center, device);
+    tasks->setPopupServices(env_.defaults, env_.presenter, env_.scheduler);
+    env_.bitLocker = [tasks] { return tasks; };
+  }
+  if (env_.bitLocker) {
+    bitLocker_ = env_.bitLocker();
+    env_.bitLocker = [manager = bitLocker_] { return manager; };
+  }
   // The conversion screens are made once and live with the container.
   for (const char* name : {"Fat2ExFatConvertViewController", "Fat2ExFatConvertSuccessViewController",
                            "Fat2ExFatConvertFailedViewController"}) {
@@ -115,8 +131,26 @@ void DiskFunctionContainerViewController::addFat2ExFatPushViewController() {
 void DiskFunctionContainerViewController::addBitLockerViewController() {
   for (const char* name : {"BitLockerConfirmViewController", "BitLockerTurnOffViewController",
                            "BitLockerSuccessViewController", "BitLockerFailedViewController"}) {
-    if (QWidget* screen = makeStepScreen(name)) children_.emplace_back(screen);
+    QWidget* screen = makeStepScreen(name);
+    if (!screen) continue;
+    if (auto* step = qobject_cast<BitLockerStepViewController*>(screen)) step->setServices(bitLockerStepServices());
+    children_.emplace_back(screen);
   }
+}
+
+BitLockerStepServices DiskFunctionContainerViewController::bitLockerStepServices() const {
+  BitLockerStepServices s;
+  s.manager = bitLocker_;
+  s.center = env_.center;
+  s.defaults = env_.defaults;
+  s.scheduler = env_.scheduler;
+  std::shared_ptr<DeviceModule> device = env_.deviceModule ? env_.deviceModule() : nullptr;
+  if (device) {
+    s.pauseDevMonitor = [device] { device->PauseDevMonitor(); };
+    s.resumeDevMonitor = [device] { device->ResumeDevMonitor(); };
+    s.rescanDisks = [device] { SidebarDataFetcher::shared()->updateSidebarData(device->GetAllDiskInfoResume()); };
+  }
+  return s;
 }
 
 void DiskFunctionContainerViewController::diskFunctionEntranceAddNewVC(const vc::Notification& notification) {

@@ -15,7 +15,10 @@
 // the three conversion screens once, with the container, and added again at
 // every request; the four turn-off screens anew at every request. A feature
 // whose screens are not in the storyboard adds none, and its moves, which
-// then point past the child list, change nothing.
+// then point past the child list, change nothing. The turn-off screens work
+// on the container's BitLocker side, the one its page's BitLocker rows use
+// (environment's, or one over the task module), so they share its current
+// request.
 //
 // Threads: main thread only; the notifications are posted there.
 #pragma once
@@ -34,6 +37,8 @@
 #include "ViewController/Main/Top/Container/DiskFunctionEnvironment.h"
 
 class DiskFunctionEntranceViewController;
+class EntranceBitLockerManager;
+struct BitLockerStepServices;
 
 class DiskFunctionContainerViewController : public vc::kit::View {
   Q_OBJECT
@@ -84,7 +89,10 @@ class DiskFunctionContainerViewController : public vc::kit::View {
   // The end-of-flow check, `kEndOfFlowDelay` after a move.
   void scheduleEndOfFlowCheck(bool endsFlow);
 
+  BitLockerStepServices bitLockerStepServices() const;
+
   DiskFunctionEnvironment env_;
+  std::shared_ptr<EntranceBitLockerManager> bitLocker_;
   std::shared_ptr<const UIDiskEntry> diskEntry_;
   std::shared_ptr<const UIVolumeEntry> volumeEntry_;
   DiskType diskType_;

@@ -75,6 +75,21 @@ class EntranceBitLockerManager {
   virtual bool mountNFS() = 0;
   // False when the unmount could not start (no device model, no task).
   virtual bool unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) = 0;
+  // Turns BitLocker off on the request's volume with its credential: the
+  // task's reports reach `callback` on the task's thread (0 to 100, or the
+  // negated error code; 100 or a code is the last). False when no task
+  // started: then nothing is reported.
+  using ProgressCallback = std::function<void(int64_t value)>;
+  virtual bool startTurnOff(const EntranceBitLockerRequest& request, ProgressCallback callback) {
+    (void)request;
+    (void)callback;
+    return false;
+  }
+  // The end of a turn-off for the usage report.
+  virtual void taskFailed(bool result, const std::string& error) {
+    (void)result;
+    (void)error;
+  }
   // Hands the last mounted or unmounted record to the device model again.
   virtual void updateCache() = 0;
   // A new credential pop-up (password, recovery key or key file) for the

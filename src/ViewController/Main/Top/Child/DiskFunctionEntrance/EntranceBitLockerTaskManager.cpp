@@ -15,6 +15,7 @@ namespace {
 constexpr int32_t kBitLockerVolume = 11;
 constexpr int32_t kBitLockerPassword = 12;
 constexpr int32_t kBitLockerRecoveryKey = 13;
+constexpr int32_t kBitLockerBekFile = 14;
 constexpr int32_t kBitLockerCheckPassword = 15;
 constexpr int32_t kBitLockerCheckRecoveryKey = 16;
 constexpr int32_t kNfsVolumeIdentifier = 18;
@@ -103,6 +104,25 @@ bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& 
   return tasks_.StartTask(id);
 }
 
+// A task of its own, whatever was made since the check: the task module
+// takes parameters and a start only for the task it made last.
+bool EntranceBitLockerTaskManager::startTurnOff(const EntranceBitLockerRequest& request, ProgressCallback callback) {
+  int64_t code = 0;
+  const uint64_t id = tasks_.CreateTask(6, &code);
+  if (id == 0) return false;
+  int64_t ignored = 0;
+  tasks_.AddTaskParameter(kBitLockerVolume, TaskParam(request.volumeID), &ignored);
+  tasks_.AddTaskParameter(kBitLockerPassword, TaskParam(request.password), &ignored);
+  tasks_.AddTaskParameter(kBitLockerRecoveryKey, TaskParam(request.recoveryKey), &ignored);
+  tasks_.AddTaskParameter(kBitLockerBekFile, TaskParam(request.bekFile), &ignored);
+  tasks_.setPgCallback([callback](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t) { callback(value); });
+  return tasks_.StartTask(id);
+}
+
+void EntranceBitLockerTaskManager::taskFailed(bool result, const std::string& error) {
+  tasks_.SendEndInfo(result, error);
+}
+
 void EntranceBitLockerTaskManager::updateCache() { BitLockerNFSUpdateCache::sharedInstance().update(); }
 
 void EntranceBitLockerTaskManager::setPopupServices(Defaults* defaults, SheetPresenter* presenter,
@@ -114,9 +134,6 @@ void EntranceBitLockerTaskManager::setPopupServices(Defaults* defaults, SheetPre
 
 SheetViewController* EntranceBitLockerTaskManager::makeCredentialPopup(bool isUnlock) {
   if (!defaults_ || !presenter_) return nullptr;
-  // A checked credential would hand over to the turn-off steps, which are
-  // not built yet: no pop-up for a turn-off until they are.
-  if (!isUnlock) return nullptr;
   BitLockerPopupServices services;
   services.manager = weak_from_this().lock();
   if (!services.manager) return nullptr;

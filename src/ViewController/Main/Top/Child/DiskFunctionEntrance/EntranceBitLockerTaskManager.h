@@ -35,6 +35,8 @@ class EntranceBitLockerTaskManager : public EntranceBitLockerManager,
   bool mountNFS() override;
   bool unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) override;
   void updateCache() override;
+  bool startTurnOff(const EntranceBitLockerRequest& request, ProgressCallback callback) override;
+  void taskFailed(bool result, const std::string& error) override;
   SheetViewController* makeCredentialPopup(bool isUnlock) override;
   // Without them there is no pop-up to show. `scheduler` may be null.
   void setPopupServices(Defaults* defaults, SheetPresenter* presenter, vc::kit::Scheduler* scheduler);

@@ -1,0 +1,55 @@
+// The BitLocker turn-off screens: the confirmation, the progress part way,
+// the success with its highlighted advice, and a failure.
+#include "App/Defaults.h"
+#include "GalleryRegistry.h"
+#include "Platform/NotificationCenter.h"
+#include "Platform/UserDefaults.h"
+#include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
+
+namespace {
+
+// Holds the request the screens show; starts nothing.
+class StillBitLocker : public EntranceBitLockerManager {
+ public:
+  int64_t verifyPassword(const EntranceBitLockerRequest&) override { return 0; }
+  int64_t verifyRecoveryKey(const EntranceBitLockerRequest&) override { return 0; }
+  bool mountNFS() override { return false; }
+  bool unmountNFS(const EntranceBitLockerRequest&, UnmountCallback) override { return false; }
+  void updateCache() override {}
+  SheetViewController* makeCredentialPopup(bool) override { return nullptr; }
+};
+
+struct Shared {
+  vc::NotificationCenter center;
+  vc::UserDefaults store{nullptr};
+  Defaults defaults{store};
+};
+
+template <class Step>
+std::unique_ptr<QWidget> step(std::optional<int64_t> errorId = std::nullopt) {
+  static Shared shared;
+  auto manager = std::make_shared<StillBitLocker>();
+  auto request = std::make_shared<EntranceBitLockerRequest>();
+  request->volume = "Archive";
+  request->errorId = errorId;
+  manager->setCurrentVolumeData(request);
+  BitLockerStepServices services;
+  services.manager = manager;
+  services.center = &shared.center;
+  services.defaults = &shared.defaults;
+  services.background = [](std::function<void()>) {};
+  auto made = std::make_unique<Step>();
+  made->setServices(services);
+  return made;
+}
+
+}  // namespace
+
+static GalleryRegistration bitLockerTurnOff([](GalleryRegistry& r) {
+  r.add("bitlocker/TurnOff/confirm", [] { return step<BitLockerConfirmViewController>(); });
+  r.add("bitlocker/TurnOff/progress", [] { return step<BitLockerTurnOffViewController>(); },
+        [](QWidget& w) { static_cast<BitLockerTurnOffViewController&>(w).progress(37); });
+  r.add("bitlocker/TurnOff/success", [] { return step<BitLockerSuccessViewController>(); });
+  r.add("bitlocker/TurnOff/failed", [] { return step<BitLockerFailedViewController>(-0x1030004); });
+});

@@ -1,0 +1,296 @@
+// The BitLocker turn-off screens: against a scripted BitLocker side whose
+// reports come from a thread of their own, and one whole turn-off of a
+// volume the engine turned on, checked with ntfsfix afterwards.
+#include <QApplication>
+#include <QTest>
+#include <QTextDocumentFragment>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "../Main/EntranceFeatureTestSupport.h"
+#include "BitLockerVolumes.h"
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "App/SharedEnums.h"
+#include "App/StepJump.h"
+#include "Kit/Nib.h"
+#include "Kit/ManualScheduler.h"
+#include "Kit/Simulate.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "View/BorderButton.h"
+#include "View/CustomProgressView.h"
+#include "View/HighLightButton.h"
+#include "View/StaticTextViews.h"
+#include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
+#include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
+#include "App/UserInfoKeys.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace vctest;
+using vc::kit::Simulate::click;
+using S = BitLockerStepType;
+
+class ScriptedTurnOff : public EntranceBitLockerManager {
+ public:
+  int64_t verifyPassword(const EntranceBitLockerRequest&) override { return 0; }
+  int64_t verifyRecoveryKey(const EntranceBitLockerRequest&) override { return 0; }
+  bool mountNFS() override { return false; }
+  bool unmountNFS(const EntranceBitLockerRequest&, UnmountCallback) override { return false; }
+  void updateCache() override {}
+  SheetViewController* makeCredentialPopup(bool) override { return nullptr; }
+  bool startTurnOff(const EntranceBitLockerRequest& request, ProgressCallback callback) override {
+    std::lock_guard lock(mutex);
+    startedWith.push_back(request.password);
+    report = std::move(callback);
+    return canStart;
+  }
+  void taskFailed(bool result, const std::string& error) override { ends.emplace_back(result, error); }
+  // A report from the task's own thread.
+  void send(int64_t value) {
+    std::function<void(int64_t)> r;
+    {
+      std::lock_guard lock(mutex);
+      r = report;
+    }
+    std::thread([r, value] { r(value); }).join();
+  }
+
+  std::mutex mutex;
+  bool canStart = true;
+  std::vector<std::string> startedWith;
+  std::function<void(int64_t)> report;
+  std::vector<std::pair<bool, std::string>> ends;
+};
+
+struct Steps {
+  Steps() {
+    request->volume = "Data";
+    request->volumeID = "/dev/disk4s1";
+    request->setPassWord("hunter22");
+    manager->setCurrentVolumeData(request);
+  }
+  BitLockerStepServices services() {
+    BitLockerStepServices v;
+    v.manager = manager;
+    v.center = &s.center;
+    v.defaults = &s.defaults;
+    v.scheduler = &clock;
+    v.pauseDevMonitor = [this] { ++paused; };
+    v.resumeDevMonitor = [this] { ++resumed; };
+    v.rescanDisks = [this] { ++rescans; };
+    v.openShutDownCountdown = [this] { ++countdowns; };
+    return v;
+  }
+  template <class Step>
+  std::unique_ptr<Step> make() {
+    auto step = std::make_unique<Step>();
+    step->setServices(services());
+    return step;
+  }
+  std::optional<std::pair<S, S>> lastJump() {
+    auto jumps = s.postsNamed(NotificationName::bitLockerFunctionContainerPushVC);
+    if (jumps.empty()) return std::nullopt;
+    return readStepJump<S>(jumps.back());
+  }
+
+  ServicesUnderTest s;
+  vc::kit::ManualScheduler clock;
+  std::shared_ptr<ScriptedTurnOff> manager = std::make_shared<ScriptedTurnOff>();
+  std::shared_ptr<EntranceBitLockerRequest> request = std::make_shared<EntranceBitLockerRequest>();
+  std::atomic<int> paused{0}, resumed{0}, rescans{0};
+  int countdowns = 0;
+};
+
+TEST(BitLockerTurnOff, ConfirmGoesOnOrBackWithTheMonitorRunningAgain) {
+  Steps t;
+  auto step = t.make<BitLockerConfirmViewController>();
+  step->show();
+  EXPECT_TRUE(step->confirmButton()->isEnabled());
+  EXPECT_EQ(step->warningTipsTextView()->toolTip(), step->warningTipsTextView()->string());
+  click(step->confirmButton());
+  EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerConfirmVC, S::BitLockerTurnOffVC));
+  EXPECT_EQ(t.resumed, 0);
+  click(step->cancelButton());
+  EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerConfirmVC, S::BitLockerEntranceVC));
+  EXPECT_EQ(t.resumed, 1);
+  EXPECT_EQ(t.request->password, "");  // no turn-off: the credential is dropped
+}
+
+TEST(BitLockerTurnOff, ProgressShowsOneDecimalThenTheEndStepAfterTheRescan) {
+  Steps t;
+  t.s.defaults.set(DefaultsKeys::shutDownAfterBitLockerProcessCompleted, true);
+  auto step = t.make<BitLockerTurnOffViewController>();
+  step->shutDownButton()->setChecked(true);
+  step->show();
+  ASSERT_TRUE(waitUntil([&] { return bool(t.manager->report); }));
+  EXPECT_EQ(t.paused, 1);
+  EXPECT_EQ(t.manager->startedWith, std::vector<std::string>{"hunter22"});
+  EXPECT_EQ(step->bodyLabel()->text(),
+            "Turning off BitLocker encryption for Data container, this usually takes a long time...");
+  EXPECT_FALSE(step->shutDownButton()->isChecked());
+  EXPECT_FALSE(t.s.defaults.get(DefaultsKeys::shutDownAfterBitLockerProcessCompleted));
+  EXPECT_FALSE(step->abortButton()->isEnabled());
+  EXPECT_TRUE(step->abortButton()->isVisible());
+
+  for (int64_t value : {0, 37, 99}) {
+    t.manager->send(value);
+    ASSERT_TRUE(waitUntil([&] { return step->precentLabel()->text() == QString::asprintf("%lld.0%%", (long long)value); }));
+    EXPECT_DOUBLE_EQ(step->progressView()->progress(), value / 100.0);
+  }
+  EXPECT_EQ(t.rescans, 0);
+  EXPECT_FALSE(t.lastJump());
+
+  click(step->shutDownButton());
+  EXPECT_TRUE(t.s.defaults.get(DefaultsKeys::shutDownAfterBitLockerProcessCompleted));
+  t.manager->send(100);
+  ASSERT_TRUE(waitUntil([&] { return bool(t.lastJump()); }));
+  EXPECT_EQ(t.rescans, 1);
+  EXPECT_EQ(step->precentLabel()->text(), "100.0%");
+  EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerTurnOffVC, S::BitLockerSuccessVC));
+  EXPECT_EQ(t.request->password, "");
+}
+
+TEST(BitLockerTurnOff, AFailureKeepsTheNegativeCodeAndTheLastProgress) {
+  Steps t;
+  auto step = t.make<BitLockerTurnOffViewController>();
+  step->show();
+  ASSERT_TRUE(waitUntil([&] { return bool(t.manager->report); }));
+  t.manager->send(20);
+  ASSERT_TRUE(waitUntil([&] { return step->precentLabel()->text() == "20.0%"; }));
+  t.manager->send(-0x1030004);
+  ASSERT_TRUE(waitUntil([&] { return bool(t.lastJump()); }));
+  EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerTurnOffVC, S::BitLockerFailedVC));
+  EXPECT_EQ(t.request->errorId, -0x1030004);
+  EXPECT_EQ(t.rescans, 1);
+  EXPECT_EQ(step->precentLabel()->text(), "20.0%");
+}
+
+TEST(BitLockerTurnOff, ATaskThatCannotStartEndsOnTheFailureStepAndNoRequestStartsNothing) {
+  {
+    Steps t;
+    t.manager->canStart = false;
+    auto step = t.make<BitLockerTurnOffViewController>();
+    step->show();
+    ASSERT_TRUE(waitUntil([&] { return bool(t.lastJump()); }));
+    EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerTurnOffVC, S::BitLockerFailedVC));
+  }
+  Steps t;
+  t.manager->setCurrentVolumeData(nullptr);
+  auto step = t.make<BitLockerTurnOffViewController>();
+  step->show();
+  settle();
+  EXPECT_TRUE(t.manager->startedWith.empty());
+  EXPECT_EQ(step->precentLabel()->text(), "0.0%");
+}
+
+TEST(BitLockerTurnOff, SuccessNamesTheVolumeReportsAndOpensTheCountdownWhenAsked) {
+  for (bool shutDown : {false, true}) {
+    Steps t;
+    t.s.defaults.set(DefaultsKeys::shutDownAfterBitLockerProcessCompleted, shutDown);
+    auto step = t.make<BitLockerSuccessViewController>();
+    step->show();
+    EXPECT_EQ(step->label()->text().contains("#1"), false);
+    const QString plain = QTextDocumentFragment::fromHtml(step->label()->text()).toPlainText();
+    EXPECT_EQ(plain, "Your BitLocker volume Data has been decrypted.Please replug the external disk for normal access.");
+    EXPECT_EQ(t.manager->ends, (std::vector<std::pair<bool, std::string>>{{true, ""}}));
+    click(step->doneButton());  // the countdown still comes
+    EXPECT_EQ(t.resumed, 1);
+    EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerSuccessVC, S::BitLockerEntranceVC));
+    t.clock.advance(vc::kit::Ms(1999));
+    EXPECT_EQ(t.countdowns, 0);
+    t.clock.advance(vc::kit::Ms(1));
+    EXPECT_EQ(t.countdowns, shutDown ? 1 : 0);
+  }
+}
+
+TEST(BitLockerTurnOff, FailureShowsTheCodesTextAndReportsItInEnglish) {
+  struct Case {
+    std::optional<int64_t> code;
+    const char* text;
+  };
+  for (const Case& c : {Case{-0x1030004, "BitLocker turn-off operation aborted"},
+                        Case{0x1030004, "BitLocker turn-off operation aborted"}, Case{-0x1030007, "Unknown"},
+                        Case{0, "Unknown"}, Case{std::nullopt, "Unknown"}}) {
+    Steps t;
+    t.s.defaults.set(DefaultsKeys::shutDownAfterBitLockerProcessCompleted, true);
+    t.request->errorId = c.code;
+    auto step = t.make<BitLockerFailedViewController>();
+    step->show();
+    EXPECT_EQ(step->messageLabel()->text(), c.text);
+    EXPECT_EQ(t.manager->ends, (std::vector<std::pair<bool, std::string>>{{false, c.text}}));
+    click(step->doneButton());
+    EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerFailedVC, S::BitLockerEntranceVC));
+    t.clock.advance(vc::kit::Ms(3000));
+    EXPECT_EQ(t.countdowns, 0);
+  }
+}
+
+TEST(BitLockerTurnOff, TheContainersStoryboardMakesTheStepsByClassName) {
+  for (const char* name : {"BitLockerConfirmViewController", "BitLockerTurnOffViewController",
+                           "BitLockerSuccessViewController", "BitLockerFailedViewController"}) {
+    auto made = vc::kit::Storyboard::main().instantiate<BitLockerStepViewController>("DiskFunction", name);
+    ASSERT_TRUE(made) << name;
+    EXPECT_EQ(made->metaObject()->className(), std::string(name));
+  }
+}
+
+TEST(BitLockerTurnOff, TheFunctionContainerRunsTheStepsOverTheRowsBitLockerSide) {
+  Steps t;
+  DiskFunctionEnvironment env;
+  env.center = &t.s.center;
+  env.defaults = &t.s.defaults;
+  env.presenter = &t.s.presenter;
+  env.scheduler = &t.clock;
+  env.bitLocker = [m = t.manager] { return m; };
+  UIVolumeEntry v;
+  v.volumeName = "Data";
+  DiskFunctionContainerViewController container(std::make_shared<const UIVolumeEntry>(v), DiskType::volume, env);
+  container.show();
+  t.s.center.post(NotificationName::diskFunctionEntranceAddNewVC,
+                  {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskTurnOff")}});
+  const auto children = container.childViewControllers();
+  ASSERT_EQ(children.size(), 5u);
+  auto* confirm = qobject_cast<BitLockerConfirmViewController*>(children[1]);
+  ASSERT_TRUE(confirm);
+  EXPECT_EQ(confirm->services().manager, t.manager);
+
+  postStepJump(NotificationName::bitLockerFunctionContainerPushVC, S::BitLockerEntranceVC, S::BitLockerConfirmVC,
+               t.s.center);
+  t.clock.advance(vc::kit::Ms(600));
+  EXPECT_EQ(container.currentChild(), confirm);
+  click(confirm->confirmButton());
+  t.clock.advance(vc::kit::Ms(600));
+  ASSERT_TRUE(waitUntil([&] { return bool(t.manager->report); }));
+  EXPECT_EQ(t.manager->startedWith, std::vector<std::string>{"hunter22"});
+}
+
+// --- against the engine --------------------------------------------------------------
+
+TEST(BitLockerTurnOff, TheEngineDecryptsTheVolumeInPlace) {
+  if (!haveBitLockerBench()) GTEST_SKIP() << "benchmarks not built";
+  TempDir dir;
+  const std::string image = dir / "volume.img";
+  ASSERT_FALSE(makeBitLockerVolume(image, "wizard pass").empty());
+
+  Steps t;
+  TaskModule tasks;
+  auto manager = std::make_shared<EntranceBitLockerTaskManager>(tasks, t.s.center, nullptr);
+  t.request->volumeID = image;
+  t.request->setPassWord("wizard pass");
+  manager->setCurrentVolumeData(t.request);
+  BitLockerStepServices services = t.services();
+  services.manager = manager;
+  BitLockerTurnOffViewController step;
+  step.setServices(services);
+  step.show();
+  ASSERT_TRUE(waitUntil([&] { return bool(t.lastJump()); }));
+  EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerTurnOffVC, S::BitLockerSuccessVC));
+  EXPECT_EQ(step.precentLabel()->text(), "100.0%");
+  EXPECT_EQ(runTool({"ntfsfix", "-n", image}).exitStatus, 0);
+}
+
+}  // namespace
