@@ -55,9 +55,10 @@ void settle() {
   while (clock.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-std::unique_ptr<QWidget> page() {
+std::unique_ptr<QWidget> pageIn(const char* language) {
   Services& s = services();
   s.defaults.set(DefaultsKeys::isTasking, false);
+  s.defaults.set(DefaultsKeys::currentLanguageCode, QString::fromLatin1(language));
   SpeedTestEnvironment env;
   env.center = &s.center;
   env.defaults = &s.defaults;
@@ -134,8 +135,11 @@ void blockSizeList(QWidget& w) {
   settle();
 }
 
+std::unique_ptr<QWidget> page() { return pageIn("en"); }
+
 std::unique_ptr<QWidget> settings() {
   Services& s = services();
+  s.defaults.set(DefaultsKeys::currentLanguageCode, QStringLiteral("en"));
   s.defaults.set(DefaultsKeys::queueSizeValue3, 32);
   s.defaults.set(DefaultsKeys::workerThreadsValue4, 4);
   return std::make_unique<TestModelSettingViewController>(s.defaults, s.center);
@@ -153,6 +157,7 @@ GalleryRegistration speedTest([](GalleryRegistry& r) {
   r.add("windows/TestModelSetting/queue-size-list", settings, settingsList);
   r.add("screens/SpeedTest/idle", page, [](QWidget&) { settle(); });
   r.add("screens/SpeedTest/running", page, running);
+  r.add("screens/SpeedTest/running-de", [] { return pageIn("de"); }, running);
   r.add("screens/SpeedTest/finished", page, finished);
   r.add("screens/SpeedTest/failed", page, failed);
   r.add("screens/SpeedTest/volume-list", page, volumeList);

@@ -5,6 +5,7 @@
 #include <QScreen>
 
 #include "App/AppConstants.h"
+#include "ViewController/SpaceAnalyze/Bubble/View/ScrollingTextField.h"
 #include "Extension/FontExtension.h"
 #include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzeTexts.h"
 #include "ViewController/SpaceAnalyze/Result/View/SpaceAnalyzeLook.h"
@@ -18,8 +19,13 @@ SpaceBubbleViewController::SpaceBubbleViewController(QWidget* parent)
   setFixedSize(kWidth, kHeight);
   icon_ = new QLabel(this);
   icon_->setGeometry(kMargin, (kHeight - kIconSide) / 2, kIconSide, kIconSide);
-  nameLabel_ = SpaceAnalyzeLook::label(this, sfProMediumFont(13), hex(AppConstants::blackColorHex));
-  capicityAndNumLabel_ = SpaceAnalyzeLook::label(this, sfProFont(12), hex(AppConstants::grayColorHex));
+  nameLabel_ = new ScrollingTextField(this);
+  nameLabel_->setFont(sfProMediumFont(13));
+  nameLabel_->setTextColor(hex(AppConstants::blackColorHex));
+  capicityAndNumLabel_ = new ScrollingTextField(this);
+  capicityAndNumLabel_->setFont(sfProFont(12));
+  capicityAndNumLabel_->setTextColor(hex(AppConstants::grayColorHex));
+  for (ScrollingTextField* label : {nameLabel_, capicityAndNumLabel_}) label->setScrollingOffset(10);
   const int x = kMargin + kIconSide + kMargin;
   nameLabel_->setGeometry(x, kMargin, kWidth - x - kTrailing, kLineHeight);
   capicityAndNumLabel_->setGeometry(x, kHeight - kMargin - kLineHeight, kWidth - x - kTrailing, kLineHeight);
@@ -30,8 +36,8 @@ void SpaceBubbleViewController::setSpaceBubbleVCData(const std::optional<UiItem>
   icon_->setPixmap(SpaceAnalyzeLook::iconFor(*item, kIconSide));
   name_ = QString::fromStdString(item->name);
   line_ = SpaceAnalyzeTexts::bubbleLine(*item);
-  nameLabel_->setText(SpaceAnalyzeLook::elided(name_, nameLabel_->font(), nameLabel_->width()));
-  capicityAndNumLabel_->setText(SpaceAnalyzeLook::elided(line_, capicityAndNumLabel_->font(), capicityAndNumLabel_->width()));
+  nameLabel_->setStringValue(name_);
+  capicityAndNumLabel_->setStringValue(line_);
 }
 
 void SpaceBubbleViewController::showAt(const QPoint& globalPos) {

@@ -1,7 +1,8 @@
 // SpaceBubbleViewController: the hover bubble of a treemap tile - a small
 // white popup beside the pointer with the entry's icon, its name and, on a
 // second line, its size and, for a folder, its entry count
-// ("1.5 GB | 42 items"). Texts too long for the bubble are cut at the tail.
+// ("1.5 GB | 42 items"). Texts too long for the bubble run through it as a
+// marquee.
 //
 // Threads: main thread only.
 #pragma once
@@ -12,6 +13,8 @@
 #include <optional>
 
 #include "LogicalLayer/LogicalLayerHeader/UiItem.h"
+
+class ScrollingTextField;
 
 class SpaceBubbleViewController : public QWidget {
   Q_OBJECT
@@ -33,6 +36,8 @@ class SpaceBubbleViewController : public QWidget {
   QString nameText() const { return name_; }
   QString lineText() const { return line_; }
   QLabel* iconImageView() const { return icon_; }
+  ScrollingTextField* nameLabel() const { return nameLabel_; }
+  ScrollingTextField* capicityAndNumLabel() const { return capicityAndNumLabel_; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -41,8 +46,8 @@ class SpaceBubbleViewController : public QWidget {
   void place();
 
   QLabel* icon_;
-  QLabel* nameLabel_;
-  QLabel* capicityAndNumLabel_;
+  ScrollingTextField* nameLabel_;
+  ScrollingTextField* capicityAndNumLabel_;
   QString name_;
   QString line_;
 };

@@ -102,6 +102,7 @@ void TreeMapView::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) clicks_.press(*event);
 }
 
+// The platform sends the second press of a double click as this event.
 void TreeMapView::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void TreeMapView::mouseReleaseEvent(QMouseEvent* event) {
