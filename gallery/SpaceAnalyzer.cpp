@@ -114,7 +114,7 @@ UIVolumeEntry sampleEntry(const std::string& id) {
   UIVolumeEntry v;
   v.mountPoint = "/Volumes/Projects";
   v.volumeName = "Projects";
-  v.parentName = "Samsung T7 Shield";
+  v.parentName = "USB3.0 Portable SSD";
   v.diskIdentifier = id;
   v.isExternal = true;
   v.totalSize = 1000LL * 1000 * 1000 * 1000;

@@ -315,9 +315,12 @@ TEST(BitLockerPopup, TheEngineRefusesAWrongPasswordAndTakesTheRightCredentials) 
   click(popup->currentPage()->underlinedButton());
   clock.advance(vc::kit::Ms(kSlide));
   ASSERT_EQ(popup->currentViewControllerIndex(), 1);
-  confirmWith(QString::fromStdString(recovery).remove('-').left(47) + "0");
+  // One digit changed: the last group is then no multiple of 11.
+  const QString digits = QString::fromStdString(recovery).remove('-');
+  confirmWith(digits.left(47) + (digits.endsWith('0') ? "1" : "0"));
+  ASSERT_TRUE(popup);
   EXPECT_EQ(request->errorId, -0x1030003);
-  confirmWith(QString::fromStdString(recovery).remove('-'));
+  confirmWith(digits);
   EXPECT_EQ(request->errorId, 0);
   EXPECT_TRUE(!popup || !s.presenter.isShowing(popup));
   EXPECT_EQ(s.count(NotificationName::bitLockerNFSMoutStart), 1);
