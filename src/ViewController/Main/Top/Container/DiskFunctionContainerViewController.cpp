@@ -8,6 +8,7 @@
 #include "App/UserInfoKeys.h"
 #include "Kit/Nib.h"
 #include "Kit/Scheduler.h"
+#include "Kit/Slide.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerStepViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
@@ -204,31 +205,15 @@ void DiskFunctionContainerViewController::transitionViewController(int fromIndex
   currentViewControllerIndex_ = toIndex;
   // The new child comes in from the side it slides from and takes the old
   // one's place; the old one leaves on the other side and is hidden.
-  const int w = width();
   const int sign = lastSlide_ == Slide::left ? 1 : -1;
   if (slide_) slide_->stop();
   for (const auto& c : children_) {
     if (c && c != from && c != to) c->hide();
   }
-  to->setGeometry(rect().translated(sign * w, 0));
-  to->show();
-  to->raise();
-  QPointer<QWidget> leaving(from), coming(to);
-  vc::kit::AnimationSpec spec;
-  spec.duration = kSlideDuration;
-  spec.curve = vc::kit::Curve::easeInEaseOut;
-  slide_ = std::make_unique<vc::kit::Animation>(
-      spec, this,
-      [leaving, coming, w, sign](double t) {
-        const int dx = int(std::lround(t * w)) * sign;
-        if (coming) coming->move(sign * w - dx, 0);
-        if (leaving && leaving != coming) leaving->move(-dx, 0);
-      },
-      [this, leaving, coming] {
-        if (leaving && leaving != coming && leaving != currentChild()) leaving->hide();
-        if (coming) coming->move(0, 0);
-      },
-      *env_.scheduler);
+  slide_ = vc::kit::slidePages(this, from, to, sign, kSlideDuration, *env_.scheduler,
+                               [this](QPointer<QWidget> leaving, QPointer<QWidget> coming) {
+                                 if (leaving && leaving != coming && leaving != currentChild()) leaving->hide();
+                               });
 }
 
 void DiskFunctionContainerViewController::resizeEvent(QResizeEvent* event) {

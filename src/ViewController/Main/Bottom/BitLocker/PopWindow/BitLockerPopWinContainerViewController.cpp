@@ -9,6 +9,7 @@
 #include "App/NotificationNames.h"
 #include "App/StepJump.h"
 #include "Kit/Scheduler.h"
+#include "Kit/Slide.h"
 #include "LogicalLayer/InfoLogModule/BitLockerInfo.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerCredentialPage.h"
@@ -87,32 +88,16 @@ void BitLockerPopWinContainerViewController::transitionViewController(int fromIn
   currentViewControllerIndex_ = toIndex;
   // A later page comes in from the right (slide left), an earlier one from
   // the left.
-  const int w = width();
   const int sign = toIndex > fromIndex ? 1 : -1;
   if (slide_) slide_->stop();
   for (const auto& page : pages_) {
     if (page && page != from && page != to) page->hide();
   }
-  to->setGeometry(rect().translated(sign * w, 0));
-  to->show();
-  to->raise();
-  QPointer<QWidget> leaving(from), coming(to);
-  vc::kit::AnimationSpec spec;
-  spec.duration = kSlideDuration;
-  spec.curve = vc::kit::Curve::easeInEaseOut;
-  slide_ = std::make_unique<vc::kit::Animation>(
-      spec, this,
-      [leaving, coming, w, sign](double t) {
-        const int dx = int(std::lround(t * w)) * sign;
-        if (coming) coming->move(sign * w - dx, 0);
-        if (leaving && leaving != coming) leaving->move(-dx, 0);
-      },
-      [this, leaving, coming, toIndex] {
-        if (leaving && leaving != coming && leaving != currentPage()) leaving->hide();
-        if (coming) coming->move(0, 0);
-        updateConstraintConstant(QSize(kWidth, kHeight), toIndex);
-      },
-      scheduler());
+  slide_ = vc::kit::slidePages(this, from, to, sign, kSlideDuration, scheduler(),
+                               [this, toIndex](QPointer<QWidget> leaving, QPointer<QWidget> coming) {
+                                 if (leaving && leaving != coming && leaving != currentPage()) leaving->hide();
+                                 updateConstraintConstant(QSize(kWidth, kHeight), toIndex);
+                               });
 }
 
 void BitLockerPopWinContainerViewController::updateConstraintConstant(QSize size, int toIndex) {
