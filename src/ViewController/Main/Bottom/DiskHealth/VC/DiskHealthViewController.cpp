@@ -90,8 +90,7 @@ QPushButton* iconButton(QWidget* parent, QRect frame) {
 }  // namespace
 
 DiskHealthViewController::DiskHealthViewController(const DiskHealthEnvironment& environment, QWidget* parent)
-    : SheetViewController(parent), env_(environment.withDefaults()), guard_(std::make_shared<Guard>()) {
-  guard_->self = this;
+    : SheetViewController(parent), env_(environment.withDefaults()), guard_(std::make_shared<Guard>(this)) {
   diskHealthCore_ = env_.makeHealthCore();
   diskHealthTableHeaderView_ = new DiskHealthTableHeaderView;
   diskListView_ = vc::kit::createFromNib<ContentListView>().release();
@@ -122,10 +121,7 @@ DiskHealthViewController::DiskHealthViewController(const DiskHealthEnvironment& 
 }
 
 DiskHealthViewController::~DiskHealthViewController() {
-  {
-    std::lock_guard lock(guard_->mutex);
-    guard_->self = nullptr;
-  }
+  guard_->close();
   observers_.clear();
   diskHealthCore_->setPQuerySupportCallback(nullptr);
   diskHealthCore_->setPQuerySupportCallbackSingle(nullptr);
@@ -138,11 +134,7 @@ DiskHealthViewController::~DiskHealthViewController() {
 
 void DiskHealthViewController::onMain(const std::shared_ptr<Guard>& guard,
                                       std::function<void(DiskHealthViewController&)> job) {
-  std::lock_guard lock(guard->mutex);
-  DiskHealthViewController* self = guard->self;
-  if (!self) return;
-  // A queued call to a destroyed object is dropped by Qt.
-  QMetaObject::invokeMethod(self, [self, job = std::move(job)] { job(*self); }, Qt::QueuedConnection);
+  Guard::post(guard, std::move(job));
 }
 
 QString DiskHealthViewController::text(const char* english) const {

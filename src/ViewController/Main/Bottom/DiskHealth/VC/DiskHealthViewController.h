@@ -37,6 +37,7 @@
 
 #include "FuncLayer/LibDiskHealth/DiskHealthSmartInfo.h"
 #include "Kit/ImageView.h"
+#include "Kit/MainThreadGate.h"
 #include "Platform/NotificationCenter.h"
 #include "View/ContentListView.h"
 #include "ViewController/Alert/SheetViewController.h"
@@ -163,10 +164,7 @@ class DiskHealthViewController : public SheetViewController,
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  struct Guard {
-    std::mutex mutex;
-    DiskHealthViewController* self = nullptr;
-  };
+  using Guard = vc::kit::MainThreadGate<DiskHealthViewController>;
   // Runs `job` on the main queue while the screen lives (any thread).
   static void onMain(const std::shared_ptr<Guard>& guard, std::function<void(DiskHealthViewController&)> job);
   void onMain(std::function<void(DiskHealthViewController&)> job) { onMain(guard_, std::move(job)); }

@@ -64,8 +64,7 @@ SpeedTestEnvironment SpeedTestEnvironment::resolved() const {
 }
 
 SpeedTestViewController::SpeedTestViewController(const SpeedTestEnvironment& environment, QWidget* parent)
-    : vc::kit::View(parent), env_(environment.resolved()), guard_(std::make_shared<Guard>()) {
-  guard_->self = this;
+    : vc::kit::View(parent), env_(environment.resolved()), guard_(std::make_shared<Guard>(this)) {
   diskCore_ = env_.makeCore();
   for (ContentListView*& list : lists_) {
     list = vc::kit::createFromNib<ContentListView>().release();
@@ -80,10 +79,7 @@ SpeedTestViewController::SpeedTestViewController(const SpeedTestEnvironment& env
 }
 
 SpeedTestViewController::~SpeedTestViewController() {
-  {
-    std::lock_guard lock(guard_->mutex);
-    guard_->self = nullptr;
-  }
+  guard_->close();
   observers_.clear();
   if (stopSpeedAlertVC_) env_.presenter->dismiss(stopSpeedAlertVC_);
   // The engine stops its run as it goes; the application must not stay busy.
@@ -94,11 +90,7 @@ SpeedTestViewController::~SpeedTestViewController() {
 
 void SpeedTestViewController::onMain(const std::shared_ptr<Guard>& guard,
                                      std::function<void(SpeedTestViewController&)> job) {
-  std::lock_guard lock(guard->mutex);
-  SpeedTestViewController* self = guard->self;
-  if (!self) return;
-  // A queued call to a destroyed object is dropped by Qt.
-  QMetaObject::invokeMethod(self, [self, job = std::move(job)] { job(*self); }, Qt::QueuedConnection);
+  Guard::post(guard, std::move(job));
 }
 
 QString SpeedTestViewController::text(const char* english) const {

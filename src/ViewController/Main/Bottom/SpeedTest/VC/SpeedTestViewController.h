@@ -35,6 +35,7 @@
 
 #include "FuncLayer/LibDiskPerf/DiskPerfCore.h"
 #include "Kit/ImageView.h"
+#include "Kit/MainThreadGate.h"
 #include "Kit/View.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Platform/NotificationCenter.h"
@@ -220,10 +221,7 @@ class SpeedTestViewController : public vc::kit::View, public ContentListViewDele
   };
   // Engine callbacks reach the page through this: the page clears it as it
   // goes, under the lock, so no callback queues work for a page in teardown.
-  struct Guard {
-    std::mutex mutex;
-    SpeedTestViewController* self = nullptr;
-  };
+  using Guard = vc::kit::MainThreadGate<SpeedTestViewController>;
   // Queues `job` on the main queue; dropped when the page is gone by then.
   static void onMain(const std::shared_ptr<Guard>& guard, std::function<void(SpeedTestViewController&)> job);
   void post(std::function<void(SpeedTestViewController&)> job) { onMain(guard_, std::move(job)); }

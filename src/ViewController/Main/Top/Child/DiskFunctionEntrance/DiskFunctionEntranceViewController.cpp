@@ -16,16 +16,10 @@
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceFeatureDrivers.h"
 #include "ViewController/Alert/AlertViewController.h"
 
-struct DiskFunctionEntranceViewController::Guard {
-  std::mutex mutex;
-  DiskFunctionEntranceViewController* self = nullptr;  // guarded by mutex
-};
-
 DiskFunctionEntranceViewController::DiskFunctionEntranceViewController(std::optional<DiskType> diskType,
                                                                        const DiskFunctionEnvironment& environment,
                                                                        QWidget* parent)
-    : vc::kit::View(parent), env_(environment.resolved()), diskType_(diskType), guard_(std::make_shared<Guard>()) {
-  guard_->self = this;
+    : vc::kit::View(parent), env_(environment.resolved()), diskType_(diskType), guard_(std::make_shared<Guard>(this)) {
   setObjectName(QStringLiteral("DiskFunctionEntranceViewController"));
   diskHealthCore_ = env_.makeHealthCore();
   buildViews();
@@ -49,10 +43,7 @@ DiskFunctionEntranceViewController::DiskFunctionEntranceViewController(
 }
 
 DiskFunctionEntranceViewController::~DiskFunctionEntranceViewController() {
-  {
-    std::lock_guard lock(guard_->mutex);
-    guard_->self = nullptr;
-  }
+  guard_->close();
   observers_.clear();
   stopHealthTimer();
   if (diskHealthCore_) diskHealthCore_->setPSmartInfoCallback(nullptr);
@@ -61,11 +52,7 @@ DiskFunctionEntranceViewController::~DiskFunctionEntranceViewController() {
 
 void DiskFunctionEntranceViewController::onMain(const std::shared_ptr<Guard>& guard,
                                                 std::function<void(DiskFunctionEntranceViewController&)> job) {
-  std::lock_guard lock(guard->mutex);
-  DiskFunctionEntranceViewController* self = guard->self;
-  if (!self) return;
-  // A queued call to a destroyed object is dropped by Qt.
-  QMetaObject::invokeMethod(self, [self, job = std::move(job)] { job(*self); }, Qt::QueuedConnection);
+  Guard::post(guard, std::move(job));
 }
 
 QString DiskFunctionEntranceViewController::text(const char* english) const {

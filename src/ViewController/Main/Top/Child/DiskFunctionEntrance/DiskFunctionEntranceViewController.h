@@ -34,6 +34,7 @@
 
 #include "App/SharedEnums.h"
 #include "Kit/ImageView.h"
+#include "Kit/MainThreadGate.h"
 #include "Kit/Scheduler.h"
 #include "Kit/View.h"
 #include "LogicalLayer/UIDiskEntry.h"
@@ -196,7 +197,7 @@ class DiskFunctionEntranceViewController : public vc::kit::View, public DoubleCl
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  struct Guard;
+  using Guard = vc::kit::MainThreadGate<DiskFunctionEntranceViewController>;
   DiskFunctionEntranceViewController(std::optional<DiskType> diskType, const DiskFunctionEnvironment& environment,
                                      QWidget* parent);
   void viewDidLoad();
