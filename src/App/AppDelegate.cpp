@@ -29,6 +29,7 @@
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "LogicalLayer/UpdateModule/TwkUpdateMan.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SystemLog.h"
 #include "Tools/ConsoleLog.h"
@@ -144,7 +145,7 @@ void AppDelegate::applicationDidFinishLaunching() {
         env_.defaults->store().observe(key, gate_.wrap([this](const std::string&) { isUserDefaultsChanged(); })));
   }
   startBackgroudInfoCollect();
-  env_.nfsService()->start_nfs_service();
+  serviceQueue_.async(gate_.wrap([this] { env_.nfsService()->start_nfs_service(); }));
 }
 
 bool AppDelegate::checkLoadParams() {
@@ -168,6 +169,8 @@ void AppDelegate::runLoader() {
   spec.stdoutMode = vc::ProcessSpec::Stream::Inherit;
   spec.stderrMode = vc::ProcessSpec::Stream::Inherit;
   spec.timeout = kLoaderTimeLimit;  // the loader never waits for the application
+  // No window exists yet and this process ends right after: nothing can freeze.
+  vc::MainThreadWatch::Allowance beforeAnyWindow;
   const vc::ProcessResult result = env_.runner->run(spec);
   if (!result.started) {
     ConsoleLog::info(QStringLiteral("An error occurred while trying to run the process: ") +
@@ -240,7 +243,8 @@ void AppDelegate::disableSleep() {
   TwkCoreService& core = *env_.coreService;
   core.keepTaskRunningEvenScreenLock();
   core.preventSystemSleep();
-  core.preventLaptopSleepWhenLidClose();
+  // pmset may take its whole time limit: never on the interface thread.
+  env_.background->async(gate_.wrap([&core] { core.preventLaptopSleepWhenLidClose(); }));
 }
 
 void AppDelegate::reopenApplicationNotification() {

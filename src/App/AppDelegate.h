@@ -152,6 +152,9 @@ class AppDelegate : public QObject {
   void showNewVersion(const QString& notes, const QString& version, const QString& url, double height);
   void confirmExit(ConfirmExitChoice choice);
   void takeExitRoad();
+  // Stops the NTFS write service on its queue and hands its result (0: every
+  // served partition released) to `then` on the main thread.
+  void stopNfsServiceThen(std::function<void(int32_t)> then);
   void showWindow(QWidget* window);
   std::string appSupportPath() const;
   // `english` in the interface language of the delegate's settings.
@@ -172,4 +175,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<vc::Queue> mainHop_;  // the main queue, through onMain
   std::unique_ptr<ExitRoad> exitRoad_;
   std::vector<vc::ObserverToken> observers_;
+  // Starts and stops the NTFS write service in the order asked, away from
+  // the interface thread.
+  vc::SerialQueue serviceQueue_;
 };

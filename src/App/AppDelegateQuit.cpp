@@ -69,11 +69,20 @@ void AppDelegate::terminateApp() {
     showAtCenter(window);
     return;
   }
-  if (env_.nfsService()->stop_nfs_service() == 0) {
-    env_.forceQuit();
-  } else {
-    showDiskInUseAlert();
-  }
+  stopNfsServiceThen([this](int32_t released) {
+    if (released == 0) {
+      env_.forceQuit();
+    } else {
+      showDiskInUseAlert();
+    }
+  });
+}
+
+void AppDelegate::stopNfsServiceThen(std::function<void(int32_t)> then) {
+  serviceQueue_.async(gate_.wrap([this, then = std::move(then)] {
+    const int32_t released = env_.nfsService()->stop_nfs_service();
+    onMain([then, released] { then(released); });
+  }));
 }
 
 void AppDelegate::confirmExit(ConfirmExitChoice choice) {
@@ -98,7 +107,7 @@ void AppDelegate::takeExitRoad() {
     steps.workRunning = [defaults = env_.defaults] {
       return defaults->get(DefaultsKeys::isTasking) || defaults->get(DefaultsKeys::spaceAnalyzingVCNum) > 0;
     };
-    steps.stopNfsService = [this] { return env_.nfsService()->stop_nfs_service(); };
+    steps.stopNfsService = [this](std::function<void(int32_t)> then) { stopNfsServiceThen(std::move(then)); };
     steps.quit = [this] { env_.forceQuit(); };
     steps.diskInUse = [this] { showDiskInUseAlert(); };
     exitRoad_ = std::make_unique<ExitRoad>(std::move(steps));

@@ -33,10 +33,16 @@ void ExitRoad::check() {
 }
 
 void ExitRoad::finish() {
-  const int32_t released = steps_.stopNfsService ? steps_.stopNfsService() : 0;
-  if (released == 0) {
-    if (steps_.quit) steps_.quit();
-  } else if (steps_.diskInUse) {
-    steps_.diskInUse();
+  auto released = [quit = steps_.quit, diskInUse = steps_.diskInUse](int32_t code) {
+    if (code == 0) {
+      if (quit) quit();
+    } else if (diskInUse) {
+      diskInUse();
+    }
+  };
+  if (steps_.stopNfsService) {
+    steps_.stopNfsService(released);
+  } else {
+    released(0);
   }
 }

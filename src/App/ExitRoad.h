@@ -21,7 +21,9 @@ class ExitRoad {
   struct Steps {
     std::function<void()> stopWork;           // ask the task and the scans to stop
     std::function<bool()> workRunning;        // a task or a scan still runs
-    std::function<int32_t()> stopNfsService;  // 0: every served partition was released
+    // Stops the service away from the interface thread and calls back on it
+    // with 0 when every served partition was released.
+    std::function<void(std::function<void(int32_t)>)> stopNfsService;
     std::function<void()> quit;               // end the process
     std::function<void()> diskInUse;          // tell the user a disk is in use
     std::function<void()> gaveUp;             // the work did not end in time

@@ -5,6 +5,8 @@
 
 #include <mutex>
 
+#include "Platform/MainThreadWatch.h"
+
 namespace vc::kit {
 
 namespace {
@@ -33,6 +35,7 @@ Q_COREAPP_STARTUP_FUNCTION(openGate)
 void QtMainQueue::post(vc::Job job) { postToApplication(std::move(job)); }
 
 void QtMainQueue::install() {
+  vc::MainThreadWatch::markMainThread();
   static QtMainQueue queue;
   vc::Dispatch::setMain(&queue);
 }

@@ -16,7 +16,8 @@ namespace vc::kit {
 class QtMainQueue : public vc::MainQueue {
  public:
   void post(vc::Job job) override;
-  // Makes one QtMainQueue the process's main queue (vc::Dispatch::main()).
+  // Makes one QtMainQueue the process's main queue (vc::Dispatch::main()),
+  // and marks the calling thread as the main one for vc::MainThreadWatch.
   // Call once the QApplication exists.
   static void install();
 };

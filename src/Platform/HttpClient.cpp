@@ -10,6 +10,8 @@
 #include <mutex>
 #include <optional>
 
+#include "Platform/MainThreadWatch.h"
+
 namespace vc {
 namespace {
 
@@ -126,6 +128,7 @@ bool HttpClient::isAllowedUrl(const std::string& url) {
 }
 
 HttpResponse HttpClient::perform(const HttpRequest& request) {
+  MainThreadWatch::note("HTTP " + request.method + " " + request.url);
   HttpResponse response;
   const bool post = request.method == "POST";
   if ((!post && request.method != "GET") || !isAllowedUrl(request.url)) {

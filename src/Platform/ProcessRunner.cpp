@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "Platform/ChildSession.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/StopSignal.h"
 #include "Platform/UniqueFd.h"
 
@@ -233,9 +234,17 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
   session.run(result);
 }
 
+// "program arg1 arg2", for the main-thread record.
+std::string describe(const ProcessSpec& spec) {
+  std::string line = spec.program;
+  for (const std::string& arg : spec.args) line += ' ' + arg;
+  return line;
+}
+
 }  // namespace
 
 ProcessResult ProcessRunner::run(const ProcessSpec& spec) {
+  if (MainThreadWatch::onMainThread()) MainThreadWatch::note(describe(spec));
   ProcessResult result;
   if (spec.stop && spec.stop->requested()) {
     result.stopped = true;

@@ -10,6 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include "Platform/MainThreadWatch.h"
+#include "Platform/SystemLog.h"
+
 namespace vc {
 namespace {
 
@@ -70,10 +73,16 @@ bool Workspace::launchOpener(const std::string& target) {
   spec.stderrMode = ProcessSpec::Stream::Discard;
   auto outcome = std::make_shared<Outcome>();
   try {
-    std::thread([&runner = runner_, spec, outcome] { outcome->set(runner.run(spec).ok()); }).detach();
+    std::thread([&runner = runner_, spec, outcome] {
+      const bool ok = runner.run(spec).ok();
+      if (!ok) SystemLog::write("xdg-open failed for " + spec.args.front());
+      outcome->set(ok);
+    }).detach();
   } catch (const std::system_error&) {
     return false;  // no thread to be had
   }
+  // The interface thread never waits: there a failure only reaches the log.
+  if (MainThreadWatch::onMainThread()) return true;
   return outcome->waitFor(settle_);
 }
 

@@ -6,7 +6,9 @@
 // xdg-open may run as long as the program it starts, so the caller waits at
 // most `settle` for it: a failure within that time is reported as false, a
 // program still running after it counts as opened and is left to finish on
-// a background thread of its own.
+// a background thread of its own. On the main thread (vc::MainThreadWatch)
+// nothing is awaited: a started opener counts as opened, and its failure
+// is only written to the system log.
 //
 // Threads: callable from any thread. The runner must outlive every open
 // still in progress. setShared() must not race with a caller still using the

@@ -63,8 +63,9 @@ TEST_F(AppQuit, YesStopsTheWorkWaitsForItThenStopsTheServiceAndQuits) {
   EXPECT_EQ(quits, 0);                           // a scan still runs
   defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(0));
   time.advance(ExitRoad::kPollInterval);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
   EXPECT_EQ(nfs->stops, 1);
-  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(nfs->onMainThread, 0);
 }
 
 TEST_F(AppQuit, WorkThatNeverEndsIsNeverCutShort) {
@@ -80,8 +81,9 @@ TEST_F(AppQuit, WorkThatNeverEndsIsNeverCutShort) {
 TEST_F(AppQuit, WithoutWorkTheServiceIsStoppedAndTheProcessEnds) {
   defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(-1));  // counts as none
   quitFromTheMenu();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
   EXPECT_EQ(nfs->stops, 1);
-  EXPECT_EQ(quits, 1);
+  EXPECT_EQ(nfs->onMainThread, 0);  // the stop ran on a worker, the quit came back
   EXPECT_FALSE(confirmWindow);
 }
 

@@ -31,6 +31,7 @@
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
 #include "LogicalLayer/ConfigModule/firebaseonlineconfig/RemoteConfigClient.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/MainThreadWatch.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "LogicalLayer/UpdateModule/TwkUpdateMan.h"
@@ -49,18 +50,23 @@ class PlainWindow : public QWidget {
   }
 };
 
-// Counts the starts and stops; stop answers `stopAnswer`.
+// Counts the starts and stops; stop answers `stopAnswer`. Either one made
+// on the main thread is counted apart: it would freeze the window.
 class CountingNfsService : public TwkNfsService {
  public:
   std::optional<TwkNfsVolumeInfo> getNtfsVolumeInfo(const std::string&) override { return std::nullopt; }
   int32_t getNfsVolumeStatus(const std::string&) override { return -1; }
   int64_t unmountNfsVolume(const std::string&) override { return kUnmountNoServer; }
-  void start_nfs_service() override { ++starts; }
+  void start_nfs_service() override {
+    ++starts;
+    if (vc::MainThreadWatch::onMainThread()) ++onMainThread;
+  }
   int32_t stop_nfs_service() override {
     ++stops;
+    if (vc::MainThreadWatch::onMainThread()) ++onMainThread;
     return stopAnswer;
   }
-  std::atomic<int> starts{0}, stops{0};
+  std::atomic<int> starts{0}, stops{0}, onMainThread{0};
   std::atomic<int32_t> stopAnswer{0};
 };
 

@@ -72,7 +72,8 @@ TEST_F(AppStartup, ReadsTheDisksAndTheFirstListReachesTheMainWindow) {
   EXPECT_EQ(statusBar->shownCount(), 1);
   EXPECT_EQ(statusBar->items()[0]->image, "icon_statusBar");
   EXPECT_TRUE(statusBar->items()[0]->isTemplate);
-  EXPECT_EQ(nfs->starts, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return nfs->starts == 1; }, 5000));
+  EXPECT_EQ(nfs->onMainThread, 0);  // started on a worker
   EXPECT_EQ(quits, 0);
   EXPECT_EQ(power.active().size(), 3u);  // idle sleep, display sleep, disk idle
   ASSERT_TRUE(QTest::qWaitFor([&] { return driverLoads == 1; }, 10000));
@@ -87,13 +88,14 @@ TEST_F(AppStartup, TheNtfsWriteServiceRunsFromStartUpUntilQuit) {
   watchFetchAllDisk();
   makeDelegate();
   ASSERT_TRUE(waitForFirstList());
+  // Started on a worker: its session is registered a little later.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return service->server().driver_events() && service->server().driver_events()->registered(); }, 10000));
   EXPECT_TRUE(std::filesystem::exists(vc::Paths::logsFolder() + "/qmx_ntfs.log"));
-  ASSERT_TRUE(service->server().driver_events());
-  EXPECT_TRUE(service->server().driver_events()->registered());
   EXPECT_FALSE(vc::DiskArbitration::approveEject("disk2"));  // nothing served: the session approves
 
   delegate->menu().quitAppMenuItem->trigger();
-  EXPECT_EQ(quits, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
   EXPECT_FALSE(service->server().driver_events()->registered());
   EXPECT_EQ(service->unmountNfsVolume("disk2s4"), TwkNfsService::kUnmountNotHeld);
 }
@@ -108,14 +110,14 @@ TEST_F(AppStartup, ANtfsWriteServiceThatCannotStartIsOnlyLogged) {
   realNfs = service;
   watchFetchAllDisk();
   AppDelegate& app = makeDelegate();
-  EXPECT_TRUE(console.contains(" Error Start Nfs Server, errCode:-1"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return console.contains(" Error Start Nfs Server, errCode:-1"); }, 5000));
   ASSERT_TRUE(waitForFirstList());
   EXPECT_TRUE(mainView(app)->window()->isVisible());
   // Later requests reach a server that is not running and fail at once.
   EXPECT_EQ(service->mountNfsVolume("disk2s4", "WINDATA", "disk2", "External Disk", std::nullopt).errorCode,
             TwkNfsService::kMountFailed);
   delegate->menu().quitAppMenuItem->trigger();
-  EXPECT_EQ(quits, 1);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
 }
 
 TEST_F(AppStartup, ADeviceChangeReachesTheListOnTheMainThread) {
@@ -218,6 +220,7 @@ TEST_F(AppStartup, TheFirstRunReportIsSentOncePerInstallation) {
   ASSERT_TRUE(marker);
   EXPECT_EQ(marker->string(MarkerFile::kLanguageCode), "en");
   EXPECT_FALSE(marker->boolean(MarkerFile::kIsFirstSetUpRun));
+  vc::MainThreadWatch::Allowance direct;  // the report itself, asked for by the test
   delegate->aliyunlog_Info_Userinfo();
   for (const auto& r : reports.take()) EXPECT_NE(r.activity, "Info_Userinfo");
 }

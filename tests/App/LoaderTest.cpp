@@ -14,6 +14,7 @@
 #include "Platform/InstanceLock.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ProcessRunner.h"
+#include "Platform/MainThreadWatch.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -42,6 +43,7 @@ class Loader : public ::testing::Test {
     spec.args = {"--fromMainApp", "nohup", "&"};
     spec.extraEnv = {"XDG_RUNTIME_DIR=" + runtime};
     spec.timeout = 20s;
+    vc::MainThreadWatch::Allowance preparing;  // the test's own tool run
     return vc::ProcessRunner::shared().run(spec);
   }
   bool started() const { return std::filesystem::exists(tmp / "started"); }

@@ -4,6 +4,7 @@
 
 #include "Device/DeviceInfo.h"
 #include "Device/OsNameHelper.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/Plist.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
@@ -38,6 +39,7 @@ TEST(SystemInfo, ReadsTheSystemVersionList) {
 
 TEST(SystemAndDeviceInfo, AnswerForTheSimulatedMac) {
   vctest::MacsimMachine machine(vctest::MacsimMachine::Kind::Empty);
+  vc::MainThreadWatch::Allowance asking;  // the readers themselves, called by the test
   const nlohmann::json system = machine.machine()["system"];
   QString version = QString::fromStdString(system["productVersion"].get<std::string>());
   EXPECT_FALSE(version.isEmpty());

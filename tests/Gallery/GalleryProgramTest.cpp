@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ProcessRunner.h"
+#include "Platform/MainThreadWatch.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -20,6 +21,7 @@ vc::ProcessResult runGallery(const std::vector<std::string>& args) {
   spec.args = args;
   spec.extraEnv = {"DISPLAY=", "WAYLAND_DISPLAY="};
   spec.timeout = std::chrono::seconds(120);
+  vc::MainThreadWatch::Allowance preparing;  // the test's own tool run
   return vc::ProcessRunner::shared().run(spec);
 }
 

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
+#include "Platform/MainThreadWatch.h"
 #include "Platform/RecordingRunner.h"
 #include "support/TempDir.h"
 
@@ -103,6 +105,18 @@ TEST_F(WorkspaceTest, OpenerThatKeepsRunningDoesNotHoldTheCaller) {
   runner.hold();
   vc::Workspace workspace(runner, 20ms);
   EXPECT_TRUE(workspace.openURL("https://example.com"));
+  runner.release();
+  runner.waitUntilFinished(1);
+}
+
+TEST_F(WorkspaceTest, TheMainThreadNeverWaitsForTheOpener) {
+  runner.hold();
+  vc::Workspace workspace(runner, 1h);
+  std::thread main([&] {
+    vc::MainThreadWatch::markMainThread();
+    EXPECT_TRUE(workspace.openURL("https://example.com"));  // returns with the opener still held
+  });
+  main.join();
   runner.release();
   runner.waitUntilFinished(1);
 }

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Platform/MainThreadWatch.h"
+
 namespace vctest {
 namespace {
 
@@ -24,6 +26,8 @@ vc::ProcessResult runProgram(const std::string& program, const std::vector<std::
   spec.args = args;
   spec.stdinData = std::move(stdinData);
   spec.timeout = std::chrono::minutes(5);
+  // The test's own preparation, not the screen's work.
+  vc::MainThreadWatch::Allowance preparing;
   return vc::ProcessRunner::shared().run(spec);
 }
 
@@ -194,6 +198,7 @@ std::map<std::string, std::string> MacsimMachine::probe(const std::string& ident
   vc::ProcessSpec spec;
   spec.program = "blkid";
   spec.args = {"-p", "-o", "export", "-O", std::to_string(w->offset), "-S", std::to_string(w->length), w->backingPath};
+  vc::MainThreadWatch::Allowance checking;
   std::istringstream lines(vc::ProcessRunner::shared().run(spec).out);
   for (std::string line; std::getline(lines, line);) {
     const auto eq = line.find('=');

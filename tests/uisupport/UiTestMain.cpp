@@ -1,6 +1,7 @@
 // main of the interface tests: the QApplication on the offscreen platform,
 // at a fixed 1x scale, in Inter, with settings, logs and data in a folder of
-// this run's own, so no test reads or writes the user's.
+// this run's own, so no test reads or writes the user's; a test that runs a
+// tool on the main thread fails (MainThreadCalls).
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 
 #include "Kit/ApplicationLook.h"
 #include "Kit/QtMainQueue.h"
+#include "uisupport/MainThreadCalls.h"
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
@@ -23,5 +25,6 @@ int main(int argc, char** argv) {
   vc::kit::ApplicationLook::apply();
   vc::kit::QtMainQueue::install();
   ::testing::InitGoogleTest(&argc, argv);
+  vc::uitest::MainThreadCalls::install();
   return RUN_ALL_TESTS();
 }

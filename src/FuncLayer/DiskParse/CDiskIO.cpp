@@ -16,6 +16,7 @@
 
 #include "FuncLayer/Log/OcLog.h"
 #include "Platform/DiskEvents.h"
+#include "Platform/MainThreadWatch.h"
 
 namespace {
 
@@ -192,6 +193,7 @@ std::optional<CDiskIO::Target> CDiskIO::resolve(int* err) const {
 }
 
 bool CDiskIO::openTarget(int flags, bool forWrite) {
+  vc::MainThreadWatch::note("open " + target_.backingPath);
   int fdNew = ::open(target_.backingPath.c_str(), flags | O_CLOEXEC, 0644);
   if (fdNew < 0) return false;
   struct stat st {};

@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "Platform/DeviceNodes.h"
+#include "Platform/MainThreadWatch.h"
 
 namespace bitlocker {
 
@@ -42,6 +43,7 @@ bool resolve(const std::string& path, const vc::DeviceNodes* nodes, Target& out)
 bool VolumeDevice::open(const std::string& path, const vc::DeviceNodes* nodes, bool writable) {
   close();
   Target t;
+  vc::MainThreadWatch::note("open " + path);
   if (!resolve(path, nodes, t)) return false;
   const int flags = writable ? O_RDWR | O_CLOEXEC | (t.block ? O_EXCL : 0) : O_RDONLY | O_CLOEXEC;
   fd_ = ::open(t.path.c_str(), flags);

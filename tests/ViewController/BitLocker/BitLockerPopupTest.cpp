@@ -17,6 +17,7 @@
 #include "App/StepJump.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
+#include "Platform/MainThreadWatch.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
@@ -291,7 +292,10 @@ TEST(BitLockerPopup, TheEngineRefusesAWrongPasswordAndTakesTheRightCredentials) 
   request->volumeID = image;
   request->volume = "Encrypted";
   manager->setCurrentVolumeData(request);
-  EXPECT_EQ(manager->verifyPassword(*request), -0x1030002);  // the empty password, as the row first asks
+  {
+    vc::MainThreadWatch::Allowance direct;  // the engine asked by the test itself
+    EXPECT_EQ(manager->verifyPassword(*request), -0x1030002);  // the empty password, as the row first asks
+  }
 
   QPointer<BitLockerPopWinContainerViewController> popup =
       qobject_cast<BitLockerPopWinContainerViewController*>(manager->makeCredentialPopup(true));
@@ -326,6 +330,7 @@ TEST(BitLockerPopup, TheEngineRefusesAWrongPasswordAndTakesTheRightCredentials) 
   EXPECT_EQ(s.count(NotificationName::bitLockerNFSMoutStart), 1);
   // The same volume with the password, for a turn-off.
   request->setPassWord(kPassword);
+  vc::MainThreadWatch::Allowance direct;
   EXPECT_EQ(manager->verifyPassword(*request), 0);
 }
 

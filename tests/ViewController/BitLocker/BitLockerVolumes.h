@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/ProcessRunner.h"
+#include "Platform/MainThreadWatch.h"
 
 namespace vctest {
 
@@ -18,6 +19,7 @@ inline vc::ProcessResult runTool(const std::vector<std::string>& argv) {
   spec.program = argv.front();
   spec.args.assign(argv.begin() + 1, argv.end());
   spec.mergeStderr = true;
+  vc::MainThreadWatch::Allowance preparing;  // the test's own tool run
   return vc::ProcessRunner::shared().run(spec);
 }
 

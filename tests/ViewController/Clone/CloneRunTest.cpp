@@ -136,7 +136,10 @@ TEST_F(CloneRun, AFailingCloneShowsTheEnginesReasonAndCloseResumesTheMonitor) {
   for (auto& d : m["disks"])
     if (d.value("id", "") == "disk2") d["blockSize"] = 4096;
   machine.writeMachine(m);
-  fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+  {
+    vc::MainThreadWatch::Allowance preparing;  // the changed machine, read by the test itself
+    fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+  }
   startStickOntoSsd();
   ASSERT_TRUE(endsOn(Step::cloneDiskFailedVC));
   CloneDiskFailedViewController* failed = container->cloneDiskFailedVC();

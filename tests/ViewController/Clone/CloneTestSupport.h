@@ -19,6 +19,7 @@
 #include "FuncLayer/LibDevOp/TwkVolumeOp.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/MainThreadWatch.h"
 #include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/NotificationCenter.h"
@@ -62,7 +63,10 @@ class CloneFixture : public ::testing::Test {
     engines.clone = std::make_shared<CloneTasks>(clone);
     tasks.SetEngines(engines);
     tasks.SetDeviceModule(device);
-    fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+    {
+      vc::MainThreadWatch::Allowance preparing;  // the first list, read by the test itself
+      fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+    }
     window.resize(940, 720);
     window.show();
     posts = center.addObserver("", [this](const vc::Notification& n) {

@@ -4,6 +4,8 @@
 // closing. The two system questions are answered by the test.
 #include <QTest>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 #include "App/Defaults.h"
@@ -14,6 +16,7 @@
 #include "Kit/ManualScheduler.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/UserDefaults.h"
 #include "View/CanTruncatedTextField.h"
 #include "View/HighLightButton.h"
@@ -40,10 +43,16 @@ class DiskHealthScreen : public ::testing::Test {
   DiskHealthScreen() : store(nullptr), defaults(store), presenter(defaults) {
     token = center.addObserver("", [this](const vc::Notification& n) { posts.push_back(n.name); });
     // The side bar's order: external disks first.
+    vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
     for (const UIDiskEntry& d : DeviceModule().GetAllDiskInfoResume())
       if (d.isExternal) disks.push_back(d);
     for (const UIDiskEntry& d : DeviceModule().GetAllDiskInfoResume())
       if (!d.isExternal) disks.push_back(d);
+  }
+
+  void tally(std::atomic<int>& calls) {
+    ++calls;
+    if (vc::MainThreadWatch::onMainThread()) ++onMainThread;
   }
 
   DiskHealthEnvironment env() {
@@ -54,10 +63,20 @@ class DiskHealthScreen : public ::testing::Test {
     e.scheduler = &scheduler;
     e.sidebarDisks = [this] { return disks; };
     e.runningOSVolume = [] { return std::optional<std::string>("disk1s1"); };
-    e.checkSIPStatus = [this](const std::string&) { ++questions; return sip; };
-    e.checkATASmartDriverIsRunning = [this] { ++questions; return driver; };
-    e.installATASmartDriver = [this] { ++installs; driver = driverComesUp; return true; };
-    e.loadATASmartDriver = [this] { ++loads; };
+    e.checkSIPStatus = [this](const std::string&) {
+      tally(questions);
+      return sip.load();
+    };
+    e.checkATASmartDriverIsRunning = [this] {
+      tally(questions);
+      return driver.load();
+    };
+    e.installATASmartDriver = [this] {
+      tally(installs);
+      driver = driverComesUp.load();
+      return true;
+    };
+    e.loadATASmartDriver = [this] { tally(loads); };
     e.showSettingGuide1 = [this] { ++guide1; };
     e.showSettingGuide2 = [this] { ++guide2; };
     return e;
@@ -141,8 +160,10 @@ class DiskHealthScreen : public ::testing::Test {
   std::vector<UIDiskEntry> disks;
   std::vector<std::string> log_;
   size_t mark_ = 0;
-  bool sip = true, driver = true, driverComesUp = true;
-  int questions = 0, installs = 0, loads = 0, guide1 = 0, guide2 = 0;
+  // The checks, the install and the loads are asked on the sheet's worker.
+  std::atomic<bool> sip = true, driver = true, driverComesUp = true;
+  std::atomic<int> questions = 0, installs = 0, loads = 0, onMainThread = 0;
+  int guide1 = 0, guide2 = 0;
   std::unique_ptr<DiskHealthViewController> sheet;
 };
 
@@ -168,8 +189,10 @@ TEST_F(DiskHealthScreen, TheListKeepsTheDisksWithSmartAndTheFirstExternalOneAsks
 
   // "Pendding" with a driver that comes up: the panel goes, the disk is read.
   QTest::mouseClick(s->checkAccessView()->penddingButton(), Qt::LeftButton);
+  EXPECT_FALSE(s->checkAccessView()->penddingButton()->isEnabled());  // while the worker installs
+  ASSERT_TRUE(QTest::qWaitFor([&] { return loads == 2; }, kWait));
   EXPECT_EQ(installs, 1);
-  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(onMainThread, 0);  // install, loads and checks all ran on the worker
   EXPECT_FALSE(s->checkAccessView()->penddingButton()->isEnabled());
   ASSERT_TRUE(shown(1));
   EXPECT_FALSE(s->isCheckAccessViewAdded());
@@ -189,7 +212,7 @@ TEST_F(DiskHealthScreen, PenddingWithADriverThatStaysDownOpensTheSecondGuide) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->isCheckAccessViewAdded(); }, kWait));
   activities();
   QTest::mouseClick(s->checkAccessView()->penddingButton(), Qt::LeftButton);
-  EXPECT_EQ(guide2, 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guide2 == 1; }, kWait));
   EXPECT_EQ(loads, 1);
   settle();
   EXPECT_TRUE(s->isCheckAccessViewAdded());
@@ -213,6 +236,8 @@ TEST_F(DiskHealthScreen, AnInternalDiskIsReadWithoutQuestionsAndTakesThePanelAwa
   sip = false;
   DiskHealthViewController* s = open("disk2");
   ASSERT_TRUE(QTest::qWaitFor([&] { return s->isCheckAccessViewAdded(); }, kWait));
+  // The choice's and the list's checks of disk2 (two questions each) are over.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return questions == 4; }, kWait));
   questions = 0;
   s->setCurrentDiskEntry(entry("disk0"));
   EXPECT_EQ(questions, 0);

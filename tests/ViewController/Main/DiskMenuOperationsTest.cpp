@@ -20,6 +20,7 @@
 #include "FuncLayer/LibDevOp/TwkVolumeOp.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/MainThreadWatch.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/Workspace.h"
 #include "View/BorderButton.h"
@@ -61,6 +62,7 @@ QStringList filesHolding(const QString& folder, const QByteArray& secret) {
 class DiskMenuOperationsOnMacsim : public ::testing::Test {
  protected:
   void SetUp() override {
+    vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
     DeviceModule::Services services;
     services.clock = std::make_shared<vctest::ScaledProgressClock>();
     device = std::make_shared<DeviceModule>(services);

@@ -8,6 +8,7 @@
 #include "App/NotificationNames.h"
 #include "EntranceFeatureTestSupport.h"
 #include "Kit/Simulate.h"
+#include "Platform/MainThreadWatch.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"
 #include "View/BorderButton.h"
 #include "View/FunctionEntranceRowView.h"
@@ -272,6 +273,7 @@ TEST(EntranceNtfsWrite, AnAnswerAfterTheRowHasGoneIsDropped) {
 TEST(EntranceRowsOnMacsim, TheDemoNtfsVolumeIsServedOnItsOwnDiskAndIsNoBitLockerVolume) {
   vctest::MacsimMachine machine;
   auto device = std::make_shared<DeviceModule>();
+  vc::MainThreadWatch::Allowance preparing;  // the model and the engine are asked by the test itself
   device->InitEnv();
   std::shared_ptr<UIVolumeEntry> ntfs;
   std::optional<UIDiskEntry> holder;

@@ -21,6 +21,7 @@
 #include "Kit/Nib.h"
 #include "LogicalLayer/DeviceModule/BitLockerDetector.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/MainThreadWatch.h"
 #include "View/BorderButton.h"
 #include "View/DiskStorageView.h"
 #include "View/HighLightButton.h"
@@ -80,6 +81,7 @@ class FunctionEntrance : public ::testing::Test {
   // The records of the machine as the device model makes them.
   std::vector<UIDiskEntry> read(std::shared_ptr<BitLockerDetector> bitLocker = nullptr) {
     DeviceModule::Services services;
+    vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
     services.bitLocker = std::move(bitLocker);
     DeviceModule device(services);
     return device.GetAllDiskInfoResume();
@@ -217,16 +219,23 @@ TEST_F(FunctionEntrance, EachKindOfSelectionShowsTheRowsOfItsFeatureList) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(c.disk || c.volume);
     DiskFunctionEntranceViewController* p = c.disk ? page(c.disk) : page(c.volume);
-    QStringList shown = titles(p);
-    for (QString& t : shown)
-      if (t.startsWith("Space Analyzer (")) t = "Space Analyzer (?)";
-    EXPECT_EQ(shown.join(" | ").toStdString(), c.rows.join(" | ").toStdString());
+    const auto shown = [&] {
+      QStringList out = titles(p);
+      for (QString& t : out)
+        if (t.startsWith("Space Analyzer (")) t = "Space Analyzer (?)";
+      return out.join(" | ").toStdString();
+    };
+    // The health row settles once the driver and SMART checks answer from their workers.
+    QTest::qWaitFor([&] { return shown() == c.rows.join(" | ").toStdString(); }, 5000);
+    EXPECT_EQ(shown(), c.rows.join(" | ").toStdString());
     // Rows stack from the top, 64 high, 69 apart.
     for (size_t i = 0; i < p->entranceRowViews().size(); ++i) {
       EXPECT_EQ(p->entranceRowViews()[i]->geometry(), QRect(0, 69 * int(i), p->bottomBgView()->width(), 64));
     }
   }
-  EXPECT_EQ(buttons(page(disk(records, "disk2"))).join(" | "), "Clone | Go | Learn more");
+  DiskFunctionEntranceViewController* external = page(disk(records, "disk2"));
+  QTest::qWaitFor([&] { return buttons(external).join(" | ") == "Clone | Go | Learn more"; }, 5000);
+  EXPECT_EQ(buttons(external).join(" | "), "Clone | Go | Learn more");
   EXPECT_EQ(buttons(page(volume(records, "WINDATA"))).join(" | "), "Convert | Analyzer");
   EXPECT_EQ(buttons(page(volume(records, "Windows Data"))).join(" | "), "Enable Write | Analyzer");
 }
@@ -674,7 +683,10 @@ TEST_F(FunctionEntrance, TheNtfsWriteRowOfThePageServesTheVolumeOnItsDisk) {
       if (candidate.filesystemName.value_or("").find("NTFS") != std::string::npos)
         v = std::make_shared<const UIVolumeEntry>(candidate);
   ASSERT_TRUE(v);
-  device->GetAllDiskInfoResume();
+  {
+    vc::MainThreadWatch::Allowance preparing;  // the model's first reading, done by the test
+    device->GetAllDiskInfoResume();
+  }
   auto* p = show(std::make_unique<DiskFunctionContainerViewController>(v, DiskType::volume, e))->diskFunctionEntranceVC();
   FunctionEntranceRowView* row = p->rowView(Row::ntfsWrite);
   ASSERT_FALSE(row->isHidden());

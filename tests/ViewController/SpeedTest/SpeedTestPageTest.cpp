@@ -19,6 +19,7 @@
 #include "App/DefaultsKeys.h"
 #include "App/NotificationNames.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/MainThreadWatch.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/ProcessRunner.h"
@@ -59,6 +60,7 @@ void settle() {
 class SpeedTestPage : public ::testing::Test {
  protected:
   void SetUp() override {
+    vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
     DeviceModule device;
     disks = device.GetAllDiskInfoResume();
     std::stable_partition(disks.begin(), disks.end(), [](const UIDiskEntry& d) { return d.isExternal; });
@@ -427,6 +429,7 @@ nlohmann::json cellsOf(const std::string& path) {
                "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
                "print(json.dumps([c.value for row in ws.iter_rows() for c in row if c.value is not None]))\n",
                path};
+  vc::MainThreadWatch::Allowance checking;  // the test's own oracle
   const vc::ProcessResult r = vc::ProcessRunner::shared().run(spec);
   EXPECT_TRUE(r.ok()) << r.err;
   return nlohmann::json::parse(r.out, nullptr, false);
@@ -454,7 +457,7 @@ TEST_F(SpeedTestRun, AShortRunShowsTheEngineResultsAndSavesThem) {
   QTest::mouseClick(p.saveReportsButton(), Qt::LeftButton);
   EXPECT_EQ(folderAsks, 1);
   EXPECT_EQ(events(), std::vector<std::string>{"Click_SaveResult"});
-  ASSERT_EQ(opened.size(), 1u);
+  ASSERT_TRUE(waitUntil([&] { return opened.size() == 1; }));  // written on the engine's queue
   EXPECT_TRUE(opened[0].startsWith(*folder + "/"));
   const nlohmann::json values = cellsOf(opened[0].toStdString());
   ASSERT_TRUE(values.is_array());

@@ -87,18 +87,34 @@ void DiskHealthViewController::buttonClicked(HighLightButton* button) {
     return;
   }
   if (button != checkAccessView_->penddingButton()) return;
-  env_.installATASmartDriver();
+  // The install asks for the administrator and the load runs tools: both on
+  // the worker, with the button off until they answer.
+  checkAccessView_->penddingButton()->setEnabled(false);
+  auto running = std::make_shared<bool>(false);
+  offMain(
+      [env = env_, running] {
+        env.installATASmartDriver();
+        env.loadATASmartDriver();
+        *running = env.checkATASmartDriverIsRunning();
+      },
+      [running](DiskHealthViewController& self) { self.penddingAnswered(*running); });
+}
+
+void DiskHealthViewController::penddingAnswered(bool driverRunning) {
   sendReport("Result_Start_DiskHealthBGS", driverStartedAttribute());
-  env_.loadATASmartDriver();
-  if (!env_.checkATASmartDriverIsRunning()) {
+  if (!driverRunning) {
+    checkAccessView_->penddingButton()->setEnabled(true);
     env_.showSettingGuide2();
     sendReport("Click_EnableExtention_Refer");
     return;
   }
-  checkAccessView_->penddingButton()->setEnabled(false);
   isShowCheckAccessView(false);
   sendReport("Result_Start_DiskHealthBGS", driverStartedAttribute());
-  env_.loadATASmartDriver();
+  offMain([env = env_] { env.loadATASmartDriver(); },
+          [](DiskHealthViewController& self) { self.checkTheShownDiskAfterPendding(); });
+}
+
+void DiskHealthViewController::checkTheShownDiskAfterPendding() {
   // Without a chosen disk, the disk shown (the first listed) is checked.
   const std::optional<UIDiskEntry> disk =
       currentDiskEntry_ ? currentDiskEntry_

@@ -55,36 +55,64 @@ void DiskHealthViewController::setCurrentDiskEntry(const std::optional<UIDiskEnt
   currentDiskEntry_ = disk;
   if (!disk) return;
   currentDiskLabel_->setTextWithEllipsis(getCurrentDiskLabelValue(*disk));
-  if (!checkDiskAccess(disk)) return;
-  checkIsDiskSupportHealth(*disk, [this](bool supported) {
-    isShowDiskHealthNotSupportView(!supported);
-    // The disk current now: a newer choice wins over the one checked.
-    if (supported && currentDiskEntry_) getDiskHealthData(*currentDiskEntry_);
+  checkDiskAccess(disk, [this, disk = *disk](bool readable) {
+    if (!readable) return;
+    checkIsDiskSupportHealth(disk, [this](bool supported) {
+      isShowDiskHealthNotSupportView(!supported);
+      // The disk current now: a newer choice wins over the one checked.
+      if (supported && currentDiskEntry_) getDiskHealthData(*currentDiskEntry_);
+    });
   });
 }
 
 void DiskHealthViewController::getDiskHealthData(const UIDiskEntry& disk) {
-  if (disk.isExternal && !checkDiskAccess(disk)) return;
-  loadingHealthData(disk);
+  if (!disk.isExternal) {
+    loadingHealthData(disk);
+    return;
+  }
+  checkDiskAccess(disk, [this, disk](bool readable) {
+    if (readable) loadingHealthData(disk);
+  });
 }
 
-bool DiskHealthViewController::checkDiskAccess(const std::optional<UIDiskEntry>& disk) {
+void DiskHealthViewController::checkDiskAccess(const std::optional<UIDiskEntry>& disk,
+                                               std::function<void(bool readable)> then) {
   if (disk && !disk->isExternal) {
     isShowCheckAccessView(false);
-    return true;
+    then(true);
+    return;
   }
-  const std::optional<std::string> volume = env_.runningOSVolume();
-  const bool sip = env_.checkSIPStatus(volume.value_or(std::string()));
-  const bool driver = env_.checkATASmartDriverIsRunning();
-  const DiskHealthTexts::AccessOutcome outcome = DiskHealthTexts::accessOutcome(sip, driver);
-  onMain([outcome](DiskHealthViewController& self) {
-    self.checkAccessView_->followGuideButton()->setEnabled(outcome.followGuideEnabled);
-    self.checkAccessView_->penddingButton()->setEnabled(outcome.penddingEnabled);
-    // Already on the main queue, in the order of the checks: a second hop
-    // would let a later check's request overtake this one.
-    self.applyCheckAccessView(outcome.panelShown);
+  auto checks = std::make_shared<SetupChecks>();
+  offMain([env = env_, checks] { *checks = runSetupChecks(env); },
+          [checks, identifier = disk ? disk->diskIdentifier : std::nullopt,
+           then = std::move(then)](DiskHealthViewController& self) {
+            // A disk chosen meanwhile wins over the one checked.
+            if (self.currentDiskEntry_ && self.currentDiskEntry_->diskIdentifier != identifier) return;
+            const DiskHealthTexts::AccessOutcome outcome = DiskHealthTexts::accessOutcome(checks->sip, checks->driver);
+            self.checkAccessView_->followGuideButton()->setEnabled(outcome.followGuideEnabled);
+            self.checkAccessView_->penddingButton()->setEnabled(outcome.penddingEnabled);
+            // The worker answers in the order of the checks, each on its own
+            // turn of the main queue: a later check cannot overtake this one.
+            self.applyCheckAccessView(outcome.panelShown);
+            then(outcome.readable);
+          });
+}
+
+DiskHealthViewController::SetupChecks DiskHealthViewController::runSetupChecks(const DiskHealthEnvironment& env) {
+  const std::optional<std::string> volume = env.runningOSVolume();
+  SetupChecks checks;
+  checks.sip = env.checkSIPStatus(volume.value_or(std::string()));
+  checks.driver = env.checkATASmartDriverIsRunning();
+  return checks;
+}
+
+void DiskHealthViewController::offMain(std::function<void()> work,
+                                       std::function<void(DiskHealthViewController&)> then) {
+  // The job holds the queue, so the sheet going never waits for it.
+  worker_->async([worker = worker_, guard = guard_, work = std::move(work), then = std::move(then)] {
+    work();
+    onMain(guard, then);
   });
-  return outcome.readable;
 }
 
 void DiskHealthViewController::isShowCheckAccessView(bool show) {

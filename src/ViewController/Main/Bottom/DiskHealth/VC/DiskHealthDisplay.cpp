@@ -60,20 +60,19 @@ void DiskHealthViewController::loadingHealthData(const UIDiskEntry& disk) {
     diskIdentifierBackup_ = identifier;
     sendReport("Click_SelectDisk", prettyJson(QJsonObject{{QStringLiteral("disk"), QString::fromStdString(identifier)}}));
   }
-  HomeInfo::sendClickDiskHealth(identifier, setupStatus());
-  sendStartInfo();
-  diskHealthCore_->queryDiskSmartInfo(identifier);
+  // The reports name the setup's state, which the checks find on the worker.
+  auto checks = std::make_shared<SetupChecks>();
+  offMain([env = env_, checks] { *checks = runSetupChecks(env); },
+          [identifier, checks](DiskHealthViewController& self) {
+            const std::string status = DiskHealthTexts::setupStatus(checks->sip, checks->driver);
+            HomeInfo::sendClickDiskHealth(identifier, status);
+            self.sendStartInfo(status);
+            self.diskHealthCore_->queryDiskSmartInfo(identifier);
+          });
 }
 
-std::string DiskHealthViewController::setupStatus() {
-  const std::optional<std::string> volume = env_.runningOSVolume();
-  const bool sip = env_.checkSIPStatus(volume.value_or(std::string()));
-  const bool driver = env_.checkATASmartDriverIsRunning();
-  return DiskHealthTexts::setupStatus(sip, driver);
-}
-
-void DiskHealthViewController::sendStartInfo() {
-  const QJsonObject status{{QStringLiteral("setup_status"), QString::fromLatin1(setupStatus().c_str())}};
+void DiskHealthViewController::sendStartInfo(const std::string& setupStatus) {
+  const QJsonObject status{{QStringLiteral("setup_status"), QString::fromLatin1(setupStatus.c_str())}};
   sendReport("Info_DiskHealthStart", QJsonDocument(status).toJson(QJsonDocument::Compact).toStdString());
 }
 

@@ -38,6 +38,7 @@
 #include "FuncLayer/LibDiskHealth/DiskHealthSmartInfo.h"
 #include "Kit/ImageView.h"
 #include "Kit/MainThreadGate.h"
+#include "Platform/Dispatch.h"
 #include "Platform/NotificationCenter.h"
 #include "View/ContentListView.h"
 #include "ViewController/Alert/SheetViewController.h"
@@ -136,7 +137,10 @@ class DiskHealthViewController : public SheetViewController,
   QStringList getDiskListViewDataSource(const std::vector<UIDiskEntry>& disks) const;
   QString getCurrentDiskLabelValue(const UIDiskEntry& disk) const;
   void getDiskHealthData(const UIDiskEntry& disk);
-  bool checkDiskAccess(const std::optional<UIDiskEntry>& disk);
+  // The SIP and driver checks run tools: they run on the sheet's worker and
+  // `then` gets whether the disk can be read, on the main thread. An
+  // internal disk is readable at once.
+  void checkDiskAccess(const std::optional<UIDiskEntry>& disk, std::function<void(bool readable)> then);
   void isShowCheckAccessView(bool show);
   // The completion runs on the main thread.
   void checkIsDiskSupportHealth(const UIDiskEntry& disk, std::function<void(bool)> completion);
@@ -146,7 +150,7 @@ class DiskHealthViewController : public SheetViewController,
 
   // --- SMART data --------------------------------------------------------------
   void loadingHealthData(const UIDiskEntry& disk);
-  void sendStartInfo();
+  void sendStartInfo(const std::string& setupStatus);
   // Any thread: the display runs on the main queue.
   void setDiskHealthSmartInfo(const std::optional<DiskHealthSmartInfo>& info);
 
@@ -184,12 +188,23 @@ class DiskHealthViewController : public SheetViewController,
   void showDetailRows(const DiskHealthSmartInfo& info);
   void sendResultReport(const DiskHealthSmartInfo& info, const std::string& status);
   void sendReport(const char* event, const std::string& attribute = {});
-  std::string setupStatus();
+  // What the SIP and driver checks found; runs tools, so never on the main thread.
+  struct SetupChecks {
+    bool sip = false;
+    bool driver = false;
+  };
+  static SetupChecks runSetupChecks(const DiskHealthEnvironment& env);
+  // Runs `work` on the sheet's worker queue, one job after another in the
+  // order asked; `then` runs on the main thread while the sheet lives.
+  void offMain(std::function<void()> work, std::function<void(DiskHealthViewController&)> then);
+  void penddingAnswered(bool driverRunning);
+  void checkTheShownDiskAfterPendding();
   QString text(const char* english) const;
 
   DiskHealthEnvironment env_;
   std::shared_ptr<Guard> guard_;
   std::unique_ptr<DiskHealthCore> diskHealthCore_;
+  std::shared_ptr<vc::SerialQueue> worker_ = std::make_shared<vc::SerialQueue>();
   std::vector<vc::ObserverToken> observers_;
 
   std::vector<UIDiskEntry> diskEntries_;

@@ -112,7 +112,7 @@ void SpeedTestViewController::startDiskPerfDetect(const DiskPerfTaskParam& taskP
       [guard](const DiskPerfResult& result) {
         onMain(guard, [result](SpeedTestViewController& page) { page.setBottomProgressViewLastResult(result); });
       });
-  diskCore_->startPrepareTask(taskParam);
+  onEngine([taskParam](DiskPerfCore& core) { core.startPrepareTask(taskParam); });
   isSpeedTesting_ = true;
 }
 
@@ -124,7 +124,7 @@ void SpeedTestViewController::speedTestPreparing(bool isPrepared, const DiskPerf
     prepareFailed();
     return;
   }
-  diskCore_->startDiskPerfDetect(taskParam);
+  onEngine([taskParam](DiskPerfCore& core) { core.startDiskPerfDetect(taskParam); });
   setStartCaption(text(startStr));
   resetAllValueLabelDisplay(text(waitingStr));
 }
@@ -239,7 +239,7 @@ void SpeedTestViewController::stopConfirmed() {
   std::shared_ptr<Guard> guard = guard_;
   diskCore_->setPStopSpeedTestCallBack(
       [guard](bool) { onMain(guard, [](SpeedTestViewController& page) { page.stopFinished(); }); });
-  diskCore_->stopDiskPerfDetect();
+  onEngine([](DiskPerfCore& core) { core.stopDiskPerfDetect(); });
   valueLabelDisplay(text(noDataStr));
   setStartCaption(text(startStr));
   setupStartButtonImage(false);
@@ -366,10 +366,14 @@ void SpeedTestViewController::saveReports() {
 void SpeedTestViewController::saveToFolder(const QString& folder) {
   const std::function<void(const QString&)> open =
       env_.openFile ? env_.openFile : [](const QString& path) { Application::openFile(path); };
-  const bool written = diskCore_->saveDiskPerfReprot(folder.toStdString(), [open](const DiskPerfReportsSaveResult& r) {
-    if (r.bReuslt) open(QString::fromStdString(r.strReportFilePath));
+  std::shared_ptr<Guard> guard = guard_;
+  onEngine([guard, open, folder = folder.toStdString()](DiskPerfCore& core) {
+    const bool written = core.saveDiskPerfReprot(folder, [guard, open](const DiskPerfReportsSaveResult& r) {
+      if (!r.bReuslt) return;
+      onMain(guard, [open, path = QString::fromStdString(r.strReportFilePath)](SpeedTestViewController&) { open(path); });
+    });
+    if (!written) onMain(guard, [](SpeedTestViewController& page) { page.showSaveReportsErrorAlert(); });
   });
-  if (!written) showSaveReportsErrorAlert();
 }
 
 // ---- usage reports ---------------------------------------------------------------------

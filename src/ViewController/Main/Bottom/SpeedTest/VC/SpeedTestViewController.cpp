@@ -84,8 +84,14 @@ SpeedTestViewController::~SpeedTestViewController() {
   if (stopSpeedAlertVC_) env_.presenter->dismiss(stopSpeedAlertVC_);
   // The engine stops its run as it goes; the application must not stay busy.
   if (isSpeedTesting_) freeApplication();
-  diskCore_.reset();
+  // The engine joins its threads as it goes: on its queue, not here.
+  engineQueue_->async([queue = engineQueue_, core = std::move(diskCore_)]() mutable { core.reset(); });
   settingsWindow_.reset();
+}
+
+void SpeedTestViewController::onEngine(std::function<void(DiskPerfCore&)> job) {
+  // The job holds the queue and the engine, so the page going never waits for it.
+  engineQueue_->async([queue = engineQueue_, core = diskCore_, job = std::move(job)] { job(*core); });
 }
 
 void SpeedTestViewController::onMain(const std::shared_ptr<Guard>& guard,

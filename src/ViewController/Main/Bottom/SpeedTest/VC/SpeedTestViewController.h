@@ -37,6 +37,7 @@
 #include "Kit/ImageView.h"
 #include "Kit/MainThreadGate.h"
 #include "Kit/View.h"
+#include "Platform/Dispatch.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Platform/NotificationCenter.h"
 #include "View/ContentListView.h"
@@ -225,6 +226,10 @@ class SpeedTestViewController : public vc::kit::View, public ContentListViewDele
   // Queues `job` on the main queue; dropped when the page is gone by then.
   static void onMain(const std::shared_ptr<Guard>& guard, std::function<void(SpeedTestViewController&)> job);
   void post(std::function<void(SpeedTestViewController&)> job) { onMain(guard_, std::move(job)); }
+  // Runs `job` with the engine on the page's engine queue, in the order
+  // asked: its waits (an earlier stop, the unlock, the report's tools) never
+  // hold the interface thread.
+  void onEngine(std::function<void(DiskPerfCore&)> job);
 
   // SpeedTestViewController.cpp
   void buildViews();
@@ -309,6 +314,8 @@ class SpeedTestViewController : public vc::kit::View, public ContentListViewDele
   bool isStopSpeedAlertVCShowed_ = false;
   QString testDataLength_;
   QString blockSizeDataLength_;
-  std::unique_ptr<DiskPerfCore> diskCore_;
+  // Shared with the jobs of engineQueue_, which may outlive the page.
+  std::shared_ptr<DiskPerfCore> diskCore_;
+  std::shared_ptr<vc::SerialQueue> engineQueue_ = std::make_shared<vc::SerialQueue>();
   std::unique_ptr<TestModelSettingWindowController> settingsWindow_;
 };

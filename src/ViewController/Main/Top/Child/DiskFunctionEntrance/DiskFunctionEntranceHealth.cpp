@@ -9,6 +9,7 @@
 #include "Extension/FontExtension.h"
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
 #include "Kit/Bundle.h"
+#include "Platform/Dispatch.h"
 #include "Tools/ConsoleLog.h"
 
 namespace {
@@ -36,14 +37,23 @@ FunctionEntranceRowView* DiskFunctionEntranceViewController::getDiskHealthEntran
   row->iconImageView()->setNamedImage(QStringLiteral("icon_function_health"), vc::kit::Bundle::main());
   row->setButtonTitle(button);
   row->setIsBitLockerItem(false);
+  row->setButtonTitle(button);
   const bool external = diskEntry_ && diskEntry_->isExternal;
-  if (external && !env_.smartDriverRunning()) {
-    button = text("Learn more");
-    setDiskHealthEntranceRowViewParam(false);
+  if (external) {
+    // The driver check runs a tool: on a worker, its answer back here.
+    std::shared_ptr<Guard> guard = guard_;
+    const std::string identifier = currentHealthIdentifier();
+    vc::Dispatch::global().async([guard, identifier, running = env_.smartDriverRunning] {
+      const bool driverRunning = running();
+      onMain(guard, [identifier, driverRunning](DiskFunctionEntranceViewController& page) {
+        if (page.currentHealthIdentifier() != identifier) return;  // another disk was chosen meanwhile
+        if (!driverRunning) page.rows_[size_t(Row::diskHealth)]->setButtonTitle(page.text("Learn more"));
+        page.setDiskHealthEntranceRowViewParam(driverRunning);
+      });
+    });
   } else {
     setDiskHealthEntranceRowViewParam(true);
   }
-  row->setButtonTitle(button);
   QPointer<DiskFunctionEntranceViewController> self(this);
   row->buttonOnClick = [self] {
     if (!self) return;
@@ -63,25 +73,33 @@ void DiskFunctionEntranceViewController::setDiskHealthEntranceRowViewParam(bool 
     showHealthTitle(text("Disk health is Unknown (Request to install extension)"), false);
     return;
   }
-  const std::string identifier = diskEntry_ ? diskEntry_->diskIdentifier.value_or(std::string()) : std::string();
-  const DiskSmartSupportInfo info = diskHealthCore_->getDiskSMartSupportInfo(identifier);
-  QPointer<FunctionEntranceRowView> row(rows_[size_t(Row::diskHealth)]);
+  const std::string identifier = currentHealthIdentifier();
+  std::shared_ptr<Guard> guard = guard_;
+  // smartctl answers on the engine's queue; the row changes here.
+  diskHealthCore_->setPQuerySupportCallbackSingle([guard, identifier](const DiskSmartSupportInfo& info) {
+    onMain(guard, [info, identifier](DiskFunctionEntranceViewController& page) {
+      if (page.currentHealthIdentifier() == identifier) page.showHealthSupport(info);
+    });
+  });
+  diskHealthCore_->queryDiskSmartSupportSingle(identifier);
+}
+
+void DiskFunctionEntranceViewController::showHealthSupport(const DiskSmartSupportInfo& info) {
+  FunctionEntranceRowView* row = rows_[size_t(Row::diskHealth)];
   if (!info.bsmart_support) {
     healthRowHidden_ = true;
-    env_.scheduler->after(vc::kit::Ms(0), row, [row] {
-      if (row) row->hide();
-    });
+    row->hide();
     return;
   }
-  if (info.diskIdentifer.value_or(std::string()) != identifier) return;
+  if (info.diskIdentifer.value_or(std::string()) != currentHealthIdentifier()) return;
   healthRowHidden_ = false;
-  QPointer<DiskFunctionEntranceViewController> self(this);
-  env_.scheduler->after(vc::kit::Ms(0), this, [self] {
-    if (!self) return;
-    if (FunctionEntranceRowView* r = self->rows_[size_t(Row::diskHealth)]; r->parentWidget()) r->show();
-    self->getDiskHealthDataAndUpdateDisplay();
-    self->startHealthTimer();
-  });
+  if (row->parentWidget()) row->show();
+  getDiskHealthDataAndUpdateDisplay();
+  startHealthTimer();
+}
+
+std::string DiskFunctionEntranceViewController::currentHealthIdentifier() const {
+  return diskEntry_ ? diskEntry_->diskIdentifier.value_or(std::string()) : std::string();
 }
 
 void DiskFunctionEntranceViewController::getDiskHealthData(const std::shared_ptr<const UIDiskEntry>& disk,

@@ -52,6 +52,7 @@
 
 class AlertViewController;
 class DiskHealthCore;
+struct DiskSmartSupportInfo;
 
 class DiskFunctionEntranceViewController : public vc::kit::View, public DoubleClickTipsViewDelegate {
   Q_OBJECT
@@ -168,7 +169,11 @@ class DiskFunctionEntranceViewController : public vc::kit::View, public DoubleCl
 
   // --- disk health ------------------------------------------------------------------
   FunctionEntranceRowView* getDiskHealthEntranceRowView();
+  // Asks for the disk's SMART support on the engine's queue; the answer
+  // shows or hides the row.
   void setDiskHealthEntranceRowViewParam(bool hasDiskAccess);
+  void showHealthSupport(const DiskSmartSupportInfo& info);
+  std::string currentHealthIdentifier() const;
   using HealthCompletion = std::function<void(const QString& remainingLife, const QString& temperature)>;
   void getDiskHealthData(const std::shared_ptr<const UIDiskEntry>& disk, HealthCompletion completion);
   void getDiskHealthDataAndUpdateDisplay();
