@@ -110,6 +110,8 @@ QString MessageInfo::getFat2ExFatErrorInfoDetailMessage(int64_t errInfo) {
       {0x01010011, "Unsupported partition map"},
       {0x01010012, "File system check error"},
       {0x01010013, "Please try again after disabling the write capability of NTFS volume [xxx] on disk"},
+      {0x01010014, "The conversion is done, but the volume could not be mounted again. Please mount it again to use it."},
+      {0x01010015, "The volume is ExFAT now, but its partition type could not be changed and still says FAT32."},
   });
 }
 
