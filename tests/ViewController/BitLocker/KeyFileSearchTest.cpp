@@ -14,6 +14,7 @@
 #include "App/NotificationNames.h"
 #include "App/UserInfoKeys.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/BitLockerKeyFileFindThread.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/RecoveryKeyText.h"
@@ -241,7 +242,10 @@ TEST(KeyFileSearch, FindsAKeyFileOnTheDemoMachinesStick) {
   vctest::MacsimMachine machine;
   DeviceModule::Services services;
   DeviceModule device(services);
-  const auto disks = device.GetAllDiskInfoResume();
+  const auto disks = [&] {
+    vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
+    return device.GetAllDiskInfoResume();
+  }();
   std::string stick;
   for (const auto& d : disks)
     for (const auto& v : d.pArrVolume)
