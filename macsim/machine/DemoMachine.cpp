@@ -135,6 +135,10 @@ bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
   if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
     return false;
   }
+  // A 32 GB flash drive, big enough for a bootable macOS installer.
+  Disk* large = newDisk(m, store, "usb32.img", 32'000'000'000ull,
+                        {false, true, "USB", "USB 3.2 Flash Drive", "", "Not Supported"}, why);
+  if (!large || !partition(m, store, *large, "MBR", {{exfat, "USB DRIVE", "R"}}, why)) return false;
   // SMART: the internal NVMe SSD, and a SATA SSD in a USB case, which answers
   // only through the SAT driver (the disk tool reports no SMART status for
   // it); the stick has none.
