@@ -6,11 +6,13 @@
 // USB step offers and refuses.
 #include <QLabel>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <tuple>
 
 #include "App/DefaultsKeys.h"
 #include "App/NotificationNames.h"
-#include "FuncLayer/LibOsInstaller/OsInstallerCore/FileDigest.h"
 #include "InstallerTestSupport.h"
 #include "Tools/MessageInfo.h"
 #include "View/BorderButton.h"
@@ -166,15 +168,21 @@ TEST_F(InstallerRun, ACancelWhileDownloadingOrWritingEndsOnTheFailureStepOnce) {
 }
 
 TEST_F(InstallerRun, ATamperedPackageFailsBeforeTheDiskIsTouched) {
-  const std::string image = imageOf(bigStick());
-  const auto before = FileDigest::hexOf(image, 40);
+  // Untouched: not one byte written (size, allocated blocks and change time the same).
+  auto stamp = [this] {
+    struct stat st {};
+    EXPECT_EQ(::stat(stickImage.c_str(), &st), 0);
+    return std::make_tuple(st.st_size, st.st_blocks, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  };
+  const auto before = stamp();
   products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(std::string(40, 'a'))});
   QApplication::processEvents();
   pickProduct();
   chooseAndConfirm(bigStick());
   ASSERT_TRUE(on(Step::osInstallerFailedVC));
   EXPECT_EQ(container->failedVC()->messageLabel()->text(), "Failed to download the macOS package");
-  EXPECT_EQ(FileDigest::hexOf(image, 40), before);
+  EXPECT_EQ(stamp(), before);
+  EXPECT_EQ(volumeName(stickVolume()), "") << "not erased";
 }
 
 TEST_F(InstallerRun, TheUsbStepOffersExternalDisksOnlyAndRefusesASmallOneWithoutAsking) {

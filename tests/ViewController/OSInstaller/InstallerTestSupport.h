@@ -38,6 +38,9 @@ class InstallerFixture : public ::testing::Test {
  protected:
   InstallerFixture() : store(nullptr), defaults(store), presenter(defaults) {
     std::filesystem::create_directories(machine.path("Applications"));
+    // The flash drive that the demo of scripts/run has, big enough for an installer.
+    stickImage = machine.makeImage("usb32.img", 32'000'000'000ull);
+    EXPECT_FALSE(machine.attach(stickImage, true, "USB 3.2 Flash Drive").empty());
     OsInstallerEnvironment installer;
     installer.reachable = [] { return true; };
     installer.downloader.downloadsFolder = [this] { return downloads.path(); };
@@ -100,17 +103,13 @@ class InstallerFixture : public ::testing::Test {
     EXPECT_GE(uint64_t(d.diskSize), OsUDiskInstallerMake::kMinTargetBytes);
     return d;
   }
-  std::string imageOf(const UIDiskEntry& disk) const {
-    for (const auto& d : machine.machine()["disks"])
-      if (d["id"] == disk.diskIdentifier.value_or("")) return machine.path(d["image"]);
-    return {};
-  }
   std::string volumeName(const std::string& volume) const {
     auto plist = vc::Plist::parse(machine.run("diskutil", {"info", "-plist", volume}).out);
     return plist ? plist->string("VolumeName").value_or("") : "";
   }
 
   MacsimMachine machine{MacsimMachine::Kind::Demo};
+  std::string stickImage;
   vc::UserDefaults store;
   Defaults defaults;
   vc::NotificationCenter center;

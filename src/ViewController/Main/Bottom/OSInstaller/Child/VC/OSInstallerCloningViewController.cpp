@@ -293,7 +293,7 @@ void OSInstallerCloningViewController::stopAnimation() {
 
 void OSInstallerCloningViewController::startTaskStopAnimation() {
   taskStopAnimationView_->setParent(cancelButton_);
-  taskStopAnimationView_->setCustomTitle(text("OSInstaller.Cancel"));
+  taskStopAnimationView_->setCustomTitle(text("Cancel"));
   taskStopAnimationView_->setGeometry(cancelButton_->rect());
   taskStopAnimationView_->show();
   taskStopAnimationView_->raise();
