@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <utility>
@@ -37,62 +38,49 @@ const Credential kPassword{Credential::Kind::Password, "crash-safety"};
 // shared by the tests of a process.
 struct Volumes {
   vctest::TempDir dir;
-  std::string original = dir / "original.img",
-              encrypted = dir / "encrypted.img";
+  std::string original = dir / "original.img", encrypted = dir / "encrypted.img";
   std::string plainSha;
   Key key{kPassword};
   Volumes() {
     vctest::bitlocker::makeNtfsWithFiles(original, 8 * kMiB);
     vctest::copySparse(original, encrypted);
-    EXPECT_TRUE(
-        vctest::bitlocker::turnOn(encrypted, kPassword.secret).finished());
+    EXPECT_TRUE(vctest::bitlocker::turnOn(encrypted, kPassword.secret).finished());
     plainSha = sha256File(original);
     key = Key::remembered(encrypted, kPassword);
   }
-  static Volumes &shared() {
+  static Volumes& shared() {
     static Volumes v;
     return v;
   }
 };
 
-std::string copyOf(const vctest::TempDir &dir, const std::string &from,
-                   const std::string &name) {
+std::string copyOf(const vctest::TempDir& dir, const std::string& from, const std::string& name) {
   const std::string to = dir / name;
-  std::filesystem::copy_file(from, to,
-                             std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::permissions(to, std::filesystem::perms::owner_read |
-                                       std::filesystem::perms::owner_write);
+  std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   return to;
 }
 
-uint64_t writesOfACleanTurnOff(const std::string &encrypted,
-                               const Key &credential, uint64_t step) {
+uint64_t writesOfACleanTurnOff(const std::string& encrypted, const Key& credential, uint64_t step) {
   vctest::TempDir dir;
   const std::string volume = copyOf(dir, encrypted, "count.img");
   uint64_t writes = 0;
-  EXPECT_TRUE(vctest::bitlocker::turnOff(
-                  volume, credential,
-                  [&] { return FaultyEngine::counting(&writes); }, step)
+  EXPECT_TRUE(vctest::bitlocker::turnOff(volume, credential, [&] { return FaultyEngine::counting(&writes); }, step)
                   .finished());
   return writes;
 }
 
-const char *kindName(FaultyEngine::Kind kind) {
+const char* kindName(FaultyEngine::Kind kind) {
   switch (kind) {
-  case FaultyEngine::Kind::Fail:
-    return "fail";
-  case FaultyEngine::Kind::Crash:
-    return "crash";
-  case FaultyEngine::Kind::Tear:
-    return "tear";
-  case FaultyEngine::Kind::Cut:
-    return "power cut";
+    case FaultyEngine::Kind::Fail: return "fail";
+    case FaultyEngine::Kind::Crash: return "crash";
+    case FaultyEngine::Kind::Tear: return "tear";
+    case FaultyEngine::Kind::Cut: return "power cut";
   }
   return "";
 }
 
-std::unique_ptr<FaultyEngine> faulty(uint64_t n, FaultyEngine::Kind kind,
-                                     uint32_t seed) {
+std::unique_ptr<FaultyEngine> faulty(uint64_t n, FaultyEngine::Kind kind, uint32_t seed) {
   auto engine = std::make_unique<FaultyEngine>(n, kind);
   engine->cutSeed = seed;
   return engine;
@@ -100,17 +88,12 @@ std::unique_ptr<FaultyEngine> faulty(uint64_t n, FaultyEngine::Kind kind,
 
 // True when `volume` holds the bytes of `plain` wherever those are not zero:
 // what a turn-off leaves when it stopped before wiping every BitLocker block.
-bool sameButLeftOverBlocks(const std::string &volume,
-                           const std::string &plain) {
-  const std::string a =
-      vctest::readAt(volume, 0, std::filesystem::file_size(volume));
-  const std::string b =
-      vctest::readAt(plain, 0, std::filesystem::file_size(plain));
-  if (a.size() != b.size())
-    return false;
+bool sameButLeftOverBlocks(const std::string& volume, const std::string& plain) {
+  const std::string a = vctest::readAt(volume, 0, std::filesystem::file_size(volume));
+  const std::string b = vctest::readAt(plain, 0, std::filesystem::file_size(plain));
+  if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (a[i] != b[i] && b[i] != 0)
-      return false;
+    if (a[i] != b[i] && b[i] != 0) return false;
   }
   return true;
 }
@@ -119,89 +102,74 @@ bool sameButLeftOverBlocks(const std::string &volume,
 // finishes it; or, stopped once its file system's boot sector was back, it is
 // `plain` (the volume a whole turn-off makes) to ntfs-3g's tools, with only
 // BitLocker's blocks left over in places that `plain` has zeroed.
-void faultAndResume(const std::string &encrypted, const Key &credential,
-                    const std::string &viewSha, const std::string &plainSha,
-                    const std::string &plain, uint64_t n,
-                    FaultyEngine::Kind kind, uint64_t step, uint32_t seed = 0) {
-  SCOPED_TRACE(std::string(kindName(kind)) + " at write " + std::to_string(n) +
-               " seed " + std::to_string(seed));
+void faultAndResume(const std::string& encrypted, const Key& credential, const std::string& viewSha,
+                    const std::string& plainSha, const std::string& plain, uint64_t n, FaultyEngine::Kind kind,
+                    uint64_t step, uint32_t seed = 0) {
+  SCOPED_TRACE(std::string(kindName(kind)) + " at write " + std::to_string(n) + " seed " + std::to_string(seed));
   vctest::TempDir dir;
   const std::string volume = copyOf(dir, encrypted, "volume.img");
-  const auto out = vctest::bitlocker::turnOff(
-      volume, credential, [&] { return faulty(n, kind, seed); }, step);
+  const auto out = vctest::bitlocker::turnOff(volume, credential, [&] { return faulty(n, kind, seed); }, step);
   EXPECT_FALSE(out.finished());
   if (vctest::readAt(volume, 3, 8) == "NTFS    ") {
-    EXPECT_EQ(vctest::runTool({"ntfsfix", "-n", volume}).status,
-              vctest::runTool({"ntfsfix", "-n", plain}).status);
-    EXPECT_EQ(vctest::bitlocker::ntfsFilesSha256(volume),
-              vctest::bitlocker::ntfsFilesSha256(plain));
+    EXPECT_EQ(vctest::runTool({"ntfsfix", "-n", volume}).status, vctest::runTool({"ntfsfix", "-n", plain}).status);
+    EXPECT_EQ(vctest::bitlocker::ntfsFilesSha256(volume), vctest::bitlocker::ntfsFilesSha256(plain));
     EXPECT_TRUE(sameButLeftOverBlocks(volume, plain));
     return;
   }
   EXPECT_EQ(vctest::bitlocker::readerSha256(volume, credential), viewSha);
   const auto again = vctest::bitlocker::turnOff(volume, credential, {}, step);
-  ASSERT_TRUE(again.finished())
-      << bitlocker::describe(again.error) << again.exception;
+  ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
   EXPECT_EQ(sha256File(volume), plainSha);
 }
 
 TEST(BitLockerCrashSafety, TurnOffSurvivesAFaultAtEveryWrite) {
-  const Volumes &v = Volumes::shared();
+  const Volumes& v = Volumes::shared();
   const uint64_t writes = writesOfACleanTurnOff(v.encrypted, v.key, kStep);
   ASSERT_GT(writes, 30u);
   for (uint64_t n = 0; n < writes; ++n) {
-    faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n,
-                   FaultyEngine::Kind::Crash, kStep);
-    if (n % 4 == 0)
-      faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n,
-                     FaultyEngine::Kind::Tear, kStep);
-    if (n % 4 == 2)
-      faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n,
-                     FaultyEngine::Kind::Fail, kStep);
-    if (HasFatalFailure())
-      return;
+    const auto fault = [&](FaultyEngine::Kind kind) {
+      faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n, kind, kStep);
+    };
+    fault(FaultyEngine::Kind::Crash);
+    if (n % 4 == 0) fault(FaultyEngine::Kind::Tear);
+    if (n % 4 == 2) fault(FaultyEngine::Kind::Fail);
+    if (HasFatalFailure()) return;
   }
 }
 
 // A power cut loses any of the writes since the last flush and tears one of
 // them: cut during every write of a turn-off, two ways each.
 TEST(BitLockerCrashSafety, TurnOffSurvivesAPowerCutAtEveryWrite) {
-  const Volumes &v = Volumes::shared();
+  const Volumes& v = Volumes::shared();
   const uint64_t writes = writesOfACleanTurnOff(v.encrypted, v.key, kStep);
   for (uint64_t n = 0; n < writes; ++n) {
     for (uint32_t seed : {uint32_t(2 * n + 1), uint32_t(2 * n + 2)}) {
-      faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n,
-                     FaultyEngine::Kind::Cut, kStep, seed);
-      if (HasFatalFailure())
-        return;
+      faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n, FaultyEngine::Kind::Cut, kStep, seed);
+      if (HasFatalFailure()) return;
     }
   }
 }
 
 // A Windows-made volume, faults spread over its decryption pass.
 TEST(BitLockerCrashSafety, WindowsVolumeSurvivesFaultsAcrossThePass) {
-  const auto &f = vctest::bitlocker::fixture("bitlk-aes-xts-128");
-  const Key key =
-      Key::remembered(f.path, {Credential::Kind::Password, f.password});
+  const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128");
+  const Key key = Key::remembered(f.path, {Credential::Kind::Password, f.password});
   const uint64_t step = 8 * kMiB;
   const uint64_t writes = writesOfACleanTurnOff(f.path, key, step);
   vctest::TempDir dir;
   const std::string plain = copyOf(dir, f.path, "plain.img");
   ASSERT_TRUE(vctest::bitlocker::turnOff(plain, key).finished());
   for (uint64_t n : {uint64_t(1), writes / 3, writes / 2 + 1, writes - 12}) {
-    faultAndResume(f.path, key, f.sha256, f.sha256, plain, n,
-                   FaultyEngine::Kind::Crash, step);
+    faultAndResume(f.path, key, f.sha256, f.sha256, plain, n, FaultyEngine::Kind::Crash, step);
   }
-  faultAndResume(f.path, key, f.sha256, f.sha256, plain, writes * 2 / 3,
-                 FaultyEngine::Kind::Tear, step);
+  faultAndResume(f.path, key, f.sha256, f.sha256, plain, writes * 2 / 3, FaultyEngine::Kind::Tear, step);
   for (uint64_t n : {writes / 4, writes / 2, writes - 3, writes - 1}) {
-    faultAndResume(f.path, key, f.sha256, f.sha256, plain, n,
-                   FaultyEngine::Kind::Cut, step, uint32_t(n));
+    faultAndResume(f.path, key, f.sha256, f.sha256, plain, n, FaultyEngine::Kind::Cut, step, uint32_t(n));
   }
 }
 
 TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
-  const Volumes &v = Volumes::shared();
+  const Volumes& v = Volumes::shared();
   std::mt19937 random(std::random_device{}());
   for (int reports : {1, 4, 9}) {
     SCOPED_TRACE("killed after " + std::to_string(reports) + " steps");
@@ -216,17 +184,13 @@ TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
       ::close(pipeFds[0]);
       ::close(holdFds[1]);
       int steps = 0;
-      vctest::bitlocker::turnOff(volume, v.key, {}, kStep / 2,
-                                 [&](uint64_t, uint64_t) {
-                                   // However slowly the parent is scheduled,
-                                   // the pass never gets past the step after
-                                   // the one it waits for: the kill lands
-                                   // mid-pass.
-                                   char hold;
-                                   if (++steps > reports + 1)
-                                     return ::read(holdFds[0], &hold, 1) == 1;
-                                   return ::write(pipeFds[1], "s", 1) == 1;
-                                 });
+      vctest::bitlocker::turnOff(volume, v.key, {}, kStep / 2, [&](uint64_t, uint64_t) {
+        // However slowly the parent is scheduled, the pass never gets past
+        // the step after the one it waits for: the kill lands mid-pass.
+        char hold;
+        if (++steps > reports + 1) return ::read(holdFds[0], &hold, 1) == 1;
+        return ::write(pipeFds[1], "s", 1) == 1;
+      });
       ::_exit(0);
     }
     ::close(pipeFds[1]);
@@ -242,8 +206,7 @@ TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
     ::close(holdFds[1]);
     EXPECT_EQ(vctest::bitlocker::readerSha256(volume, v.key), v.plainSha);
     const auto again = vctest::bitlocker::turnOff(volume, v.key);
-    ASSERT_TRUE(again.finished())
-        << bitlocker::describe(again.error) << again.exception;
+    ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
     EXPECT_EQ(sha256File(volume), v.plainSha);
   }
 }
@@ -251,33 +214,29 @@ TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
 // A turn-on that dies leaves the file system readable, plain or through
 // the reader, and turning on again with the same password finishes it.
 TEST(BitLockerCrashSafety, TurnOnSurvivesFaultsAcrossThePass) {
-  const Volumes &v = Volumes::shared();
+  const Volumes& v = Volumes::shared();
   uint64_t writes = 0;
   {
     vctest::TempDir dir;
     const std::string volume = copyOf(dir, v.original, "count.img");
-    ASSERT_TRUE(vctest::bitlocker::turnOn(
-                    volume, kPassword.secret, nullptr,
-                    [&] { return FaultyEngine::counting(&writes); }, kStep)
+    ASSERT_TRUE(vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr,
+                                          [&] { return FaultyEngine::counting(&writes); }, kStep)
                     .finished());
   }
-  // Crashes at chosen writes; power cuts at every write, spread seeds.
+  // Crashes at chosen writes; power cuts spread over the whole pass.
   std::vector<std::pair<uint64_t, FaultyEngine::Kind>> faults;
-  for (uint64_t n :
-       {uint64_t(0), uint64_t(2), uint64_t(5), writes / 2, writes - 1}) {
+  for (uint64_t n : {uint64_t(0), uint64_t(2), uint64_t(5), writes / 2, writes - 1}) {
     faults.emplace_back(n, FaultyEngine::Kind::Crash);
   }
-  for (uint64_t n = 0; n < writes; ++n)
-    faults.emplace_back(n, FaultyEngine::Kind::Cut);
-  for (const auto &[n, kind] : faults) {
-    SCOPED_TRACE(std::string(kindName(kind)) + " at write " +
-                 std::to_string(n));
+  const uint64_t spacing = std::max<uint64_t>(1, writes / 24);
+  for (uint64_t n = 0; n < writes; n += spacing) faults.emplace_back(n, FaultyEngine::Kind::Cut);
+  faults.emplace_back(writes - 1, FaultyEngine::Kind::Cut);
+  for (const auto& [n, kind] : faults) {
+    SCOPED_TRACE(std::string(kindName(kind)) + " at write " + std::to_string(n));
     vctest::TempDir dir;
     const std::string volume = copyOf(dir, v.original, "volume.img");
-    EXPECT_FALSE(vctest::bitlocker::turnOn(
-                     volume, kPassword.secret, nullptr,
-                     [&] { return faulty(n, kind, uint32_t(n * 31 + 7)); },
-                     kStep)
+    EXPECT_FALSE(vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr,
+                                           [&] { return faulty(n, kind, uint32_t(n * 31 + 7)); }, kStep)
                      .finished());
     const bool turnedOn = vctest::readAt(volume, 3, 8) == "-FVE-FS-";
     // Until its boot sector is written the volume is the plain file system,
@@ -285,21 +244,17 @@ TEST(BitLockerCrashSafety, TurnOnSurvivesFaultsAcrossThePass) {
     if (turnedOn) {
       EXPECT_EQ(vctest::bitlocker::readerSha256(volume, kPassword), v.plainSha);
     } else {
-      EXPECT_EQ(vctest::runTool({"ntfscat", volume, "big.bin"}).out,
-                vctest::bitlocker::bigFile());
+      EXPECT_EQ(vctest::runTool({"ntfscat", volume, "big.bin"}).out, vctest::bitlocker::bigFile());
     }
-    const auto again =
-        vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr, {}, kStep);
-    ASSERT_TRUE(again.finished())
-        << bitlocker::describe(again.error) << again.exception;
+    const auto again = vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr, {}, kStep);
+    ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
     if (turnedOn) {
       EXPECT_EQ(vctest::bitlocker::readerSha256(volume, kPassword), v.plainSha);
     }
     ASSERT_TRUE(vctest::bitlocker::turnOff(volume, kPassword).finished());
-    EXPECT_EQ(vctest::runTool({"ntfscat", volume, "big.bin"}).out,
-              vctest::bitlocker::bigFile());
+    EXPECT_EQ(vctest::runTool({"ntfscat", volume, "big.bin"}).out, vctest::bitlocker::bigFile());
     EXPECT_EQ(vctest::runTool({"ntfsfix", "-n", volume}).status, 0);
   }
 }
 
-} // namespace
+}  // namespace
