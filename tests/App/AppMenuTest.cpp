@@ -1,5 +1,7 @@
 // The menus: the language switch re-texts what is open, the language menu
 // follows the state flags, the loader's language file, and the update check.
+#include <thread>
+
 #include "App/LanguageTable.h"
 #include "App/MarkerFile.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
@@ -92,6 +94,25 @@ TEST_F(AppMenu, TheLanguageMenuIsLockedWhileWorkOrAnAlertIsShown) {
   defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(-1));  // counts as none
   QTest::qWait(50);
   EXPECT_TRUE(enabled());
+}
+
+// The first-run report's flag is written on a worker while a language choice
+// writes the same file on the main thread: neither write may lose the other.
+TEST_F(AppMenu, TheFirstRunFlagAndALanguageChoiceNeverLoseEachOther) {
+  const MarkerFile marker(support());
+  for (int round = 0; round < 60; ++round) {
+    vc::PlistValue first;
+    first.set(MarkerFile::kIsFirstSetUpRun, true);
+    first.set(MarkerFile::kLanguageCode, "en");
+    ASSERT_TRUE(marker.write(first));
+    std::thread worker([this] { delegate->aliyunlog_Info_Userinfo(); });
+    delegate->saveLanguageCodeForLoader("de");
+    worker.join();
+    const auto after = marker.load();
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->string(MarkerFile::kLanguageCode), "de") << "round " << round;
+    ASSERT_FALSE(after->boolean(MarkerFile::kIsFirstSetUpRun)) << "round " << round;
+  }
 }
 
 TEST_F(AppMenu, TheLoaderFileTakesTheChosenLanguage) {
