@@ -20,6 +20,7 @@
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/SystemLog.h"
 #include "Tools/ConsoleLog.h"
+#include "ViewController/EnsureClose/QuitConfirmation.h"
 
 void AppDelegate::showWindow(QWidget* window) {
   if (!window) return;
@@ -110,16 +111,19 @@ void AppDelegate::takeExitRoad() {
     steps.stopNfsService = [this](std::function<void(int32_t)> then) { stopNfsServiceThen(std::move(then)); };
     steps.quit = [this] { env_.forceQuit(); };
     steps.diskInUse = [this] { showDiskInUseAlert(); };
+    steps.gaveUp = [this] { showQuitWarning(QuitConfirmation::kTaskDidNotStop); };
     exitRoad_ = std::make_unique<ExitRoad>(std::move(steps));
   }
   exitRoad_->start();
 }
 
-void AppDelegate::showDiskInUseAlert() {
-  onMain([this] {
+void AppDelegate::showDiskInUseAlert() { showQuitWarning("Disk is in use"); }
+
+void AppDelegate::showQuitWarning(const char* englishText) {
+  onMain([this, englishText] {
     QWidget* presenter = QApplication::activeWindow();
     if (!presenter) return;
-    const QString ok = localized("OK"), title = localized("Warning"), description = localized("Disk is in use");
+    const QString ok = localized("OK"), title = localized("Warning"), description = localized(englishText);
     Defaults* defaults = env_.defaults;
     std::unique_ptr<QObject> made;
     if (env_.dialogs->configureErrorAlert) {

@@ -112,8 +112,15 @@ void SpeedTestViewController::startDiskPerfDetect(const DiskPerfTaskParam& taskP
       [guard](const DiskPerfResult& result) {
         onMain(guard, [result](SpeedTestViewController& page) { page.setBottomProgressViewLastResult(result); });
       });
-  onEngine([taskParam](DiskPerfCore& core) { core.startPrepareTask(taskParam); });
   isSpeedTesting_ = true;
+  // A refused start reports nothing later: the page is freed once the
+  // engine's queue says so (unless the run was stopped meanwhile).
+  onEngine([guard, taskParam](DiskPerfCore& core) {
+    if (core.startPrepareTask(taskParam)) return;
+    onMain(guard, [](SpeedTestViewController& page) {
+      if (page.isSpeedTesting_) page.prepareFailed();
+    });
+  });
 }
 
 // ---- preparation ---------------------------------------------------------------------
