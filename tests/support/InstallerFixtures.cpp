@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "Platform/MainThreadWatch.h"
 #include "Platform/ProcessRunner.h"
 
 namespace vctest {
@@ -67,6 +68,7 @@ std::string makePackage(const std::string& folder, const std::string& app, const
   vc::ProcessSpec spec;
   spec.program = "tar";
   spec.args = {"--format=ustar", "-C", tree.string(), "-cf", pkg, "Applications"};
+  vc::MainThreadWatch::Allowance preparing;  // the test's own fixture
   vc::ProcessRunner::shared().run(spec);
   fs::remove_all(tree);
   std::ifstream in(pkg, std::ios::binary);
@@ -77,6 +79,7 @@ std::string sha1Of(const std::string& bytes) {
   vc::ProcessSpec spec;
   spec.program = "sha1sum";
   spec.stdinData = bytes;
+  vc::MainThreadWatch::Allowance preparing;  // the test's own fixture
   auto result = vc::ProcessRunner::shared().run(spec);
   return result.out.substr(0, 40);
 }

@@ -19,6 +19,7 @@
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "LogicalLayer/TaskModule/OsInstaller/OsInstallerTaskFactory.h"
 #include "LogicalLayer/TaskModule/OsInstaller/OsUDiskInstallerMake.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/PrivilegedLauncher.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/Model/OSListDataFetcher.h"
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerScreenEnvironment.h"
@@ -52,7 +53,10 @@ class InstallerFixture : public ::testing::Test {
     engines.installer = std::make_shared<OsInstallerTaskFactory>(installer, std::chrono::milliseconds(0));
     tasks.SetEngines(engines);
     tasks.SetDeviceModule(device);
-    fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+    {
+      vc::MainThreadWatch::Allowance preparing;  // the first list, read by the test itself
+      fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+    }
     pkg = makePackage(scratch.path(), "Install macOS Test", "com.apple.InstallAssistant.Test", 300000);
     window.resize(940, 720);
     window.show();
