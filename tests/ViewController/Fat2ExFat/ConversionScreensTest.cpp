@@ -56,14 +56,19 @@ vc::ProcessResult tool(const std::vector<std::string>& argv) {
   return vc::ProcessRunner::shared().run(spec);
 }
 
+// A file's bytes as "<size> <hash>", short enough to print when two differ.
+std::string digest(const std::string& bytes) {
+  return std::to_string(bytes.size()) + " " + std::to_string(std::hash<std::string>{}(bytes));
+}
+
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
   out << in.rdbuf();
-  return out.str();
+  return digest(out.str());
 }
 
-// Every file of a FAT volume (path -> bytes), read with mtools.
+// Every file of a FAT volume (path -> digest), read with mtools.
 std::map<std::string, std::string> fatFiles(const std::string& volume, const TempDir& dir) {
   const std::filesystem::path out = dir / "fat-files";
   std::filesystem::create_directories(out);
@@ -74,7 +79,7 @@ std::map<std::string, std::string> fatFiles(const std::string& volume, const Tem
   return files;
 }
 
-// Every file of an exFAT volume, read with sleuthkit's fls and icat.
+// Every file of an exFAT volume (path -> digest), read with sleuthkit's fls and icat.
 std::map<std::string, std::string> exfatFiles(const std::string& volume) {
   std::map<std::string, std::string> files;
   const auto list = tool({"fls", "-r", "-p", "-F", volume});
@@ -82,8 +87,9 @@ std::map<std::string, std::string> exfatFiles(const std::string& volume) {
   std::istringstream lines(list.out);
   for (std::string l; std::getline(lines, l);) {
     std::smatch m;
-    // sleuthkit's own entries ($MBR, $FAT1, ...) are no files of the volume
-    if (std::regex_match(l, m, line) && m[2].str()[0] != '$') files[m[2].str()] = tool({"icat", volume, m[1].str()}).out;
+    // sleuthkit's own entries ($MBR, $FAT1, ..., the label) are no files of the volume
+    if (!std::regex_match(l, m, line) || m[2].str()[0] == '$' || m[2].str().ends_with("(Volume Label Entry)")) continue;
+    files[m[2].str()] = digest(tool({"icat", volume, m[1].str()}).out);
   }
   return files;
 }
@@ -116,6 +122,13 @@ class ConversionOnDemo : public AppShellFixture {
   MainViewController* start() {
     watchFetchAllDisk();
     makeDelegate();
+    // The conversion steps as the application's own storyboard makes them.
+    for (const char* step : {"Fat2ExFatConvertViewController", "Fat2ExFatConvertSuccessViewController",
+                             "Fat2ExFatConvertFailedViewController"}) {
+      const QString id = QString::fromLatin1(step);
+      storyboard.add(QStringLiteral("DiskFunction"), id,
+                     [id] { return vc::kit::Storyboard::main().instantiate(QStringLiteral("DiskFunction"), id); });
+    }
     auto* window = qobject_cast<MainWindowController*>(delegate->mainWindowController());
     if (!window || !waitForFirstList()) return nullptr;
     MainViewController* main = window->contentViewController();
@@ -180,6 +193,7 @@ TEST_F(ConversionOnDemo, TheDemoCameraStickBecomesExFatThroughTheInterfaceWithEv
                c->diskFunctionEntranceVC()->diskDesLabel()->toolTip().contains("ExFAT");
       },
       60000))
+      << main->currentContentVC()->diskFunctionEntranceVC()->diskDesLabel()->text().toStdString() << " / "
       << main->currentContentVC()->diskFunctionEntranceVC()->diskDesLabel()->toolTip().toStdString();
   EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
 }
@@ -218,7 +232,10 @@ class ConversionScreens : public ::testing::Test {
     env.deviceModule = [d = device] { return d; };
     container = std::make_unique<DiskFunctionContainerViewController>(volume, DiskType::volume, env);
     container->show();
-    container->diskFunctionEntranceVC()->startFat2ExFatConversion();
+    DiskFunctionEntranceViewController* page = container->diskFunctionEntranceVC();
+    QTest::mouseClick(page->rowView(Row::diskFat2ExFat)->clickButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->fat2ExFatAlert());
+    QTest::mouseClick(page->fat2ExFatAlert()->sureButton(), Qt::LeftButton);
     clock.advance(vc::kit::Ms(600));
     screen = qobject_cast<Fat2ExFatConvertViewController*>(container->currentChild());
     ASSERT_TRUE(screen);

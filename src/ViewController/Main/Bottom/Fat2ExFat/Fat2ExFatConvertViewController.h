@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "Kit/MainThreadGate.h"
+#include "ViewController/Alert/AlertViewController.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatStepViewController.h"
 

@@ -23,6 +23,7 @@
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
 #include "ViewController/Dialogs/DialogScenes.h"
+#include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatConvertViewController.h"
 
 using namespace AppConstants;

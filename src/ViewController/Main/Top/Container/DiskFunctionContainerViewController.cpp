@@ -153,7 +153,7 @@ BitLockerStepServices DiskFunctionContainerViewController::bitLockerStepServices
   if (device) {
     s.pauseDevMonitor = [device] { device->PauseDevMonitor(); };
     s.resumeDevMonitor = [device] { device->ResumeDevMonitor(); };
-    s.rescanDisks = [device] { SidebarDataFetcher::shared()->updateSidebarData(device->GetAllDiskInfoResume()); };
+    s.rescanDisks = [device, list = env_.diskList] { list->updateSidebarData(device->GetAllDiskInfoResume()); };
   }
   return s;
 }
@@ -169,7 +169,7 @@ Fat2ExFatStepServices DiskFunctionContainerViewController::fat2ExFatStepServices
   if (device) {
     s.pauseDevMonitor = [device] { device->PauseDevMonitor(); };
     s.resumeDevMonitor = [device] { device->ResumeDevMonitor(); };
-    s.rescanDisks = [device] { SidebarDataFetcher::shared()->updateSidebarData(device->GetAllDiskInfoResume()); };
+    s.rescanDisks = [device, list = env_.diskList] { list->updateSidebarData(device->GetAllDiskInfoResume()); };
     s.nfsVolumeOfDisk = [device](const std::string& volume, int32_t* kind) {
       return device->GetNfsInfoByVolumeId(volume, kind);
     };
