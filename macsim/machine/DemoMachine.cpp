@@ -111,21 +111,6 @@ bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
   return true;
 }
 
-// A few folders with pictures-sized files (a few MiB in all), so that a
-// conversion has a tree and data runs to carry over.
-bool addCameraFolders(const MachineStore& store, Disk& d, std::string* why) {
-  DemoFiles::Files files;
-  for (int i = 1; i <= 3; ++i) {
-    std::string picture(512 * 1024 + i * 4096, '\0');
-    for (size_t k = 0; k < picture.size(); ++k) picture[k] = static_cast<char>((k * 31 + i * 7) & 0xff);
-    files.push_back({"DCIM/100TRIP/IMG_000" + std::to_string(i) + ".JPG", picture});
-  }
-  files.push_back({"DCIM/100TRIP/Notes/where.txt", "Lake shore, second day.\n"});
-  files.push_back({"Documents/Packing list.txt", "Charger, spare cards, rain coat.\n"});
-  const Partition& p = d.partitions.front();
-  return DemoFiles::addToFat(store.absolute(d.image), p.offset, files, store.scratchFolder(), why);
-}
-
 }  // namespace
 
 bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
@@ -148,14 +133,6 @@ bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
   Disk* stick = newDisk(m, store, "stick.img", 64 * MiB,
                         {false, true, "USB", "USB Flash Disk", "", "Not Supported"}, why);
   if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
-    return false;
-  }
-  // A FAT32 stick large enough to convert to exFAT (the one above is too
-  // small for the converter): folders, files, and most of it free.
-  Disk* camera = newDisk(m, store, "camera.img", 600 * MiB,
-                         {false, true, "USB", "USB Flash Drive", "", "Not Supported"}, why);
-  if (!camera || !partition(m, store, *camera, "MBR", {{fat32, "CAMERA", "R"}}, why) ||
-      !addFiles(store, *camera, why) || !addCameraFolders(store, *camera, why)) {
     return false;
   }
   // SMART: the internal NVMe SSD, and a SATA SSD in a USB case, which answers

@@ -1,8 +1,9 @@
 // The FAT-to-exFAT conversion screens on macsim's demo machine with the real
-// device model and task module: a whole conversion through the main window
-// (files checked with mtools before and sleuthkit after), the too-small
-// volume, a forced remount failure, Abort; and the end steps' texts,
-// countdown and way back, with time on a manual scheduler.
+// device model and task module: a whole conversion of an attached FAT32
+// stick through the main window (files checked with mtools before and
+// sleuthkit after), the demo's too-small volume, a forced remount failure,
+// Abort; and the end steps' texts, countdown and way back, with time on a
+// manual scheduler.
 #include <QCheckBox>
 #include <QLabel>
 #include <QTest>
@@ -108,6 +109,26 @@ std::string copyVolume(const MacsimMachine& machine, const std::string& id, cons
   return out;
 }
 
+// Attaches an external stick whose MBR partition is a 600 MiB FAT32 volume
+// "CAMERA" with folders and a few MiB of files, most of it free; its disk.
+std::string attachCamera(const MacsimMachine& machine) {
+  const std::string image = machine.makeImage("camera.img", 602ull << 20);
+  EXPECT_TRUE(tool({"sh", "-c", "echo 'start=2048, type=c' | sfdisk -q \"$0\"", image}).ok());
+  EXPECT_TRUE(tool({"mkfs.fat", "-F", "32", "-n", "CAMERA", "--offset", "2048", image, std::to_string(600 * 1024)}).ok());
+  const std::string volume = image + "@@" + std::to_string(2048 * 512);
+  for (const char* folder : {"::DCIM", "::DCIM/100TRIP", "::Documents"}) EXPECT_TRUE(tool({"mmd", "-i", volume, folder}).ok());
+  const std::string source = machine.path("source.bin");
+  for (int i = 1; i <= 3; ++i) {
+    std::string bytes(512 * 1024 + i * 4096, '\0');
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 31 + i * 7) & 0xff);
+    std::ofstream(source, std::ios::binary) << bytes;
+    EXPECT_TRUE(tool({"mcopy", "-i", volume, source, "::DCIM/100TRIP/IMG_000" + std::to_string(i) + ".JPG"}).ok());
+  }
+  std::ofstream(source, std::ios::binary | std::ios::trunc) << "Charger, spare cards, rain coat.\n";
+  EXPECT_TRUE(tool({"mcopy", "-i", volume, source, "::Documents/Packing list.txt"}).ok());
+  return machine.attach(image, true, "USB Flash Drive");
+}
+
 std::string volumeOf(DeviceModule& device, const std::string& name) {
   for (const auto& d : device.GetAllDiskInfoResume())
     for (const auto& v : d.pArrVolume)
@@ -150,19 +171,17 @@ class ConversionOnDemo : public AppShellFixture {
   }
 };
 
-TEST_F(ConversionOnDemo, TheDemoCameraStickBecomesExFatThroughTheInterfaceWithEveryFileKept) {
+TEST_F(ConversionOnDemo, AFat32StickBecomesExFatThroughTheInterfaceWithEveryFileKept) {
   TempDir dir;
-  const std::string id = [&] {
-    DeviceModule device{DeviceModule::Services{}};
-    return volumeOf(device, "CAMERA");
-  }();
-  ASSERT_FALSE(id.empty());
+  const std::string disk = attachCamera(machine);
+  ASSERT_FALSE(disk.empty());
+  const std::string id = disk + "s1";
   const auto before = fatFiles(copyVolume(machine, id, dir), dir);
-  ASSERT_GE(before.size(), 7u);
+  ASSERT_EQ(before.size(), 4u);
 
   MainViewController* main = start();
   ASSERT_TRUE(main);
-  ASSERT_TRUE(select(main, "CAMERA"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return select(main, "CAMERA"); }, 60000));
   DiskFunctionEntranceViewController* page = main->currentContentVC()->diskFunctionEntranceVC();
   QTest::mouseClick(page->rowView(Row::diskFat2ExFat)->clickButton(), Qt::LeftButton);
   ASSERT_TRUE(page->fat2ExFatAlert());
@@ -219,9 +238,13 @@ class ConversionScreens : public ::testing::Test {
   // The container on the volume, its conversion asked for as Yes does.
   void convert(const std::string& name) {
     std::shared_ptr<const UIVolumeEntry> volume;
-    for (const auto& d : device->GetAllDiskInfoResume())
-      for (const auto& v : d.pArrVolume)
-        if (v.volumeName == name) volume = std::make_shared<const UIVolumeEntry>(v);
+    // An attached disk is seen at the device model's next scan.
+    QTest::qWaitFor([&] {
+      for (const auto& d : device->GetAllDiskInfoResume())
+        for (const auto& v : d.pArrVolume)
+          if (v.volumeName == name) volume = std::make_shared<const UIVolumeEntry>(v);
+      return volume != nullptr;
+    }, 60000);
     ASSERT_TRUE(volume);
     DiskFunctionEnvironment env;
     env.center = &center;
@@ -284,6 +307,7 @@ TEST_F(ConversionScreens, TheTooSmallVolumeEndsOnTheFailureStepWithTheConverters
 }
 
 TEST_F(ConversionScreens, AFailedRemountEndsOnTheSuccessStepWithItsNoteAndTheVolumeIsExFat) {
+  ASSERT_FALSE(attachCamera(machine).empty());
   machine.injectFault("diskutil", {"mountDisk", "*"}, 1);
   convert("CAMERA");
   auto* success = qobject_cast<Fat2ExFatConvertSuccessViewController*>(endStep());
@@ -295,6 +319,7 @@ TEST_F(ConversionScreens, AFailedRemountEndsOnTheSuccessStepWithItsNoteAndTheVol
 }
 
 TEST_F(ConversionScreens, AbortThenYesEndsOnTheFailureStepWithTheVolumeAsTheTaskSays) {
+  ASSERT_FALSE(attachCamera(machine).empty());
   convert("CAMERA");
   // Abort and Yes while the device monitor is still being paused, before
   // the task exists: the stop is kept for it.
