@@ -85,6 +85,8 @@ QString MessageInfo::getOSInstallerErrorInfoDetailMessage(int64_t errInfo) {
       {0x01050008, "User canceled"},
       {0x01050009, "Failed to download macOS online probably because the network is offline"},
       {0x0105000A, "Unmount nfs failed, because nfs is running on the target disk and the disk is busy"},
+      {0x0105000B, "The target disk must be an external disk"},
+      {0x0105000C, "The target disk cannot be a currently working system disk"},
   });
 }
 

@@ -40,6 +40,7 @@
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
 #include "ViewController/Main/MainVC/FeatureScreen.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
 #include "ViewController/Main/Loading/RefreshDiskLoadingViewController.h"
@@ -613,6 +614,20 @@ QWidget* MainViewController::makeSpeedTestPage() {
   return new SpeedTestViewController(env);
 }
 
+QWidget* MainViewController::makeInstallerMaker() {
+  const AppEnvironment& app = app_.environment();
+  OSInstallerScreenEnvironment env;
+  env.center = app.center;
+  env.defaults = app.defaults;
+  env.taskModule = app_.taskModule();
+  env.disks = app.diskList;
+  env.products = app.installerList;
+  AppDelegate* delegate = &app_;
+  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  env.reloadProducts = [delegate] { delegate->getOSList(); };
+  return new OSInstallerContainerViewController(env);
+}
+
 void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   Defaults* defaults = app_.environment().defaults;
   const int selected = sideBarOutlineView_->selectedRow();
@@ -637,6 +652,8 @@ void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   sideBarRightClickMenu_->hide();
   if (sender == cloneButton_) {
     showScreen(new CloneContainerViewController(cloneScreenEnvironment()));
+  } else if (sender == osInstallerButton_) {
+    showScreen(makeInstallerMaker());
   } else if (sender == speedTestButton_) {
     showScreen(makeSpeedTestPage());
   } else if (sender == duplicateFilesButton_) {

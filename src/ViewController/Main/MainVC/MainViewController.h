@@ -125,6 +125,7 @@ class MainViewController : public vc::kit::View,
   void bottomButtonClicked(AbilityButton* sender);
   // A new speed-test page over the application's services.
   QWidget* makeSpeedTestPage();
+  QWidget* makeInstallerMaker();
   void jumpToAnotherVC(const vc::Notification& notification);
   void showMenu(QPointF screenPoint, int rowViewIndex);
   void rightMouseClickedRowView(QPointF screenPoint, int index) override;
