@@ -26,6 +26,7 @@
 #include "Kit/ManualScheduler.h"
 #include "Kit/Nib.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/ProcessRunner.h"
 #include "View/CanTruncatedTextField.h"
 #include "View/CustomProgressView.h"
@@ -54,6 +55,7 @@ vc::ProcessResult tool(const std::vector<std::string>& argv) {
   spec.program = argv.at(0);
   spec.args.assign(argv.begin() + 1, argv.end());
   spec.extraEnv = {"MTOOLS_SKIP_CHECK=1"};
+  vc::MainThreadWatch::Allowance own;  // the test's own fixture or oracle
   return vc::ProcessRunner::shared().run(spec);
 }
 
@@ -130,6 +132,7 @@ std::string attachCamera(const MacsimMachine& machine) {
 }
 
 std::string volumeOf(DeviceModule& device, const std::string& name) {
+  vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
   for (const auto& d : device.GetAllDiskInfoResume())
     for (const auto& v : d.pArrVolume)
       if (v.volumeName == name) return v.diskIdentifier.value_or("");
@@ -222,7 +225,10 @@ TEST_F(ConversionOnDemo, AFat32StickBecomesExFatThroughTheInterfaceWithEveryFile
 class ConversionScreens : public ::testing::Test {
  protected:
   ConversionScreens() : store(nullptr), defaults(store), presenter(defaults) {
-    device->InitEnv();
+    {
+      vc::MainThreadWatch::Allowance preparing;  // the model's first reading, started by the test
+      device->InitEnv();
+    }
     tasks.SetDeviceModule(device);
     tokens.push_back(center.addObserver("", [this](const vc::Notification& n) {
       std::lock_guard lock(mutex);
@@ -240,6 +246,7 @@ class ConversionScreens : public ::testing::Test {
     std::shared_ptr<const UIVolumeEntry> volume;
     // An attached disk is seen at the device model's next scan.
     QTest::qWaitFor([&] {
+      vc::MainThreadWatch::Allowance preparing;  // the test's own look at the machine
       for (const auto& d : device->GetAllDiskInfoResume())
         for (const auto& v : d.pArrVolume)
           if (v.volumeName == name) volume = std::make_shared<const UIVolumeEntry>(v);
