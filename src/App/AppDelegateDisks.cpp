@@ -1,6 +1,6 @@
 // The start-up disk read, the device-change relay and the installer list.
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 
 #include "App/AppDelegate.h"

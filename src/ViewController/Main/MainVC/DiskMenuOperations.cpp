@@ -38,8 +38,8 @@ QString q(const std::optional<std::string>& text) { return QString::fromStdStrin
 std::string s(const std::optional<std::string>& text) { return text.value_or(std::string()); }
 QImage image(const char* name) { return vc::kit::Bundle::main().image(QString::fromLatin1(name)); }
 
-// A format text: localised first, then the values put in unchanged.
-// What is put in is never read as a format again (a name may hold "%@").
+// A format text: localised first, then the values put in unchanged and never
+// read as a format again (a name may hold "%@").
 QString fill(const char* english, const QString& a, const QString& b = {}, const QString& c = {}) {
   return EntranceLayout::fillFormat(localize(english), {a, b, c});
 }
