@@ -8,6 +8,7 @@
 #include "Platform/Dispatch.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
+#include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
 namespace {
 
@@ -70,6 +71,10 @@ bool EntranceBitLockerTaskManager::mountNFS() {
     if (vc::MainQueue* main = vc::Dispatch::main()) main->post(post);
     else post();
   });
+}
+
+bool EntranceBitLockerTaskManager::mountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) {
+  return startNfsTask(request, true, std::move(callback));
 }
 
 bool EntranceBitLockerTaskManager::unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) {
@@ -141,5 +146,6 @@ SheetViewController* EntranceBitLockerTaskManager::makeCredentialPopup(bool isUn
   services.defaults = defaults_;
   services.presenter = presenter_;
   services.scheduler = scheduler_;
+  services.disks = disks_ ? disks_ : [] { return SidebarDataFetcher::shared()->getLatestDiskEntry(); };
   return new BitLockerPopWinContainerViewController(std::move(services), isUnlock);
 }
