@@ -8,6 +8,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <thread>
 
@@ -31,6 +33,7 @@
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerUnderlinedButton.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
+#include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -82,7 +85,9 @@ UIVolumeEntry locked(const std::string& id, const std::string& name, int64_t byt
 }
 
 struct KeyFinder {
-  explicit KeyFinder(bool unlock = true, std::vector<UIDiskEntry> list = {}) : disks(std::move(list)) {
+  // `site`: the account site of a real online page; empty: a scripted one.
+  explicit KeyFinder(bool unlock = true, std::vector<UIDiskEntry> list = {}, std::string site = {})
+      : disks(std::move(list)) {
     if (disks.empty()) {
       UIDiskEntry stick = disk("disk4", "USB Disk");
       stick.isExternal = true;
@@ -103,7 +108,8 @@ struct KeyFinder {
     services.presenter = &s.presenter;
     services.scheduler = &clock;
     services.disks = [this] { return disks; };
-    services.makeWebView = [this](QWidget* parent) { return web = new ScriptedWeb(parent); };
+    if (site.empty()) services.makeWebView = [this](QWidget* parent) { return web = new ScriptedWeb(parent); };
+    s.defaults.set(DefaultsKeys::bitLockerAccountSite, QString::fromStdString(site));
     popup = new BitLockerPopWinContainerViewController(std::move(services), unlock);
     s.presenter.present(popup, host.page);
     settle();
@@ -387,6 +393,100 @@ TEST(KeyFinderPage, TurnOffHandsTheKeyToTheWizardAndClosesThePopup) {
   ASSERT_TRUE(step);
   EXPECT_EQ(step->second, BitLockerStepType::BitLockerConfirmVC);
   EXPECT_TRUE(k.s.defaults.get(DefaultsKeys::isTasking));  // the wizard's now
+}
+
+// --- the online page over a loopback account site ------------------------------------
+
+// The account site: its recovery-key page forwards to the address with
+// "?refd=", which serves `keys`.
+struct AccountSite {
+  explicit AccountSite(std::string keys) {
+    server.setScript([this, keys](const LoopbackServer::Request& r, size_t) {
+      const std::string to = "/devices/recoverykey?refd=127.0.0.1:" + std::to_string(server.port());
+      LoopbackServer::Reply reply(200, r.path.find("?refd=") != std::string::npos
+                                           ? keys
+                                           : "<html><head><script>location.replace(\"" + to +
+                                                 "\");</script></head><body>Sign in</body></html>");
+      reply.contentType = "text/html";
+      return reply;
+    });
+  }
+  std::string site() const { return "http://127.0.0.1:" + std::to_string(server.port()); }
+  LoopbackServer server;
+};
+
+const std::string kKeysPage = "<html><body><p><span class=\"id\">Laptop</span></p><div>"
+                              "<span class=\"k row\">Laptop</span><span class=\"k row\">" + kId.substr(0, 8) +
+                              "</span><span class=\"k row\">" + kKey + "</span></div></body></html>";
+
+TEST(KeyFinderOnline, TheAccountSitesKeyForTheVolumeUnlocksAndOtherPagesFail) {
+  struct Case {
+    const char* what;
+    std::string page;
+    S outcome;
+  };
+  const std::string otherKey = "111111-222222-333333-444444-555555-666666-777777-888888";
+  for (const Case& c : {Case{"the volume's key", kKeysPage, S::webSuccess},
+                        Case{"another volume's key",
+                             "<html><body><span class=\"k\">ABCDEF01</span><span class=\"k\">" + otherKey +
+                                 "</span></body></html>",
+                             S::failed},
+                        Case{"no key at all", "<html><body><span>Sign in</span></body></html>", S::failed}}) {
+    AccountSite account(c.page);
+    KeyFinder k(true, {}, account.site());
+    k.find();  // nothing on the volumes: on to the online page
+    ASSERT_EQ(k.page->status(), S::webFinding) << c.what;
+    ASSERT_TRUE(waitUntil([&] { return k.page->status() != S::webFinding; })) << c.what;
+    settle();
+    EXPECT_EQ(k.page->status(), c.outcome) << c.what;
+    const auto requests = account.server.requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[0].path, "/devices/recoverykey");
+    if (c.outcome != S::webSuccess) continue;
+    EXPECT_EQ(k.page->webSuccessView()->recoveryKeyButton()->customTitle().toStdString(), kKey);
+    click(k.page->unlockItButton());
+    ASSERT_EQ(k.manager->mounted.size(), 1u);
+    EXPECT_EQ(k.manager->mounted[0].recoveryKey, kKey);
+  }
+}
+
+TEST(KeyFinderOnline, AScriptErrorLeavesThePageWaitingWithNothingRecorded) {
+  AccountSite account("<html><head><script>document.querySelectorAll = function () { throw new Error('no'); };"
+                      "</script></head><body><span class=\"k\">" + kKey + "</span></body></html>");
+  KeyFinder k(true, {}, account.site());
+  // Sees what the online panel tells the page, and passes it on.
+  struct Spy : QObject, BitLockerKeyFinderWebViewDelegate {
+    void runJavaScriptError() override {
+      ++errors;
+      page->runJavaScriptError();
+    }
+    void findRecoveryKey(const QString& key) override { page->findRecoveryKey(key); }
+    void webPageFailed(const QString& reason) override { page->webPageFailed(reason); }
+    BitLockerKeyFinderViewController* page = nullptr;
+    int errors = 0;
+  } spy;
+  spy.page = k.page;
+  k.page->finderWebView()->setDelegate(&spy);
+  k.find();
+  ASSERT_TRUE(waitUntil([&] { return spy.errors > 0; }));
+  settle();
+  EXPECT_EQ(k.page->status(), S::webFinding);
+  EXPECT_FALSE(k.page->holdsKey());
+  EXPECT_TRUE(k.manager->mounted.empty());
+}
+
+TEST(KeyFinderOnline, WhereTheEngineCannotRunThePageSaysWhyInsteadOfCrashing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root meets the engine's sandbox refusal";
+  const QByteArray saved = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+  KeyFinder k(true, {}, "http://127.0.0.1:9");
+  k.find();
+  ASSERT_TRUE(waitUntil([&] { return k.page->status() == S::failed; }));
+  settle();
+  qputenv("QTWEBENGINE_DISABLE_SANDBOX", saved);
+  EXPECT_EQ(k.page->shownView(), k.page->failedView());
+  EXPECT_TRUE(k.page->failedView()->label()->text().contains("root"));
+  EXPECT_EQ(k.button(), k.page->cancelButton());
 }
 
 }  // namespace

@@ -34,6 +34,12 @@ QString unavailable() {
 class WebEngineKeyFinderView final : public BitLockerKeyFinderWebView {
  public:
   WebEngineKeyFinderView(QWidget* parent, QString site) : BitLockerKeyFinderWebView(parent), site_(std::move(site)) {}
+  // The engine wants the page gone before its profile.
+  ~WebEngineKeyFinderView() override {
+    delete view_;
+    delete page_;
+    delete profile_;
+  }
 
   void loadWeb() override {
     if (!ensureEngine()) return;
@@ -52,7 +58,7 @@ class WebEngineKeyFinderView final : public BitLockerKeyFinderWebView {
     }
     // Off the record: the website data lives in memory with this view.
     profile_ = new QWebEngineProfile(this);
-    auto* page = new QWebEnginePage(profile_, this);
+    auto* page = page_ = new QWebEnginePage(profile_, this);
     view_ = new QWebEngineView(this);
     view_->setPage(page);
     auto* layout = new QVBoxLayout(this);
@@ -88,6 +94,7 @@ class WebEngineKeyFinderView final : public BitLockerKeyFinderWebView {
 
   QString site_;
   QWebEngineProfile* profile_ = nullptr;
+  QWebEnginePage* page_ = nullptr;
   QWebEngineView* view_ = nullptr;
 };
 
