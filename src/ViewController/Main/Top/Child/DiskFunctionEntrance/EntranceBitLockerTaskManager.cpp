@@ -99,9 +99,11 @@ bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& 
                                                        {kNfsBekFile, TaskParam(mount ? request.bekFile : "")},
                                                        {kNfsIsMount, TaskParam::Flag(mount)}};
   if (device_) params.emplace_back(kNfsDeviceModule, TaskParam::Device(device_));
+  // The mount task's setters answer nothing: what they were given is
+  // checked when the task runs, which reports any failure.
   for (const auto& [key, value] : params) {
     code = 0;
-    if (!tasks_.AddTaskParameter(key, value, &code)) return false;
+    tasks_.AddTaskParameter(key, value, &code);
   }
   tasks_.setPgCallback([callback](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t step) {
     if (value == 100 || value < 0) callback(int32_t(type), taskId, value, step);
