@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "../Main/EntranceFeatureTestSupport.h"
 #include "BitLockerVolumes.h"
@@ -83,7 +84,10 @@ struct Machine {
     nfs->stop_nfs_service();
     TwkNfsService::Install(nullptr);
   }
-  std::vector<UIDiskEntry> read() { return device->GetAllDiskInfoResume(); }
+  // The device model's list, read off the main thread as the application does.
+  std::vector<UIDiskEntry> read() {
+    return std::async(std::launch::async, [this] { return device->GetAllDiskInfoResume(); }).get();
+  }
   std::optional<UIVolumeEntry> volume(const std::string& id) {
     for (const auto& d : read())
       for (const auto& v : d.pArrVolume)
@@ -107,7 +111,8 @@ struct Machine {
     request->recoveryID = EntranceBitLockerManager::getRecoveryKeyID(v->bitLockerVolumeID.value_or(""));
     manager->setCurrentVolumeData(request);
     manager->setPopupServices(&s.defaults, &s.presenter, &clock);
-    manager->setDiskList([this] { return read(); });
+    const auto disks = read();
+    manager->setDiskList([disks] { return disks; });
     popup = qobject_cast<BitLockerPopWinContainerViewController*>(manager->makeCredentialPopup(unlock));
     ASSERT_TRUE(popup);
     s.presenter.present(popup, host.page);
@@ -209,19 +214,22 @@ TEST(KeyFinderOnMacsim, AKeyFileFoundIsTheStartupKeyAndAFalseOneFailsCleanly) {
   EXPECT_FALSE(m.page->holdsKey());
 
   // The engine takes the key file as the volume's startup key.
-  const auto opened = m.nfs->mountNfsVolume(m.partition, m.request->volume, m.request->phyDiskID, "Locked Stick",
-                                            std::nullopt, std::nullopt, found);
+  auto mountWith = [&](const std::string& file) {
+    return std::async(std::launch::async, [&] {
+             return m.nfs->mountNfsVolume(m.partition, m.request->volume, m.request->phyDiskID, "Locked Stick",
+                                          std::nullopt, std::nullopt, file);
+           }).get();
+  };
+  const auto opened = mountWith(found);
   EXPECT_NE(opened.errorCode, TwkNfsService::kMountBadCredentials);
-  if (opened.errorCode == 0) m.nfs->unmountNfsVolume(m.partition);
+  if (opened.errorCode == 0) std::async(std::launch::async, [&] { m.nfs->unmountNfsVolume(m.partition); }).get();
 
   put(found, std::string(156, 'x'));
   click(m.page->unlockItButton());
   ASSERT_TRUE(waitLong([&] { return m.s.presenter.showingCount() > 1; }));
   EXPECT_EQ(m.request->errorId, -0x1030007);
   EXPECT_EQ(m.page->status(), S::findSuccess);
-  EXPECT_EQ(m.nfs->mountNfsVolume(m.partition, m.request->volume, m.request->phyDiskID, "Locked Stick", std::nullopt,
-                                  std::nullopt, found).errorCode,
-            TwkNfsService::kMountBadCredentials);
+  EXPECT_EQ(mountWith(found).errorCode, TwkNfsService::kMountBadCredentials);
 }
 
 TEST(KeyFinderOnMacsim, TurnOffWithAKeyTextEndsInAPlainVolume) {
