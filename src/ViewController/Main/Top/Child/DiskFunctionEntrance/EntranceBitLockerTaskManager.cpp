@@ -105,10 +105,12 @@ bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& 
     code = 0;
     tasks_.AddTaskParameter(key, value, &code);
   }
-  tasks_.setPgCallback([callback](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t step) {
-    if (value == 100 || value < 0) callback(int32_t(type), taskId, value, step);
+  tasks_.setPgCallback([callback, id](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t step) {
+    if (taskId == id && (value == 100 || value < 0)) callback(int32_t(type), taskId, value, step);
   });
-  return tasks_.StartTask(id);
+  if (tasks_.StartTask(id)) return true;
+  tasks_.RemoveTaskParameterById(id, "");
+  return false;
 }
 
 // A task of its own, whatever was made since the check: the task module
@@ -122,7 +124,9 @@ bool EntranceBitLockerTaskManager::startTurnOff(const EntranceBitLockerRequest& 
   tasks_.AddTaskParameter(kBitLockerPassword, TaskParam(request.password), &ignored);
   tasks_.AddTaskParameter(kBitLockerRecoveryKey, TaskParam(request.recoveryKey), &ignored);
   tasks_.AddTaskParameter(kBitLockerBekFile, TaskParam(request.bekFile), &ignored);
-  tasks_.setPgCallback([callback](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t) { callback(value); });
+  tasks_.setPgCallback([callback, id](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value, uint32_t) {
+    if (taskId == id) callback(value);
+  });
   return tasks_.StartTask(id);
 }
 
