@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace macsim::HostTools {
 namespace {
@@ -18,15 +20,41 @@ constexpr char kCannotStartText[] = "macsim: cannot start ";
 
 }  // namespace
 
+std::string systemProgram(const std::string& name) {
+  if (name.empty() || name.front() == '/') return name;
+  static std::mutex m;
+  static std::map<std::string, std::string> found;
+  std::lock_guard lock(m);
+  auto it = found.find(name);
+  if (it != found.end()) return it->second;
+  std::string path = "/nonexistent/" + name;
+  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
+    if (::access((folder + name).c_str(), X_OK) == 0) {
+      path = folder + name;
+      break;
+    }
+  }
+  return found[name] = path;
+}
+
+vc::ProcessResult runAs(std::optional<RootSide::User> asUser, const std::string& program,
+                        const std::vector<std::string>& args) {
+  if (!asUser) return run(program, args);
+  std::vector<std::string> all = {"--reuid=" + std::to_string(asUser->uid), "--regid=" + std::to_string(asUser->gid),
+                                  "--clear-groups", "--", systemProgram(program)};
+  all.insert(all.end(), args.begin(), args.end());
+  return run("setpriv", all);
+}
+
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv) {
   vc::ProcessSpec spec;
   // The running macsim binary, even when the file was replaced meanwhile.
   spec.program = "/proc/self/exe";
-  spec.args = {kTiedExec, std::to_string(::getpid()), program};
+  spec.args = {kTiedExec, std::to_string(::getpid()), systemProgram(program)};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.stdinData = std::move(stdinData);
-  spec.extraEnv = {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1"};
+  spec.extraEnv = {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1", std::string("PATH=") + RootSide::kRootPath};
   spec.extraEnv.insert(spec.extraEnv.end(), extraEnv.begin(), extraEnv.end());
   spec.timeout = std::chrono::minutes(2);
   vc::ProcessResult result = vc::ProcessRunner::shared().run(spec);
@@ -52,7 +80,7 @@ int execTiedToParent(int argc, char** argv) {
     // The parent is already gone (or cannot be watched): start nothing.
     return kCannotStart;
   }
-  ::execvp(argv[3], argv + 3);
+  ::execv(argv[3], argv + 3);
   std::fprintf(stderr, "%s%s: %s\n", kCannotStartText, argv[3], std::strerror(errno));
   return kCannotStart;
 }
