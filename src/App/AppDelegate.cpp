@@ -11,6 +11,7 @@
 #include "App/Defaults.h"
 #include "App/ExitRoad.h"
 #include "App/ListHolders.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/Model/OSListDataFetcher.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 #include "App/NotificationNames.h"
 #include "App/StatusItem.h"
@@ -19,6 +20,7 @@
 #include "FuncLayer/Config/Config.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
+#include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"
 #include "Extension/Localize.h"
@@ -61,12 +63,17 @@ AppEnvironment resolved(AppEnvironment e) {
   if (!e.coreService) e.coreService = &TwkCoreService::sharedInstance();
   if (!e.nfsService) e.nfsService = [] { return TwkNfsService::sharedInstance(); };
   if (!e.diskList) e.diskList = std::make_shared<SidebarDataFetcher>(*e.center, *e.defaults);
-  if (!e.installerList) e.installerList = std::make_shared<PlainInstallerListHolder>(*e.center);
+  if (!e.installerList) e.installerList = std::make_shared<OSListDataFetcher>(*e.center);
   if (!e.statusBar) e.statusBar = std::make_shared<TrayStatusBar>();
   if (!e.storyboard) e.storyboard = &vc::kit::Storyboard::main();
   if (!e.dialogs) e.dialogs = &ShellDialogs::shared();
   if (!e.forceQuit) e.forceQuit = [] { TwkCoreService::forceQuitApp(); };
   if (!e.machineDescription) e.machineDescription = [] { return Hardware().getMacDevInfo(); };
+  if (!e.loadATASmartDriver) {
+    e.loadATASmartDriver = [] {
+      return std::string(SmartDriverSetup::outcomeName(SmartDriverSetup::shared().loadATASmartDriver()));
+    };
+  }
   if (!e.appSupportPath) e.appSupportPath = [] { return TwkCoreService::getAppSupportPath(); };
   return e;
 }
@@ -265,8 +272,11 @@ void AppDelegate::startBackgroudInfoCollect() {
   }));
 }
 
+// The report follows the load so that it says what the load did.
 void AppDelegate::loadDiskHealthDriver() {
-  const nlohmann::json attribute = {{"result", "true"}};
+  const std::string outcome = env_.loadATASmartDriver();
+  const bool up = outcome == "loaded" || outcome == "running";
+  const nlohmann::json attribute = {{"result", up ? "true" : "false"}, {"driver", outcome}};
   HomeInfo::sendInfo("DiskHealth", "Result_Start_DiskHealthBGS", attribute.dump(2));
-  if (env_.loadATASmartDriver) env_.loadATASmartDriver();
+  OcLog::Info("SMART driver at start-up: " + outcome);
 }

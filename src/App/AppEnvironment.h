@@ -55,13 +55,14 @@ struct AppEnvironment {
   std::function<void(std::shared_ptr<DeviceModule>)> handDeviceModuleToNtfs;
 
   std::shared_ptr<DiskListHolder> diskList;            // a SidebarDataFetcher
-  std::shared_ptr<InstallerListHolder> installerList;  // a PlainInstallerListHolder
+  std::shared_ptr<InstallerListHolder> installerList;  // an OSListDataFetcher
   std::shared_ptr<StatusBar> statusBar;                // a TrayStatusBar
   const vc::kit::Storyboard* storyboard = nullptr;     // Storyboard::main()
   ShellDialogs* dialogs = nullptr;                     // ShellDialogs::shared()
 
   std::function<void()> forceQuit;                     // TwkCoreService::forceQuitApp
   std::function<MacDevInfoEntry()> machineDescription;  // Hardware().getMacDevInfo()
-  std::function<void()> loadATASmartDriver;            // empty: no SMART driver to load
+  // Loads the SMART driver; answers what happened (SmartDriverSetup::outcomeName).
+  std::function<std::string()> loadATASmartDriver;     // SmartDriverSetup::shared()
   std::function<std::string()> appSupportPath;         // TwkCoreService::getAppSupportPath
 };
