@@ -28,8 +28,11 @@ std::string systemProgram(const std::string& name) {
   auto it = found.find(name);
   if (it != found.end()) return it->second;
   std::string path = "/nonexistent/" + name;
-  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
-    if (::access((folder + name).c_str(), X_OK) == 0) {
+  const char* seam = std::getenv("MACSIM_HOST_TOOLS_DIR");
+  const std::string first = seam && *seam == '/' ? std::string(seam) + "/" : std::string();
+  for (const std::string& folder : {first, std::string("/usr/sbin/"), std::string("/usr/bin/"), std::string("/sbin/"),
+                                    std::string("/bin/")}) {
+    if (!folder.empty() && ::access((folder + name).c_str(), X_OK) == 0) {
       path = folder + name;
       break;
     }

@@ -2,7 +2,9 @@
 // (sfdisk, blkid, mkfs.fat, mkfs.exfat, mkntfs, fatlabel, exfatlabel,
 // ntfslabel). Always argv, never a shell; output captured; a time limit.
 // A tool named bare is found once in the system folders (RootSide::kRootPath),
-// never through the caller's PATH, and runs with that PATH.
+// never through the caller's PATH, and runs with that PATH. Tests may put
+// stand-ins first with $MACSIM_HOST_TOOLS_DIR; a call made with raised
+// rights never sees it (RootSide leaves no variable of the caller's).
 //
 // A tool dies with the macsim call that started it: it is started through
 // macsim itself ("--exec-tied-to-parent"), which asks the kernel to kill it

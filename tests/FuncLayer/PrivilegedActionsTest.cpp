@@ -92,11 +92,13 @@ class PrivilegedActions : public ::testing::Test {
     ASSERT_TRUE(r.ok()) << script << ": " << r.err;
   }
 
-  // The root side as pkexec starts it for that user.
+  // The root side as pkexec starts it for that user (with whatever the user
+  // managed to leave in its environment).
   vc::ProcessResult asRoot(const std::string& tool, const Args& args) const {
     Args all = {"--machine", root_, tool};
     all.insert(all.end(), args.begin(), args.end());
-    return runProgram(std::string(VC_BIN_DIR) + "/macsim", all, {"PKEXEC_UID=" + std::string(kUserText)});
+    return runProgram(std::string(VC_BIN_DIR) + "/macsim", all,
+                      {"PKEXEC_UID=" + std::string(kUserText), "MACSIM_HOST_TOOLS_DIR=" + root_ + "/bin"});
   }
 
   std::string bundle() const {
