@@ -6,6 +6,10 @@
 // stand-ins first with $MACSIM_HOST_TOOLS_DIR; a call made with raised
 // rights never sees it (RootSide leaves no variable of the caller's).
 //
+// Root acting on a machine another user owns (RootSide::owner) runs a tool
+// with that user's rights, unless an argument names a block device; such a
+// device must be in no use on the host, or the tool does not start.
+//
 // A tool dies with the macsim call that started it: it is started through
 // macsim itself ("--exec-tied-to-parent"), which asks the kernel to kill it
 // when its parent ends and then becomes the tool. So a call killed while
@@ -28,10 +32,6 @@ inline constexpr char kTiedExec[] = "--exec-tied-to-parent";
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData = std::nullopt,
                       const std::vector<std::string>& extraEnv = {});
-// The same, with the rights of `asUser` when given (root dropping to the
-// owner of the machine folder for writes into it).
-vc::ProcessResult runAs(std::optional<RootSide::User> asUser, const std::string& program,
-                        const std::vector<std::string>& args);
 // `name` in the system folders ("/usr/sbin/sfdisk"); absolute names stay.
 std::string systemProgram(const std::string& name);
 // "mkfs.fat failed: <its message>" for a result that is not ok().

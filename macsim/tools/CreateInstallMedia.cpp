@@ -53,16 +53,17 @@ int refuse(ToolContext& ctx, const std::string& why) {
 }
 
 // A copy of the application without links, made in the scratch folder. Root
-// copies with the rights of the machine folder's owner: that user may swap
-// the application, or a folder of it, for a link to what only root may read.
+// copies with the rights of the machine folder's owner (HostTools): that user
+// may swap the application, or a folder of it, for a link to what only root
+// may read.
 bool stage(const MachineStore& store, const fs::path& app, const fs::path& into, std::string* why) {
   const auto owner = RootSide::owner(store.root());
   std::error_code ec;
   fs::create_directories(into, ec);
   if (owner && ::chown(into.c_str(), owner->uid, owner->gid) != 0) ec = std::error_code(errno, std::generic_category());
   if (!ec && owner) {
-    if (!HostTools::runAs(owner, "/bin/cp", {"-R", "--no-dereference", "--", app.string(), into.string()}).ok() ||
-        !HostTools::runAs(owner, "/usr/bin/find", {into.string(), "-type", "l", "-delete"}).ok()) {
+    if (!HostTools::run("/bin/cp", {"-R", "--no-dereference", "--", app.string(), into.string()}).ok() ||
+        !HostTools::run("/usr/bin/find", {into.string(), "-type", "l", "-delete"}).ok()) {
       ec = std::make_error_code(std::errc::permission_denied);
     }
   } else if (!ec) {
@@ -119,9 +120,7 @@ int runCreateInstallMedia(ToolContext& ctx) {
   }
   if (!part || !stage(ctx.store(), app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
   const std::string image = DiskProber::backingPath(disk, ctx.store()) + "@@" + std::to_string(part->offset);
-  // An image of the owner's is written with the owner's rights too.
-  const auto writer = disk.device.empty() ? RootSide::owner(ctx.store().root()) : std::nullopt;
-  auto copied = HostTools::runAs(writer, "mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
+  auto copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
   fs::remove_all(stagingFolder, ec);
   if (!copied.ok()) return refuse(ctx, "Error copying to disk: " + HostTools::failure("mcopy", copied));
   percents(ctx, "Copying to disk");

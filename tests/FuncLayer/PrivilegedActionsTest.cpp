@@ -275,6 +275,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            auto window = vc::DeviceNodes::shared().resolve("/dev/" + identifier);
            ASSERT_TRUE(window) << value;
            EXPECT_EQ(vc::openBacking(*window, true), -1) << key << " " << value;
+           // macsim's own tools, raised, on that disk.
+           t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", identifier});
+           t.asRoot("diskutil", {"zeroDisk", identifier});
          }
        }},
       {"a symlinked logs folder for the NFS app",
