@@ -9,6 +9,7 @@
 #include <exception>
 #include <future>
 #include <memory>
+#include <thread>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/LibDiskWiper/RunningSystemGuard.h"
@@ -50,7 +51,9 @@ struct DiskWiper::Run {
 
 DiskWiper::DiskWiper() : DiskWiper(Services{}) {}
 
-DiskWiper::DiskWiper(Services services) : services_(std::move(services)) {}
+DiskWiper::DiskWiper(Services services) : services_(std::move(services)) {
+  if (services_.streamThreads == 0) services_.streamThreads = std::clamp(std::thread::hardware_concurrency(), 2u, 7u) - 1;
+}
 
 DiskWiper::~DiskWiper() = default;
 

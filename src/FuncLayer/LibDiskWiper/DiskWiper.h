@@ -56,7 +56,7 @@ class DiskWiper {
     Guard guard;          // empty: RunningSystemGuard over the disk tool
     KeySource keys;       // empty: WipeStream::RandomKey
     size_t chunkBytes = 4u << 20;
-    unsigned streamThreads = 3;
+    unsigned streamThreads = 0;  // 0: one less than the processors, at most 6
   };
 
   struct Progress {
@@ -104,6 +104,6 @@ class DiskWiper {
   void Report(Run& run, int pass, uint64_t unitsDone);
   Result Finish(Run& run, uint32_t code);
 
-  const Services services_;
+  Services services_;
   std::atomic<bool> stop_{false};
 };
