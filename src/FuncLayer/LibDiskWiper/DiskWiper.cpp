@@ -159,6 +159,7 @@ uint32_t DiskWiper::WritePass(Run& run, size_t index) {
   const size_t chunk = services_.chunkBytes;
   std::vector<uint8_t> current(chunk), next(chunk);
   auto lengthAt = [&](uint64_t offset) { return static_cast<size_t>(std::min<uint64_t>(chunk, run.bytes - offset)); };
+  if (stop_.load()) return kCancelled;  // a stop at a pass's end names that pass
   Report(run, static_cast<int>(index) + 1, before);
   Fill(run, index, 0, current.data(), lengthAt(0));
   for (uint64_t offset = 0; offset < run.bytes;) {
@@ -182,6 +183,7 @@ uint32_t DiskWiper::WritePass(Run& run, size_t index) {
 
 uint32_t DiskWiper::ZeroByDevice(Run& run, size_t index) {
   const uint64_t before = index * run.bytes;
+  if (stop_.load()) return kCancelled;
   Report(run, static_cast<int>(index) + 1, before);
   for (uint64_t offset = 0; offset < run.bytes;) {
     if (stop_.load()) return kCancelled;
@@ -204,6 +206,7 @@ uint32_t DiskWiper::Verify(Run& run) {
   const int pass = static_cast<int>(run.passes.size()) + 1;
   const size_t chunk = services_.chunkBytes;
   std::vector<uint8_t> expected(chunk), read(chunk);
+  if (stop_.load()) return kCancelled;
   Report(run, pass, before);
   for (uint64_t offset = 0; offset < run.bytes;) {
     if (stop_.load()) return kCancelled;

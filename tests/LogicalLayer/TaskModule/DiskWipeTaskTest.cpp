@@ -135,8 +135,7 @@ TEST_F(DiskWipeOnMacsim, AStopAtARandomMomentEndsWithOneReportNamingThePass) {
   std::lock_guard lock(m);
   ASSERT_EQ(finals.size(), 1u);
   EXPECT_EQ(finals[0].first, -static_cast<int64_t>(DiskWiper::kCancelled));
-  // The pass it was in, or the next one when the stop came at a pass's end.
-  EXPECT_TRUE(finals[0].second == passAtStop || finals[0].second == passAtStop + 1) << finals[0].second;
+  EXPECT_EQ(finals[0].second, passAtStop);
   module.RemoveTaskParameterById(id, "");
 }
 
