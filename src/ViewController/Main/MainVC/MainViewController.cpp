@@ -36,6 +36,7 @@
 #include "View/SideBarMaskView.h"
 #include "View/SystemCloseButton.h"
 #include "View/SystemControlButton.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
@@ -382,6 +383,26 @@ void MainViewController::diskChanged() {
   if (app_.environment().defaults->get(DefaultsKeys::isSelectedBottomList)) return;
   removeRightClickMenu();
   selectRow(selectedItem_ ? indexOfItem(*selectedItem_, dataModelArray_) : 1);
+  refreshChangedVolumeScreen();
+}
+
+void MainViewController::refreshChangedVolumeScreen() {
+  const int row = sideBarOutlineView_->selectedRow();
+  if (row < 0 || !currentContentVC_ || currentContentVC_->diskType() != DiskType::volume) return;
+  // Only the entrance page: a feature's steps keep their screen.
+  if (currentContentVC_->currentChild() != currentContentVC_->diskFunctionEntranceVC()) return;
+  const SidebarItem* node = nodeOfKey(sideBarOutlineView_->itemAtRow(row).data(vc::kit::ItemRole::Key).toString());
+  const RowModelPtr* r = node ? std::get_if<RowModelPtr>(node) : nullptr;
+  const std::shared_ptr<const UIVolumeEntry>& shown = currentContentVC_->volumeEntry();
+  if (!r || !*r || !shown) return;
+  // A volume whose file system or name changed under the page (a
+  // conversion, a format) gets a page over its new record.
+  if (shown->filesystemName == (*r)->volumeEntry->filesystemName && shown->volumeName == (*r)->volumeEntry->volumeName)
+    return;
+  auto* screen = new DiskFunctionContainerViewController((*r)->volumeEntry, DiskType::volume, diskFunctionEnvironment());
+  currentContentVC_ = screen;
+  showScreen(screen);
+  selectedItem_ = *node;
 }
 
 void MainViewController::reloadSidebarDiskData() { diskChanged(); }
@@ -563,6 +584,7 @@ DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
   env.defaults = app.defaults;
   env.storyboard = app.storyboard;
   env.taskModule = app_.taskModule();
+  env.diskList = app.diskList;
   AppDelegate* delegate = &app_;
   env.deviceModule = [delegate] { return delegate->deviceModule(); };
   return env;

@@ -99,6 +99,7 @@ class MainViewController : public vc::kit::View,
   // --- the disk list ----------------------------------------------------------
   void fetchedAllDisk();
   void diskChanged();
+  void refreshChangedVolumeScreen();
   void reloadSidebarDiskData();
   // The row of the item's device in the fully expanded outline, matched by
   // name and identifier; 1 (the first disk) when it is not there.
