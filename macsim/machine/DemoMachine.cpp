@@ -74,6 +74,7 @@ void makeSystem(Machine& m, const MachineStore& store, Container& c) {
   system.used = 140 * MiB;
   system.mountPoint = "/";
   m.system.bootVolume = system.id;
+  ::mkdir((store.root() + "/Applications").c_str(), 0755);  // where installers install
   struct Extra {
     const char* name;
     const char* role;
