@@ -9,12 +9,12 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include "App/NotificationNames.h"
 #include "App/UserInfoKeys.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
-#include "Platform/MainThreadWatch.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/BitLockerKeyFileFindThread.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/RecoveryKeyText.h"
@@ -242,10 +242,7 @@ TEST(KeyFileSearch, FindsAKeyFileOnTheDemoMachinesStick) {
   vctest::MacsimMachine machine;
   DeviceModule::Services services;
   DeviceModule device(services);
-  const auto disks = [&] {
-    vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
-    return device.GetAllDiskInfoResume();
-  }();
+  const auto disks = std::async(std::launch::async, [&] { return device.GetAllDiskInfoResume(); }).get();
   std::string stick;
   for (const auto& d : disks)
     for (const auto& v : d.pArrVolume)
