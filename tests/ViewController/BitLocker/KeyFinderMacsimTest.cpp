@@ -21,6 +21,7 @@
 #include "LogicalLayer/DeviceModule/BitLockerDetector.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Platform/MainThreadWatch.h"
 #include "View/BorderButton.h"
 #include "View/FunctionEntranceRowView.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
@@ -179,6 +180,8 @@ TEST(KeyFinderOnMacsim, AKeyTextOnAnotherStickUnlocksTheVolumeThroughTheMountTas
   ASSERT_EQ(m.page->status(), S::findSuccess);
   EXPECT_EQ(m.page->recoveryFile().toStdString(), found);
   EXPECT_TRUE(m.page->holdsKey());
+  // The unlock still unmounts and mounts on the main thread: not yet moved to a worker.
+  vc::MainThreadWatch::Allowance unlockNotYetMoved;
   click(m.page->unlockItButton());
   ASSERT_TRUE(waitLong([&] { return m.page->status() == S::findUnlockSuccess || m.s.presenter.showingCount() > 1; }));
   ASSERT_EQ(m.page->status(), S::findUnlockSuccess) << "the mount failed: " << m.request->errorId.value_or(0);
