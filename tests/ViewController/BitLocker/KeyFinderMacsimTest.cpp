@@ -158,6 +158,9 @@ std::string unpackStartupKeyVolume(const TempDir& dir) {
 }
 
 TEST(KeyFinderOnMacsim, AKeyTextOnAnotherStickUnlocksTheVolumeThroughTheMountTask) {
+  // The served volume is still unmounted and mounted on the main thread, by
+  // the unlock or when the service stops with the test: not yet moved to a worker.
+  vc::MainThreadWatch::Allowance notYetMoved;
   if (!haveBitLockerBench()) GTEST_SKIP() << "benchmarks not built";
   Machine m;
   const std::string volume = m.dir / "volume.img";
@@ -180,8 +183,6 @@ TEST(KeyFinderOnMacsim, AKeyTextOnAnotherStickUnlocksTheVolumeThroughTheMountTas
   ASSERT_EQ(m.page->status(), S::findSuccess);
   EXPECT_EQ(m.page->recoveryFile().toStdString(), found);
   EXPECT_TRUE(m.page->holdsKey());
-  // The unlock still unmounts and mounts on the main thread: not yet moved to a worker.
-  vc::MainThreadWatch::Allowance unlockNotYetMoved;
   click(m.page->unlockItButton());
   ASSERT_TRUE(waitLong([&] { return m.page->status() == S::findUnlockSuccess || m.s.presenter.showingCount() > 1; }));
   ASSERT_EQ(m.page->status(), S::findUnlockSuccess) << "the mount failed: " << m.request->errorId.value_or(0);
