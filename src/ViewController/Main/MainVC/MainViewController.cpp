@@ -40,6 +40,7 @@
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Container/DiskWipperContainerViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
 #include "ViewController/Main/MainVC/FeatureScreen.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
@@ -677,6 +678,7 @@ void MainViewController::jumpToAnotherVC(const vc::Notification& notification) {
     case DiskFunctionEntranceType::cloneOS:
     case DiskFunctionEntranceType::cloneDisk: bottomButtonClicked(cloneButton_); break;
     case DiskFunctionEntranceType::speedTest: bottomButtonClicked(speedTestButton_); break;
+    case DiskFunctionEntranceType::diskWiper: showScreen(new DiskWipperContainerViewController(cloneScreenEnvironment())); break;
     case DiskFunctionEntranceType::resizeContainer:
       Application::openAppWithBundleIdentifier(QString::fromLatin1(AppConstants::diskUtilityBundleId));
       break;
