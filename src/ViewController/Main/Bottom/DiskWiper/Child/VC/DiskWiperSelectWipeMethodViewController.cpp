@@ -102,7 +102,12 @@ void DiskWiperSelectWipeMethodViewController::viewWillAppear() {
   cancelButton_->setCustomTitle(text("Cancel"));
   resizeEvent(nullptr);
   observe(NotificationName::diskWiperSendTarget, [this](const vc::Notification& n) {
-    if (const auto* c = n.get<WipeChoice>(UserInfoKey::wipeChoiceKey)) choice_ = *c;
+    const auto* c = n.get<WipeChoice>(UserInfoKey::wipeChoiceKey);
+    if (!c) return;
+    // The target only: the method stays the one chosen here.
+    choice_.type = c->type;
+    choice_.disk = c->disk;
+    choice_.volume = c->volume;
   });
   getWiperMethodList();
 }

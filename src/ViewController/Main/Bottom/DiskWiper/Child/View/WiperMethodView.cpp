@@ -35,7 +35,6 @@ WiperMethodView::WiperMethodView(QWidget* parent)
   CloneLook::styleLabel(desc_, sfProFont(13), grayColorHex);
   CloneLook::styleLabel(select_, sfProBoldFont(13), "#FFFFFF");
   select_->setAlignment(Qt::AlignCenter);
-  select_->setAutoFillBackground(true);
   select_->hide();
   for (QLabel* l : {name_, desc_, select_}) l->setAttribute(Qt::WA_TransparentForMouseEvents);
   setCursor(Qt::PointingHandCursor);
@@ -63,30 +62,49 @@ void WiperMethodView::setChosen(bool chosen) {
   update();
 }
 
+// The fixed parts fit kFixedWidth: 12 + icon + 6 before the name, 3 between
+// the texts, the parentheses, and 8 after.
 void WiperMethodView::resizeEvent(QResizeEvent*) {
-  icon_->setGeometry(14, (height() - kIconSide) / 2, kIconSide, kIconSide);
-  const int nameWidth = name_->fontMetrics().horizontalAdvance(name_->text()) + 2;
-  name_->setGeometry(14 + kIconSide + 8, 0, nameWidth, height());
-  desc_->setGeometry(name_->geometry().right() + 4, 0, std::max(0, width() - name_->geometry().right() - 16), height());
+  icon_->setGeometry(12, (height() - kIconSide) / 2, kIconSide, kIconSide);
+  const int nameWidth = name_->fontMetrics().horizontalAdvance(name_->text()) + 1;
+  name_->setGeometry(12 + kIconSide + 6, 0, nameWidth, height());
+  const int descLeft = name_->geometry().right() + 4;
+  desc_->setGeometry(descLeft, 0, std::max(0, width() - descLeft), height());
   select_->setGeometry(rect());
 }
 
 void WiperMethodView::draw(QPainter& painter) {
-  if (!chosen_) return;
   painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF pill = QRectF(rect()).adjusted(1, 1, -1, -1);
+  const double radius = kHeight / 2.0 - 1;
+  if (overlay_.isValid()) {
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(overlay_);
+    painter.drawRoundedRect(pill, radius, radius);
+    return;
+  }
+  if (!chosen_) return;
   painter.setPen(QPen(CloneLook::hex(normalBlueBgHex), 2));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kHeight / 2.0 - 1, kHeight / 2.0 - 1);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRoundedRect(pill, radius, radius);
 }
 
+// The overlay is painted as a pill over the tile's own ground; its label
+// alone stays on top.
 void WiperMethodView::showOverlay(const char* colorHex) {
-  QPalette p = select_->palette();
-  p.setColor(QPalette::Window, CloneLook::hex(colorHex));
-  select_->setPalette(p);
+  overlay_ = CloneLook::hex(colorHex);
+  for (QWidget* w : std::initializer_list<QWidget*>{icon_, name_, desc_}) w->hide();
   select_->show();
   select_->raise();
+  update();
 }
 
-void WiperMethodView::resetHoverState() { select_->hide(); }
+void WiperMethodView::resetHoverState() {
+  overlay_ = QColor();
+  select_->hide();
+  for (QWidget* w : std::initializer_list<QWidget*>{icon_, name_, desc_}) w->show();
+  update();
+}
 
 void WiperMethodView::enterEvent(QEnterEvent*) {
   if (WiperMethodView* shown = hovered().data()) shown->resetHoverState();

@@ -8,6 +8,7 @@
 // Threads: main thread only.
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 
 #include <optional>
@@ -72,4 +73,5 @@ class WiperMethodView : public vc::kit::View {
   std::optional<DiskWiperMethodModel> model_;
   WiperMethodViewDelegate* delegate_ = nullptr;
   bool chosen_ = false;
+  QColor overlay_;  // invalid: no overlay
 };
