@@ -24,6 +24,7 @@
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskViewController.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Container/DiskWipperContainerViewController.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
@@ -270,6 +271,15 @@ TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThr
   ASSERT_TRUE(clone->cloneDiskVC()->leftDiskEntry().has_value());
   EXPECT_EQ(clone->cloneDiskVC()->leftDiskEntry()->diskIdentifier, stick.diskIdentifier);
   EXPECT_TRUE(clone->cloneDiskVC()->sourcesEnable());
+
+  // The entrance's wiper row opens the wiper on its first step.
+  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
+              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskWiper")}});
+  QApplication::processEvents();
+  auto* wiper = main->rightContainerView()->findChild<DiskWipperContainerViewController*>();
+  ASSERT_NE(wiper, nullptr);
+  EXPECT_TRUE(wiper->isVisible());
+  EXPECT_EQ(wiper->currentViewControllerIndex(), 0);
 
   // Selecting a device turns every button off again.
   click(main, row(main, "STICK"));
