@@ -1,7 +1,6 @@
 #include "App/AppDelegate.h"
 
 #include <QCoreApplication>
-#include <QLayout>
 #include <QScreen>
 
 #include <sys/stat.h>
@@ -16,6 +15,7 @@
 #include "App/StatusItem.h"
 #include "App/TrayStatusBar.h"
 #include "App/WindowManager.h"
+#include "View/MainWindow.h"
 #include "FuncLayer/Config/Config.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
@@ -127,7 +127,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (!checkRunOneInstance()) return;
   QWidget* main = mainWindowController();
   WindowManager::shared().setMainWindow(main);
-  if (main && main->layout() && menu_->menuBar()) main->layout()->setMenuBar(menu_->menuBar());
+  if (auto* window = qobject_cast<MainWindow*>(main)) window->setMenuBar(menu_->menuBar());
   showWindow(main);
   setStatusbar(env_.defaults->get(DefaultsKeys::showMenuBarIcon));
   initLanguageMenuItemState();

@@ -1,6 +1,9 @@
 #include "View/MainWindow.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -39,6 +42,21 @@ void MainWindow::setContentView(QWidget* view) {
   if (titleBar_) titleBar_->raise();
 }
 
+void MainWindow::setMenuBar(QMenuBar* bar) {
+  if (menuBar_ == bar) return;
+  if (menuBar_ && menuBar_->parent() == this) menuBar_->setParent(nullptr);
+  menuBar_ = bar;
+  if (!bar) return;
+  bar->setParent(this);
+  bar->show();
+  layoutTitleBarButtons();
+}
+
+void MainWindow::setMenuBarOrigin(QPoint origin) {
+  menuBarOrigin_ = origin;
+  layoutTitleBarButtons();
+}
+
 SystemControlButton* MainWindow::standardWindowButton(ButtonKind kind) const { return buttons_[std::size_t(kind)]; }
 
 QPoint MainWindow::buttonOrigin(ButtonKind kind) { return {kButtonInset + int(kind) * kButtonStep, kButtonInset}; }
@@ -61,6 +79,11 @@ void MainWindow::layoutTitleBarButtons() {
   titleBar_->setGeometry(0, 0, width(), kTitleBarHeight);
   titleBar_->raise();
   if (content_) content_->setGeometry(rect());
+  if (menuBar_) {
+    const int height = std::min(menuBar_->sizeHint().height(), kTitleBarHeight - menuBarOrigin_.y());
+    menuBar_->setGeometry(QRect(menuBarOrigin_, QSize(menuBar_->sizeHint().width(), height)));
+    menuBar_->raise();
+  }
   QRegion shown;
   for (int i = 0; i < 3; ++i) {
     SystemControlButton* b = buttons_[std::size_t(i)];
