@@ -1,7 +1,7 @@
 // The application shell: the main window as the start-up leaves it on
 // macsim's demo machine (made for this run beside the gallery's settings),
 // with the real device model's first read, in English and in French.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -13,6 +13,8 @@
 #include "App/InterfaceLanguage.h"
 #include "App/RecordingStatusBar.h"
 #include "App/ShellDialogs.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Alert/SheetViewController.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-enum class Pose { started, volume, menu, tasking };
+enum class Pose { started, volume, menu, tasking, sheet };
 
 void settle() {
   for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
@@ -78,7 +80,14 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
   MainViewController* view = main->contentViewController();
   SideBarOutlineView* outline = view->sideBarOutlineView();
   const int windata = rowTitled(outline, QStringLiteral("WINDATA"));
-  if (pose == Pose::volume && windata >= 0) outline->selectRow(windata, false);
+  if ((pose == Pose::volume || pose == Pose::sheet) && windata >= 0) outline->selectRow(windata, false);
+  if (pose == Pose::sheet) {
+    settle();
+    for (const HeaderModelPtr& disk : view->dataModelArray())
+      for (const RowModelPtr& row : disk->children)
+        if (row->rowName == QStringLiteral("WINDATA"))
+          view->clickedSideBarMenuView(nullptr, row, SideBarRightClickMenuActionType::format);
+  }
   if (pose == Pose::tasking) center.post("sideBarAddMaskView");
   if (pose == Pose::menu) {
     const int stick = rowTitled(outline, QStringLiteral("STICK"));
@@ -88,13 +97,18 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
   }
   settle();
   QImage shot = main->grab().toImage();
-  SideBarRightClickMenu* menu = view->sideBarRightClickMenu();
-  if (pose == Pose::menu && menu->isVisible()) {
-    QPainter p(&shot);
-    p.drawImage(main->mapFromGlobal(menu->pos()), menu->grab().toImage());
-    p.end();
-    menu->hide();
+  // The windows over the main window - the menu panel, a sheet - where a
+  // person sees them.
+  QPainter p(&shot);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == main || !top->isVisible() || !main->geometry().intersects(top->geometry())) continue;
+    p.drawImage(main->mapFromGlobal(top->geometry().topLeft()), top->grab().toImage());
   }
+  p.end();
+  view->sideBarRightClickMenu()->hide();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* sheet = qobject_cast<SheetViewController*>(top)) SheetPresenter::shared().dismiss(sheet);
+  settle();
   return shot;
 }
 
@@ -105,6 +119,7 @@ GalleryRegistration shell([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("main/MainWindow/volumeSelected"), [] { return startedMainWindow(-1, Pose::volume); });
   r.addImage(QStringLiteral("main/MainWindow/rightClickMenu"), [] { return startedMainWindow(-1, Pose::menu); });
   r.addImage(QStringLiteral("main/MainWindow/sidebarCovered"), [] { return startedMainWindow(-1, Pose::tasking); });
+  r.addImage(QStringLiteral("main/MainWindow/formatSheetUp"), [] { return startedMainWindow(-1, Pose::sheet); });
 });
 
 }  // namespace

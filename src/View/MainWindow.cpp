@@ -40,6 +40,7 @@ void MainWindow::setContentView(QWidget* view) {
   view->setGeometry(rect());
   view->show();
   if (titleBar_) titleBar_->raise();
+  if (menuBar_) menuBar_->raise();
 }
 
 void MainWindow::setMenuBar(QMenuBar* bar) {
@@ -48,6 +49,7 @@ void MainWindow::setMenuBar(QMenuBar* bar) {
   menuBar_ = bar;
   if (!bar) return;
   bar->setParent(this);
+  bar->raise();
   bar->show();
   layoutTitleBarButtons();
 }
@@ -82,7 +84,6 @@ void MainWindow::layoutTitleBarButtons() {
   if (menuBar_) {
     const int height = std::min(menuBar_->sizeHint().height(), kTitleBarHeight - menuBarOrigin_.y());
     menuBar_->setGeometry(QRect(menuBarOrigin_, QSize(menuBar_->sizeHint().width(), height)));
-    menuBar_->raise();
   }
   QRegion shown;
   for (int i = 0; i < 3; ++i) {
