@@ -166,10 +166,30 @@ TEST_F(MainWindowOnDemo, ARightPressOpensTheMenuPanelWithoutChangingTheSelection
 
   // Choosing "Rename" reports it and closes the panel; the next showing
   // starts with nothing chosen.
+  // Its row is marked while it is open; its corners are the window's shape.
+  SideBarOutlineView* outline = main->sideBarOutlineView();
+  const QModelIndex stick = outline->itemAtRow(row(main, "STICK"));
+  EXPECT_EQ(SidebarRows::menuRow(*outline), stick.data(vc::kit::ItemRole::Key).toString());
+  const QRect ring = SidebarRows::volumeContainerRect(outline->visualRect(stick)).adjusted(0, 2, 0, -2);
+  const QImage sidebar = outline->viewport()->grab().toImage();
+  EXPECT_EQ(QColor(sidebar.pixel(ring.left() + 1, ring.center().y())), QColor("#057AFF"));
+  EXPECT_FALSE(menu->mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(menu->mask().contains(QPoint(8, 0)));
+  EXPECT_TRUE(menu->mask().contains(QPoint(80, 60)));
+
+  // A row shows the pressed colour while the button is down on it and is
+  // chosen when it comes up.
   reports.take();
   QxzTableView* table = menu->sideBarRightClickMenuView()->tableView();
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 0)).center());
+  const QRect renameRow = table->visualRect(table->model()->index(2, 0));
+  QTest::mousePress(table->viewport(), Qt::LeftButton, {}, renameRow.center());
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->sideBarRightClickMenuView()->pressedRow(), 2);
+  EXPECT_EQ(QColor(table->viewport()->grab().toImage().pixel(renameRow.right() - 12, renameRow.center().y())), QColor("#046EE5"));
+  EXPECT_TRUE(reports.take().empty());
+  QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, renameRow.center());
   EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(SidebarRows::menuRow(*outline).isEmpty());
   const auto sent = reports.take();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].activity, "Click_ContextMenu");

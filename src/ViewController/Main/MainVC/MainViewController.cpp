@@ -156,6 +156,7 @@ MainViewController::MainViewController(AppDelegate& app, QWidget* parent)
       NotificationName::leftMouseClickedMeunButtonInCell,
       [this](const vc::Notification& n) { hop([this, n] { leftMouseClickedMeunButtonInCell(n); }); }));
   observers_.push_back(SidebarRows::watchMenuButtons(*sideBarOutlineView_));
+  sideBarRightClickMenu_->installEventFilter(this);
 }
 
 MainViewController::~MainViewController() {
@@ -730,6 +731,8 @@ void MainViewController::showMenu(QPointF screenPoint, int rowViewIndex) {
   sideBarRightClickMenu_->hide();
   sideBarRightClickMenu_->sideBarRightClickMenuView()->delegate = this;
   sideBarRightClickMenu_->show(screenPoint.toPoint(), std::move(items));
+  if (sideBarRightClickMenu_->isVisible())
+    SidebarRows::setMenuRow(*sideBarOutlineView_, index.data(vc::kit::ItemRole::Key).toString());
 }
 
 void MainViewController::clickedSideBarMenuView(SideBarRightClickMenuView*, const SidebarItem& diskItem,
@@ -767,6 +770,9 @@ void MainViewController::mousePressEvent(QMouseEvent* event) {
 }
 
 bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The row stays marked exactly while its menu is open.
+  if (watched == sideBarRightClickMenu_.get() && event->type() == QEvent::Hide)
+    SidebarRows::setMenuRow(*sideBarOutlineView_, QString());
   if (watched == window() && event->type() == QEvent::WindowDeactivate) {
     // The main window resigned key: the menu closes, unless the menu panel
     // itself took the activation (a window manager may hand it over).
