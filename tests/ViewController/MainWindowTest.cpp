@@ -15,6 +15,8 @@
 #include "Kit/ItemTreeModel.h"
 #include "View/AbilityButton.h"
 #include "View/QxzTableView.h"
+#include "View/SideBarScrollView.h"
+#include "View/TransparentScroller.h"
 #include "View/SystemControlButton.h"
 #include "App/NotificationNames.h"
 #include "App/UserInfoKeys.h"
@@ -214,6 +216,36 @@ TEST_F(MainWindowOnDemo, ARightPressOpensTheMenuPanelWithoutChangingTheSelection
   EXPECT_FALSE(menu->isVisible());
   center.post("sideBarRemoveMaskView");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isMaskViewAdded(); }, 2000));
+}
+
+TEST_F(MainWindowOnDemo, AFullSidebarScrollsWithItsOwnScrollerBesideTheRows) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  SideBarOutlineView* outline = main->sideBarOutlineView();
+  auto* scroller = qobject_cast<TransparentScroller*>(outline->verticalScroller());
+  ASSERT_TRUE(scroller);
+  EXPECT_FALSE(outline->verticalScrollBar()->isVisible());  // the platform's bar never shows
+  EXPECT_FALSE(scroller->isVisible());                      // the demo's rows fit
+  EXPECT_EQ(outline->viewport()->width(), outline->width());
+
+  for (const char* name : {"Archive Disk", "Camera Card", "Backup Drive"})
+    machine.attach(machine.makeImage(name, 64ull << 20), true, name);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Backup Drive") >= 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->isVisible(); }, 2000));
+  EXPECT_FALSE(outline->verticalScrollBar()->isVisible());
+  EXPECT_EQ(scroller->width(), SideBarScrollView::kVerticalScrollerWidth);
+  EXPECT_EQ(scroller->geometry().right(), outline->contentsRect().right());
+  // The rows end where the scroller begins.
+  EXPECT_EQ(outline->viewport()->mapTo(outline, outline->visualRect(outline->itemAtRow(1)).topRight()).x() + 1,
+            scroller->geometry().left());
+
+  // Both ways: the scroller moves the rows, and the rows move the scroller.
+  scroller->setValue(scroller->maximum());
+  EXPECT_EQ(outline->verticalScrollBar()->value(), outline->verticalScrollBar()->maximum());
+  const int last = outline->numberOfRows() - 1;
+  EXPECT_LE(outline->visualRect(outline->itemAtRow(last)).bottom(), outline->viewport()->height());
+  outline->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(scroller->value(), 0);
 }
 
 TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {

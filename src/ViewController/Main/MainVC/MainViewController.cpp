@@ -34,6 +34,8 @@
 #include "Platform/Dispatch.h"
 #include "View/AbilityButton.h"
 #include "View/SideBarMaskView.h"
+#include "View/SideBarScrollView.h"
+#include "View/TransparentScroller.h"
 #include "View/SystemCloseButton.h"
 #include "View/SystemControlButton.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
@@ -195,6 +197,8 @@ void MainViewController::buildLeftColumn() {
   sideBarOutlineView_->setFocusPolicy(Qt::NoFocus);
   sideBarOutlineView_->setMouseTracking(true);
   sideBarOutlineView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The sidebar's scroller: 10 points, no track, over nothing (rows end left of it).
+  sideBarOutlineView_->setVerticalScroller(new TransparentScroller, SideBarScrollView::kVerticalScrollerWidth);
   sideBarOutlineView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   sideBarOutlineView_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
   sideBarOutlineView_->viewport()->setAutoFillBackground(false);

@@ -153,8 +153,8 @@ vc::ObserverToken watchMenuButtons(SideBarOutlineView& outline) {
         const QModelIndex index = view->itemAtRow(hit);
         const int kind = index.data(vc::kit::ItemRole::Kind).toInt();
         if (kind != header && kind != volume) return;
-        const QRect rowRect(0, view->visualRect(index).top(), view->viewport()->width(),
-                            view->visualRect(index).height());
+        // As painted: the row ends left of the scroller when one shows.
+        const QRect rowRect = view->visualRect(index);
         if (!menuButtonRect(rowRect, kind).contains(local)) return;
         vc::NotificationCenter::defaultCenter().post(NotificationName::leftMouseClickedMeunButtonInCell,
                                                      {{UserInfoKey::rowViewIndexKey, *row},
