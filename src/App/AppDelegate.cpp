@@ -10,6 +10,7 @@
 #include "App/Defaults.h"
 #include "App/ExitRoad.h"
 #include "App/ListHolders.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/Model/OSListDataFetcher.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 #include "App/NotificationNames.h"
 #include "App/StatusItem.h"
@@ -61,7 +62,7 @@ AppEnvironment resolved(AppEnvironment e) {
   if (!e.coreService) e.coreService = &TwkCoreService::sharedInstance();
   if (!e.nfsService) e.nfsService = [] { return TwkNfsService::sharedInstance(); };
   if (!e.diskList) e.diskList = std::make_shared<SidebarDataFetcher>(*e.center, *e.defaults);
-  if (!e.installerList) e.installerList = std::make_shared<PlainInstallerListHolder>(*e.center);
+  if (!e.installerList) e.installerList = std::make_shared<OSListDataFetcher>(*e.center);
   if (!e.statusBar) e.statusBar = std::make_shared<TrayStatusBar>();
   if (!e.storyboard) e.storyboard = &vc::kit::Storyboard::main();
   if (!e.dialogs) e.dialogs = &ShellDialogs::shared();

@@ -55,7 +55,7 @@ struct AppEnvironment {
   std::function<void(std::shared_ptr<DeviceModule>)> handDeviceModuleToNtfs;
 
   std::shared_ptr<DiskListHolder> diskList;            // a SidebarDataFetcher
-  std::shared_ptr<InstallerListHolder> installerList;  // a PlainInstallerListHolder
+  std::shared_ptr<InstallerListHolder> installerList;  // an OSListDataFetcher
   std::shared_ptr<StatusBar> statusBar;                // a TrayStatusBar
   const vc::kit::Storyboard* storyboard = nullptr;     // Storyboard::main()
   ShellDialogs* dialogs = nullptr;                     // ShellDialogs::shared()

@@ -32,14 +32,3 @@ void PlainDiskListHolder::updateSidebarData(const std::optional<DiskList>& list)
   list_ = externalFirst(*list);
   if (!defaults_.get(DefaultsKeys::isTasking)) center_.post(NotificationName::diskChanged);
 }
-
-PlainInstallerListHolder::PlainInstallerListHolder(vc::NotificationCenter& center) : center_(center) {}
-
-void PlainInstallerListHolder::addOSEntryDataArray(const std::optional<ProductList>& list) {
-  if (!list) {
-    ConsoleLog::info(QStringLiteral("osEntryArray is empty"));
-    return;
-  }
-  list_ = *list;
-  center_.post(NotificationName::fetchedAllOnlineOS);
-}

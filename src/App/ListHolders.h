@@ -1,8 +1,8 @@
 // ListHolders: where the application shell hands the lists it reads - the
 // disks (first read and every device change) and the online macOS
 // installers - for the screens to show. The sidebar and the installer
-// maker's version list provide their own holders; until a screen supplies
-// one, the shell keeps the lists in the plain holders below.
+// maker's version list provide the holders (SidebarDataFetcher,
+// OSListDataFetcher); the plain disk holder below serves where no sidebar is.
 //
 // Threads: the shell calls the holders on the main thread only.
 #pragma once
@@ -57,16 +57,4 @@ class PlainDiskListHolder : public DiskListHolder {
   vc::NotificationCenter& center_;
   Defaults& defaults_;
   DiskList list_;
-};
-
-// The plain installer holder: keeps the list and posts "fetchedAllOnlineOS".
-class PlainInstallerListHolder : public InstallerListHolder {
- public:
-  explicit PlainInstallerListHolder(vc::NotificationCenter& center);
-  void addOSEntryDataArray(const std::optional<ProductList>& list) override;
-  ProductList latestList() const override { return list_; }
-
- private:
-  vc::NotificationCenter& center_;
-  ProductList list_;
 };

@@ -33,6 +33,8 @@ inline constexpr char fat2ExFatFailedReasonKey[] = "fat2ExFatFailedReasonKey";
 inline constexpr char bitlockerNFSMoutResult[] = "bitlockerNFSMoutResult";
 inline constexpr char bitlockerFindResultRecoveryKey[] = "bitlockerFindResultRecoveryKey";
 inline constexpr char bitlockerFindResultRecoveryFile[] = "bitlockerFindResultRecoveryFile";
+// The serial of the key-file search that sent a "bitLockerFindResult".
+inline constexpr char bitlockerFindResultSearch[] = "bitlockerFindResultSearch";
 inline constexpr char rowViewIndexKey[] = "rowViewIndexKey";
 inline constexpr char screenPointKey[] = "screenPointKey";
 // Declared; no screen writes or reads them.

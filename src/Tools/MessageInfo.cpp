@@ -85,6 +85,8 @@ QString MessageInfo::getOSInstallerErrorInfoDetailMessage(int64_t errInfo) {
       {0x01050008, "User canceled"},
       {0x01050009, "Failed to download macOS online probably because the network is offline"},
       {0x0105000A, "Unmount nfs failed, because nfs is running on the target disk and the disk is busy"},
+      {0x0105000B, "The target disk must be an external disk"},
+      {0x0105000C, "The target disk cannot be a currently working system disk"},
   });
 }
 
@@ -108,6 +110,8 @@ QString MessageInfo::getFat2ExFatErrorInfoDetailMessage(int64_t errInfo) {
       {0x01010011, "Unsupported partition map"},
       {0x01010012, "File system check error"},
       {0x01010013, "Please try again after disabling the write capability of NTFS volume [xxx] on disk"},
+      {0x01010014, "The conversion is done, but the volume could not be mounted again. Please mount it again to use it."},
+      {0x01010015, "The volume is ExFAT now, but its partition type could not be changed and still says FAT32."},
   });
 }
 

@@ -1,12 +1,8 @@
 #include "DiskOperations/LibExFAT/Logger.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <ctime>
-#include <iostream>
 
 #include "Platform/Paths.h"
 
@@ -17,27 +13,23 @@ Logger& Logger::getInstance() {
 
 Logger::Logger() {
   const std::string folder = createLogDir();
-  fileName_ = folder.empty() ? "Exfat.log" : folder + "/Exfat.log";
+  // Without a folder of its own the log is dropped, never written wherever
+  // the process happens to run.
+  if (folder.empty()) return;
+  fileName_ = folder + "/Exfat.log";
   file_.open(fileName_, std::ios::app);
-  if (!file_.is_open()) std::cerr << "Failed to open log file: \"" << fileName_ << "\"" << std::endl;
 }
 
 std::string Logger::createLogDir() {
-  std::string home = vc::Paths::consoleUserHome();
-  if (home.empty()) {
-    if (const passwd* entry = getpwuid(getuid())) home = entry->pw_dir;
-  }
-  const std::string folder = home + "/log";
+  const std::string home = vc::Paths::consoleUserHome();
   struct stat info {};
-  if (stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::cout << "Directory already exists: \"" << folder << "\"" << std::endl;
-    return folder;
+  // ~/log only inside a home that exists: a missing home is not made here.
+  if (stat(home.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    const std::string folder = home + "/log";
+    if (vc::Paths::makeFolders(folder)) return folder;
   }
-  if (mkdir(folder.c_str(), 0755) == 0) {
-    std::cout << "Directory created: \"" << folder << "\"" << std::endl;
-    return folder;
-  }
-  std::cerr << "Failed to create directory: \"" << folder << "\"" << std::endl;
+  const std::string fallback = vc::Paths::logsFolder();
+  if (!fallback.empty() && vc::Paths::makeFolders(fallback)) return fallback;
   return {};
 }
 

@@ -1,5 +1,7 @@
 // Logger: the converter's own log, "Exfat.log" in the folder "log" of the
-// user's home, appended to and flushed line by line.
+// user's home, appended to and flushed line by line. When that folder cannot
+// be made (no such home) the log goes to the application's log folder; it
+// never lands in the current folder and nothing is printed.
 //
 // A line reads "<local time> [LEVEL] function:line - " and the values
 // written one after the other. Lines below the level (INFO at start) are
@@ -27,6 +29,7 @@ class Logger {
     write(function, line, level, text.str());
   }
 
+  // The folder the log goes into, made when missing; empty when none can be.
   static std::string createLogDir();
   static std::string getCurrentTime();
   static const char* getLevelString(LogLevel level);

@@ -40,4 +40,7 @@ class MacOsProductEntry {
   std::vector<std::string> nonSupportedModels;
   std::optional<std::vector<std::shared_ptr<PackageEntry>>> componentsArray;
   std::optional<std::string> distributeUrl;
+  // Where the catalog that listed the product came from: a file the catalog
+  // gives no digest for is trusted only when this is https.
+  std::optional<std::string> catalogUrl;
 };

@@ -154,10 +154,33 @@ TEST(CatalogListing, EveryListingEnds) {
       {server.url("/absent"), -404},
       {server.url("/not-a-plist"), CatalogListing::kUnreadableCatalog},
       {server.url("/empty"), OsInstallerCodes::kSuccess},  // nothing to ask for: an empty list
+      // Plain http away from this computer is never asked (192.0.2.0/24 answers nobody).
+      {std::string("http://192.0.2.7/catalog"), InstallerHttp::kRefusedAddress},
+      {std::string("ftp://127.0.0.1/catalog"), InstallerHttp::kRefusedAddress},
   };
   for (const Case& c : cases) {
     auto out = list(c.address);
     ASSERT_EQ(out->results.size(), 1u) << c.address.value_or("(none)");
     EXPECT_EQ(out->results[0].first, c.code) << c.address.value_or("(none)");
   }
+}
+
+TEST(CatalogListing, PlainHttpIsFetchedOnlyFromThisComputer) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://catalog.example.com/index.sucatalog", true},
+      {"http://127.0.0.1:8080/catalog", true},
+      {"http://127.9.9.9/catalog", true},
+      {"http://localhost/catalog", true},
+      {"http://[::1]:80/catalog", true},
+      {"http://catalog.example.com/index.sucatalog", false},
+      {"http://127.0.0.1.example.com/catalog", false},
+      {"http://10.0.0.1/catalog", false},
+      {"file:///etc/passwd", false},
+      {"not an address", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InstallerHttp::refusal(c.url).empty(), c.allowed) << c.url;
+  EXPECT_NE(InstallerHttp::refusal("http://10.0.0.1/catalog").find("plain http"), std::string::npos);
 }

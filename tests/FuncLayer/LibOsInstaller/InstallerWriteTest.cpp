@@ -14,6 +14,7 @@
 #include "support/CatalogServer.h"
 #include "FuncLayer/LibOsInstaller/BurOSUdiskOp.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
+#include "FuncLayer/LibOsInstaller/OsInstallerCore/FileDigest.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/OsInstallerCodes.h"
 #include "support/InstallerFixtures.h"
 #include "Platform/Paths.h"
@@ -27,6 +28,30 @@ using vctest::CatalogServer;
 using vctest::MacsimMachine;
 
 namespace {
+
+// An installer stopped half-way: it has begun its application, and another
+// application without a bundle identifier appeared meanwhile.
+class HalfInstaller : public vc::PrivilegedLauncher {
+ public:
+  explicit HalfInstaller(std::string applications) : applications_(std::move(applications)) {}
+  vc::ProcessResult run(const vc::ProcessSpec& spec) override {
+    const fs::path app = fs::path(applications_) / "Install macOS Test.app" / "Contents";
+    fs::create_directories(app);
+    vctest::writeFile((app / "Info.plist").string(),
+                      "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>com.apple.InstallAssistant.Test"
+                      "</string></dict></plist>");
+    fs::create_directories(fs::path(applications_) / "Unrelated.app" / "Contents");
+    begun = true;
+    while (spec.cancel && !spec.cancel->load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    vc::ProcessResult result;
+    result.started = result.cancelled = true;
+    return result;
+  }
+  std::atomic<bool> begun{false};
+
+ private:
+  std::string applications_;
+};
 
 // Runs the privileged tools directly: the test is their administrator.
 class DirectLauncher : public vc::PrivilegedLauncher {
@@ -246,7 +271,8 @@ TEST_F(InstallerWrite, CatalogNamesThatWouldLeaveTheDownloadFolderAreRefused) {
 
 TEST_F(InstallerWrite, AStopAtEachStageEndsOnceAndLeavesNothingClaimedFinished) {
   enum Stage { Download, AfterInstall, AfterErase, CreateMedia };
-  for (Stage stage : {Download, AfterInstall, AfterErase, CreateMedia}) {
+  // The download stage last: its resumed creation writes the stick.
+  for (Stage stage : {AfterInstall, AfterErase, CreateMedia, Download}) {
     SCOPED_TRACE(stage);
     machine_.clearCalls();
     CatalogServer server;
@@ -278,9 +304,100 @@ TEST_F(InstallerWrite, AStopAtEachStageEndsOnceAndLeavesNothingClaimedFinished) 
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(values.finals(), 1);
     ::unsetenv("MACSIM_CREATEINSTALLMEDIA_STEP_MS");
-    EXPECT_TRUE(fs::is_empty(downloads_.path()));
     EXPECT_FALSE(fs::exists(app));
     EXPECT_NE(volumeName(), "Install macOS Test");
     EXPECT_EQ(erased(), stage == AfterErase || stage == CreateMedia);
+    if (stage != Download) {
+      EXPECT_TRUE(fs::is_empty(downloads_.path()));
+      continue;
+    }
+    // A cancelled download stays to be resumed, and the next creation does.
+    const fs::path part = fs::path(downloads_.path()) / "macOS Test_11.7.10_20G1427" / "InstallAssistant.pkg.part";
+    ASSERT_TRUE(fs::exists(part));
+    const auto kept = fs::file_size(part);
+    EXPECT_GT(kept, 0u);
+    server.put("/pkg/InstallAssistant.pkg", {pkg_});
+    Values again;
+    auto resumed = online(again);
+    resumed->startBurUdiskInstallerFromSu(p, "/dev/" + disk_);
+    EXPECT_EQ(again.waitFinal(), std::make_pair(100, uint32_t(kStepCreate)));
+    EXPECT_EQ(server.requests().back(), "GET /pkg/InstallAssistant.pkg bytes=" + std::to_string(kept) + "-");
+    EXPECT_EQ(volumeName(), "Install macOS Test");
+    EXPECT_TRUE(fs::is_empty(downloads_.path()));
   }
+}
+
+TEST_F(InstallerWrite, DownloadsNothingVouchesForAreRefusedBeforeAnyErase) {
+  CatalogServer server;
+  const auto stickBefore = FileDigest::hexOf(image_, 40);
+  auto component = std::make_shared<PackageEntry>();
+  component->url = server.url("/pkg/InstallAssistant.pkg");
+  component->size = static_cast<int64_t>(pkg_.size());
+  component->digest = vctest::sha1Of(pkg_);
+  struct Case {
+    const char* what;
+    std::function<void(MacOsProductEntry&)> change;
+  } cases[] = {
+      {"no digest, the catalog over plain http",
+       [&](MacOsProductEntry& p) { p.digestMd5.reset(), p.catalogUrl = server.url("/catalog"); }},
+      {"no digest, the package over plain http",
+       [&](MacOsProductEntry& p) { p.digestMd5.reset(), p.catalogUrl = "https://catalog.example.com/index"; }},
+      {"plain http away from this computer",
+       [&](MacOsProductEntry& p) { p.downloadUrl = "http://192.0.2.7/pkg/InstallAssistant.pkg"; }},
+      {"a 10.x distribution file from a plain http catalog",
+       [&](MacOsProductEntry& p) {
+         p.osVersion = "10.15.7";
+         p.distributeUrl = server.url("/a.dist");
+         p.componentsArray = std::vector<std::shared_ptr<PackageEntry>>{component};
+         p.catalogUrl = server.url("/catalog");
+       }},
+  };
+  for (const Case& c : cases) {
+    auto p = product(server, vctest::sha1Of(pkg_));
+    c.change(*p);
+    Values values;
+    auto op = online(values);
+    op->startBurUdiskInstallerFromSu(p, "/dev/" + disk_);
+    EXPECT_EQ(values.waitFinal(), std::make_pair(failureValue(kDownloadFailed), uint32_t(kStepDownload))) << c.what;
+  }
+  EXPECT_TRUE(server.requests().empty());
+  EXPECT_FALSE(erased());
+  EXPECT_EQ(FileDigest::hexOf(image_, 40), stickBefore);
+}
+
+TEST_F(InstallerWrite, AStopDuringThePackageInstallDeletesOnlyTheInstallersApplication) {
+  HalfInstaller half(machine_.path("Applications"));
+  env_.downloader.writer.launcher = &half;
+  Values values;
+  auto op = offline(values);
+  ASSERT_TRUE(op->startBurUdiskInstallerFromLocal(pkgPath_, "/dev/" + disk_));
+  for (int i = 0; i < 2000 && !half.begun; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(half.begun);
+  op->stopUdiskBurTask();
+  EXPECT_EQ(values.waitFinal(), std::make_pair(failureValue(kUserCancel), uint32_t(kStepCreate)));
+  EXPECT_FALSE(fs::exists(machine_.path("Applications/Install macOS Test.app")));
+  EXPECT_TRUE(fs::exists(machine_.path("Applications/Unrelated.app")));
+  EXPECT_FALSE(erased());
+}
+
+TEST_F(InstallerWrite, AnInstallerApplicationIsWrittenAsItIsAndKept) {
+  ASSERT_TRUE(machine_.run("installer", {"-pkg", pkgPath_, "-target", "/Applications"}).ok());
+  const std::string app = scratch_ / "Install macOS Test.app";
+  fs::rename(machine_.path("Applications/Install macOS Test.app"), app);
+  machine_.clearCalls();
+  const std::string notInstaller = scratch_ / "Notes.app";
+  fs::create_directories(fs::path(notInstaller) / "Contents");
+  Values refused;
+  auto refusing = offline(refused);
+  ASSERT_TRUE(refusing->startBurUdiskInstallerFromLocal(notInstaller, "/dev/" + disk_));
+  EXPECT_EQ(refused.waitFinal(), std::make_pair(failureValue(kAppMissing), uint32_t(kStepCreate)));
+  EXPECT_FALSE(erased());
+  Values values;
+  auto op = offline(values);
+  ASSERT_TRUE(op->startBurUdiskInstallerFromLocal(app, "/dev/" + disk_));
+  EXPECT_EQ(values.waitFinal(), std::make_pair(100, uint32_t(kStepCreate)));
+  EXPECT_EQ(payloadOnStick().size(), 200000u);
+  EXPECT_EQ(volumeName(), "Install macOS Test");
+  EXPECT_TRUE(fs::exists(fs::path(app) / "Contents" / "Info.plist"));
+  for (const auto& call : machine_.calls()) EXPECT_NE(call["tool"], "installer") << "no package install for an application";
 }

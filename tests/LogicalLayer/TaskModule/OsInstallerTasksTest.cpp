@@ -1,5 +1,6 @@
 // The installer maker's tasks through the task module: the listing (type 3)
-// against a loopback catalog, and the installer task's parameter checks.
+// against a loopback catalog, and the installer task's parameter checks,
+// among them which disks it agrees to erase on a macsim machine.
 #include <gtest/gtest.h>
 
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
@@ -9,6 +10,8 @@
 #include "ProgressLog.h"
 #include "support/CatalogServer.h"
 #include "support/InstallerFixtures.h"
+#include "support/MacsimMachine.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
 
 namespace {
 
@@ -61,4 +64,40 @@ TEST(OsInstallerTasks, TheInstallerTaskChecksItsParameters) {
   EXPECT_FALSE(task.AddParameters(4, TaskParam("/dev/disk4"), &err));
   EXPECT_EQ(err, -0x1050006);
   EXPECT_FALSE(task.AddParameters(9, TaskParam("x"), &err));
+}
+
+TEST(OsInstallerTasks, TheInstallerTaskErasesOnlyABigEnoughExternalDiskAwayFromTheRunningSystem) {
+  vctest::MacsimMachine machine;
+  const uint64_t enough = OsUDiskInstallerMake::kMinTargetBytes;
+  const std::string big = machine.attach(machine.makeImage("big.img", enough), true);
+  const std::string inner = machine.attach(machine.makeImage("inner.img", enough), false);
+  const std::string small = machine.attach(machine.makeImage("small.img", enough - (1 << 20)), true);
+  // The system's own disk, seen as external (a Mac started from a USB disk).
+  auto m = machine.machine();
+  std::string system;
+  for (auto& disk : m["disks"]) {
+    if (disk.value("image", "") == "images/internal.img") disk["internal"] = false, system = disk["id"];
+  }
+  machine.writeMachine(m);
+  ASSERT_FALSE(system.empty());
+  auto device = std::make_shared<DeviceModule>();
+  device->InitEnv();
+  struct Case {
+    std::string disk;
+    int64_t code;
+  } cases[] = {
+      {big, 0},
+      {inner, OsUDiskInstallerMake::kTargetInternal},
+      {small, OsUDiskInstallerMake::kTargetTooSmall},
+      {system, OsUDiskInstallerMake::kTargetRunningSystem},
+      {"disk99", OsUDiskInstallerMake::kTargetTooSmall},
+  };
+  for (const Case& c : cases) {
+    OsUDiskInstallerMake task({}, std::chrono::milliseconds(0));
+    task.SetDeviceModule(device);
+    int64_t err = 0;
+    EXPECT_EQ(task.AddParameters(4, TaskParam("/dev/" + c.disk), &err), c.code == 0) << c.disk;
+    EXPECT_EQ(err, c.code) << c.disk;
+  }
+  device->UninitEnv();
 }

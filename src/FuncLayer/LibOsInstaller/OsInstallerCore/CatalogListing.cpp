@@ -78,6 +78,7 @@ void CatalogListing::start(ResultHandler result, ProgressHandler progress) {
       if (self->result_) self->result_(kNoCatalogAddress, std::string("no catalog address"), std::nullopt);
       return;
     }
+    self->catalogUrl_ = *address;
     vc::Dispatch::global().async([self, url = *address] {
       auto response = InstallerHttp::get(url, self->environment_.limits);
       self->queue_.async([self, response = std::move(response)] { self->onCatalog(response); });
@@ -179,6 +180,7 @@ std::shared_ptr<MacOsProductEntry> CatalogListing::entryOf(const Selected& selec
     entry->componentsArray = std::move(components);
   }
   entry->distributeUrl = selected.distributionUrl;
+  entry->catalogUrl = catalogUrl_;
   entry->supportedBoardIDs = DistributionParser::boardIDsFromDistribution(text);
   entry->supportedDeviceIDs = DistributionParser::deviceIDsFromDistribution(text);
   entry->nonSupportedModels = DistributionParser::unsupportedModelIdentifiersFromDistribution(text);

@@ -76,6 +76,7 @@ class CatalogListing : public std::enable_shared_from_this<CatalogListing> {
   vc::SerialQueue queue_;  // runs every handler; the fields below belong to it
   ResultHandler result_;
   ProgressHandler progress_;
+  std::string catalogUrl_;
   int32_t totalProductCount_ = 0;
   int32_t curFinishedCount_ = 0;
   std::map<std::string, std::vector<std::shared_ptr<const MacOsProductEntry>>> macOsProdctDict_;

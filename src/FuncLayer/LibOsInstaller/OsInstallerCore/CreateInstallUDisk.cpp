@@ -127,18 +127,43 @@ bool CreateInstallUDisk::start(int kind, const std::string& pkgPath, const std::
   return true;
 }
 
+std::optional<std::string> CreateInstallUDisk::installerAppBundleId(const std::string& path) {
+  std::error_code ec;
+  if (!endsWith(path, ".app") || !fs::is_directory(path, ec)) return std::nullopt;
+  auto id = bundleIdOf(path);
+  if (!id || id->find("com.apple.InstallAssistant") == std::string::npos) return std::nullopt;
+  return id;
+}
+
+std::optional<std::string> CreateInstallUDisk::takeLocalApp() {
+  auto id = installerAppBundleId(pkgInstallPath_);
+  if (!id) return std::nullopt;
+  std::lock_guard lock(m_);
+  osInstallAppPath_ = pkgInstallPath_;
+  installOsBundleId_ = *id;
+  appMadeHere_ = false;  // the user's own application: never deleted
+  return pkgInstallPath_;
+}
+
 void CreateInstallUDisk::run() {
   if (!wholeDisk(targetUdiskIdentifer_)) {
     endOnce(kStepCreate, kEraseFailed, "erase disk failed: " + targetUdiskIdentifer_);
     return;
   }
-  appsBefore_ = applicationNames();
-  if (!installPackage()) {
-    if (bUserAbort_) deletePartialInstall();
-    return;
+  std::optional<std::string> app;
+  std::error_code ec;
+  if (curBurType_ == 2 && fs::is_directory(pkgInstallPath_, ec)) {
+    // An installer application needs no package install.
+    app = takeLocalApp();
+  } else {
+    appsBefore_ = applicationNames();
+    if (!installPackage()) {
+      if (bUserAbort_) deletePartialInstall();
+      return;
+    }
+    // Found at once, so a cancel during the wait knows what the install made.
+    app = findInstallerApp();
   }
-  // Found at once, so a cancel during the wait knows what the install made.
-  auto app = findInstallerApp();
   if (!waitUnlessAborted(environment_.afterInstall)) {
     deleteOwnApp();
     return;
@@ -361,13 +386,19 @@ void CreateInstallUDisk::deleteOwnApp() {
 }
 
 void CreateInstallUDisk::deletePartialInstall() {
+  std::optional<std::string> wanted;
+  {
+    std::lock_guard lock(m_);
+    wanted = installOsBundleId_;
+  }
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(applicationsFolder(), ec)) {
     const std::string name = entry.path().filename().string();
     if (appsBefore_.count(name) || !endsWith(name, ".app") || entry.is_symlink(ec) || !entry.is_directory(ec)) continue;
-    // Only what an installer package of ours can have begun: no bundle yet, or an installer's.
+    // Only an installer application this install made; anything else that
+    // appeared meanwhile (a bundle without an identifier among them) is not ours.
     auto id = bundleIdOf(entry.path());
-    if (id && id->find("com.apple.InstallAssistant") == std::string::npos) continue;
+    if (!id || id->find("com.apple.InstallAssistant") == std::string::npos || (wanted && *id != *wanted)) continue;
     fs::remove_all(entry.path(), ec);
   }
 }

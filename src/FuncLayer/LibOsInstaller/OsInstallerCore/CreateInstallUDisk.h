@@ -7,7 +7,8 @@
 //
 // Two sources: kind 1, a downloaded product (a package, or a distribution
 // file whose component packages lie beside it; the bar goes on from 80) and
-// kind 2, a package the user chose (the bar starts at 1). Every tool gets its
+// kind 2, a package the user chose (the bar starts at 1), or an installer
+// application the user chose, which is used as it is and never deleted. Every tool gets its
 // arguments as argv; no shell ever runs.
 //
 // One writer serves one creation. It reports exactly one end through the
@@ -54,6 +55,10 @@ class CreateInstallUDisk {
 
   bool running() const;
 
+  // The bundle identifier of the installer application at `path`; nothing
+  // when it is not one (no ".app" folder, or not an installer's identifier).
+  static std::optional<std::string> installerAppBundleId(const std::string& path);
+
   // The percent of a createinstallmedia piece ending in "...", by the writer's
   // base percent; nothing when the piece holds no "%".
   static std::optional<double> mediaProgress(const std::string& piece, double baseProgress);
@@ -63,6 +68,7 @@ class CreateInstallUDisk {
   void run();
   bool installPackage();
   std::optional<std::string> findInstallerApp();
+  std::optional<std::string> takeLocalApp();
   bool erase();
   std::optional<std::string> installerVolume();
   bool createMedia(const std::string& volume);
@@ -75,7 +81,8 @@ class CreateInstallUDisk {
   std::set<std::string> applicationNames() const;
   std::string applicationsFolder() const;
   void deleteOwnApp();
-  // After a cancel during the package install: the installer applications it began.
+  // After a cancel during the package install: the new installer applications
+  // of the wanted bundle identifier (any installer's when none is known).
   void deletePartialInstall();
   void deleteDownloadFolder();
   // True for the first end of the creation only; that one is reported.

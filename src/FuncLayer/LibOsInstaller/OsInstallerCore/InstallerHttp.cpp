@@ -1,5 +1,6 @@
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/InstallerHttp.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <cctype>
 #include <thread>
 
 namespace InstallerHttp {
@@ -28,7 +31,7 @@ struct Easy {
 void commonOptions(CURL* h, const std::string& url, const Limits& limits, char* errorBuffer) {
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -45,6 +48,8 @@ size_t appendBody(char* data, size_t size, size_t count, void* user) {
 Result finish(CURL* h, CURLcode rc, const char* errorBuffer) {
   Result r;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.status);
+  const char* effective = nullptr;
+  if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) r.effectiveUrl = effective;
   if (rc != CURLE_OK) {
     r.code = -static_cast<int64_t>(rc);
     r.error = errorBuffer[0] ? errorBuffer : curl_easy_strerror(rc);
@@ -93,6 +98,31 @@ int onProgress(void* user, curl_off_t total, curl_off_t now, curl_off_t, curl_of
   return 0;
 }
 
+std::optional<std::string> part(const std::string& url, CURLUPart which) {
+  std::unique_ptr<CURLU, void (*)(CURLU*)> handle(curl_url(), curl_url_cleanup);
+  if (!handle || curl_url_set(handle.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK) return std::nullopt;
+  char* text = nullptr;
+  if (curl_url_get(handle.get(), which, &text, 0) != CURLUE_OK || !text) return std::nullopt;
+  std::string value(text);
+  curl_free(text);
+  for (char& c : value) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return value;
+}
+
+// Literal loopback addresses only ("127.0.0.1.example.com" is not one).
+bool isLoopbackHost(const std::string& host) {
+  if (host == "localhost" || host == "[::1]" || host == "::1") return true;
+  in_addr address{};
+  return ::inet_pton(AF_INET, host.c_str(), &address) == 1 && (ntohl(address.s_addr) >> 24) == 127;
+}
+
+Result refused(const std::string& why) {
+  Result r;
+  r.code = kRefusedAddress;
+  r.error = why;
+  return r;
+}
+
 bool retryable(CURLcode rc) {
   return rc == CURLE_PARTIAL_FILE || rc == CURLE_RECV_ERROR || rc == CURLE_OPERATION_TIMEDOUT ||
          rc == CURLE_GOT_NOTHING || rc == CURLE_SEND_ERROR || rc == CURLE_COULDNT_CONNECT;
@@ -100,8 +130,23 @@ bool retryable(CURLcode rc) {
 
 }  // namespace
 
+bool isHttps(const std::string& url) { return part(url, CURLUPART_SCHEME) == "https"; }
+
+std::string hostOf(const std::string& url) { return part(url, CURLUPART_HOST).value_or(""); }
+
+std::string refusal(const std::string& url) {
+  const auto scheme = part(url, CURLUPART_SCHEME);
+  const std::string host = hostOf(url);
+  if (!scheme || host.empty()) return "not a web address: " + url;
+  if (*scheme == "https") return {};
+  if (*scheme == "http" && isLoopbackHost(host)) return {};
+  if (*scheme == "http") return "plain http is refused for " + host + ": only https, or http on this computer";
+  return "only https addresses are fetched: " + url;
+}
+
 Result get(const std::string& url, const Limits& limits) {
   globalInit();
+  if (std::string why = refusal(url); !why.empty()) return refused(why);
   Easy easy;
   if (!easy.h) return {-static_cast<int64_t>(CURLE_FAILED_INIT), 0, {}, "cannot start a transfer"};
   char errorBuffer[CURL_ERROR_SIZE] = {};
@@ -118,6 +163,7 @@ Result get(const std::string& url, const Limits& limits) {
 Result download(const std::string& url, const std::string& partPath, const Limits& limits, const Progress& progress,
                 const std::atomic<bool>* cancel) {
   globalInit();
+  if (std::string why = refusal(url); !why.empty()) return refused(why);
   Result r;
   for (int attempt = 1;; ++attempt) {
     Easy easy;

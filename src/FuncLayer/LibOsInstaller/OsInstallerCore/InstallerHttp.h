@@ -2,7 +2,8 @@
 // GETs for the catalog and distribution files, and file downloads that
 // resume after a dropped connection.
 //
-// Only http and https addresses are fetched (redirects included). Every
+// Only https addresses are fetched, and plain http only from a loopback host
+// (the test and demo catalogs); redirects may lead to https only. Every
 // transfer is bounded: a connect limit, and for GETs a total limit, for
 // downloads a stall limit (too few bytes for too long). A download ends early
 // when its cancel flag reads true.
@@ -34,9 +35,19 @@ struct Result {
   long status = 0;
   std::string body;   // GET only
   std::string error;  // a readable reason when code != 0
+  std::string effectiveUrl;  // where the answer came from, after redirects
   bool cancelled = false;
   bool ok() const { return code == 0; }
 };
+
+// A refused address answers this code, with the reason in `error`.
+inline constexpr int64_t kRefusedAddress = -1;
+
+// Empty when `url` may be fetched; else the reason it may not.
+std::string refusal(const std::string& url);
+bool isHttps(const std::string& url);
+// The host of `url`, lower case; empty when it has none.
+std::string hostOf(const std::string& url);
 
 Result get(const std::string& url, const Limits& limits = {});
 

@@ -13,6 +13,29 @@
 namespace fs = std::filesystem;
 using namespace OsInstallerCodes;
 
+namespace {
+
+bool hasDigest(const std::optional<std::string>& digest) { return digest && !digest->empty(); }
+
+// A file the catalog gives no digest for is trusted only as far as https
+// carries the catalog's word: both must have come over it.
+std::string unverifiedRefusal(const std::string& url, const std::optional<std::string>& catalogUrl) {
+  if (!catalogUrl || !InstallerHttp::isHttps(*catalogUrl)) {
+    return "the catalog gives no digest for it and did not come over https";
+  }
+  if (!InstallerHttp::isHttps(url)) return "the catalog gives no digest for it and it is not served over https";
+  return {};
+}
+
+// A complete file from an earlier creation, as this one would accept it.
+bool reusable(const std::string& path, const std::string& url, int64_t size, const std::optional<std::string>& digest,
+              const std::optional<std::string>& catalogUrl) {
+  if (!hasDigest(digest) && !unverifiedRefusal(url, catalogUrl).empty()) return false;
+  return FileDigest::mismatch(path, size, digest).empty();
+}
+
+}  // namespace
+
 OsDownloader::OsDownloader(DownloaderEnvironment environment)
     : environment_(std::move(environment)), uDiskBurner_(environment_.writer) {}
 
@@ -88,10 +111,6 @@ void OsDownloader::run(std::shared_ptr<const MacOsProductEntry> product, std::st
     fail("the product's name cannot name a folder");
     return;
   }
-  {
-    std::lock_guard lock(m_);
-    folder_ = *folder;
-  }
   std::error_code ec;
   fs::create_directories(*folder, ec);
   if (ec) OcLog::Info("Failed to create folder: " + ec.message());
@@ -101,11 +120,22 @@ void OsDownloader::run(std::shared_ptr<const MacOsProductEntry> product, std::st
 
 std::optional<std::string> OsDownloader::fetch(const std::optional<std::string>& url, const std::string& folder,
                                                int64_t size, const std::optional<std::string>& digest,
+                                               const std::optional<std::string>& catalogUrl,
                                                const std::function<void(double)>& fraction) {
   auto name = url ? SafeName::fileNameOfUrl(*url) : std::nullopt;
   if (!name) {
     fail("the catalog names no safe file: " + url.value_or("(none)"));
     return std::nullopt;
+  }
+  if (std::string why = InstallerHttp::refusal(*url); !why.empty()) {
+    fail(*name + ": " + why);
+    return std::nullopt;
+  }
+  if (!hasDigest(digest)) {
+    if (std::string why = unverifiedRefusal(*url, catalogUrl); !why.empty()) {
+      fail(*name + ": " + why);
+      return std::nullopt;
+    }
   }
   const std::string path = folder + "/" + *name, part = path + ".part";
   OcLog::Info("default dowload filePath: " + path);
@@ -118,6 +148,13 @@ std::optional<std::string> OsDownloader::fetch(const std::optional<std::string>&
   if (result.cancelled || bUserCancel_) return std::nullopt;
   if (!result.ok()) {
     fail(result.error);
+    return std::nullopt;
+  }
+  // Without a digest, only the host the catalog named vouches for the bytes.
+  if (!hasDigest(digest) && (!InstallerHttp::isHttps(result.effectiveUrl) ||
+                             InstallerHttp::hostOf(result.effectiveUrl) != InstallerHttp::hostOf(*url))) {
+    fs::remove(part, ec);
+    fail(*name + ": the catalog gives no digest for it and it came from another host: " + result.effectiveUrl);
     return std::nullopt;
   }
   if (std::string why = FileDigest::mismatch(part, size, digest); !why.empty()) {
@@ -140,13 +177,13 @@ bool OsDownloader::runPackage(const MacOsProductEntry& product, const std::strin
     std::error_code ec;
     if (fs::exists(existing, ec)) {
       // Reused only when it is what the catalog describes.
-      if (FileDigest::mismatch(existing, product.fileSize, product.digestMd5).empty()) {
+      if (reusable(existing, *product.downloadUrl, product.fileSize, product.digestMd5, product.catalogUrl)) {
         return uDiskBurner_.startBurInstallUDisk(existing, target, product.osInstallAppBuddleID);
       }
       fs::remove(existing, ec);
     }
   }
-  auto path = fetch(product.downloadUrl, folder, product.fileSize, product.digestMd5,
+  auto path = fetch(product.downloadUrl, folder, product.fileSize, product.digestMd5, product.catalogUrl,
                     [this](double f) { reportDownload(f * 100 * 0.8); });
   if (!path || bUserCancel_) return false;
   OsInstallerHandlers h;
@@ -167,14 +204,15 @@ bool OsDownloader::runDistribution(const MacOsProductEntry& product, const std::
   }
   auto distName = product.distributeUrl ? SafeName::fileNameOfUrl(*product.distributeUrl) : std::nullopt;
   if (distName) {
-    bool complete = fs::exists(folder + "/" + *distName);
+    bool complete = reusable(folder + "/" + *distName, *product.distributeUrl, 0, std::nullopt, product.catalogUrl);
     for (const auto& c : *components) {
       auto name = c && c->url ? SafeName::fileNameOfUrl(*c->url) : std::nullopt;
-      complete = complete && name && FileDigest::mismatch(folder + "/" + *name, c->size, c->digest).empty();
+      complete = complete && name && reusable(folder + "/" + *name, *c->url, c->size, c->digest, product.catalogUrl);
     }
     if (complete) return uDiskBurner_.startBurInstallUDisk(folder + "/" + *distName, target, product.osInstallAppBuddleID);
   }
-  auto dist = fetch(product.distributeUrl, folder, 0, std::nullopt, [](double f) {
+  // The catalog gives neither size nor digest for a distribution file.
+  auto dist = fetch(product.distributeUrl, folder, 0, std::nullopt, product.catalogUrl, [](double f) {
     OcLog::Info("download distribution progress: " + std::to_string(f * 100));
   });
   if (!dist) return false;
@@ -182,7 +220,7 @@ bool OsDownloader::runDistribution(const MacOsProductEntry& product, const std::
   for (size_t i = 0; i < components->size(); ++i) {
     const auto& c = (*components)[i];
     if (bUserCancel_) return false;
-    auto path = fetch(c ? c->url : std::nullopt, folder, c ? c->size : 0, c ? c->digest : std::nullopt,
+    auto path = fetch(c ? c->url : std::nullopt, folder, c ? c->size : 0, c ? c->digest : std::nullopt, product.catalogUrl,
                       [&](double f) { reportDownload(share * static_cast<double>(i) + share * f); });
     if (!path) return false;
   }
@@ -193,18 +231,13 @@ bool OsDownloader::runDistribution(const MacOsProductEntry& product, const std::
 bool OsDownloader::cancelDownload() {
   bUserCancel_ = true;
   std::thread worker;
-  std::string folder;
   {
     std::lock_guard lock(m_);
     worker = std::move(worker_);
-    folder = folder_;
   }
   if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
+  // A cancelled download stays in its folder, so the next creation resumes it;
+  // once the writer has it, the writer removes the folder.
   uDiskBurner_.cancleBurn();
-  if (!folder.empty()) {
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    if (ec) OcLog::Info("remove download tmp dir failed: " + ec.message());
-  }
   return true;
 }

@@ -4,10 +4,13 @@
 //
 // macOS 11 and later: the product's one installer package. macOS 10.x: the
 // distribution file, then every component package beside it. Each file is
-// fetched as "<name>.part", resumed after a dropped connection, checked
-// against the catalog's size and digest and only then renamed to its name; a
-// file that does not match is deleted and the download fails. A complete,
-// matching earlier download is reused. Names from the catalog (the folder's
+// fetched as "<name>.part", resumed after a dropped connection or an earlier
+// cancel, checked against the catalog's size and digest and only then renamed
+// to its name; a file that does not match is deleted and the download fails.
+// A file the catalog gives no digest for (the distribution file among them)
+// is fetched only when the catalog came over https and the file comes over
+// https from the host the catalog names. A complete, acceptable earlier
+// download is reused. Names from the catalog (the folder's
 // parts, the file names) that hold a path separator or ".." are refused.
 //
 // Progress fills 0 to 80 at step 0x4007; the writer goes on from there. The
@@ -16,8 +19,8 @@
 //
 // Threads: the download runs on a worker thread of the downloader; handlers
 // are called there. cancelDownload() may come from any thread: it ends the
-// transfer, waits for the worker, cancels the writer (which reports the end)
-// and removes the download folder.
+// transfer, waits for the worker and cancels the writer (which reports the
+// end, and removes the download folder once it had the files).
 #pragma once
 
 #include <atomic>
@@ -63,15 +66,15 @@ class OsDownloader {
   bool runDistribution(const MacOsProductEntry& product, const std::string& folder, const std::string& target);
   // Fetches `url` into `folder` checked against size and digest; the file's path or nothing (reported).
   std::optional<std::string> fetch(const std::optional<std::string>& url, const std::string& folder, int64_t size,
-                                   const std::optional<std::string>& digest, const std::function<void(double)>& fraction);
+                                   const std::optional<std::string>& digest, const std::optional<std::string>& catalogUrl,
+                                   const std::function<void(double)>& fraction);
   void fail(const std::string& why);
   void reportDownload(double percent);
 
   const DownloaderEnvironment environment_;
   CreateInstallUDisk uDiskBurner_;
-  mutable std::mutex m_;  // guards handlers_, folder_ and worker_
+  mutable std::mutex m_;  // guards handlers_ and worker_
   OsInstallerHandlers handlers_;
-  std::string folder_;  // the download folder of the product in hand
   std::thread worker_;
   std::atomic<bool> bUserCancel_{false};
   double downloadProgress_ = 0;  // worker only

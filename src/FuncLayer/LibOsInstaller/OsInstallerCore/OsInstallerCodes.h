@@ -25,6 +25,8 @@ inline constexpr int64_t kNoProduct = 0x1050007;
 inline constexpr int64_t kUserCancel = 0x1050008;
 inline constexpr int64_t kNoNetwork = 0x1050009;
 inline constexpr int64_t kNfsUnmountFailed = 0x105000A;
+inline constexpr int64_t kTargetInternal = 0x105000B;
+inline constexpr int64_t kTargetRunningSystem = 0x105000C;
 
 // The progress value of a failure code: its negation on the low 32 bits.
 inline constexpr int32_t failureValue(int64_t code) {

@@ -84,7 +84,14 @@ void Fat2ExFat::Fail(uint32_t code) {
 
 void Fat2ExFat::Stop() {
   std::lock_guard lock(m_uiMutex);
+  // Kept for a bridge made later: a stop before the engine starts is honoured too.
+  m_stopRequested = true;
   if (_ui) _ui->UserCancel();
+}
+
+bool Fat2ExFat::StopRequested() {
+  std::lock_guard lock(m_uiMutex);
+  return m_stopRequested;
 }
 
 bool Fat2ExFat::TaskFunc() {
@@ -103,6 +110,10 @@ bool Fat2ExFat::TaskFunc() {
 
 bool Fat2ExFat::Fat2ExfatInternal() {
   OcLog::Info("Enter Fat2ExfatInternal...");
+  if (StopRequested()) {
+    Report(kTaskReport, -static_cast<int>(kCancelled), 0);
+    return false;
+  }
   // Without force: a volume still in use must not be pulled from under its user.
   if (!DiskTool::Run({"unmountDisk", _diskId})) {
     OcLog::Info("Unmount failed: " + _diskId + " is in use");
@@ -110,6 +121,36 @@ bool Fat2ExFat::Fat2ExfatInternal() {
     return false;
   }
   OcLog::Info("Unmount Succeeded");
+  Outcome outcome = Outcome::failed;
+  bool mounted = false;
+  {
+    // Every road out from here mounts the disk again, an exception's too
+    // (TaskFunc reports that one).
+    Defer remount([this, &mounted] {
+      try {
+        mounted = DiskDevice::Mount(_devName);
+      } catch (const std::exception& e) {
+        OcLog::Info(std::string("Mount after the conversion threw: ") + e.what());
+      }
+      if (!mounted) OcLog::Info("Mount after the conversion failed: " + _devName);
+    });
+    outcome = ConvertUnmounted();
+  }
+  if (outcome == Outcome::failed) return false;
+  if (outcome == Outcome::typeNotChanged) {
+    Report(kTaskReport, -static_cast<int>(kTypeChangeFailed), 0);
+    return false;
+  }
+  if (!mounted) {
+    Report(kTaskReport, -static_cast<int>(kRemountFailed), 0);
+    return false;
+  }
+  OcLog::Info("Convert Succeeded");
+  Report(CCallBackOperate::kEngineProgress, 100, kStepHeader);
+  return true;
+}
+
+Fat2ExFat::Outcome Fat2ExFat::ConvertUnmounted() {
   {
     CDiskIO probe(_devName);
     _partitionTableType = DiskParse::GetPartitionType(&probe);
@@ -125,35 +166,38 @@ bool Fat2ExFat::Fat2ExfatInternal() {
     std::lock_guard lock(m_uiMutex);
     // The engine fills 0..99; the task itself reports the final 100.
     _ui = std::make_unique<CCallBackOperate>(m_progress.get(), 99);
+    if (m_stopRequested) _ui->UserCancel();
   }
-  bool converted = false;
-  bool typeChange = false;
-  Located where;
-  {
-    DiskDevice disk(_devName);
-    converted = ConvertOpened(disk, &typeChange, &where);
-  }
-  {
+  Defer dropBridge([this] {
     std::lock_guard lock(m_uiMutex);
     _ui.reset();
-  }
-  const bool mounted = DiskDevice::Mount(_devName);
-  if (!mounted) OcLog::Info("Mount after the conversion failed: " + _devName);
-  if (!converted) return false;
-  if (!mounted) {
-    Report(kTaskReport, -static_cast<int>(kRemountFailed), 0);
-    return false;
-  }
-  OcLog::Info("Convert Succeeded");
-  Report(CCallBackOperate::kEngineProgress, 100, kStepHeader);
-  return true;
+  });
+  DiskDevice disk(_devName);
+  return ConvertOpened(disk);
 }
 
-bool Fat2ExFat::ConvertOpened(DiskDevice& disk, bool* typeChange, Located* where) {
+bool Fat2ExFat::SetPartitionType(QMX::Partition& partition, DiskDevice& disk) {
+  return partition.SetType(QMX::PartitionType::ExFat) && disk.GetWriteDev()->DiskSync() == 0;
+}
+
+bool Fat2ExFat::MarkExFat(QMX::Partition& partition, DiskDevice& disk) {
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    try {
+      if (SetPartitionType(partition, disk)) return true;
+    } catch (const std::exception& e) {
+      OcLog::Info(std::string("Setting the partition type threw: ") + e.what());
+    }
+    OcLog::Info("The partition type could not be set to 0x07 (attempt " + std::to_string(attempt) + ")");
+  }
+  return false;
+}
+
+Fat2ExFat::Outcome Fat2ExFat::ConvertOpened(DiskDevice& disk) {
+  Located where;
   if (!disk.Open()) {
     OcLog::Info("Open Disk failed: " + _devName + " (only disks of 512-byte sectors are handled)");
     Fail(kOpenFailed);
-    return false;
+    return Outcome::failed;
   }
   OcLog::Info("Open Disk Succeeded");
   auto table = QMX::PartitionTable::Load(&disk);
@@ -162,34 +206,34 @@ bool Fat2ExFat::ConvertOpened(DiskDevice& disk, bool* typeChange, Located* where
   switch (_partitionTableType) {
     case DiskParse::kUnknown:
       Fail(kUnsupportedMap);
-      return false;
+      return Outcome::failed;
     case DiskParse::kMbr:
     case DiskParse::kGpt:
       if (!table) {
         Fail(kPartitionTable);
-        return false;
+        return Outcome::failed;
       }
       OcLog::Info("Partition Table Succeeded");
       partition = _slot ? table->GetPartitionBySlot(_slot) : nullptr;
       if (!partition) {
         Fail(kPartitionIndex);
-        return false;
+        return Outcome::failed;
       }
       OcLog::Info("Partition Index : " + std::to_string(_slot));
-      where->start = partition->GetFirstLBA();
-      where->count = partition->GetLengthLBA();
-      where->mbrPartition = _partitionTableType == DiskParse::kMbr;
+      where.start = partition->GetFirstLBA();
+      where.count = partition->GetLengthLBA();
+      where.mbrPartition = _partitionTableType == DiskParse::kMbr;
       break;
     case DiskParse::kFat:
-      where->start = 0;
-      where->count = disk.GetTotalSectors();
+      where.start = 0;
+      where.count = disk.GetTotalSectors();
       break;
     default:
       Fail(kInvalidFileSystem);
-      return false;
+      return Outcome::failed;
   }
-  std::cout << " startSector " << where->start << "\n totalSector " << where->count << std::endl;
-  OcLog::Info("startSector : " + std::to_string(where->start) + " totalSector: " + std::to_string(where->count));
+  std::cout << " startSector " << where.start << "\n totalSector " << where.count << std::endl;
+  OcLog::Info("startSector : " + std::to_string(where.start) + " totalSector: " + std::to_string(where.count));
   CDiskIOHandle read(disk.GetReadDev());
   CDiskIOHandle write(disk.GetWriteDev());
   CCallBackOperate* bridge = nullptr;
@@ -197,18 +241,18 @@ bool Fat2ExFat::ConvertOpened(DiskDevice& disk, bool* typeChange, Located* where
     std::lock_guard lock(m_uiMutex);
     bridge = _ui.get();
   }
-  if (convert(&read, &write, where->start, where->count, bridge) != 0) {
+  // A stop that came before the engine: nothing has been written yet.
+  if (StopRequested()) {
+    bridge->SetError(kCancelled);
+    return Outcome::failed;
+  }
+  if (convert(&read, &write, where.start, where.count, bridge) != 0) {
     std::cerr << "convert failed" << std::endl;
-    return false;
+    return Outcome::failed;
   }
   // The volume is complete and on the disk; only now does its MBR entry say so.
-  if (where->mbrPartition) {
-    *typeChange = true;
-    if (!partition->SetType(QMX::PartitionType::ExFat) || disk.GetWriteDev()->DiskSync() != 0) {
-      OcLog::Info("The partition type could not be set to 0x07; the volume is exFAT all the same");
-    }
-  }
-  return true;
+  if (where.mbrPartition && !MarkExFat(*partition, disk)) return Outcome::typeNotChanged;
+  return Outcome::converted;
 }
 
 int Fat2ExFat::convert(DiskHandle* read, DiskHandle* write, uint64_t start, uint64_t total, CCallBackOperate* bridge) {

@@ -7,14 +7,22 @@
 // volume through the partition table's slot lookup (or the whole disk when
 // it is one FAT32 volume without a table), runs the engine, and only after
 // the engine's final flush marks an MBR partition 0x07 and mounts the disk
+// again; every road out after the unmount, an exception's too, mounts it
 // again. Reports: the engine's progress up to 99 with its step codes, then
 // one final value: 100 once the disk is converted, flushed and mounted;
-// kRemountFailed when all of that but the mount succeeded; otherwise the
-// negated failure code (the unmount failure with progress type 1).
+// the negated kTypeChangeFailed when the volume is exFAT but its MBR entry
+// could not be rewritten (tried twice), else kRemountFailed when all but the
+// mount succeeded (both leave an exFAT volume); otherwise the negated failure
+// code (the unmount failure with progress type 1).
+//
+// A stop is kept even before the engine's bridge exists: a stop before the
+// unmount ends the task cancelled with the disk untouched, a later one
+// reaches the engine at its first poll, before its first write.
 //
 // Ownership: owned by std::shared_ptr (ITask::Execute). Threads: parameters
 // before the start; TaskFunc on the task's thread; Stop from any thread
-// (the bridge pointer and its lifetime are guarded by m_uiMutex).
+// (the stop flag, the bridge pointer and its lifetime are guarded by
+// m_uiMutex).
 #pragma once
 
 #include <cstdint>
@@ -27,6 +35,9 @@
 
 class DeviceModule;
 class DiskHandle;
+namespace QMX {
+class Partition;
+}
 
 class Fat2ExFat : public Fat2ExFatTaskPort {
  public:
@@ -51,6 +62,8 @@ class Fat2ExFat : public Fat2ExFatTaskPort {
   static constexpr uint32_t kNfsRunning = 0x1010013;
   // Converted and flushed, but the disk did not mount again.
   static constexpr uint32_t kRemountFailed = 0x1010014;
+  // Converted, but the MBR entry still gives the FAT32 type.
+  static constexpr uint32_t kTypeChangeFailed = 0x1010015;
   static constexpr uint32_t kStepHeader = 4101;
 
   Fat2ExFat();
@@ -68,14 +81,22 @@ class Fat2ExFat : public Fat2ExFatTaskPort {
   const std::string& DiskPath() const { return _devName; }
   uint32_t Slot() const { return _slot; }
 
+ protected:
+  // Writes the MBR entry's exFAT type and flushes; true when both worked.
+  virtual bool SetPartitionType(QMX::Partition& partition, class DiskDevice& disk);
+
  private:
+  enum class Outcome { failed, converted, typeNotChanged };
   struct Located {
     uint64_t start = 0;
     uint64_t count = 0;
     bool mbrPartition = false;
   };
   bool Fat2ExfatInternal();
-  bool ConvertOpened(class DiskDevice& disk, bool* typeChange, Located* where);
+  Outcome ConvertUnmounted();
+  Outcome ConvertOpened(class DiskDevice& disk);
+  bool MarkExFat(QMX::Partition& partition, class DiskDevice& disk);
+  bool StopRequested();
   int convert(DiskHandle* read, DiskHandle* write, uint64_t start, uint64_t total, CCallBackOperate* bridge);
   void Report(TASK_PROGRESSTYPE type, int value, uint32_t code);
   void Fail(uint32_t code);
@@ -86,8 +107,9 @@ class Fat2ExFat : public Fat2ExFatTaskPort {
   uint32_t _slot = 0;     // the M of diskNsM; 0: the volume is the whole disk
   int _partitionTableType = 0;
 
-  std::mutex m_uiMutex;   // guards _ui against Stop
+  std::mutex m_uiMutex;   // guards _ui and m_stopRequested against Stop
   std::unique_ptr<CCallBackOperate> _ui;
+  bool m_stopRequested = false;
 };
 
 class Fat2ExFatFactory : public Fat2ExFatTaskFactory {

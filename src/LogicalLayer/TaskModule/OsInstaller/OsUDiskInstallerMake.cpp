@@ -69,8 +69,8 @@ bool OsUDiskInstallerMake::AddParameters(int32_t key, const TaskParam& value, in
       const std::string* path = value.text();
       auto device = m_deviceModule;
       lock.unlock();
-      const uint64_t size = path && device && path->size() > 5 ? device->GetDevSizeById(2, path->substr(5)) : 0;
-      if (size < kMinTargetBytes) return fail(kTargetTooSmall);
+      const std::string identifier = path && path->size() > 5 ? path->substr(5) : std::string();
+      if (const int64_t refusal = TargetRefusal(device.get(), identifier)) return fail(refusal);
       lock.lock();
       m_targetDisk = *path;
       return true;
@@ -91,11 +91,26 @@ bool OsUDiskInstallerMake::TaskFunc() {
   return true;
 }
 
+int64_t OsUDiskInstallerMake::TargetRefusal(DeviceModule* device, const std::string& identifier) {
+  const uint64_t size = device && !identifier.empty() ? device->GetDevSizeById(2, identifier) : 0;
+  if (size == 0) return kTargetTooSmall;  // no such disk
+  if (!device->GetExternalFlagById(identifier)) return kTargetInternal;
+  if (device->GetRunningSystemFlagById(identifier)) return kTargetRunningSystem;
+  return size < kMinTargetBytes ? kTargetTooSmall : 0;
+}
+
 void OsUDiskInstallerMake::Run(const std::string& identifier) {
+  std::shared_ptr<DeviceModule> device;
   {
     // The disk settles after the interface's last look at it; a stop ends the wait.
     std::unique_lock lock(m_);
     wake_.wait_for(lock, settle_, [this] { return m_bUserStop; });
+    device = m_deviceModule;
+  }
+  // The disk may have changed since its parameter was given.
+  if (const int64_t refusal = TargetRefusal(device.get(), identifier)) {
+    SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, OsInstallerCodes::failureValue(-refusal), 0);
+    return;
   }
   if (!UnMountTargetNfsIfNeeded(identifier)) {
     SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, OsInstallerCodes::failureValue(OsInstallerCodes::kNfsUnmountFailed), 0);

@@ -3,8 +3,9 @@
 // installer package (7 = 5).
 //
 // Parameters (keys from the task module): 1 the road, 2 the product, 3 the
-// local package (must exist), 4 the target disk's device path (the disk must
-// hold at least 16,224 MiB). The run waits a moment for the disk to settle
+// local package (must exist), 4 the target disk's device path (an external
+// disk of at least 16,224 MiB that holds no volume of the running system;
+// checked again right before the engine starts, since the run erases it). The run waits a moment for the disk to settle
 // (ended early by a stop), releases the target's volumes from the NTFS write
 // service, then starts the engine, which carries the task to its end. A stop
 // before the engine exists stops it right after its start.
@@ -34,6 +35,8 @@ class OsUDiskInstallerMake : public InstallerTaskPort {
   static constexpr int64_t kNoPackage = -0x1050005;     // 0xFEFAFFFB
   static constexpr int64_t kTargetTooSmall = -0x1050006;  // 0xFEFAFFFA
   static constexpr int64_t kNfsUnmountFailed = -0x105000A;  // 0xFEFAFFF6
+  static constexpr int64_t kTargetInternal = -0x105000B;
+  static constexpr int64_t kTargetRunningSystem = -0x105000C;
 
   OsUDiskInstallerMake(OsInstallerEnvironment environment, std::chrono::milliseconds settle);
   ~OsUDiskInstallerMake() override;
@@ -45,6 +48,8 @@ class OsUDiskInstallerMake : public InstallerTaskPort {
   void Stop() override;
 
   bool UnMountTargetNfsIfNeeded(const std::string& identifier);
+  // 0 when the whole disk `identifier` may be erased for an installer; else why not.
+  static int64_t TargetRefusal(DeviceModule* device, const std::string& identifier);
 
  private:
   void Run(const std::string& identifier);

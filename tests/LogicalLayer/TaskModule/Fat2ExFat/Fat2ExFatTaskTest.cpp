@@ -4,11 +4,15 @@
 // and the disk-tool calls it made.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <thread>
 
+#include "FuncLayer/DiskParse/DiskDevice.h"
+#include "FuncLayer/LibPartitionTable/Partition.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
@@ -40,8 +44,8 @@ class Fat2ExFatOnMacsim : public ::testing::Test {
 
   // An external MBR disk whose first partition is a 300 MiB FAT32 volume
   // holding a few files; its volume identifier.
-  std::string attachFatDisk() {
-    image = machine.makeImage("fat.img", 302ull << 20);
+  std::string attachFatDisk(const std::string& name = "fat.img") {
+    image = machine.makeImage(name, 302ull << 20);
     EXPECT_TRUE(tool({"sh", "-c", "echo 'start=2048, type=c' | sfdisk -q \"$0\"", image}).ok());
     EXPECT_TRUE(tool({"mkfs.fat", "-F", "32", "-n", "OLDFAT", "--offset", "2048", image, std::to_string(300 * 1024)}).ok());
     const std::string spec = image + "@@" + std::to_string(2048 * 512);
@@ -58,18 +62,33 @@ class Fat2ExFatOnMacsim : public ::testing::Test {
     return volume;
   }
 
-  int64_t drive(const std::string& volume, ProgressLog& log, int64_t* paramErr = nullptr) {
-    const uint64_t id = module.CreateTask(2);
+  // `stopAfter`: stops the task through the module that long after its start
+  // (a negative time: just before it).
+  int64_t drive(const std::string& volume, ProgressLog& log, int64_t* paramErr = nullptr,
+                std::optional<std::chrono::milliseconds> stopAfter = std::nullopt, TaskModule* through = nullptr) {
+    TaskModule& tasks = through ? *through : module;
+    const uint64_t id = tasks.CreateTask(2);
     EXPECT_NE(id, 0u);
     int64_t err = 0;
-    const bool accepted = module.AddTaskParameter(4, TaskParam("/dev/" + volume), &err);
+    const bool accepted = tasks.AddTaskParameter(4, TaskParam("/dev/" + volume), &err);
     if (paramErr) *paramErr = err;
     if (!accepted) return err;
-    module.setPgCallback(log.callback());
-    EXPECT_TRUE(module.StartTask(id));
+    tasks.setPgCallback(log.callback());
+    if (stopAfter && stopAfter->count() < 0) tasks.StopTask();
+    EXPECT_TRUE(tasks.StartTask(id));
+    if (stopAfter && stopAfter->count() >= 0) {
+      std::this_thread::sleep_for(*stopAfter);
+      tasks.StopTask();
+    }
     const int64_t value = log.waitFinal(120s);
-    module.RemoveTaskParameterById(id, "");
+    tasks.RemoveTaskParameterById(id, "");
     return value;
+  }
+
+  // The first partition's bytes as a volume image of their own.
+  std::string volumeImage() {
+    EXPECT_TRUE(tool({"dd", "if=" + image, "of=" + image + ".vol", "bs=512", "skip=2048", "status=none"}).ok());
+    return image + ".vol";
   }
 
   std::vector<std::vector<std::string>> diskutilCalls() {
@@ -112,10 +131,10 @@ TEST_F(Fat2ExFatOnMacsim, ConvertsThePartitionReportingProgressAndOneFinalValue)
   EXPECT_EQ(reports.back().value, 100);
 
   // The disk: an exFAT volume fsck.exfat accepts, the file kept, the MBR entry 0x07.
-  ASSERT_TRUE(tool({"dd", "if=" + image, "of=" + image + ".vol", "bs=512", "skip=2048", "status=none"}).ok());
-  const auto fsck = tool({"fsck.exfat", "-n", image + ".vol"});
+  const std::string vol = volumeImage();
+  const auto fsck = tool({"fsck.exfat", "-n", vol});
   EXPECT_TRUE(fsck.ok()) << fsck.out << fsck.err;
-  const auto files = tool({"fls", "-r", "-p", image + ".vol"});
+  const auto files = tool({"fls", "-r", "-p", vol});
   EXPECT_NE(files.out.find("Folder/Note.txt"), std::string::npos) << files.out;
   const auto table = tool({"sfdisk", "--json", image});
   EXPECT_NE(table.out.find("\"type\": \"7\""), std::string::npos) << table.out;
@@ -146,6 +165,83 @@ TEST_F(Fat2ExFatOnMacsim, AFailedRemountIsReported) {
   ProgressLog log;
   EXPECT_EQ(drive(volume, log), -static_cast<int64_t>(Fat2ExFat::kRemountFailed));
   EXPECT_EQ(tool({"sh", "-c", "dd if=\"$0\" bs=1 skip=$((2048 * 512 + 3)) count=5 status=none", image}).out, "EXFAT");
+}
+
+TEST_F(Fat2ExFatOnMacsim, AStopSoonAfterTheStartIsNeverLost) {
+  // Either the stop came in time (cancelled, the FAT32 volume and its file
+  // as they were) or the conversion was past its switch (converted, 100).
+  // A stop before the start always comes in time, and the disk is not even
+  // unmounted.
+  for (int ms : {-1, 0, 5, 50}) {
+    SCOPED_TRACE(ms);
+    machine.clearCalls();
+    const std::string volume = attachFatDisk("stop" + std::to_string(ms) + ".img");
+    ProgressLog log;
+    const int64_t value = drive(volume, log, nullptr, std::chrono::milliseconds(ms));
+    EXPECT_EQ(log.finals(), 1);
+    const std::string vol = volumeImage();
+    if (value == 100 && ms >= 0) {
+      EXPECT_TRUE(tool({"fsck.exfat", "-n", vol}).ok());
+      continue;
+    }
+    EXPECT_EQ(value, -static_cast<int64_t>(Fat2ExFat::kCancelled));
+    const auto fsck = tool({"fsck.fat", "-n", vol});
+    EXPECT_TRUE(fsck.ok()) << fsck.out << fsck.err;
+    EXPECT_EQ(tool({"mtype", "-i", vol, "::Folder/Note.txt"}).out, "kept across the conversion");
+    if (ms < 0) {
+      for (const auto& c : diskutilCalls()) EXPECT_NE(c.empty() ? "" : c[0], "unmountDisk");
+    }
+  }
+}
+
+// A task whose MBR type writes fail `failures` times before they work.
+class TypeWriteFails : public Fat2ExFat {
+ public:
+  TypeWriteFails(int failures, std::shared_ptr<std::atomic<int>> attempts)
+      : failures_(failures), attempts_(std::move(attempts)) {}
+
+ protected:
+  bool SetPartitionType(QMX::Partition& partition, DiskDevice& disk) override {
+    if (++*attempts_ <= failures_) return false;
+    return Fat2ExFat::SetPartitionType(partition, disk);
+  }
+
+ private:
+  int failures_;
+  std::shared_ptr<std::atomic<int>> attempts_;
+};
+
+class TypeWriteFailsFactory : public Fat2ExFatTaskFactory {
+ public:
+  explicit TypeWriteFailsFactory(int failures) : failures(failures) {}
+  std::shared_ptr<Fat2ExFatTaskPort> makeFat2ExFat() override {
+    return std::make_shared<TypeWriteFails>(failures, attempts);
+  }
+  int failures;
+  std::shared_ptr<std::atomic<int>> attempts = std::make_shared<std::atomic<int>>(0);
+};
+
+TEST_F(Fat2ExFatOnMacsim, AFailedTypeChangeIsTriedOnceMoreThenReportedWithItsOwnCode) {
+  struct Case {
+    int failures;
+    int64_t final;
+    const char* type;
+  };
+  for (const Case& c : {Case{1, 100, "7"}, Case{2, -static_cast<int64_t>(Fat2ExFat::kTypeChangeFailed), "c"}}) {
+    SCOPED_TRACE(c.failures);
+    auto factory = std::make_shared<TypeWriteFailsFactory>(c.failures);
+    TaskModule::Environment env;
+    env.engines.fat2ExFat = factory;
+    TaskModule tasks(env);
+    tasks.SetDeviceModule(device);
+    const std::string volume = attachFatDisk("type" + std::to_string(c.failures) + ".img");
+    ProgressLog log;
+    EXPECT_EQ(drive(volume, log, nullptr, std::nullopt, &tasks), c.final);
+    EXPECT_EQ(*factory->attempts, 2);
+    EXPECT_TRUE(tool({"fsck.exfat", "-n", volumeImage()}).ok());
+    const auto table = tool({"sfdisk", "--json", image});
+    EXPECT_NE(table.out.find(std::string("\"type\": \"") + c.type + "\""), std::string::npos) << table.out;
+  }
 }
 
 TEST_F(Fat2ExFatOnMacsim, TheDemoFat32PartitionIsTooSmallAndStaysFat32) {
