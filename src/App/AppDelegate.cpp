@@ -27,6 +27,7 @@
 #include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
+#include "LogicalLayer/DeviceModule/BitLockerDetector.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "LogicalLayer/UpdateModule/TwkUpdateMan.h"
@@ -54,7 +55,14 @@ AppEnvironment resolved(AppEnvironment e) {
   if (!e.distributed) e.distributed = &vc::DistributedNotificationCenter::defaultCenter();
   if (!e.background) e.background = &vc::Dispatch::global();
   if (!e.runner) e.runner = &vc::ProcessRunner::shared();
-  if (!e.makeDeviceModule) e.makeDeviceModule = [] { return std::make_shared<DeviceModule>(); };
+  if (!e.makeDeviceModule) {
+    e.makeDeviceModule = [] {
+      // The engine's own test tells a BitLocker volume, whatever table it is in.
+      DeviceModule::Services services;
+      services.bitLocker = BitLockerDetector::Engine();
+      return std::make_shared<DeviceModule>(std::move(services));
+    };
+  }
   if (!e.taskModule) e.taskModule = &TaskModule::sharedInstance();
   if (!e.config) e.config = &Config::sharedInstance();
   if (!e.remoteConfig) e.remoteConfig = &TwkOnlineFireBaseCfg::sharedInstance();

@@ -30,7 +30,12 @@
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
 #include "ViewController/Main/Top/View/UnlockBitLockerTipsView.h"
+#include "View/FunctionEntranceRowView.h"
 #include "View/HighLightButton.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerCredentialPage.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/CredentialTextFields.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"
 
 namespace {
 
@@ -84,9 +89,13 @@ class MainWindowOnDemo : public AppShellFixture {
 TEST_F(MainWindowOnDemo, TheSidebarShowsTheDemoDisksGroupedAndTheFirstDiskSelected) {
   MainViewController* main = start();
   ASSERT_TRUE(main);
-  EXPECT_EQ(lines(main), (QStringList{"External", "USB3.0 Portable SSD", "WINDATA", "Photos 2024", "Windows Data",
-                                      "USB Flash Disk", "STICK", "Internal", "APPLE SSD AP0512M", "Macintosh HD",
-                                      "Macintosh HD - Data"}));
+  QStringList shown = lines(main);
+  const int secure = int(shown.indexOf("Secure Flash Disk"));
+  ASSERT_GE(secure, 0);
+  shown.removeAt(secure + 1);  // its one whole-disk volume, named by its identifier
+  EXPECT_EQ(shown, (QStringList{"External", "USB3.0 Portable SSD", "WINDATA", "Photos 2024", "Windows Data",
+                                "USB Flash Disk", "STICK", "Secure Flash Disk", "Internal", "APPLE SSD AP0512M",
+                                "Macintosh HD", "Macintosh HD - Data"}));
   SideBarOutlineView* outline = main->sideBarOutlineView();
   // Category rows 20 points high and never selectable; disk and volume rows 36.
   EXPECT_EQ(outline->visualRect(outline->itemAtRow(0)).height(), 20);
@@ -122,14 +131,14 @@ TEST_F(MainWindowOnDemo, AttachAndDetachShowUpAndAnUnrelatedChangeKeepsTheSelect
   const int selectedBefore = main->sideBarOutlineView()->selectedRow();
 
   const std::string id = machine.attach(copyStick("usb.img"), true, "Card Reader");
-  ASSERT_EQ(id, "disk4");
+  ASSERT_FALSE(id.empty());
   ASSERT_TRUE(QTest::qWaitFor([&] { return lines(main).contains("Card Reader"); }, 60000)) << lines(main).join(", ").toStdString();
   EXPECT_EQ(selectedTitle(main), "WINDATA");
   EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), selectedBefore);
   // The new external disk stands with the external ones, before "Internal".
   EXPECT_LT(row(main, "Card Reader"), row(main, "Internal"));
 
-  ASSERT_TRUE(machine.macsim({"detach", "disk4"}).ok());
+  ASSERT_TRUE(machine.macsim({"detach", id}).ok());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !lines(main).contains("Card Reader"); }, 60000));
   EXPECT_EQ(selectedTitle(main), "WINDATA");
 
@@ -224,10 +233,6 @@ TEST_F(MainWindowOnDemo, AFullSidebarScrollsWithItsOwnScrollerBesideTheRows) {
   SideBarOutlineView* outline = main->sideBarOutlineView();
   auto* scroller = qobject_cast<TransparentScroller*>(outline->verticalScroller());
   ASSERT_TRUE(scroller);
-  EXPECT_FALSE(outline->verticalScrollBar()->isVisible());  // the platform's bar never shows
-  EXPECT_FALSE(scroller->isVisible());                      // the demo's rows fit
-  EXPECT_EQ(outline->viewport()->width(), outline->width());
-
   for (const char* name : {"Archive Disk", "Camera Card", "Backup Drive"})
     machine.attach(machine.makeImage(name, 64ull << 20), true, name);
   ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Backup Drive") >= 0; }, 20000));
@@ -246,6 +251,54 @@ TEST_F(MainWindowOnDemo, AFullSidebarScrollsWithItsOwnScrollerBesideTheRows) {
   EXPECT_LE(outline->visualRect(outline->itemAtRow(last)).bottom(), outline->viewport()->height());
   outline->verticalScrollBar()->setValue(0);
   EXPECT_EQ(scroller->value(), 0);
+
+  // In a window tall enough for every row there is none, and the rows take the whole width.
+  main->window()->resize(main->window()->width(), 1600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !scroller->isVisible(); }, 2000));
+  EXPECT_FALSE(outline->verticalScrollBar()->isVisible());
+  EXPECT_EQ(outline->visualRect(outline->itemAtRow(1)).width(), outline->viewport()->width());
+}
+
+// The demo's BitLocker stick, as a newcomer meets it: its volume offers
+// Unlock, and the password init printed opens it in the pop-up.
+TEST_F(MainWindowOnDemo, TheDemoBitLockerStickUnlocksWithThePrintedPassword) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  const int stick = row(main, "Secure Flash Disk");
+  ASSERT_GE(stick, 0) << lines(main).join(", ").toStdString();
+  main->sideBarOutlineView()->selectRow(stick + 1, false);  // its one volume
+  FunctionEntranceRowView* unlock = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* r : main->rightContainerView()->findChildren<FunctionEntranceRowView*>())
+          if (r->isVisible() && r->buttonTitle() == "Unlock") unlock = r;
+        return unlock != nullptr;
+      },
+      10000));
+  QTest::mouseClick(unlock->clickButton(), Qt::LeftButton);
+  BitLockerPopWinContainerViewController* popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* p = qobject_cast<BitLockerPopWinContainerViewController*>(w); p && p->isVisible()) popup = p;
+        return popup != nullptr;
+      },
+      20000));
+  auto confirmWith = [&](const QString& text) {
+    BitLockerCredentialPage* page = popup->currentPage();
+    QLineEdit* field = page->passVC()->passwordSecureTextField();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QPointer<BitLockerCredentialPage> checking = page;
+    QTest::mouseClick(page->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checking || !checking->isChecking(); }, 20000));
+  };
+  QPointer<BitLockerPopWinContainerViewController> open(popup);
+  confirmWith("not the password");
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(popup->isShaking());
+  confirmWith("volcraft-demo");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
 }
 
 TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {

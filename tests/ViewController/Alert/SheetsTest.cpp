@@ -315,6 +315,19 @@ TEST(FormatSheet, NameRuleListAndChoices) {
   EXPECT_TRUE(format.continueButton()->isEnabled());
   click(format.continueButton());
 
+  // A click anywhere on the field toggles the list: its text, its arrow, its edge.
+  QWidget* field = format.fileSystemTextFieldBgView();
+  // Each press goes to the widget under the pointer, as the window would send it.
+  auto press = [&](QPoint at) {
+    QWidget* target = field->childAt(at) ? field->childAt(at) : field;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(field, at));
+  };
+  for (QPoint at : {QPoint(30, 17), QPoint(field->width() - 12, 17), QPoint(3, 3)}) {
+    press(at);
+    EXPECT_TRUE(format.isFileSystemListViewVisible()) << at.x();
+    press(at);
+    EXPECT_FALSE(format.isFileSystemListViewVisible()) << at.x();
+  }
   click(format.fileSystemButton());
   EXPECT_TRUE(format.isFileSystemListViewVisible());
   EXPECT_EQ(format.fileSystemListView()->height(), 162);
