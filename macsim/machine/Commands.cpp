@@ -95,11 +95,6 @@ int init(const Parsed& p) {
   if (p.demo && !MachineFactory::buildDemo(m, store, &why)) return fail("the demo machine could not be made: " + why);
   if (!store.save(m, &why)) return fail(why);
   if (!writeSystemVersion(store, m.system)) return fail("cannot write System/Library/CoreServices/SystemVersion.plist");
-  for (const Disk& d : m.disks) {
-    if (p.demo && d.mediaName == "Secure Flash Disk")
-      std::printf("The BitLocker stick \"%s\" (%s) unlocks with the password: %s\n", d.mediaName.c_str(), d.id.c_str(),
-                  MachineFactory::demoBitLockerPassword());
-  }
   return 0;
 }
 

@@ -1,9 +1,6 @@
 // The demo machine of MachineFactory::buildDemo.
 #include <sys/stat.h>
 
-#include <cstdio>
-#include <filesystem>
-
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
@@ -114,28 +111,7 @@ bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
   return true;
 }
 
-// A USB stick whose one volume lies at sector 0 (no partition table),
-// encrypted with BitLocker: a copy of the stick the build encrypted with the
-// engine's turn-on. Without that file the demo has no such stick.
-bool addBitLockerStick(Machine& m, const MachineStore& store, std::string* why) {
-  const std::string made = VC_DEMO_BITLOCKER_STICK;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(made, ec);
-  if (ec) {
-    std::fprintf(stderr, "macsim: no BitLocker stick in the demo (%s is missing)\n", made.c_str());
-    return true;
-  }
-  Disk* stick = newDisk(m, store, "bitlocker-stick.img", size,
-                        {false, true, "USB", "Secure Flash Disk", "", "Not Supported"}, why);
-  if (!stick) return false;
-  std::filesystem::copy_file(made, store.absolute(stick->image), std::filesystem::copy_options::overwrite_existing, ec);
-  if (ec && why) *why = "cannot copy " + made + ": " + ec.message();
-  return !ec;
-}
-
 }  // namespace
-
-const char* demoBitLockerPassword() { return VC_DEMO_BITLOCKER_PASSWORD; }
 
 bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
   const Personality apfs("apfs"), fat32("msdos", "FAT32"), exfat("exfat"), ntfs("ntfs");
@@ -159,7 +135,6 @@ bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
   if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
     return false;
   }
-  if (!addBitLockerStick(m, store, why)) return false;
   // SMART: the internal NVMe SSD, and a SATA SSD in a USB case, which answers
   // only through the SAT driver (the disk tool reports no SMART status for
   // it); the stick has none.

@@ -13,8 +13,6 @@ Machine emptyMachine();
 // The demo machine: an internal APFS system disk, an external GPT disk with
 // FAT32, exFAT and NTFS volumes, an MBR stick with one FAT32 volume.
 bool buildDemo(Machine& machine, const MachineStore& store, std::string* why);
-// The password of the demo's BitLocker stick ("Secure Flash Disk").
-const char* demoBitLockerPassword();
 // A new disk record backed by `backing` (an image path or a block device),
 // numbered after the machine's disks, probed and with its volumes mounted.
 Disk* attach(Machine& machine, const MachineStore& store, const std::string& backing, bool isDevice,

@@ -1,7 +1,7 @@
-// macsim-bitlocker-stick IMAGE PASSWORD: makes the demo machine's BitLocker
-// stick - a 16 MiB NTFS volume at sector 0 of IMAGE (no partition table),
-// encrypted in place by the engine's turn-on with PASSWORD. The build makes
-// it once; `macsim init --demo` copies it into each new machine.
+// macsim-bitlocker-stick IMAGE PASSWORD: makes a BitLocker stick - a 16 MiB
+// NTFS volume at sector 0 of IMAGE (no partition table), encrypted in place
+// by the engine's turn-on with PASSWORD. The build makes it once; scripts/run
+// attaches a copy to its demo machine, and tests attach copies of their own.
 #include <unistd.h>
 
 #include <cstdio>

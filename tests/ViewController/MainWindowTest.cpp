@@ -89,13 +89,9 @@ class MainWindowOnDemo : public AppShellFixture {
 TEST_F(MainWindowOnDemo, TheSidebarShowsTheDemoDisksGroupedAndTheFirstDiskSelected) {
   MainViewController* main = start();
   ASSERT_TRUE(main);
-  QStringList shown = lines(main);
-  const int secure = int(shown.indexOf("Secure Flash Disk"));
-  ASSERT_GE(secure, 0);
-  shown.removeAt(secure + 1);  // its one whole-disk volume, named by its identifier
-  EXPECT_EQ(shown, (QStringList{"External", "USB3.0 Portable SSD", "WINDATA", "Photos 2024", "Windows Data",
-                                "USB Flash Disk", "STICK", "Secure Flash Disk", "Internal", "APPLE SSD AP0512M",
-                                "Macintosh HD", "Macintosh HD - Data"}));
+  EXPECT_EQ(lines(main), (QStringList{"External", "USB3.0 Portable SSD", "WINDATA", "Photos 2024", "Windows Data",
+                                      "USB Flash Disk", "STICK", "Internal", "APPLE SSD AP0512M", "Macintosh HD",
+                                      "Macintosh HD - Data"}));
   SideBarOutlineView* outline = main->sideBarOutlineView();
   // Category rows 20 points high and never selectable; disk and volume rows 36.
   EXPECT_EQ(outline->visualRect(outline->itemAtRow(0)).height(), 20);
@@ -259,13 +255,17 @@ TEST_F(MainWindowOnDemo, AFullSidebarScrollsWithItsOwnScrollerBesideTheRows) {
   EXPECT_EQ(outline->visualRect(outline->itemAtRow(1)).width(), outline->viewport()->width());
 }
 
-// The demo's BitLocker stick, as a newcomer meets it: its volume offers
-// Unlock, and the password init printed opens it in the pop-up.
-TEST_F(MainWindowOnDemo, TheDemoBitLockerStickUnlocksWithThePrintedPassword) {
+// The BitLocker stick scripts/run attaches, as a newcomer meets it: a bare
+// volume whose one row offers Unlock, and the printed password opens it in
+// the pop-up.
+TEST_F(MainWindowOnDemo, TheBitLockerStickUnlocksWithThePrintedPassword) {
   MainViewController* main = start();
   ASSERT_TRUE(main);
+  const std::string copy = machine.path("images/secure.img");
+  std::filesystem::copy_file(std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img", copy);
+  ASSERT_FALSE(machine.attach(copy, true, "Secure Flash Disk").empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Secure Flash Disk") >= 0; }, 20000));
   const int stick = row(main, "Secure Flash Disk");
-  ASSERT_GE(stick, 0) << lines(main).join(", ").toStdString();
   main->sideBarOutlineView()->selectRow(stick + 1, false);  // its one volume
   FunctionEntranceRowView* unlock = nullptr;
   ASSERT_TRUE(QTest::qWaitFor(

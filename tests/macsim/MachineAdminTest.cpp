@@ -1,6 +1,7 @@
 // Several tool calls at once, and the macsim commands that administer a machine.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "Helpers.h"
@@ -81,23 +82,18 @@ TEST(MachineAdmin, AVolumeBootRecordAtSectorZeroIsOneWholeDiskVolume) {
   }
 }
 
-// The demo's BitLocker stick: the engine's volume at sector 0, one volume.
-TEST(MachineAdmin, TheDemoBitLockerStickIsOneWholeDiskVolume) {
-  MacsimMachine m;
-  std::string id;
-  const vc::PlistValue list = plistOf(m.run("diskutil", {"list", "-plist"}));
-  for (const vc::PlistValue& d : list.array("AllDisksAndPartitions")) {
-    const std::string disk = d.string("DeviceIdentifier").value_or("");
-    if (plistOf(m.run("diskutil", {"info", "-plist", disk})).string("MediaName") == "Secure Flash Disk") id = disk;
-  }
+// The stick the build encrypts with the engine's turn-on: one whole-disk
+// BitLocker volume once attached as it is.
+TEST(MachineAdmin, TheBuiltBitLockerStickIsOneWholeDiskVolume) {
+  MacsimMachine m(MacsimMachine::Kind::Empty);
+  const std::string copy = m.path("secure.img");
+  std::filesystem::copy_file(std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img", copy);
+  const std::string id = m.attach(copy, true, "Secure Flash Disk");
   ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(wholeDiskEntry(m, id).isDict());
   EXPECT_TRUE(wholeDiskEntry(m, id).array("Partitions").empty());
   EXPECT_EQ(macsimtest::windowPrefix(m, "/dev/" + id, 11).substr(3), "-FVE-FS-");
-  // init names the stick and its password.
-  vctest::TempDir dir;
-  const auto made = macsimtest::host(std::string(VC_BIN_DIR) + "/macsim", {"init", "--demo", "--root", dir / "demo"});
-  EXPECT_NE(made.out.find("\"Secure Flash Disk\" (" + id + ") unlocks with the password: volcraft-demo"),
-            std::string::npos) << made.out;
+  EXPECT_NE(plistOf(m.run("diskutil", {"info", "-plist", id})).string("Content"), "FDisk_partition_scheme");
 }
 
 TEST(MachineAdmin, ToolsWithoutAMachineFail) {
