@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,18 +101,44 @@ struct RunOptions {
   std::string dir;
   int runs = 5;
   bool keep = false;
+  bool help = false;  // --help or -h alone
 };
 
-inline RunOptions parseRunOptions(int argc, char** argv) {
+// Nullopt for anything else than the options above (an unknown word, a
+// missing value, a count that is not a whole number of at least 1).
+inline std::optional<RunOptions> parseRunOptions(int argc, char** argv) {
   RunOptions o;
+  if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+    o.help = true;
+    return o;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    auto value = [&] { return i + 1 < argc ? std::string(argv[++i]) : std::string(); };
-    if (a == "--dir") o.dir = value();
-    else if (a == "--runs") o.runs = std::max(1, std::atoi(value().c_str()));
-    else if (a == "--keep") o.keep = true;
+    const bool valued = a == "--dir" || a == "--runs";
+    if (valued && i + 1 >= argc) return std::nullopt;
+    if (a == "--dir") {
+      o.dir = argv[++i];
+      if (o.dir.empty()) return std::nullopt;
+    } else if (a == "--runs") {
+      const std::string n = argv[++i];
+      if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+      o.runs = std::atoi(n.c_str());
+      if (o.runs < 1) return std::nullopt;
+    } else if (a == "--keep") {
+      o.keep = true;
+    } else {
+      return std::nullopt;
+    }
   }
   return o;
+}
+
+// Prints `usage` for --help (status 0) or a refused command line (status 2);
+// nullopt when the run goes on with the options.
+inline std::optional<int> answerUsage(const std::optional<RunOptions>& o, const char* usage) {
+  if (o && !o->help) return std::nullopt;
+  std::fputs(usage, o ? stdout : stderr);
+  return o ? 0 : 2;
 }
 
 }  // namespace bench

@@ -149,11 +149,17 @@ struct Method : bench::Series {
   bool selfTimed = false;  // the child prints its own run time
 };
 
+constexpr char kUsage[] =
+    "usage: bench_clone_disk [--dir D] [--runs N] [--keep]\n"
+    "       bench_clone_disk --clone MACHINE SOURCE TARGET\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 5 && std::strcmp(argv[1], "--clone") == 0) return cloneOnly(argv[2], argv[3], argv[4]);
-  bench::RunOptions o = bench::parseRunOptions(argc, argv);
+  const std::optional<bench::RunOptions> parsed = bench::parseRunOptions(argc, argv);
+  if (const auto status = bench::answerUsage(parsed, kUsage)) return *status;
+  bench::RunOptions o = *parsed;
   if (o.dir.empty()) {
     std::string base = std::filesystem::temp_directory_path().string() + "/clone_disk-XXXXXX";
     if (!::mkdtemp(base.data())) return 1;

@@ -102,12 +102,18 @@ void report(const std::vector<Method>& methods, int runs) {
   ratio("used-cluster copy / partclone.ntfs", methods[2], methods[3]);
 }
 
+constexpr char kUsage[] =
+    "usage: bench_copy_disk [--dir D] [--runs N] [--keep]\n"
+    "       bench_copy_disk --copy SOURCE TARGET [--sector]\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 4 && std::strcmp(argv[1], "--copy") == 0)
     return copyOnly(argv[2], argv[3], argc > 4 && std::strcmp(argv[4], "--sector") == 0);
-  bench::RunOptions o = bench::parseRunOptions(argc, argv);
+  const std::optional<bench::RunOptions> parsed = bench::parseRunOptions(argc, argv);
+  if (const auto status = bench::answerUsage(parsed, kUsage)) return *status;
+  bench::RunOptions o = *parsed;
   bool made = false;
   if (o.dir.empty()) {
     std::string base = std::filesystem::temp_directory_path().string() + "/copy_disk-XXXXXX";

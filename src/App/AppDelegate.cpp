@@ -20,6 +20,7 @@
 #include "FuncLayer/Config/Config.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
+#include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"
 #include "Extension/Localize.h"
@@ -76,6 +77,11 @@ AppEnvironment resolved(AppEnvironment e) {
   if (!e.dialogs) e.dialogs = &ShellDialogs::shared();
   if (!e.forceQuit) e.forceQuit = [] { TwkCoreService::forceQuitApp(); };
   if (!e.machineDescription) e.machineDescription = [] { return Hardware().getMacDevInfo(); };
+  if (!e.loadATASmartDriver) {
+    e.loadATASmartDriver = [] {
+      return std::string(SmartDriverSetup::outcomeName(SmartDriverSetup::shared().loadATASmartDriver()));
+    };
+  }
   if (!e.appSupportPath) e.appSupportPath = [] { return TwkCoreService::getAppSupportPath(); };
   return e;
 }
@@ -274,8 +280,11 @@ void AppDelegate::startBackgroudInfoCollect() {
   }));
 }
 
+// The report follows the load so that it says what the load did.
 void AppDelegate::loadDiskHealthDriver() {
-  const nlohmann::json attribute = {{"result", "true"}};
+  const std::string outcome = env_.loadATASmartDriver();
+  const bool up = outcome == "loaded" || outcome == "running";
+  const nlohmann::json attribute = {{"result", up ? "true" : "false"}, {"driver", outcome}};
   HomeInfo::sendInfo("DiskHealth", "Result_Start_DiskHealthBGS", attribute.dump(2));
-  if (env_.loadATASmartDriver) env_.loadATASmartDriver();
+  OcLog::Info("SMART driver at start-up: " + outcome);
 }

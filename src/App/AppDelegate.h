@@ -119,6 +119,8 @@ class AppDelegate : public QObject {
   bool applicationShouldTerminate();
   void terminateApp();
   void showDiskInUseAlert();
+  // Why a quit did not happen, as a warning over the active window (English key).
+  void showQuitWarning(const char* englishText);
   void applicationWillTerminate();
   bool applicationShouldTerminateAfterLastWindowClosed() const { return false; }
   bool applicationSupportsSecureRestorableState() const { return true; }
@@ -150,6 +152,8 @@ class AppDelegate : public QObject {
   void relayDeviceChange(const std::vector<UIDiskEntry>& list);
   void answerUpdate(int32_t code, bool newer, const std::optional<TwkAppVerInfo>& info);
   void showNewVersion(const QString& notes, const QString& version, const QString& url, double height);
+  // The check-failed notice with `reason` (an English text), after a check from the menu.
+  void showCheckFailed(const char* reason);
   void confirmExit(ConfirmExitChoice choice);
   void takeExitRoad();
   void showWindow(QWidget* window);

@@ -92,6 +92,7 @@ void AppDelegate::enableOrDisableLanguageMenu(bool isEnabel) {
 
 void AppDelegate::saveLanguageCodeForLoader(const QString& code) {
   MarkerFile file(appSupportPath());
+  std::lock_guard writing(MarkerFile::writers());
   if (!file.exists() && !file.createFrom(BundleInfo::infoDictionary(Application::appsVersion()))) return;
   std::optional<vc::PlistValue> dictionary = file.load();
   if (!dictionary) return;

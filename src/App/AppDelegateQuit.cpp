@@ -20,6 +20,7 @@
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/SystemLog.h"
 #include "Tools/ConsoleLog.h"
+#include "ViewController/EnsureClose/QuitConfirmation.h"
 
 void AppDelegate::showWindow(QWidget* window) {
   if (!window) return;
@@ -101,16 +102,19 @@ void AppDelegate::takeExitRoad() {
     steps.stopNfsService = [this] { return env_.nfsService()->stop_nfs_service(); };
     steps.quit = [this] { env_.forceQuit(); };
     steps.diskInUse = [this] { showDiskInUseAlert(); };
+    steps.gaveUp = [this] { showQuitWarning(QuitConfirmation::kTaskDidNotStop); };
     exitRoad_ = std::make_unique<ExitRoad>(std::move(steps));
   }
   exitRoad_->start();
 }
 
-void AppDelegate::showDiskInUseAlert() {
-  onMain([this] {
+void AppDelegate::showDiskInUseAlert() { showQuitWarning("Disk is in use"); }
+
+void AppDelegate::showQuitWarning(const char* englishText) {
+  onMain([this, englishText] {
     QWidget* presenter = QApplication::activeWindow();
     if (!presenter) return;
-    const QString ok = localized("OK"), title = localized("Warning"), description = localized("Disk is in use");
+    const QString ok = localized("OK"), title = localized("Warning"), description = localized(englishText);
     Defaults* defaults = env_.defaults;
     std::unique_ptr<QObject> made;
     if (env_.dialogs->configureErrorAlert) {

@@ -64,6 +64,7 @@ void AppDelegate::aliyunlog_Info_Start() {
 void AppDelegate::aliyunlog_Info_Userinfo() {
   const ordered_json report = userReport();
   MarkerFile file(appSupportPath());
+  std::lock_guard writing(MarkerFile::writers());
   if (!file.exists()) {
     if (file.createFrom(BundleInfo::infoDictionary(Application::appsVersion()))) {
       if (std::optional<vc::PlistValue> dictionary = file.load()) {

@@ -26,6 +26,16 @@ double plainHeight(const QString& html) {
   return document.size().height();
 }
 
+// Why a check could not be made, as the check-failed notice says it.
+const char* failureReason(int32_t code) {
+  switch (code) {
+    case TwkUpdateMan::kNoAddress: return "No update address is configured";
+    case TwkUpdateMan::kFileUnreadable:
+    case TwkUpdateMan::kNoVersionInfo: return "The update information could not be read";
+    default: return "Please check your network connection";
+  }
+}
+
 }  // namespace
 
 void AppDelegate::checkAppUpdate() {
@@ -48,8 +58,15 @@ void AppDelegate::answerUpdate(int32_t code, bool newer, const std::optional<Twk
   const QString notes = info ? QString::fromStdString(info->m_strVerDesc) : QString();
   const QString version = info ? QString::fromStdString(info->m_strAppVer) : QString();
   const QString url = info ? QString::fromStdString(info->m_strUrl) : QString();
-  UpdateInfo::sendResultCheckUpdate(newer, Application::appsVersion().first.toStdString(), version.toStdString());
-  if (code != 0) return;
+  const std::string current = Application::appsVersion().first.toStdString();
+  if (code != TwkUpdateMan::kCheckDone) {
+    if (code == TwkUpdateMan::kCheckStopped) return;
+    const char* reason = failureReason(code);
+    UpdateInfo::sendResultCheckUpdateFailed(current, reason);
+    if (!isStartUpCheckUpdate()) onMain([this, reason] { showCheckFailed(reason); });
+    return;
+  }
+  UpdateInfo::sendResultCheckUpdate(newer, current, version.toStdString());
   if (!newer) {
     if (!isStartUpCheckUpdate()) onMain([this] { showAtCenter(windows_.updateSuccessWindowController()); });
     return;
@@ -65,6 +82,13 @@ void AppDelegate::answerUpdate(int32_t code, bool newer, const std::optional<Twk
       completion(plainHeight(notes));
     }
   });
+}
+
+void AppDelegate::showCheckFailed(const char* reason) {
+  QWidget* window = windows_.updateFaildWindowController();
+  if (!window) return;
+  if (env_.dialogs->configureCheckFailed) env_.dialogs->configureCheckFailed(window, reason);
+  showAtCenter(window);
 }
 
 void AppDelegate::showNewVersion(const QString& notes, const QString& version, const QString& url, double height) {

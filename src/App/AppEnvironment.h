@@ -62,6 +62,7 @@ struct AppEnvironment {
 
   std::function<void()> forceQuit;                     // TwkCoreService::forceQuitApp
   std::function<MacDevInfoEntry()> machineDescription;  // Hardware().getMacDevInfo()
-  std::function<void()> loadATASmartDriver;            // empty: no SMART driver to load
+  // Loads the SMART driver; answers what happened (SmartDriverSetup::outcomeName).
+  std::function<std::string()> loadATASmartDriver;     // SmartDriverSetup::shared()
   std::function<std::string()> appSupportPath;         // TwkCoreService::getAppSupportPath
 };

@@ -8,6 +8,7 @@
 #include "ViewController/EnsureClose/EnsureCloseViewController.h"
 #include "ViewController/Update/ContentManager/WebViewContentManager.h"
 #include "ViewController/Update/Update/UpdateViewController.h"
+#include "ViewController/Update/UpdateFaild/UpdateFaildViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzeWindowController.h"
 
@@ -49,6 +50,10 @@ void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, A
     content->setVersionDesc(found.versionDesc);
     content->setDownloadURL(found.downloadURL);
     if (found.preferredContentSize.isValid()) content->setPreferredContentSize(found.preferredContentSize);
+  };
+  dialogs.configureCheckFailed = [](QWidget* window, const char* reason) {
+    auto* controller = qobject_cast<DialogWindowController*>(window);
+    if (auto* content = controller ? controller->contentAs<UpdateFaildViewController>() : nullptr) content->setReason(reason);
   };
   auto measurer = std::make_shared<WebViewContentManager>();
   dialogs.calculateHeight = [measurer](const QString& html, std::function<void(double)> completion) {

@@ -28,4 +28,9 @@ std::optional<vc::PlistValue> MarkerFile::load() const {
   return value;
 }
 
+std::mutex& MarkerFile::writers() {
+  static std::mutex m;
+  return m;
+}
+
 bool MarkerFile::write(const vc::PlistValue& dictionary) const { return vc::Plist::writeXmlFile(path_, dictionary); }

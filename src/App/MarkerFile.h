@@ -6,9 +6,13 @@
 // each user reads and writes only its own member and keeps the others.
 //
 // Threads: any thread; the file is written atomically (temporary file, then
-// rename), so a reader never sees half a file.
+// rename), so a reader never sees half a file. A read-change-write of one
+// member holds writers() throughout, so two writers never lose each other's
+// member (the first-run report writes from a worker, the language choice
+// from the main thread; each holds it only for one small file).
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -31,6 +35,9 @@ class MarkerFile {
   // The file's dictionary; nothing when it is missing or not a dictionary.
   std::optional<vc::PlistValue> load() const;
   bool write(const vc::PlistValue& dictionary) const;
+
+  // Held by every read-change-write of the file in this process.
+  static std::mutex& writers();
 
  private:
   std::string path_;

@@ -43,6 +43,10 @@ struct ShellDialogs {
   // Fills the new-version dialog. Empty: nothing is shown for a new version.
   std::function<void(QWidget* updateWindow, const NewVersionContent& content)> configureNewVersion;
 
+  // Gives the check-failed notice its reason (an English text, shown in the
+  // interface language). Empty: the notice shows its own message.
+  std::function<void(QWidget* updateFaildWindow, const char* reason)> configureCheckFailed;
+
   // Measures release notes laid out in the new-version dialog and calls the
   // completion on the main thread with the height in points. Empty: the
   // shell lays the notes out in a plain text document of the dialog's width.

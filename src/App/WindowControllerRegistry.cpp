@@ -15,6 +15,7 @@ constexpr WindowControllerRegistry::Scene kScenes[WindowControllerRegistry::kEnt
     {"EnsureClose", "EnsureCloseWC"},
     {"SettingGuide", "SettingGuide1WC"},
     {"SettingGuide", "SettingGuide2WC"},
+    {"Update", "UpdateFaildWC"},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// WindowControllerRegistry: one window for each of the nine windows the
+// WindowControllerRegistry: one window for each of the ten windows the
 // application shows again and again, made from its storyboard scene on first
 // use and then kept for the whole run. Closing a window keeps it: showing it
 // again shows the same window with the state it had.
@@ -34,8 +34,9 @@ class WindowControllerRegistry {
     ensureClose,
     settingGuide1,
     settingGuide2,
+    updateFaild,
   };
-  static constexpr std::size_t kEntryCount = 9;
+  static constexpr std::size_t kEntryCount = 10;
 
   struct Scene {
     const char* storyboard;
@@ -63,6 +64,7 @@ class WindowControllerRegistry {
   QWidget* ensureCloseWindowController() { return controller(Entry::ensureClose); }
   QWidget* settingGuide1WindowController() { return controller(Entry::settingGuide1); }
   QWidget* settingGuide2WindowController() { return controller(Entry::settingGuide2); }
+  QWidget* updateFaildWindowController() { return controller(Entry::updateFaild); }
 
  private:
   const vc::kit::Storyboard& storyboard_;

@@ -1,4 +1,4 @@
-// The interface's fonts: one family (Inter, standing for the specification's
+// The interface's fonts: one family (Inter, in place of the platform's
 // SF Pro Text) in four weights, at a size in points, which are pixels here.
 // When the family is not installed, the regular weight falls back to the
 // system font and the other three to the bold system font, at that size.

@@ -1,6 +1,6 @@
 // ApplicationLook: what every program of the interface shares so that its
 // pixels are the same on every machine: a fixed 1x scale (one point of the
-// specification is one pixel) and the Inter font of the fonts-inter package
+// design is one pixel) and the Inter font of the fonts-inter package
 // in place of the system font.
 //
 // Threads: main thread only.
@@ -23,7 +23,7 @@ void prepare();
 // the platform's font then stays.
 bool apply();
 
-// Inter at a pixel size (the specification's points) and weight.
+// Inter at a pixel size (the design's points) and weight.
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal);
 
 }  // namespace vc::kit::ApplicationLook

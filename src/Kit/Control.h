@@ -3,7 +3,7 @@
 //
 // - An enabled flag of its own. A widget Qt disables gets no mouse events at
 //   all - they fall through to the widget beneath - while a disabled control
-//   of the specification still takes them (showing its disabled look) and
+//   of this interface still takes them (showing its disabled look) and
 //   keeps them from what lies under it. So the widget stays enabled for Qt
 //   and the control reads this flag instead. isEnabled()/setEnabled() hide
 //   QWidget's on purpose: call them on the control's own type.

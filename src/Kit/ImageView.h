@@ -20,7 +20,7 @@ class Bundle;
 class ImageView : public View {
   Q_OBJECT
  public:
-  // The values of the specification's image-scaling setting.
+  // The image-scaling values, numbered as the platform's setting numbers them.
   enum class Scaling { proportionallyDown = 0, axesIndependently = 1, none = 2, proportionallyUpOrDown = 3 };
 
   explicit ImageView(QWidget* parent = nullptr);

@@ -2,7 +2,7 @@
 // and some numbers (tested without a window).
 //
 // Corners are named as a person sees them on screen. Their bits are the
-// layer corner-mask bits of the specification's coordinates (y upwards), so
+// layer corner-mask bits of the platform's coordinates (y upwards), so
 // a mask written as a number means the same corners here.
 #pragma once
 
@@ -44,7 +44,7 @@ QPainterPath borderRing(const QRectF& r, const CornerRadii& radii, double width)
 // The layer's rotation about the centre of `r`: `rotationX` tilts about the
 // horizontal axis seen with the perspective `m34` (0: none), then
 // `rotationZ` turns it in the plane. Angles in radians, counter-clockwise
-// on screen for positive values, as in the specification's coordinates.
+// on screen for positive values, as in the platform's coordinates (y upwards).
 QTransform layerTransform(const QRectF& r, double rotationZ, double rotationX, double m34);
 
 }  // namespace vc::kit

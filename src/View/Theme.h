@@ -1,5 +1,5 @@
 // Theme: the colours of the common controls by role, each holding the hex
-// value the specification gives (most through the shared colour constants).
+// value of the design (most through the shared colour constants).
 // The platform's named colours the controls start from are here too.
 //
 // Threads: main thread (made on first use).

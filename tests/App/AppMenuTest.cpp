@@ -1,5 +1,7 @@
 // The menus: the language switch re-texts what is open, the language menu
 // follows the state flags, the loader's language file, and the update check.
+#include <thread>
+
 #include "App/LanguageTable.h"
 #include "App/MarkerFile.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
@@ -183,6 +185,25 @@ TEST_F(AppMenuInTheWindow, CtrlQQuitsThroughTheConfirmExitRoad) {
   EXPECT_EQ(nfs->stops, 1);
 }
 
+// The first-run report's flag is written on a worker while a language choice
+// writes the same file on the main thread: neither write may lose the other.
+TEST_F(AppMenu, TheFirstRunFlagAndALanguageChoiceNeverLoseEachOther) {
+  const MarkerFile marker(support());
+  for (int round = 0; round < 60; ++round) {
+    vc::PlistValue first;
+    first.set(MarkerFile::kIsFirstSetUpRun, true);
+    first.set(MarkerFile::kLanguageCode, "en");
+    ASSERT_TRUE(marker.write(first));
+    std::thread worker([this] { delegate->aliyunlog_Info_Userinfo(); });
+    delegate->saveLanguageCodeForLoader("de");
+    worker.join();
+    const auto after = marker.load();
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->string(MarkerFile::kLanguageCode), "de") << "round " << round;
+    ASSERT_FALSE(after->boolean(MarkerFile::kIsFirstSetUpRun)) << "round " << round;
+  }
+}
+
 TEST_F(AppMenu, TheLoaderFileTakesTheChosenLanguage) {
   const MarkerFile marker(support());
   auto write = [&](vc::PlistValue dictionary) { ASSERT_TRUE(marker.write(dictionary)); };
@@ -210,21 +231,40 @@ TEST_F(AppMenu, TheLoaderFileTakesTheChosenLanguage) {
 }
 
 TEST_F(AppMenu, CheckForUpdatesAlwaysAnswers) {
-  // The update file cannot be read: the answer still comes, and nothing is shown.
-  reports.take();
-  menu().checkUpdateMenuItem->trigger();
-  auto answered = [&](const char* activity) {
+  auto answered = [&] {
+    nlohmann::json attribute;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          for (const auto& r : reports.take())
+            if (r.activity == "Result_CheckUpdate") attribute = ReportCapture::attribute(r);
+          return !attribute.is_null();
+        },
+        10000));
+    return attribute;
+  };
+  auto failedNoticeShown = [&] {
     return QTest::qWaitFor(
         [&] {
-          for (const auto& r : reports.take()) {
-            if (r.activity == activity) return true;
-          }
-          return false;
+          auto& windows = delegate->windows();
+          return windows.isMade(WindowControllerRegistry::Entry::updateFaild) &&
+                 windows.updateFaildWindowController()->isVisible();
         },
         10000);
   };
-  EXPECT_TRUE(answered("Result_CheckUpdate"));
-  QTest::qWait(50);
+  // A check that cannot be made says why, and its report says it was not made.
+  for (const bool address : {false, true}) {
+    noUpdateAddress = !address;  // with one, the update file cannot be read
+    reports.take();
+    menu().checkUpdateMenuItem->trigger();
+    const nlohmann::json report = answered();
+    EXPECT_EQ(report["check_made"], "false") << address;
+    EXPECT_FALSE(report.contains("found_new_version")) << address;
+    ASSERT_TRUE(failedNoticeShown()) << address;
+    EXPECT_EQ(checkFailedReason,
+              address ? "The update information could not be read" : "No update address is configured");
+    EXPECT_EQ(report["reason"], checkFailedReason);
+    delegate->windows().updateFaildWindowController()->close();
+  }
   EXPECT_FALSE(delegate->windows().isMade(WindowControllerRegistry::Entry::updateSuccess));
   EXPECT_FALSE(delegate->windows().isMade(WindowControllerRegistry::Entry::update));
 

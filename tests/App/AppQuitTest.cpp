@@ -77,6 +77,23 @@ TEST_F(AppQuit, WorkThatNeverEndsIsNeverCutShort) {
   EXPECT_EQ(quits, 0);
 }
 
+TEST_F(AppQuit, AQuitThatGivesUpSaysWhy) {
+  vc::kit::ScopedManualScheduler time;
+  QWidget* main = delegate->mainWindowController();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  defaults.set(DefaultsKeys::isTasking, true);
+  quitFromTheMenu();
+  confirmAnswer(ConfirmExitChoice::yes);
+  time.advance(ExitRoad::kDefaultBound + std::chrono::seconds(1));
+  EXPECT_EQ(quits, 0);
+  QMessageBox* box = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (box = main->findChild<QMessageBox*>()) != nullptr; }, 3000));
+  EXPECT_EQ(box->informativeText(), "The task did not stop in time. Wait until it has ended, then quit again.");
+  box->buttons().first()->click();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults.get(DefaultsKeys::isAlertShowing); }, 3000));
+}
+
 TEST_F(AppQuit, WithoutWorkTheServiceIsStoppedAndTheProcessEnds) {
   defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(-1));  // counts as none
   quitFromTheMenu();

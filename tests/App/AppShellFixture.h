@@ -104,7 +104,7 @@ class AppShellFixture : public ::testing::Test {
   // The update information is the file "update.ini" of the test's folder.
   TwkUpdateMan::Environment updateEnvironment() {
     TwkUpdateMan::Environment env;
-    env.address = [this](const std::string&) { return tmp / "update.ini"; };
+    env.address = [this](const std::string&) { return noUpdateAddress ? std::string() : tmp / "update.ini"; };
     env.appVersion = "1.0.0";
     env.appBuild = "1";
     return env;
@@ -138,7 +138,12 @@ class AppShellFixture : public ::testing::Test {
       e.ram_size = "16 GB";
       return e;
     };
-    env.loadATASmartDriver = [this] { ++driverLoads; };
+    if (!realSmartDriver) {
+      env.loadATASmartDriver = [this] {
+        ++driverLoads;
+        return std::string("notInstalled");
+      };
+    }
     env.appSupportPath = [this] { return support(); };
     return env;
   }
@@ -153,7 +158,8 @@ class AppShellFixture : public ::testing::Test {
   AppDelegate& makeDelegate(bool launch = true) {
     delegate = std::make_unique<AppDelegate>(environment());
     registerAppScenes(storyboard, dialogs, *delegate);
-    for (const char* scene : {"AboutWC", "SettingWC", "FeedbackWC", "EnsureCloseWC", "UpdateWC", "UpdateSuccessWC"}) {
+    for (const char* scene : {"AboutWC", "SettingWC", "FeedbackWC", "EnsureCloseWC", "UpdateWC", "UpdateSuccessWC",
+                              "UpdateFaildWC"}) {
       const QString id = QString::fromLatin1(scene);
       const QString board = id.startsWith("Update") ? QStringLiteral("Update") : id.chopped(2);
       storyboard.add(board, id, [id]() -> std::unique_ptr<QObject> { return std::make_unique<PlainWindow>(id); });
@@ -165,6 +171,7 @@ class AppShellFixture : public ::testing::Test {
       confirmAnswer = std::move(answer);
     };
     dialogs.configureNewVersion = [this](QWidget*, const NewVersionContent& content) { newVersion = content; };
+    dialogs.configureCheckFailed = [this](QWidget*, const char* reason) { checkFailedReason = reason; };
     if (launch) delegate->applicationDidFinishLaunching();
     return *delegate;
   }
@@ -198,6 +205,9 @@ class AppShellFixture : public ::testing::Test {
   vc::kit::Storyboard storyboard;
   ShellDialogs dialogs;
   std::atomic<int> quits{0};
+  bool realSmartDriver = false;
+  std::atomic<bool> noUpdateAddress{false};
+  std::string checkFailedReason;  // the last one the check-failed notice was given  // the shell's own SMART driver load instead of a counter
   std::atomic<int> driverLoads{0};
   std::atomic<int> fetchAllDiskPosts{0};
   std::vector<vc::ObserverToken> tokens;

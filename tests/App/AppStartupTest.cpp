@@ -10,6 +10,7 @@
 #include "FuncLayer/LibDevMan/TwkNfsServerService.h"
 #include "Platform/DiskArbitration.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivilegedLauncher.h"
 #include "Platform/SystemLog.h"
 #include "mac_ntfs/app/ntfs_server.h"
 #include "AppShellFixture.h"
@@ -191,6 +192,40 @@ TEST_F(AppStartup, ASecondInstanceBringsTheFirstForwardAndEnds) {
   EXPECT_FALSE(second.windows().isMade(Entry::main));
   EXPECT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 5000));
   EXPECT_EQ(quits, 0);
+}
+
+// Runs what it is given without asking for rights: macsim's tools need none.
+class PlainLauncher : public vc::PrivilegedLauncher {
+ public:
+  PlainLauncher() { setShared(this); }
+  ~PlainLauncher() override { setShared(nullptr); }
+  vc::ProcessResult run(const vc::ProcessSpec& spec) override { return vc::ProcessRunner::shared().run(spec); }
+};
+
+TEST_F(AppStartup, TheSmartDriverIsLoadedAtStartUpAndTheReportSaysSo) {
+  PlainLauncher launcher;
+  const std::string driver = vc::Paths::extensionsFolder() + "/SATSMARTDriver.kext";
+  ASSERT_TRUE(vc::Paths::makeFolders(driver));
+  realSmartDriver = true;
+  watchFetchAllDisk();
+  makeDelegate();
+  nlohmann::json report;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& r : reports.take())
+          if (r.activity == "Result_Start_DiskHealthBGS") report = ReportCapture::attribute(r);
+        return !report.is_null();
+      },
+      20000));
+  EXPECT_EQ(report["result"], "true");
+  EXPECT_EQ(report["driver"], "loaded");
+  int loads = 0;
+  for (const nlohmann::json& call : machine.calls())
+    if (call.value("tool", std::string()) == "kextload") {
+      ++loads;
+      EXPECT_EQ(call["argv"], nlohmann::json::array({driver}));
+    }
+  EXPECT_EQ(loads, 1);
 }
 
 TEST_F(AppStartup, TheFirstRunReportIsSentOncePerInstallation) {

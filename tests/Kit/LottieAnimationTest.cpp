@@ -1,6 +1,7 @@
 #include "Kit/LottieAnimation.h"
 
 #include <QImageReader>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,14 @@ int opaquePixels(const QImage& image) {
     for (int x = 0; x < image.width(); ++x) n += qAlpha(image.pixel(x, y)) > 0;
   }
   return n;
+}
+
+int colours(const QImage& image) {
+  QSet<QRgb> seen;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) seen.insert(image.pixel(x, y) | 0xFF000000u);
+  }
+  return int(seen.size());
 }
 
 TEST(LottieAnimation, EveryAnimationOfTheBundlePlaysAndItsGifMatchesIt) {
@@ -36,7 +45,12 @@ TEST(LottieAnimation, EveryAnimationOfTheBundlePlaysAndItsGifMatchesIt) {
     QImageReader gif(Bundle::main().pathForResource(name, "gif"));
     EXPECT_EQ(gif.size(), anim->size());
     EXPECT_EQ(gif.imageCount(), anim->frameCount());
-    EXPECT_FALSE(gif.read().isNull());
+    // Composed over white: something shows, and it moves.
+    QImage gifFirst = gif.read(), gifLater;
+    ASSERT_FALSE(gifFirst.isNull());
+    for (int i = 1; i <= anim->frameCount() / 3 && gif.canRead(); ++i) gifLater = gif.read();
+    EXPECT_GT(colours(gifFirst), 1) << "not one flat colour";
+    EXPECT_NE(gifFirst.convertToFormat(QImage::Format_RGB32), gifLater.convertToFormat(QImage::Format_RGB32));
   }
 }
 

@@ -80,3 +80,26 @@ TEST(BenchCopyDisk, OneCopyWritesNothingToStandardError) {
 }
 
 }  // namespace
+
+TEST(BenchDiskCopies, HelpPrintsUsageAndBadArgumentsRunNothing) {
+  vctest::TempDir tmp;
+  for (const std::string name : {"bench_clone_disk", "bench_copy_disk"}) {
+    for (const char* help : {"--help", "-h"}) {
+      const vc::ProcessResult r = bench(name, {help}, tmp.path());
+      EXPECT_EQ(r.exitStatus, 0) << name << " " << help;
+      EXPECT_EQ(r.out.rfind("usage: " + name, 0), 0u) << name << " " << help << ": " << r.out;
+      EXPECT_EQ(r.err, "") << name;
+    }
+    const std::vector<std::vector<std::string>> bad = {
+        {"--bogus"}, {"--runs"}, {"--runs", "0"}, {"--runs", "2x"}, {"--runs", "-1"}, {"--dir"},
+        {"--dir", ""}, {"--help", "--keep"}, {"--keep", "extra"}, {"--clone", "M"}, {"--copy", "S"}};
+    for (const auto& args : bad) {
+      const vc::ProcessResult r = bench(name, args, tmp.path());
+      const std::string shown = name + " " + testing::PrintToString(args);
+      EXPECT_EQ(r.exitStatus, 2) << shown;
+      EXPECT_EQ(r.out, "") << shown;
+      EXPECT_NE(r.err.find("usage: " + name), std::string::npos) << shown;
+    }
+  }
+  EXPECT_TRUE(isEmpty(tmp.path()));
+}

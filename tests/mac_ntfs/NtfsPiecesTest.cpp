@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -57,6 +58,18 @@ TEST(HostsFile, RemovesOnlyTheLinesOfTheHost) {
   EXPECT_FALSE(Internal::HostsFile::remove("Backup_Disk"));
   EXPECT_TRUE(Internal::HostsFile::append("Other"));
   EXPECT_TRUE(Internal::HostsFile::contains("Other"));
+
+  // A name that would add or bend lines never reaches the file.
+  const std::string before = slurp(machine.path("etc/hosts"));
+  for (const std::string& bad : std::vector<std::string>{"Evil\n10.0.0.66 update.example", "Evil\r", std::string("a\0b", 3), "tab\there",
+                                std::string("del\x7f"), std::string()}) {
+    EXPECT_FALSE(Internal::HostsFile::append(bad)) << testing::PrintToString(bad);
+  }
+  Internal::Partition::clear_hostnames_for_tests();
+  nfsproto::MessageMount m{};
+  Internal::Partition named(-1, "disk7s1", "Evil\n10.0.0.66 update.example", "Data", "disk7", m);
+  EXPECT_FALSE(named.append_host_name());
+  EXPECT_EQ(slurp(machine.path("etc/hosts")), before);
 }
 
 TEST(ServedPartition, HostNamesAndMountPoints) {
@@ -108,6 +121,24 @@ TEST(NfsProtocol, PortsAreHandedOutOnceSkippingThoseInUse) {
   nfsproto::reset_port_counter_for_tests(65535);
   EXPECT_EQ(nfsproto::get_available_port(), -1);
   nfsproto::reset_port_counter_for_tests(4711);
+}
+
+TEST(NfsProtocol, TwoRepliesSentBackToBackAreReadOneByOne) {
+  int sv[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+  const auto first = nfsproto::makeReply(2, "disk4s1", 0), second = nfsproto::makeReply(3, "disk5s2", -1);
+  std::vector<uint8_t> both(sizeof first + sizeof second);
+  std::memcpy(both.data(), &first, sizeof first);
+  std::memcpy(both.data() + sizeof first, &second, sizeof second);
+  ASSERT_EQ(::write(sv[1], both.data(), both.size()), ssize_t(both.size()));
+  for (const auto& sent : {first, second}) {
+    auto msg = nfsproto::read_data(sv[0], std::chrono::seconds(5));
+    ASSERT_TRUE(msg);
+    ASSERT_EQ(msg->size(), sizeof sent);
+    EXPECT_EQ(std::memcmp(msg->data(), &sent, sizeof sent), 0);
+  }
+  ::close(sv[0]);
+  ::close(sv[1]);
 }
 
 TEST(NfsProtocol, ReplyInTwoPiecesIsOneMessageAndBadLengthsAreRefused) {

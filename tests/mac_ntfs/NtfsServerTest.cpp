@@ -168,6 +168,19 @@ TEST_F(NtfsServerTest, ClosedConnectionAnswersAWaitingStatus) {
   EXPECT_EQ(machine.run("mount", {}).out.find("Windows Data"), std::string::npos);
 }
 
+TEST_F(NtfsServerTest, AStatusAnswerIsTheAskedPartitionsOwn) {
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  ::setenv("FAKE_NFS_MODE", "triggerexit", 1);
+  ASSERT_EQ(mount("disk2s4").code, 0);
+  ::setenv("FAKE_NFS_MODE", "exitontrigger", 1);
+  ASSERT_EQ(mount("disk2s3").code, 0);
+  // Asking disk2s4 ends disk2s3's app before disk2s4 answers: that end is not the answer.
+  EXPECT_EQ(server.status("disk2s4"), 0);
+  for (int i = 0; i < 100 && server.is_served("disk2s3"); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_FALSE(server.is_served("disk2s3"));
+  EXPECT_TRUE(server.is_served("disk2s4"));
+}
+
 TEST_F(NtfsServerTest, UnmountNoticeRunsWithoutTheServerLock) {
   ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
   ::setenv("FAKE_NFS_MODE", "unmountonstatus", 1);

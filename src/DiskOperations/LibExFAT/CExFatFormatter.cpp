@@ -69,11 +69,10 @@ bool CExFatFormatter::Init(const SourceLayout& source) {
 }
 
 bool CExFatFormatter::ConstructDbr(const SourceLayout& source) {
-  // The boot regions take sectors 0 to 23; a FAT32 reserved area that short
-  // leaves the first FAT copy to them and gives the exFAT FAT the second.
+  // The exFAT FAT takes the second FAT32 FAT's place, so the first stays whole
+  // for the FAT32 volume until the switch's last write.
   m_sourceFatStart = source.reservedSectors;
-  const uint64_t fatOffset =
-      source.reservedSectors >= 24 ? source.reservedSectors : source.reservedSectors + source.fatSectors;
+  const uint64_t fatOffset = source.reservedSectors + source.fatSectors;
   if (source.numberOfFats != 2 || source.dataStart > 0xFFFFFFFFull || fatOffset + source.fatSectors > source.dataStart ||
       source.clusterCount > 0xFFFFFFF5u || m_totalSectors < source.dataStart + uint64_t{source.clusterCount} * m_sectorsPerCluster) {
     EXFAT_LOG(ERROR, "the FAT32 layout cannot carry an exFAT volume");
@@ -190,14 +189,20 @@ uint32_t CExFatFormatter::PercentInUse() const {
   return m_clusterCount ? static_cast<uint32_t>(used * 100 / m_clusterCount) : 0;
 }
 
-DataBuffer CExFatFormatter::BuildBootRegion() {
+DataBuffer CExFatFormatter::BuildBootRegion(const DataBuffer& head) {
   m_dbr->percentInUse = static_cast<uint8_t>(PercentInUse());
   DataBuffer region(uint64_t{12} * m_bytesPerSector, 0);
   std::memcpy(region.data(), m_dbr.get(), sizeof(ExFat_Dbr));
+  // Sectors 1 to 10 keep the volume's bytes; an extended boot sector only
+  // needs its last four bytes to be 00 00 55 AA, as FAT32's FSInfo and boot
+  // sectors already are.
+  std::memcpy(region.data() + m_bytesPerSector, head.data() + m_bytesPerSector, uint64_t{10} * m_bytesPerSector);
   for (int i = 1; i <= 8; ++i) {
     uint8_t* end = region.data() + uint64_t(i + 1) * m_bytesPerSector;
-    end[-2] = 0x55;
-    end[-1] = 0xAA;
+    if (readLe32(end - 4) != 0xAA550000u) {
+      std::memset(end - m_bytesPerSector, 0, m_bytesPerSector);
+      putLe32(end - 4, 0xAA550000u);
+    }
   }
   uint32_t sum = ExfatChecksum32(region.data(), m_bytesPerSector, 0, true);
   sum = ExfatChecksum32(region.data() + m_bytesPerSector, uint64_t{10} * m_bytesPerSector, sum, false);
@@ -228,33 +233,33 @@ void CExFatFormatter::TranslateFatSector(uint64_t index, uint8_t* sector) const 
   }
 }
 
-int CExFatFormatter::WriteFatRegion(IExfatConvertible* source, CachePartitionDevice*, DataBuffer* region,
-                                   uint64_t regionStart) {
-  // Without a region, each chunk is written at once (the large-volume road).
+int CExFatFormatter::WriteFatRegion(IExfatConvertible* source) {
   DataBuffer chunk;
   for (uint64_t first = 0; first < m_fatLength; first += kFatChunkSectors) {
     const uint32_t count = static_cast<uint32_t>(std::min<uint64_t>(kFatChunkSectors, m_fatLength - first));
-    uint8_t* out;
-    if (region) {
-      out = region->data() + (m_fatOffset - regionStart + first) * m_bytesPerSector;
-    } else {
-      chunk.assign(uint64_t{count} * m_bytesPerSector, 0);
-      out = chunk.data();
-    }
-    if (!source->ReadFatSectors(first, count, out)) {
+    chunk.assign(uint64_t{count} * m_bytesPerSector, 0);
+    if (!source->ReadFatSectors(first, count, chunk.data())) {
       EXFAT_LOG(ERROR, "");
       return EXFAT_READ_ERROR;
     }
     for (uint32_t i = 0; i < count; ++i) {
-      uint8_t* sector = out + uint64_t{i} * m_bytesPerSector;
+      uint8_t* sector = chunk.data() + uint64_t{i} * m_bytesPerSector;
       TranslateFatSector(first + i, sector);
       m_fatTable.NextSector(sector);
     }
-    if (!region && m_device->WriteSectorWithoutCache(out, m_fatOffset + first, count) != count) {
+    if (m_device->WriteSectorWithoutCache(chunk.data(), m_fatOffset + first, count) != count) {
       EXFAT_LOG(ERROR, "");
       return EXFAT_WRITE_ERROR;
     }
     m_callback->SetCurChildOperationValue(static_cast<unsigned>((first + count) * 90 / m_fatLength));
+  }
+  return EXFAT_SUCCESS;
+}
+
+int CExFatFormatter::WriteAndSync(const uint8_t* buffer, uint64_t sector, uint32_t count) {
+  if (m_device->WriteSectorWithoutCache(buffer, sector, count) != count || m_device->FlushAndSync() != 0) {
+    EXFAT_LOG(ERROR, "WriteDbrproc error");
+    return EXFAT_WRITE_ERROR;
   }
   return EXFAT_SUCCESS;
 }
@@ -267,37 +272,19 @@ int CExFatFormatter::WriteFatTableProc(IExfatConvertible* source, CachePartition
   // neither file system.
   m_callback->SetEnableUserCancel(false);
   m_callback->StartChildOperation(4101, 10, 0);
-  const DataBuffer boot = BuildBootRegion();
-  const uint64_t regionSectors = uint64_t{m_fatOffset} + m_fatLength;
-  const uint32_t bootSectors = 24;
-  if (regionSectors * m_bytesPerSector <= kMaxSwitchBytes) {
-    DataBuffer region(regionSectors * m_bytesPerSector, 0);
-    if (reader->ReadSectorWithoutCache(region.data(), 0, m_fatOffset) != m_fatOffset) {
-      EXFAT_LOG(ERROR, "");
-      return EXFAT_READ_ERROR;
-    }
-    if (int result = WriteFatRegion(source, reader, &region, 0); result != EXFAT_SUCCESS) return result;
-    std::memcpy(region.data(), boot.data(), boot.size());
-    std::memcpy(region.data() + boot.size(), boot.data(), boot.size());
-    if (m_device->WriteSectorWithoutCache(region.data(), 0, static_cast<uint32_t>(regionSectors)) != regionSectors) {
-      EXFAT_LOG(ERROR, "WriteDbrproc error");
-      return EXFAT_WRITE_ERROR;
-    }
-  } else {
-    if (int result = WriteFatRegion(source, reader, nullptr, 0); result != EXFAT_SUCCESS) return result;
-    if (m_device->FlushAndSync() != 0) return EXFAT_WRITE_ERROR;
-    DataBuffer both(uint64_t{bootSectors} * m_bytesPerSector, 0);
-    std::memcpy(both.data(), boot.data(), boot.size());
-    std::memcpy(both.data() + boot.size(), boot.data(), boot.size());
-    if (m_device->WriteSectorWithoutCache(both.data(), 0, bootSectors) != bootSectors) {
-      EXFAT_LOG(ERROR, "WriteDbrproc error");
-      return EXFAT_WRITE_ERROR;
-    }
-  }
-  if (m_device->FlushAndSync() != 0) {
+  DataBuffer head(uint64_t{12} * m_bytesPerSector, 0);
+  if (reader->ReadSectorWithoutCache(head.data(), 0, 12) != 12) {
     EXFAT_LOG(ERROR, "");
-    return EXFAT_WRITE_ERROR;
+    return EXFAT_READ_ERROR;
   }
+  if (int result = WriteFatRegion(source); result != EXFAT_SUCCESS) return result;
+  if (m_device->FlushAndSync() != 0) return EXFAT_WRITE_ERROR;
+  // Each step reaches the disk before the next starts; the main boot
+  // sector, whose arrival makes the volume exFAT, is the last and alone.
+  const DataBuffer boot = BuildBootRegion(head);
+  if (int result = WriteAndSync(boot.data(), 12, 12); result != EXFAT_SUCCESS) return result;
+  if (int result = WriteAndSync(boot.data() + m_bytesPerSector, 1, 11); result != EXFAT_SUCCESS) return result;
+  if (int result = WriteAndSync(boot.data(), 0, 1); result != EXFAT_SUCCESS) return result;
   m_callback->EndCurChildOperation();
   return EXFAT_SUCCESS;
 }

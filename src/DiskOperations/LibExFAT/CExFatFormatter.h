@@ -2,19 +2,20 @@
 // volume in place, and the writer of its metadata.
 //
 // Geometry: the cluster heap is the FAT32 data area (exFAT cluster n is
-// FAT32 cluster n), the single exFAT FAT takes the place of the first FAT32
-// FAT (of the second when the reserved area is shorter than the two boot
-// regions), and the allocation bitmap and up-case table get clusters the
-// FAT32 volume does not use. So the conversion moves no data, and until the
-// boot region is written the FAT32 volume is untouched.
+// FAT32 cluster n), the single exFAT FAT takes the place of the second FAT32
+// FAT, and the allocation bitmap and up-case table get clusters the FAT32
+// volume does not use. So the conversion moves no data, and until the main
+// boot sector is written the FAT32 volume keeps its first FAT whole.
 //
 // Writes: WriteBitmapProc and WriteUpcaseTableProc queue their clusters on
-// the write device; WriteFatTableProc is the switch: one write that holds the
-// main and backup boot regions and the exFAT FAT, made after everything else
-// has reached the disk. The exFAT FAT keeps every FAT32 link (with the exFAT
-// end-of-chain and bad-cluster values), so a FAT32 reader of a half-written
-// switch still finds its files; the links of the new directories, the bitmap
-// and the up-case table are laid over it.
+// the write device; WriteFatTableProc is the switch, made after everything
+// else has reached the disk, in steps each synced before the next: the exFAT
+// FAT, the backup boot region, main boot sectors 1 to 11, and main boot
+// sector 0 alone. Sectors 1 to 10 of both boot regions keep the FAT32
+// volume's own bytes (its FSInfo and backup boot sector already end with the
+// signature an extended boot sector needs), so whatever part of the switch a
+// power cut leaves on the disk, a reader finds the FAT32 volume (its second
+// FAT stale at worst, which a check repairs from the first) or the exFAT one.
 // One thread.
 #pragma once
 
@@ -38,10 +39,6 @@ struct EXFAT_FORMAT_PARAMETER {
 
 class CExFatFormatter {
  public:
-  // A switch larger than this is written as the FAT first and the boot
-  // regions after it instead of in one write.
-  static constexpr uint64_t kMaxSwitchBytes = 256ull << 20;
-
   explicit CExFatFormatter(const EXFAT_FORMAT_PARAMETER& parameter);
   virtual ~CExFatFormatter() = default;
 
@@ -79,8 +76,9 @@ class CExFatFormatter {
   // device refused.
   bool WriteBitmapProc();
   bool WriteUpcaseTableProc();
-  // The twelve sectors of a boot region (both regions are identical).
-  DataBuffer BuildBootRegion();
+  // The twelve sectors of a boot region (both regions are identical), over
+  // `head`, the volume's first twelve sectors as they are.
+  DataBuffer BuildBootRegion(const DataBuffer& head);
   // The switch, after the queue has been flushed: reads the FAT32 FAT
   // through `source`, writes boot regions and exFAT FAT, syncs. 0, 2 or 3.
   int WriteFatTableProc(IExfatConvertible* source, CachePartitionDevice* reader);
@@ -91,8 +89,9 @@ class CExFatFormatter {
   // Turns a FAT32 FAT sector into the exFAT one: end and bad marks, the two
   // reserved entries, nothing past the heap.
   void TranslateFatSector(uint64_t index, uint8_t* sector) const;
-  int WriteFatRegion(IExfatConvertible* source, CachePartitionDevice* reader, DataBuffer* region,
-                     uint64_t regionStart);
+  int WriteFatRegion(IExfatConvertible* source);
+  // Writes `count` sectors of `buffer` at `sector` and syncs; 0 or 3.
+  int WriteAndSync(const uint8_t* buffer, uint64_t sector, uint32_t count);
 
   uint64_t m_totalSectors;
   uint64_t m_startSector;

@@ -107,12 +107,24 @@ bool SmartDriverSetup::installATASmartDriver() {
   return r.ok();
 }
 
-void SmartDriverSetup::loadATASmartDriver() {
+const char* SmartDriverSetup::outcomeName(LoadOutcome outcome) {
+  switch (outcome) {
+    case LoadOutcome::notInstalled: return "notInstalled";
+    case LoadOutcome::running: return "running";
+    case LoadOutcome::alreadyAsked: return "alreadyAsked";
+    case LoadOutcome::loaded: return "loaded";
+    case LoadOutcome::failed: return "failed";
+  }
+  return "failed";
+}
+
+SmartDriverSetup::LoadOutcome SmartDriverSetup::loadATASmartDriver() {
   const std::string driver = installedDriverPath();
-  if (!isFolder(driver) || checkATASmartDriverIsRunning()) return;
+  if (!isFolder(driver)) return LoadOutcome::notInstalled;
+  if (checkATASmartDriverIsRunning()) return LoadOutcome::running;
   {
     std::lock_guard lock(m_);
-    if (loadTried_) return;  // one authorisation prompt per process at most
+    if (loadTried_) return LoadOutcome::alreadyAsked;  // one authorisation prompt per process at most
     loadTried_ = true;
   }
   vc::ProcessSpec spec;
@@ -120,7 +132,10 @@ void SmartDriverSetup::loadATASmartDriver() {
   spec.args = {driver};
   spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.timeout = kAdminTimeLimit;
-  launcher().run(spec);
+  const vc::ProcessResult r = launcher().run(spec);
+  if (r.ok()) return LoadOutcome::loaded;
+  OcLog::Error("SMART driver load failed: " + r.err + r.startError);
+  return LoadOutcome::failed;
 }
 
 bool SmartDriverSetup::checkATASmartDriverIsRunning() {

@@ -37,9 +37,13 @@ class SmartDriverSetup {
   void setBundlePath(const std::string& path);
   std::string installedDriverPath() const;
 
+  // What a load did.
+  enum class LoadOutcome { notInstalled, running, alreadyAsked, loaded, failed };
+  static const char* outcomeName(LoadOutcome outcome);
+
   // YES when the installation ran to its end without error.
   bool installATASmartDriver();
-  void loadATASmartDriver();
+  LoadOutcome loadATASmartDriver();
   // YES when the driver is installed and the system lists it as loaded.
   bool checkATASmartDriverIsRunning();
 

@@ -14,5 +14,11 @@ void UpdateInfo::sendResultCheckUpdate(bool foundNewVersion, const std::string& 
   TwkInfoLog::sendAliyunLog("Update", "Result_CheckUpdate", attribute, "");
 }
 
+void UpdateInfo::sendResultCheckUpdateFailed(const std::string& curVer, const std::string& reason) {
+  const std::string attribute =
+      ReportAttribute().set("check_made", "false").set("reason", reason).set("current_version", curVer).text();
+  TwkInfoLog::sendAliyunLog("Update", "Result_CheckUpdate", attribute, "");
+}
+
 void UpdateInfo::sendClickUpdateNow() { TwkInfoLog::sendAliyunLog("Update", "Click_UpdateNow", "", ""); }
 void UpdateInfo::sendClickRemindLater() { TwkInfoLog::sendAliyunLog("Update", "Click_RemindLater", "", ""); }

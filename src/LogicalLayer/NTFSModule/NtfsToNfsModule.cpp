@@ -1,6 +1,8 @@
 #include "LogicalLayer/NTFSModule/NtfsToNfsModule.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 #include "FuncLayer/LibDevMan/TwkDiskDevice.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
@@ -86,19 +88,36 @@ void NtfsNfsModule::setKillConflictAppFunc(KillFunc f) {
 }
 
 void NtfsNfsModule::spawn(std::function<void()> work) {
+  std::vector<Worker> ended;
+  auto finished = std::make_shared<std::atomic<bool>>(false);
+  {
+    std::lock_guard lock(lock_);
+    auto running = std::partition(threads_.begin(), threads_.end(), [](const Worker& w) { return !*w.finished; });
+    std::move(running, threads_.end(), std::back_inserter(ended));
+    threads_.erase(running, threads_.end());
+    threads_.push_back({std::thread([work = std::move(work), finished] {
+                          work();
+                          *finished = true;
+                        }),
+                        finished});
+  }
+  for (Worker& w : ended) w.thread.join();  // they have returned: no wait
+}
+
+size_t NtfsNfsModule::heldThreads() {
   std::lock_guard lock(lock_);
-  threads_.emplace_back(std::move(work));
+  return threads_.size();
 }
 
 void NtfsNfsModule::waitForRequests() {
   for (;;) {
-    std::vector<std::thread> running;
+    std::vector<Worker> running;
     {
       std::lock_guard lock(lock_);
       running.swap(threads_);
     }
     if (running.empty()) return;
-    for (auto& t : running) t.join();
+    for (auto& w : running) w.thread.join();
   }
 }
 

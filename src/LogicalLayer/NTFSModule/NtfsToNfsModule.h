@@ -14,6 +14,7 @@
 // of an enable or disable. Requests' threads are joined by the destructor.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -69,8 +70,16 @@ class NtfsNfsModule {
   bool openInFinder(const std::string& path);
   // Waits for every request started so far (tests).
   void waitForRequests();
+  // Request threads not yet joined: the running ones and those that ended
+  // since the last request started (tests).
+  size_t heldThreads();
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> finished;
+  };
+  // Runs `work` on a thread of its own; joins the threads that have ended first.
   void spawn(std::function<void()> work);
   void nfs_unMount_callBack(const std::string& partition, int code);
   void refreshVolume(const std::string& identifier, int32_t operation);
@@ -84,5 +93,5 @@ class NtfsNfsModule {
   EnableFunc enablentfswriteFunc_;
   DisableFunc disablentfswriteFunc_;
   KillFunc killconflictAppFunc_;
-  std::vector<std::thread> threads_;
+  std::vector<Worker> threads_;
 };

@@ -97,7 +97,7 @@ void TwkUpdateMan::runCheck(const std::string& language) {
   if (!address.empty() && address.front() == '/') return handleCheckUpdateResult(address, language);
   if (address.empty()) {
     log("no update address is configured");
-    return answer(kServiceUnreachable, false, std::nullopt);
+    return answer(kNoAddress, false, std::nullopt);
   }
   if (!(environment_.reachable ? environment_.reachable(address) : vc::NetworkReachability::canReach(address))) {
     log("the network cannot be reached");

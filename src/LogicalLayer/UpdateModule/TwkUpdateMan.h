@@ -49,9 +49,10 @@ class TwkUpdateMan {
 
   static constexpr int32_t kCheckDone = 0;           // the file was read; `newer` and the record tell
   static constexpr int32_t kFileUnreadable = 1;      // the answer is not a readable text
-  static constexpr int32_t kServiceUnreachable = 2;  // no address, no network, no answer, an HTTP error, the time limit
+  static constexpr int32_t kServiceUnreachable = 2;  // no network, no answer, an HTTP error, the time limit
   static constexpr int32_t kNoVersionInfo = 3;       // no "VERSION" section or no "Product Version" in it
   static constexpr int32_t kCheckStopped = 4;        // the manager was destroyed during the check
+  static constexpr int32_t kNoAddress = 5;           // no update address is configured: nothing was asked
 
   struct Environment {
     // The update-information address for a language; empty: see above.

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -110,7 +111,8 @@ std::optional<std::vector<uint8_t>> read_data(int fd, std::chrono::milliseconds 
   size_t want = 8;  // type and length first
   while (msg.size() < want) {
     if (!waitFor(fd, POLLIN, deadline)) return std::nullopt;
-    ssize_t n = ::recv(fd, piece, sizeof piece, MSG_DONTWAIT);
+    // Never past the message: a reply sent right after it is the next read's.
+    ssize_t n = ::recv(fd, piece, std::min(sizeof piece, want - msg.size()), MSG_DONTWAIT);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) return std::nullopt;
     msg.insert(msg.end(), piece, piece + n);

@@ -357,8 +357,14 @@ int NTFSServer::status(const std::string& partition) {
     }
     if (it->second->status() != 0) return -1;
   }
-  auto answer = status_channel_.get(limits_.statusAnswer);
-  return answer ? answer->status : -1;
+  // Only this partition's answer counts; another's (late, or its app ending) is dropped.
+  const auto deadline = std::chrono::steady_clock::now() + limits_.statusAnswer;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    auto answer = status_channel_.get(std::max(left, std::chrono::milliseconds(0)));
+    if (!answer) return -1;
+    if (answer->partition == partition) return answer->status;
+  }
 }
 
 int NTFSServer::capacity(const std::string& partition, CapacityInfo& out) {
@@ -487,8 +493,8 @@ void NTFSServer::handle_message(int32_t type, int connection, const std::vector<
       dropped = std::move(it->second);
       mounted_.erase(it);
       notify = true;
-    } else if (type == nfsproto::kStatusAnswer) {
-      status_channel_.set_value(PartitionStatus{reply.code});
+    } else if (type == nfsproto::kStatusAnswer && ours) {
+      status_channel_.set_value(PartitionStatus{name, reply.code});
     }
   }
   dropped.reset();
@@ -516,9 +522,10 @@ void NTFSServer::remove_partition(int connection) {
     }
   }
   retired.reset();
-  if (status_channel_.is_waiting()) status_channel_.set_value(PartitionStatus{-1});
   if (!dropped) return;
   std::string name = dropped->name();
+  // A status question to this partition gets no answer any more.
+  if (status_channel_.is_waiting()) status_channel_.set_value(PartitionStatus{name, -1});
   if (!dropped->mount_point().empty()) Internal::runTool("umount", {"-f", dropped->mount_point()});
   dropped.reset();
   if (auto cb = callback()) cb(name, UMOUNT_OK);

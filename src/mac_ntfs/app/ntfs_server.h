@@ -42,6 +42,7 @@ struct MountResult {
 };
 
 struct PartitionStatus {
+  std::string partition;  // whose answer it is
   int32_t status = -1;
 };
 

@@ -219,6 +219,22 @@ int64_t FaultyDisk::WriteAt(uint64_t block, const void* buffer, uint64_t length)
     stopped_ = true;
     return -1;
   }
+  if (cutAt) {
+    std::string before(length, '\0');
+    const ssize_t got = ::pread(fd_, before.data(), length, static_cast<off_t>(block * 512));
+    before.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    cut_.wrote(block * 512, std::move(before), std::string(static_cast<const char*>(buffer), length));
+  }
+  // The power goes while this write is on its way.
+  if (cutAt && writes_ == cutAt) {
+    stopped_ = true;
+    cutReport = cut_.cut(cutSeed, [this](uint64_t offset, const std::string& bytes) {
+      if (::pwrite(fd_, bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size())) {
+        ADD_FAILURE() << "cannot put back " << bytes.size() << " bytes at " << offset;
+      }
+    });
+    return -1;
+  }
   uint64_t put = length;
   if (tearAt && writes_ == tearAt) {
     put = std::min<uint64_t>(length, tearBlocks * 512);
@@ -231,6 +247,7 @@ int64_t FaultyDisk::WriteAt(uint64_t block, const void* buffer, uint64_t length)
 
 int FaultyDisk::Sync() {
   ++syncs_;
+  if (!stopped_) cut_.flushed();
   return stopped_ ? -1 : 0;
 }
 

@@ -12,6 +12,7 @@
 
 #include "DiskOperations/Common/DiskHandle.h"
 #include "Platform/ProcessRunner.h"
+#include "support/PowerCut.h"
 
 namespace f2e {
 
@@ -75,12 +76,17 @@ std::string fileHash(const std::string& path);
 // A disk handle on an image file whose writes count from 1: write `failAt`
 // fails and nothing else changes; from write `stopAt` on nothing reaches the
 // image (the machine stopped); write `tearAt` puts only its first
-// `tearBlocks` blocks on the image and then stops. 0 leaves a fault off.
+// `tearBlocks` blocks on the image and then stops. During write `cutAt` the
+// power goes: of the writes since the last Sync and that one, the image keeps what a
+// PowerCut seeded with `cutSeed` leaves (`cutReport` says what). 0 leaves a
+// fault off.
 class FaultyDisk : public DiskHandle {
  public:
   explicit FaultyDisk(const std::string& image, bool writable = true);
   ~FaultyDisk() override;
-  uint64_t failAt = 0, stopAt = 0, tearAt = 0, tearBlocks = 1;
+  uint64_t failAt = 0, stopAt = 0, tearAt = 0, tearBlocks = 1, cutAt = 0;
+  uint32_t cutSeed = 0;
+  std::string cutReport;
 
   uint32_t BlockSize() override { return 512; }
   uint64_t BlockCount() override { return size_ / 512; }
@@ -96,6 +102,7 @@ class FaultyDisk : public DiskHandle {
   uint64_t size_ = 0;
   uint64_t writes_ = 0, syncs_ = 0;
   bool stopped_ = false;
+  vctest::PowerCut cut_;
 };
 
 // Converts the volume of `count` 512-byte blocks at `start` of `image` in

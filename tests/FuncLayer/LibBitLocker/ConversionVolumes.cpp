@@ -7,6 +7,7 @@
 #include <mbedtls/sha256.h>
 
 #include <cstring>
+#include <sstream>
 #include <vector>
 
 #include "BitLockerFixtures.h"
@@ -170,6 +171,26 @@ std::string readerSha256(const std::string& image, const Key& key) {
   }
   ::close(fd);
   return result;
+}
+
+std::string ntfsFilesSha256(const std::string& image) {
+  const ToolResult list = runTool({"ntfsls", "-R", "-F", "-p", "/", image});
+  if (list.status != 0) return {};
+  std::string all, dir = "/";
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    if (line.back() == ':') {
+      dir = line.substr(0, line.size() - 1);
+      if (dir.empty() || dir.back() != '/') dir += '/';
+    } else if (line.back() != '/') {
+      const std::string path = dir + line;
+      const ToolResult bytes = runTool({"ntfscat", image, path});
+      if (bytes.status != 0) return {};
+      all += path + '\n' + sha256(std::vector<uint8_t>(bytes.out.begin(), bytes.out.end())) + '\n';
+    }
+  }
+  return sha256(std::vector<uint8_t>(all.begin(), all.end()));
 }
 
 }  // namespace vctest::bitlocker

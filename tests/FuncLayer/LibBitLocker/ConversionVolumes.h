@@ -66,4 +66,8 @@ Outcome turnOn(const std::string& image, const std::string& password, std::strin
 // volume cannot be read.
 std::string readerSha256(const std::string& image, const Key& key);
 
+// The SHA-256 of the path and bytes of every file of a plain NTFS volume, as
+// ntfs-3g's ntfsls and ntfscat read them; empty when they cannot.
+std::string ntfsFilesSha256(const std::string& image);
+
 }  // namespace vctest::bitlocker

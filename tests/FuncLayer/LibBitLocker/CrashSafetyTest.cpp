@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include "BitLockerFixtures.h"
 #include "ConversionVolumes.h"
@@ -68,19 +71,51 @@ uint64_t writesOfACleanTurnOff(const std::string& encrypted, const Key& credenti
 }
 
 const char* kindName(FaultyEngine::Kind kind) {
-  return kind == FaultyEngine::Kind::Fail ? "fail" : kind == FaultyEngine::Kind::Crash ? "crash" : "tear";
+  switch (kind) {
+    case FaultyEngine::Kind::Fail: return "fail";
+    case FaultyEngine::Kind::Crash: return "crash";
+    case FaultyEngine::Kind::Tear: return "tear";
+    case FaultyEngine::Kind::Cut: return "power cut";
+  }
+  return "";
+}
+
+std::unique_ptr<FaultyEngine> faulty(uint64_t n, FaultyEngine::Kind kind, uint32_t seed) {
+  auto engine = std::make_unique<FaultyEngine>(n, kind);
+  engine->cutSeed = seed;
+  return engine;
+}
+
+// True when `volume` holds the bytes of `plain` wherever those are not zero:
+// what a turn-off leaves when it stopped before wiping every BitLocker block.
+bool sameButLeftOverBlocks(const std::string& volume, const std::string& plain) {
+  const std::string a = vctest::readAt(volume, 0, std::filesystem::file_size(volume));
+  const std::string b = vctest::readAt(plain, 0, std::filesystem::file_size(plain));
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (a[i] != b[i] && b[i] != 0) return false;
+  }
+  return true;
 }
 
 // After a fault at write `n`: the volume reads as before, and a new turn-off
-// finishes it.
+// finishes it; or, stopped once its file system's boot sector was back, it is
+// `plain` (the volume a whole turn-off makes) to ntfs-3g's tools, with only
+// BitLocker's blocks left over in places that `plain` has zeroed.
 void faultAndResume(const std::string& encrypted, const Key& credential, const std::string& viewSha,
-                    const std::string& plainSha, uint64_t n, FaultyEngine::Kind kind, uint64_t step) {
-  SCOPED_TRACE(std::string(kindName(kind)) + " at write " + std::to_string(n));
+                    const std::string& plainSha, const std::string& plain, uint64_t n, FaultyEngine::Kind kind,
+                    uint64_t step, uint32_t seed = 0) {
+  SCOPED_TRACE(std::string(kindName(kind)) + " at write " + std::to_string(n) + " seed " + std::to_string(seed));
   vctest::TempDir dir;
   const std::string volume = copyOf(dir, encrypted, "volume.img");
-  const auto out = vctest::bitlocker::turnOff(
-      volume, credential, [&] { return std::make_unique<FaultyEngine>(n, kind); }, step);
+  const auto out = vctest::bitlocker::turnOff(volume, credential, [&] { return faulty(n, kind, seed); }, step);
   EXPECT_FALSE(out.finished());
+  if (vctest::readAt(volume, 3, 8) == "NTFS    ") {
+    EXPECT_EQ(vctest::runTool({"ntfsfix", "-n", volume}).status, vctest::runTool({"ntfsfix", "-n", plain}).status);
+    EXPECT_EQ(vctest::bitlocker::ntfsFilesSha256(volume), vctest::bitlocker::ntfsFilesSha256(plain));
+    EXPECT_TRUE(sameButLeftOverBlocks(volume, plain));
+    return;
+  }
   EXPECT_EQ(vctest::bitlocker::readerSha256(volume, credential), viewSha);
   const auto again = vctest::bitlocker::turnOff(volume, credential, {}, step);
   ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
@@ -92,10 +127,26 @@ TEST(BitLockerCrashSafety, TurnOffSurvivesAFaultAtEveryWrite) {
   const uint64_t writes = writesOfACleanTurnOff(v.encrypted, v.key, kStep);
   ASSERT_GT(writes, 30u);
   for (uint64_t n = 0; n < writes; ++n) {
-    faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, n, FaultyEngine::Kind::Crash, kStep);
-    if (n % 4 == 0) faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, n, FaultyEngine::Kind::Tear, kStep);
-    if (n % 4 == 2) faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, n, FaultyEngine::Kind::Fail, kStep);
+    const auto fault = [&](FaultyEngine::Kind kind) {
+      faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n, kind, kStep);
+    };
+    fault(FaultyEngine::Kind::Crash);
+    if (n % 4 == 0) fault(FaultyEngine::Kind::Tear);
+    if (n % 4 == 2) fault(FaultyEngine::Kind::Fail);
     if (HasFatalFailure()) return;
+  }
+}
+
+// A power cut loses any of the writes since the last flush and tears one of
+// them: cut during every write of a turn-off, two ways each.
+TEST(BitLockerCrashSafety, TurnOffSurvivesAPowerCutAtEveryWrite) {
+  const Volumes& v = Volumes::shared();
+  const uint64_t writes = writesOfACleanTurnOff(v.encrypted, v.key, kStep);
+  for (uint64_t n = 0; n < writes; ++n) {
+    for (uint32_t seed : {uint32_t(2 * n + 1), uint32_t(2 * n + 2)}) {
+      faultAndResume(v.encrypted, v.key, v.plainSha, v.plainSha, v.original, n, FaultyEngine::Kind::Cut, kStep, seed);
+      if (HasFatalFailure()) return;
+    }
   }
 }
 
@@ -105,10 +156,16 @@ TEST(BitLockerCrashSafety, WindowsVolumeSurvivesFaultsAcrossThePass) {
   const Key key = Key::remembered(f.path, {Credential::Kind::Password, f.password});
   const uint64_t step = 8 * kMiB;
   const uint64_t writes = writesOfACleanTurnOff(f.path, key, step);
+  vctest::TempDir dir;
+  const std::string plain = copyOf(dir, f.path, "plain.img");
+  ASSERT_TRUE(vctest::bitlocker::turnOff(plain, key).finished());
   for (uint64_t n : {uint64_t(1), writes / 3, writes / 2 + 1, writes - 12}) {
-    faultAndResume(f.path, key, f.sha256, f.sha256, n, FaultyEngine::Kind::Crash, step);
+    faultAndResume(f.path, key, f.sha256, f.sha256, plain, n, FaultyEngine::Kind::Crash, step);
   }
-  faultAndResume(f.path, key, f.sha256, f.sha256, writes * 2 / 3, FaultyEngine::Kind::Tear, step);
+  faultAndResume(f.path, key, f.sha256, f.sha256, plain, writes * 2 / 3, FaultyEngine::Kind::Tear, step);
+  for (uint64_t n : {writes / 4, writes / 2, writes - 3, writes - 1}) {
+    faultAndResume(f.path, key, f.sha256, f.sha256, plain, n, FaultyEngine::Kind::Cut, step, uint32_t(n));
+  }
 }
 
 TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {
@@ -166,13 +223,20 @@ TEST(BitLockerCrashSafety, TurnOnSurvivesFaultsAcrossThePass) {
                                           [&] { return FaultyEngine::counting(&writes); }, kStep)
                     .finished());
   }
+  // Crashes at chosen writes; power cuts spread over the whole pass.
+  std::vector<std::pair<uint64_t, FaultyEngine::Kind>> faults;
   for (uint64_t n : {uint64_t(0), uint64_t(2), uint64_t(5), writes / 2, writes - 1}) {
-    SCOPED_TRACE("crash at write " + std::to_string(n));
+    faults.emplace_back(n, FaultyEngine::Kind::Crash);
+  }
+  const uint64_t spacing = std::max<uint64_t>(1, writes / 24);
+  for (uint64_t n = 0; n < writes; n += spacing) faults.emplace_back(n, FaultyEngine::Kind::Cut);
+  faults.emplace_back(writes - 1, FaultyEngine::Kind::Cut);
+  for (const auto& [n, kind] : faults) {
+    SCOPED_TRACE(std::string(kindName(kind)) + " at write " + std::to_string(n));
     vctest::TempDir dir;
     const std::string volume = copyOf(dir, v.original, "volume.img");
     EXPECT_FALSE(vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr,
-                                           [&] { return std::make_unique<FaultyEngine>(n, FaultyEngine::Kind::Crash); },
-                                           kStep)
+                                           [&] { return faulty(n, kind, uint32_t(n * 31 + 7)); }, kStep)
                      .finished());
     const bool turnedOn = vctest::readAt(volume, 3, 8) == "-FVE-FS-";
     // Until its boot sector is written the volume is the plain file system,

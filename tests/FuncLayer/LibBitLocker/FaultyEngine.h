@@ -1,6 +1,8 @@
 // An engine whose volume fails on purpose: at its n-th write it fails that
 // write (Fail), or dies there as a killed process would (Crash: nothing is
-// written from then on), or after writing half of that write (Tear). It can
+// written from then on), or after writing half of that write (Tear), or loses
+// its power during it (Cut: of the writes since the last flush and that one,
+// the volume keeps what a PowerCut seeded with `cutSeed` leaves). It can
 // also refuse to decrypt the sector at one volume offset, as a cipher that
 // refuses its key material does.
 //
@@ -10,15 +12,17 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "FuncLayer/LibBitLocker/BitLockerManager.h"
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
+#include "support/PowerCut.h"
 
 namespace vctest::bitlocker {
 
 class FaultyEngine : public ::bitlocker::BitLockerManager {
  public:
-  enum class Kind { Fail, Crash, Tear };
+  enum class Kind { Fail, Crash, Tear, Cut };
   static constexpr uint64_t kNever = ~0ull;
 
   FaultyEngine(uint64_t failAt, Kind kind, bool syncs = false) : failAt_(failAt), kind_(kind), syncs_(syncs) {}
@@ -35,6 +39,19 @@ class FaultyEngine : public ::bitlocker::BitLockerManager {
   bool WriteRawData(const void* buffer, size_t count, uint64_t offset) const override {
     if (dead_) throw volume::WriterException("Failed to write data");
     if (counter_) ++*counter_;
+    if (kind_ == Kind::Cut) {
+      std::string before(count, '\0');
+      BitLockerManager::ReadRawData(before.data(), count, offset);
+      cut_.wrote(offset, std::move(before), std::string(static_cast<const char*>(buffer), count));
+      if (writes_++ == failAt_) {
+        cutReport = cut_.cut(cutSeed, [this](uint64_t at, const std::string& bytes) {
+          BitLockerManager::WriteRawData(bytes.data(), bytes.size(), at);
+        });
+        dead_ = true;
+        throw volume::WriterException("Failed to write data");
+      }
+      return BitLockerManager::WriteRawData(buffer, count, offset);
+    }
     if (writes_++ == failAt_) {
       if (kind_ == Kind::Tear && count > 4096) {
         BitLockerManager::WriteRawData(buffer, count / 2 / 4096 * 4096, offset);
@@ -47,6 +64,7 @@ class FaultyEngine : public ::bitlocker::BitLockerManager {
   void FlushVolume() const override {
     if (dead_) throw volume::WriterException("Failed to flush data");
     if (syncs_) BitLockerManager::FlushVolume();
+    cut_.flushed();
   }
   bool AesDecryptSectors(void* data, unsigned long count, uint64_t offset) const override {
     if (refuseAt_ != kNever && offset <= refuseAt_ && refuseAt_ < offset + count * SectorSize()) return false;
@@ -54,6 +72,9 @@ class FaultyEngine : public ::bitlocker::BitLockerManager {
   }
 
   void refuseToDecryptAt(uint64_t offset) { refuseAt_ = offset; }
+
+  uint32_t cutSeed = 0;
+  mutable std::string cutReport;
 
  private:
   uint64_t failAt_;
@@ -63,6 +84,7 @@ class FaultyEngine : public ::bitlocker::BitLockerManager {
   uint64_t refuseAt_ = kNever;
   mutable uint64_t writes_ = 0;
   mutable bool dead_ = false;
+  mutable vctest::PowerCut cut_;
 };
 
 }  // namespace vctest::bitlocker

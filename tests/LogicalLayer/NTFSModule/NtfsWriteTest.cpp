@@ -103,6 +103,22 @@ TEST(NtfsNfsModule, ConflictsNameEachProcessWithItsExactProgram) {
   EXPECT_TRUE(answers[2].second->empty());
 }
 
+TEST(NtfsNfsModule, FinishedRequestsDoNotKeepTheirThreads) {
+  Harness h;
+  NtfsNfsModule module(h.services());
+  std::atomic<int> answers{0};
+  module.setNfsConfigAppFunc([&](bool, auto) { ++answers; });
+  for (int i = 1; i <= 20; ++i) {
+    module.checkConflictApp("/Volumes/Data");
+    // Its answer is the request's last step; the thread ends right after it.
+    for (int spin = 0; spin < 2000 && answers < i; ++spin) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(answers, i);
+  }
+  EXPECT_LT(module.heldThreads(), 5u);  // the last requests, a few perhaps still returning; never all 20
+  module.waitForRequests();
+  EXPECT_EQ(module.heldThreads(), 0u);
+}
+
 TEST(NtfsNfsModule, EndingConflictsNamesProcessAndProgramAndAlwaysAnswers) {
   Harness h;
   NtfsNfsModule module(h.services());

@@ -176,7 +176,7 @@ TEST(UpdateCheck, NoNetworkOrNoAddressStillAnswers) {
     manager.checkUpdate("English");
     const auto answer = answers.only();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->code, TwkUpdateMan::kServiceUnreachable);
+    EXPECT_EQ(answer->code, hasAddress ? TwkUpdateMan::kServiceUnreachable : TwkUpdateMan::kNoAddress);
   }
 }
 
@@ -194,7 +194,7 @@ TEST(UpdateCheck, WithNothingConfiguredNobodyIsAsked) {
   manager.checkUpdate("English");
   const auto answer = answers.only();
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->code, TwkUpdateMan::kServiceUnreachable);
+  EXPECT_EQ(answer->code, TwkUpdateMan::kNoAddress);
   EXPECT_TRUE(log.contains("no update address is configured"));
 }
 

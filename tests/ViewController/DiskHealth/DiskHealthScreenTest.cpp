@@ -221,6 +221,12 @@ TEST_F(DiskHealthScreen, AnInternalDiskIsReadWithoutQuestionsAndTakesThePanelAwa
   EXPECT_FALSE(s->isCheckAccessViewAdded());
   EXPECT_FALSE(s->statusBgImageView()->isHidden());
   EXPECT_EQ(s->currentDiskLabel()->toolTip(), s->getCurrentDiskLabelValue(entry("disk0")));
+  // The NVMe totals are its data units (512,000 bytes each), never its command counts.
+  const nlohmann::json record = smart("disk0");
+  ASSERT_EQ(record["dataUnitsWritten"].get<int64_t>(), 62786553);
+  ASSERT_EQ(record["dataUnitsRead"].get<int64_t>(), 107103479);
+  EXPECT_EQ(s->bottomRightLabel(4)->text(), "32.15 TB");
+  EXPECT_EQ(s->bottomRightLabel(5)->text(), "54.84 TB");
 }
 
 TEST_F(DiskHealthScreen, TheValuesAndRowsAreTheMachinesSmartRecord) {

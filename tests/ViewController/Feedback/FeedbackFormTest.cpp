@@ -1,7 +1,9 @@
 // The feedback form driven as a person would: faces, comment, address,
 // Submit and Later; what is sent, and what is never printed.
 #include <QApplication>
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -154,6 +156,38 @@ TEST_F(FeedbackFormTest, AValidSubmitSendsOneReportAndKeepsTheFormForNextTime) {
   window.showAtCenter();
   EXPECT_EQ(form.commentTextView()->string(), "  Cloning worked\n");
   EXPECT_EQ(form.emojiMarkLevel(), "Great");
+}
+
+TEST_F(FeedbackFormTest, ASubmitThatCannotLeaveSaysWhyAndKeepsTheFormOpen) {
+  vc::UserDefaults defaults{nullptr};
+  const auto nowhere = std::make_shared<UsageReportSender>(nullptr, defaults);
+  struct Case {
+    std::shared_ptr<UsageReportSender> sender;
+    bool reportsOn;
+    QString why;
+  };
+  for (const Case& c : {Case{nowhere, true, "No report address is configured."},
+                        Case{reports.sender, false, "Sending reports is turned off."}}) {
+    UsageReportSender::setShared(c.sender);
+    reports.defaults.set(UsageReportSender::kSendUsageReportsKey, c.reportsOn);
+    if (form.commentTextView()->string().isEmpty()) fillValid();
+    Simulate::click(form.submitButton());
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (box = window.findChild<QMessageBox*>()) != nullptr; }, 3000));
+    EXPECT_EQ(box->text(), "Your feedback could not be sent");
+    EXPECT_EQ(box->informativeText(), c.why);
+    box->buttons().first()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.findChild<QMessageBox*>() == nullptr; }, 3000));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(form.commentTextView()->string(), "Nice tool");
+    EXPECT_EQ(form.enterEmailTextField()->text(), "ann@example.com");
+  }
+  UsageReportSender::setShared(reports.sender);
+  reports.defaults.set(UsageReportSender::kSendUsageReportsKey, true);
+  EXPECT_TRUE(reports.take().empty());
+  Simulate::click(form.submitButton());  // a destination again: sent
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(reports.only().activity, "Feedback");
 }
 
 TEST_F(FeedbackFormTest, LaterAndTheCloseButtonSendNothing) {

@@ -287,15 +287,19 @@ TEST_F(SpeedTestPage, DiskChangesKeepTheChosenVolumeWhileItStaysMounted) {
   EXPECT_FALSE(p.testDriverDataSourceArray().isEmpty());
 }
 
-// The engine refuses a volume whose folder is gone and runs nothing, so the
-// display rules are driven here as its reports would drive them.
+// The engine prepares its test file and then waits (until it is stopped or
+// destroyed), so the display rules are driven here as its reports would
+// drive them.
 class SpeedTestDisplay : public SpeedTestPage {
  protected:
   Page& startDry() {
-    for (UIDiskEntry& d : disks)
-      for (UIVolumeEntry& v : d.pArrVolume)
-        if (!v.mountPoint.value_or("").empty()) v.mountPoint = "/nonexistent/" + v.volumeName.value_or("v");
-    Page& p = makePage();
+    Page& p = makePage([](DiskPerfCore& core) {
+      DiskPerfTimings t;
+      t.tick = std::chrono::milliseconds(250);
+      t.blockPause = std::chrono::microseconds(0);
+      t.prepareSettle = std::chrono::hours(1);
+      core.setTimings(t);
+    });
     chooseTestData("16 MB");
     takePosts();
     reports.take();
@@ -331,6 +335,25 @@ TEST_F(SpeedTestDisplay, StartMarksTheApplicationBusyAndShowsPreparing) {
   const std::vector<UsageReport> sent = reports.take();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(vctest::ReportCapture::attribute(sent[0])["result"], "cannceled");
+}
+
+TEST_F(SpeedTestPage, ARefusedStartShowsTheFailureAndFreesThePage) {
+  // The engine refuses a volume whose folder is gone.
+  for (UIDiskEntry& d : disks)
+    for (UIVolumeEntry& v : d.pArrVolume)
+      if (!v.mountPoint.value_or("").empty()) v.mountPoint = "/nonexistent/" + v.volumeName.value_or("v");
+  Page& p = makePage();
+  takePosts();
+  QTest::mouseClick(p.startButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return sheet<ErrorAlertViewController>() != nullptr; }));
+  EXPECT_EQ(sheet<ErrorAlertViewController>()->contentTextView()->toolTip(), "Prepare failed");
+  EXPECT_FALSE(p.isSpeedTesting());
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+  EXPECT_TRUE(p.settingsButton()->isEnabled());
+  EXPECT_EQ(p.startLabel()->text(), "Start");
+  const std::vector<std::string> posted = takePosts();
+  EXPECT_EQ(posted.front(), NotificationName::sideBarAddMaskView);
+  EXPECT_EQ(posted.back(), NotificationName::sideBarRemoveMaskView);
 }
 
 TEST_F(SpeedTestDisplay, ProgressOnlyRisesAndLateStepsAreIgnored) {

@@ -185,6 +185,10 @@ TEST(UpdateNotices, GrowWithTheirTextsAndCloseOnClose) {
   dialogtest::switchLanguage(QStringLiteral("de"));
   EXPECT_EQ(s->titleLabel()->text(), QStringLiteral("Glückwunsch"));
   EXPECT_EQ(f->titleTextView()->string(), QStringLiteral("Die Suche nach Updates ist fehlgeschlagen"));
+  EXPECT_EQ(f->descTextView()->string(), QStringLiteral("Bitte prüfen Sie Ihre Netzwerkverbindung"));
+  f->setReason("No update address is configured");  // kept across language changes
+  EXPECT_EQ(f->descTextView()->string(), QStringLiteral("Es ist keine Update-Adresse eingerichtet"));
+  EXPECT_EQ(f->preferredContentSize().height(), f->titleTextViewHeight() + f->descTextViewHeight() + 160);
   EXPECT_EQ(success->height(), s->descTextViewHeight() + 175);
   EXPECT_GE(s->descTextViewHeight(), oneLine);
   success->showAtCenter();

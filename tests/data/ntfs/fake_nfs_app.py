@@ -9,6 +9,9 @@
 #   stranger   connects as another user (uid 65534)
 #   closeonstatus  mount result 0; closes the connection on a status request
 #   unmountonstatus  mount result 0; answers a status request with "unmounted"
+#   exitontrigger  mount result 0; exits once FAKE_NFS_DIR holds "exit-now"
+#   triggerexit    as serve, but a status request first makes "exit-now" and
+#                  waits half a second before it answers
 import os, socket, struct, sys, time
 
 mode = os.environ.get("FAKE_NFS_MODE", "serve")
@@ -48,6 +51,10 @@ if mode == "refuse":
     reply(2, name, int(os.environ.get("FAKE_NFS_CODE", "1")))
     sys.exit(0)
 reply(2, name, 0)
+if mode == "exitontrigger":
+    while not os.path.exists(os.path.join(out, "exit-now")):
+        time.sleep(0.02)
+    sys.exit(0)
 while True:
     kind = struct.unpack("<i", read(4))[0]
     if kind == 6:
@@ -56,6 +63,9 @@ while True:
         if mode == "unmountonstatus":
             reply(4, name, 0)
             continue
+        if mode == "triggerexit":
+            open(os.path.join(out, "exit-now"), "w").close()
+            time.sleep(0.5)
         reply(7, name, int(os.environ.get("FAKE_NFS_STATUS", "0")))
     elif kind == 8:
         rest = read(1028)

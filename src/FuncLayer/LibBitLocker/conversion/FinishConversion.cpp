@@ -27,17 +27,15 @@ uint64_t lastSectorOffset(const BitLockerManager& engine, uint64_t sector) {
   return engine.PhysicalVolumeSize() / sector * sector - sector;
 }
 
-// Wipes every BitLocker structure the parsed metadata names, but for the
-// copies of `keep` (indexes of the three metadata blocks).
-void wipeStructures(BitLockerManager& engine, bool keepFirst, bool wipeVblock) {
+// Wipes every BitLocker structure the parsed metadata names.
+void wipeStructures(BitLockerManager& engine) {
   auto& m = engine.metadata();
-  const auto info = m.information_offset();
-  for (int i = keepFirst ? 1 : 0; i < 3; ++i) wipe(engine, info[i], information_block_size());
+  for (uint64_t offset : m.information_offset()) wipe(engine, offset, information_block_size());
   const uint64_t eowSize = m.eow_alloc_align(std::max<uint64_t>(m.sector_size(), 56 + 8 * m.eow_region_count()));
   for (uint64_t offset : m.eow_information_offset()) wipe(engine, offset, eowSize);
   for (const auto& p : m.metadata_ctrl().eow.bitmap) wipe(engine, p.offset, p.size);
   for (const auto& p : m.metadata_ctrl().eow.convlog) wipe(engine, p.offset, p.size);
-  if (wipeVblock) wipe(engine, m.vblock_offset(), m.vblock_size());
+  wipe(engine, m.vblock_offset(), m.vblock_size());
 }
 }  // namespace
 
@@ -55,35 +53,13 @@ BitLockerError FinishConversion::toPlain(BitLockerManager& engine) {
 
   if (vbSize > sector) engine.WriteRawData(boot.data() + sector, vbSize - sector, sector);
   engine.FlushVolume();
-
-  bytes last(sector);
-  engine.ReadRawData(last.data(), sector, lastSectorOffset(engine, sector));
-  if (std::memcmp(last.data(), boot.data(), sector) == 0) {
-    bytes first(sector);
-    engine.ReadRawData(first.data(), sector, 0);
-    finish_marker_t marker{};
-    std::memcpy(marker.signature, kMarker, 8);
-    marker.vblock_offset = vbOffset;
-    marker.vblock_size = vbSize;
-    marker.sector_size = uint32_t(sector);
-    marker.boot_crc32 = utils::crc32(boot.data(), sector);
-    marker.crc32 = utils::crc32(reinterpret_cast<const uint8_t*>(&marker), kMarkerCovered);
-    std::memcpy(first.data() + kMarkerOffset, &marker, sizeof marker);
-    engine.WriteRawData(first.data(), sector, 0);
-    engine.FlushVolume();
-    wipeStructures(engine, false, true);
-    engine.FlushVolume();
-    engine.WriteRawData(boot.data(), sector, 0);
-    engine.FlushVolume();
-  } else {
-    wipeStructures(engine, true, false);
-    engine.FlushVolume();
-    engine.WriteRawData(boot.data(), sector, 0);
-    engine.FlushVolume();
-    wipe(engine, m.information_offset()[0], information_block_size());
-    wipe(engine, vbOffset, vbSize);
-    engine.FlushVolume();
-  }
+  // The boot sector before the wipes: until it lands every reader finds the
+  // BitLocker volume whole, and from then on the file system, whatever a power
+  // cut keeps of the wipes (they touch only BitLocker's own blocks).
+  engine.WriteRawData(boot.data(), sector, 0);
+  engine.FlushVolume();
+  wipeStructures(engine);
+  engine.FlushVolume();
   return BitLockerError::None;
 }
 

@@ -1,16 +1,14 @@
 // Turning a wholly decrypted BitLocker volume back into its file system, in
-// an order that leaves a readable volume after any single write:
+// an order that leaves a volume every reader opens after any power cut:
 //   1. the file system's boot sectors after the first, taken from the
 //      relocated copy (plain by now), go to sectors 1 .. n-1 (the BitLocker
 //      view never reads those, it reads the relocated copy);
-//   2. when the volume's last sector holds a copy of the file system's boot
-//      sector (NTFS keeps its backup there), the BitLocker boot sector gets
-//      a finish marker naming it and the relocated area, then every
-//      BitLocker structure is wiped, then the boot sector is written;
-//   3. otherwise metadata copies 2 and 3 are wiped first, the boot sector is
-//      written, and copy 1 with the relocated area is wiped last.
-// A volume stopped inside step 2 has a marked BitLocker boot sector and
-// plain data: ResumeFinish completes it without any key.
+//   2. the file system's boot sector goes to sector 0: the volume is plain;
+//   3. every BitLocker structure is wiped. A stop before this ends leaves
+//      some of them in blocks the file system does not use.
+// Volumes that an earlier version stopped with a finish marker in their
+// BitLocker boot sector (then its structures were wiped before the boot
+// sector was written) are completed by resume, without any key.
 //
 // Every step is flushed before the next. Read and write errors raise the
 // volume's exceptions.

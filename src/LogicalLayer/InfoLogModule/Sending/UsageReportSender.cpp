@@ -168,6 +168,8 @@ UsageReportSender::~UsageReportSender() {
 
 void UsageReportSender::send(UsageReport report) { impl_->send(std::move(report)); }
 
+bool UsageReportSender::hasDestination() const { return impl_->sink != nullptr; }
+
 bool UsageReportSender::reportsEnabled() const {
   std::lock_guard lock(impl_->m);
   return impl_->enabled;

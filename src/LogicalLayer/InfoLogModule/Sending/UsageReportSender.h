@@ -68,6 +68,8 @@ class UsageReportSender {
 
   void send(UsageReport report);
   bool reportsEnabled() const;
+  // False when the settings name no place to send reports to.
+  bool hasDestination() const;
   Counters counters() const;
   // True once nothing waits and nothing is being delivered; false when
   // `timeout` passed first.

@@ -5,10 +5,12 @@
 
 #include "App/AppConstants.h"
 #include "App/Defaults.h"
+#include "Extension/AlertExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
 #include "Extension/ViewExtension.h"
 #include "LogicalLayer/InfoLogModule/TwkInfoLog.h"
+#include "LogicalLayer/InfoLogModule/Sending/UsageReportSender.h"
 #include "Tools/ConsoleLog.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
@@ -177,8 +179,21 @@ void FeedbackViewController::submitButtonClicked() {
 void FeedbackViewController::aliyunlog_feedback(const QByteArray& record) {
   const QString text = QString::fromUtf8(record);
   if (text.toUtf8() != record) return;  // not UTF-8: nothing is sent
+  if (const char* why = unsendableReason()) {
+    // What the user wrote stays in the open form.
+    Alert::showWarningAlert(window(), localize("Your feedback could not be sent"), localize(why),
+                            {{localize("OK"), true}}, nullptr, {});
+    return;
+  }
   send_(kPage, kActivity, record.toStdString(), "");
   closeWindow();
+}
+
+const char* FeedbackViewController::unsendableReason() {
+  const std::shared_ptr<UsageReportSender> sender = UsageReportSender::shared();
+  if (!sender || !sender->hasDestination()) return "No report address is configured.";
+  if (!sender->reportsEnabled()) return "Sending reports is turned off.";
+  return nullptr;
 }
 
 void FeedbackViewController::showInvalidView() {

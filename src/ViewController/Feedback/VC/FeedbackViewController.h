@@ -4,6 +4,8 @@
 // ("FeedbackViewController" / "Feedback") through the report sender, whose
 // sink decides where it goes. "Later" and the close button dismiss it
 // without sending; closing keeps what was entered for the next opening.
+// When reports cannot leave (no report address, or reports turned off) a
+// submit says so and the form stays open with what was typed.
 //
 // What the user types is never written to standard output or the logs; it
 // leaves the application only in the report the user submitted.
@@ -75,6 +77,8 @@ class FeedbackViewController : public ContentViewController {
   void controlTextDidChange();
   void didSelectItem(int index);
   void aliyunlog_feedback(const QByteArray& record);
+  // Why a report would not leave now (an English text), or null.
+  static const char* unsendableReason();
   void styleBox(QWidget* box, const char* borderHex);
 
   std::function<FeedbackMachineTexts()> machine_;

@@ -47,12 +47,17 @@ UpdateFaildViewController::UpdateFaildViewController(QWidget* parent)
 
 void UpdateFaildViewController::changeTextDisplay() {
   titleTextView_->setString(localize("Failed to check for updates"));
-  descTextView_->setString(localize("Please check your network connection"));
+  descTextView_->setString(localize(reason_));
   closeButton_->setCustomTitle(localize("Close"));
   titleHeight_ = heightOf(titleTextView_, sfProBoldFont(13));
   descHeight_ = heightOf(descTextView_, sfProFont(12));
   setPreferredContentSize({kWidth, titleHeight_ + kHeightBesidesTexts + descHeight_});
   layoutControls();
+}
+
+void UpdateFaildViewController::setReason(const char* englishReason) {
+  reason_ = englishReason ? englishReason : kNetworkReason;
+  changeTextDisplay();
 }
 
 void UpdateFaildViewController::layoutControls() {

@@ -1,5 +1,6 @@
 // UpdateFaildViewController: the check-failed notice: "Failed to check for
-// updates", "Please check your network connection" and "Close". Title and
+// updates", the reason ("Please check your network connection" unless
+// told another) and "Close". Title and
 // message both wrap, and the notice grows with them.
 //
 // Threads: main thread only.
@@ -16,9 +17,12 @@ class UpdateFaildViewController : public ContentViewController {
   static constexpr int kWidth = 260;
   static constexpr int kHeightBesidesTexts = 160;
   static constexpr int kTextExtra = 3;
+  static constexpr const char* kNetworkReason = "Please check your network connection";
 
   explicit UpdateFaildViewController(QWidget* parent = nullptr);
 
+  // The reason shown under the title, an English text shown in the interface language.
+  void setReason(const char* englishReason);
   void changeTextDisplay() override;
   void closeButtonClicked();
 
@@ -36,4 +40,5 @@ class UpdateFaildViewController : public ContentViewController {
   HighLightButton* closeButton_;
   int titleHeight_ = 0;
   int descHeight_ = 0;
+  const char* reason_ = kNetworkReason;
 };

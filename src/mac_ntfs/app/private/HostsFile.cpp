@@ -45,6 +45,14 @@ bool belongs(const std::string& line, const std::string& host) {
   return fields.size() >= 2 && fields.back() == host;
 }
 
+bool fitsOneLine(const std::string& host) {
+  if (host.empty()) return false;
+  for (unsigned char c : host) {
+    if (c < 0x20 || c == 0x7F) return false;
+  }
+  return true;
+}
+
 bool readLines(std::vector<std::string>& lines) {
   std::ifstream in(vc::Paths::hostsFile());
   if (!in) {
@@ -76,6 +84,10 @@ bool contains(const std::string& host) {
 }
 
 bool append(const std::string& host) {
+  if (!fitsOneLine(host)) {
+    std::fprintf(stderr, "Refused host name with a control character\n");
+    return false;
+  }
   Lock lock;
   std::string path = vc::Paths::hostsFile();
   auto slash = path.rfind('/');

@@ -14,7 +14,8 @@
 namespace Internal::HostsFile {
 
 bool contains(const std::string& host);
-// Adds "127.0.0.1    <host>".
+// Adds "127.0.0.1    <host>". Refuses (false, nothing written) an empty
+// host or one with a control character: a line break would add lines.
 bool append(const std::string& host);
 // Drops every line of the host; the other lines stay as they were. True when
 // a line was dropped.

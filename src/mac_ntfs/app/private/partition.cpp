@@ -103,7 +103,7 @@ void Partition::generate_mount_point() {
   nfs_logger_log(NFS_DEBUG, "check mount point : %s end\n", candidate.c_str());
 }
 
-void Partition::append_host_name() {
+bool Partition::append_host_name() {
   disk_name_ = cut(replace_spaces(disk_name_));
   std::string candidate = disk_name_;
   std::lock_guard lock(g_hostnames_mutex);
@@ -122,14 +122,17 @@ void Partition::append_host_name() {
     candidate = disk_name_ + "_" + std::to_string(n);
   }
   host_name_ = candidate;
-  HostsFile::append(host_name_);
+  return HostsFile::append(host_name_);
 }
 
 int Partition::nfs_mount() {
   bool made = vc::Paths::makeFolders(mount_point_);
   nfs_logger_log(NFS_DEBUG, "nfs_mount make mount_point: %d %s \n", made ? 0 : 1, mount_point_.c_str());
   if (!made) return -1;
-  append_host_name();
+  if (!append_host_name()) {
+    nfs_logger_log(NFS_ERROR, "nfs_mount: the host name cannot go into the hosts file\n");
+    return -1;
+  }
   std::string port = std::to_string(message_.port);
   std::string options = "port=" + port + ",mountport=" + port +
                         ",nfsvers=3,timeo=60000,rsize=32768,wsize=32768,nolock,tcp";

@@ -32,7 +32,8 @@ class Partition {
   // 0 the export is mounted on mount_point(); otherwise the mount's failure.
   int nfs_mount();
   void generate_mount_point();
-  void append_host_name();
+  // False when the hosts file refused the name (a control character in it).
+  bool append_host_name();
 
   const std::string& name() const { return name_; }
   const std::string& disk_name() const { return disk_name_; }

@@ -31,7 +31,7 @@ std::string prettyJson(const QJsonObject& object) {
 DiskHealthSmartInfo emptyRecord() {
   DiskHealthSmartInfo r;
   r.healthValue = r.tempValue = r.rotationRate = 0;
-  r.powerOnHours = r.powerOnCount = r.totalHostWrite = r.totalHostRead = 0;
+  r.powerOnHours = r.powerOnCount = r.totalHostWrite = r.totalHostRead = r.dataUnitsWritten = r.dataUnitsRead = 0;
   r.serailNumber.reset();
   r.transferMode.reset();
   r.firmwareVersion.reset();
@@ -146,8 +146,8 @@ void DiskHealthViewController::showTemperatureBlock(const DiskHealthSmartInfo& i
 void DiskHealthViewController::showDetailRows(const DiskHealthSmartInfo& info) {
   using namespace DiskHealthTexts;
   const QString values[] = {countText(info.powerOnHours),   countText(info.powerOnCount),
-                            rotationText(info.rotationRate), bytesText(info.totalHostWrite),
-                            bytesText(info.totalHostRead),   optionalText(info.firmwareVersion)};
+                            rotationText(info.rotationRate), bytesText(info.dataUnitsWritten),
+                            bytesText(info.dataUnitsRead),   optionalText(info.firmwareVersion)};
   for (size_t i = 0; i < 6; ++i) {
     bottomRightLabels_[i]->setText(values[i]);
     bottomRightLabels_[i]->setToolTip(values[i]);

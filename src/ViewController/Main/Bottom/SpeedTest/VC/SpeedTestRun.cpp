@@ -129,8 +129,9 @@ void SpeedTestViewController::startDiskPerfDetect(const DiskPerfTaskParam& taskP
       [guard](const DiskPerfResult& result) {
         onMain(guard, [result](SpeedTestViewController& page) { page.setBottomProgressViewLastResult(result); });
       });
-  diskCore_->startPrepareTask(taskParam);
   isSpeedTesting_ = true;
+  // A refused start reports nothing later: the page is freed at once.
+  if (!diskCore_->startPrepareTask(taskParam)) prepareFailed();
 }
 
 // ---- preparation ---------------------------------------------------------------------
