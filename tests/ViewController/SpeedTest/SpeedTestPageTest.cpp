@@ -343,6 +343,7 @@ TEST_F(SpeedTestPage, ARefusedStartShowsTheFailureAndFreesThePage) {
     for (UIVolumeEntry& v : d.pArrVolume)
       if (!v.mountPoint.value_or("").empty()) v.mountPoint = "/nonexistent/" + v.volumeName.value_or("v");
   Page& p = makePage();
+  chooseTestData("16 MB");
   takePosts();
   QTest::mouseClick(p.startButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return sheet<ErrorAlertViewController>() != nullptr; }));
