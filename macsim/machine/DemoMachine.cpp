@@ -113,7 +113,7 @@ bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
 
 }  // namespace
 
-bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
+bool buildDemo(Machine& m, const MachineStore& store, bool installerDisk, std::string* why) {
   const Personality apfs("apfs"), fat32("msdos", "FAT32"), exfat("exfat"), ntfs("ntfs");
   Disk* internal = newDisk(m, store, "internal.img", 512 * MiB,
                            {true, false, "PCI-Express", "APPLE SSD AP0512M", "ssd", "Verified"}, why);
@@ -134,6 +134,11 @@ bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
                         {false, true, "USB", "USB Flash Disk", "", "Not Supported"}, why);
   if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
     return false;
+  }
+  if (installerDisk) {
+    Disk* large = newDisk(m, store, "usb32.img", 32'000'000'000ull,
+                          {false, true, "USB", "USB 3.2 Flash Drive", "", "Not Supported"}, why);
+    if (!large || !partition(m, store, *large, "MBR", {{exfat, "USB DRIVE", "R"}}, why)) return false;
   }
   // SMART: the internal NVMe SSD, and a SATA SSD in a USB case, which answers
   // only through the SAT driver (the disk tool reports no SMART status for

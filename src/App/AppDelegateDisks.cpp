@@ -1,4 +1,5 @@
 // The start-up disk read, the device-change relay and the installer list.
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -27,6 +28,7 @@ struct OsListFetch {
   double startTime = secondsNow();
   double endTime = startTime;
   InstallerListHolder::ProductList accepted;
+  std::atomic<uint64_t> taskId{0};  // the list's task: other tasks' reports are not its own
 };
 
 }  // namespace
@@ -60,8 +62,8 @@ void AppDelegate::getOSList() {
   auto fetch = std::make_shared<OsListFetch>();
   TaskModule* tasks = taskModule_;
   if (tasks) {
-    tasks->setPgCallback(gate_.wrap([this, fetch](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t) {
-      if (value >= 0) return;
+    tasks->setPgCallback(gate_.wrap([this, fetch](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value, uint32_t) {
+      if (value >= 0 || taskId != fetch->taskId) return;
       {
         std::lock_guard lock(fetch->m);
         fetch->accepted.clear();
@@ -99,5 +101,6 @@ void AppDelegate::getOSList() {
     }));
   }
   const uint64_t taskId = tasks ? tasks->CreateTask(3) : 0;
+  fetch->taskId = taskId;
   if (tasks) tasks->StartTask(taskId);
 }

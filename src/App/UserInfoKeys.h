@@ -30,6 +30,9 @@ inline constexpr char osInstallerIsOnlineKey[] = "OsInstallerIsOnlineKey";
 inline constexpr char osInstallerFailedReasonKey[] = "osInstallerFailedReasonKey";
 inline constexpr char volumeEntryKey[] = "volumeEntryKey";
 inline constexpr char fat2ExFatFailedReasonKey[] = "fat2ExFatFailedReasonKey";
+// With "fat2ExFatSuccessed": the negative code of a conversion done all the
+// same (not mounted again, partition type unchanged); absent otherwise.
+inline constexpr char fat2ExFatNoteKey[] = "fat2ExFatNoteKey";
 inline constexpr char bitlockerNFSMoutResult[] = "bitlockerNFSMoutResult";
 inline constexpr char bitlockerFindResultRecoveryKey[] = "bitlockerFindResultRecoveryKey";
 inline constexpr char bitlockerFindResultRecoveryFile[] = "bitlockerFindResultRecoveryFile";

@@ -9,6 +9,8 @@ using Row = std::pair<int64_t, const char*>;
 
 constexpr int64_t kTaskClash = 0x01090001;  // a disk that a running task uses; in every error table
 constexpr const char* kTaskClashText = "Task clash";
+constexpr int64_t kNotCurrentTask = 0x01090003;  // another task was made before this one started
+constexpr const char* kNotCurrentTaskText = "Another task was started meanwhile. Please try again";
 constexpr const char* kUnknown = "Unknown";
 
 // |errInfo| as an unsigned 64-bit value, so the most negative input has one too.
@@ -17,6 +19,7 @@ uint64_t magnitude(int64_t v) { return v < 0 ? uint64_t(0) - uint64_t(v) : uint6
 QString lookUp(int64_t errInfo, std::initializer_list<Row> rows) {
   uint64_t code = magnitude(errInfo);
   if (code == uint64_t(kTaskClash)) return QString::fromLatin1(kTaskClashText);
+  if (code == uint64_t(kNotCurrentTask)) return QString::fromLatin1(kNotCurrentTaskText);
   for (const Row& row : rows) {
     if (code == uint64_t(row.first)) return QString::fromLatin1(row.second);
   }

@@ -102,8 +102,9 @@ bool CloneOperation::doClone(const std::string& source, uint64_t sourceSize, con
     ok = !ordered.empty() && isMacGPT(ordered.front())
              ? macClone(source, partitionMap, ordered, target, targetSize, ioVelocity)
              : winClone(source, partitionMap, target);
-  } else if (contains(partitionMap, "FDisk_partition_scheme") && isMacMBR(ordered)) {
-    ok = macClone(source, partitionMap, ordered, target, targetSize, ioVelocity);
+  } else if (contains(partitionMap, "FDisk_partition_scheme")) {
+    ok = isMacMBR(ordered) ? macClone(source, partitionMap, ordered, target, targetSize, ioVelocity)
+                           : winClone(source, partitionMap, target);
   } else if (contains(partitionMap, "Apple_partition_scheme")) {
     ok = macClone(source, partitionMap, ordered, target, targetSize, ioVelocity);
   } else {
@@ -117,7 +118,11 @@ bool CloneOperation::isMacGPT(const ocsPartitionInfo& partition) {
   return partition.partitionType.value_or("") == "MS-DOS (FAT32)" && partition.partitionName.value_or("") == "EFI";
 }
 
-bool CloneOperation::isMacMBR(const std::vector<ocsPartitionInfo>&) { return true; }
+// Never: the disk tool would lay an MBR map out anew - partitions packed from
+// its own start, an extended container taken for a data partition, logical
+// partitions made primaries, slots renumbered - while the raw way keeps every
+// partition, the extended container and its boot records where they are.
+bool CloneOperation::isMacMBR(const std::vector<ocsPartitionInfo>&) { return false; }
 
 bool CloneOperation::isKnownPart(const std::string&, const std::string& type) {
   return type != "containerLocker" && type != "BitLocker" && type != "UnKnown";

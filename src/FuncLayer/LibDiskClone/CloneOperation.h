@@ -7,7 +7,14 @@
 //                   remaining partition raw (used clusters of NTFS and FAT,
 //                   anything else block for block);
 //   the raw way     the sector copy engine (CCopyDiskPendingOperation) on the
-//                   two whole disks.
+//                   two whole disks: every partition keeps its slot, offset
+//                   and size; a target that ends before a partition does is
+//                   refused before anything is written.
+//
+// GPT disks whose first partition is the EFI system partition and APM disks
+// go the macOS way; MBR disks (whose layout the disk tool cannot rebuild:
+// extended containers, logical partitions, gaps, slots out of disk order)
+// and every other GPT disk go the raw way.
 //
 // Progress goes only through the task's CTaskProgress: the task has shown 1
 // and 5; copying takes 6..95; a run that succeeds ends with 100. A failure or

@@ -22,13 +22,19 @@ OsClone::OsClone(OsCloneEnvironment env) : env_(std::move(env)) {}
 OsClone::~OsClone() {
   silenced_.store(true);
   bAbort_.store(true);  // ends a running erase or restore
+  std::thread run;
+  {
+    // Taken and left: a pause is now either waiting or sees the stop.
+    std::lock_guard lock(lifeLock_);
+    run = std::move(runThread_);
+  }
   wake_.notify_all();
-  std::lock_guard lock(lifeLock_);
-  if (!runThread_.joinable()) return;
-  if (runThread_.get_id() == std::this_thread::get_id()) {
-    runThread_.detach();
+  // Joined without the lock: a pause of the run needs it to wake.
+  if (!run.joinable()) return;
+  if (run.get_id() == std::this_thread::get_id()) {
+    run.detach();
   } else {
-    runThread_.join();
+    run.join();
   }
 }
 
@@ -45,12 +51,12 @@ bool OsClone::startOSClone(const std::string& target) {
 
 void OsClone::stopOSClone() {
   bAbort_.store(true);  // ends the erase or restore process group under way
-  wake_.notify_all();
   std::thread run;
   {
     std::lock_guard lock(lifeLock_);
     if (runThread_.joinable() && runThread_.get_id() != std::this_thread::get_id()) run = std::move(runThread_);
   }
+  wake_.notify_all();
   if (run.joinable()) run.join();
   OcLog::Info("OsClone stopped");
   Report(static_cast<int32_t>(kCanceled), 0);

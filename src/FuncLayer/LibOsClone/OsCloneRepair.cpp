@@ -109,13 +109,12 @@ std::optional<std::string> OsClone::findPrebootPath(const std::string& disk) con
 }
 
 bool OsClone::copyDirectoryAtPath(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  fs::directory_iterator entries(from, ec);
-  if (ec) {
-    OcLog::Info("Directory copy failed, dir content failed, path " + from);
-    return false;
-  }
-  for (const fs::directory_entry& entry : entries) {
+  std::error_code ec, walk;
+  // Stepped with an error code: a folder that fails to read mid-way ends the
+  // copy, never the program.
+  fs::directory_iterator it(from, walk);
+  for (; !walk && it != fs::directory_iterator(); it.increment(walk)) {
+    const fs::directory_entry& entry = *it;
     if (aborted()) {
       OcLog::Info("Directory copy cancelled.");
       return false;
@@ -139,6 +138,10 @@ bool OsClone::copyDirectoryAtPath(const std::string& from, const std::string& to
       OcLog::Info("Error copy file, src: " + source + ", dst:" + target);
       return false;
     }
+  }
+  if (walk) {
+    OcLog::Info("Directory copy failed, dir content failed, path " + from);
+    return false;
   }
   return true;
 }
@@ -182,8 +185,10 @@ std::optional<std::string> OsClone::getTargetOsMountPoint(const std::string& dis
 void OsClone::repairAppQuarantine() {
   const auto mountPoint = getTargetOsMountPoint(targetDiskIdentifer_);
   if (!mountPoint || mountPoint->empty()) return;
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(*mountPoint + "/Applications", ec)) {
+  std::error_code walk;
+  for (fs::directory_iterator it(*mountPoint + "/Applications", walk); !walk && it != fs::directory_iterator();
+       it.increment(walk)) {
+    const fs::directory_entry& entry = *it;
     const std::string name = entry.path().filename().string();
     if (!endsWith(name, ".app")) continue;
     const std::string own = SystemPath("/Applications/" + name);

@@ -68,6 +68,9 @@ class TaskModule {
 
   static constexpr int64_t kDiskBusy = TaskParamRouter::kDiskBusy;
   static constexpr int64_t kEngineUnavailable = -0x1090002;  // 0xFEF6FFFE: the type's engine is not built in
+  // 0xFEF6FFFD: a start or parameter for a task that is no longer the current one
+  // (another was created since), or that was started already.
+  static constexpr int64_t kNotCurrentTask = -0x1090003;
 
   struct Environment {
     TaskEngines engines;                       // absent factories: their types are not built

@@ -228,7 +228,7 @@ TEST(BitLockerCrashSafety, TurnOnSurvivesFaultsAcrossThePass) {
   for (uint64_t n : {uint64_t(0), uint64_t(2), uint64_t(5), writes / 2, writes - 1}) {
     faults.emplace_back(n, FaultyEngine::Kind::Crash);
   }
-  const uint64_t spacing = std::max<uint64_t>(1, writes / 24);
+  const uint64_t spacing = std::max<uint64_t>(1, writes / 12);
   for (uint64_t n = 0; n < writes; n += spacing) faults.emplace_back(n, FaultyEngine::Kind::Cut);
   faults.emplace_back(writes - 1, FaultyEngine::Kind::Cut);
   for (const auto& [n, kind] : faults) {

@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <thread>
 
 #include "FuncLayer/Task/CTaskProgress.h"
+#include "FuncLayer/ScriptedTools.h"
 #include "support/FakeProgressClock.h"
 
 namespace {
@@ -49,6 +53,34 @@ TEST(OsClone, AStopBeforeTheStartRunsNothing) {
   engine.stopOSClone();
   ASSERT_FALSE(reports.values.empty());
   EXPECT_EQ(reports.values.front(), (std::pair<int32_t, uint32_t>{static_cast<int32_t>(OsClone::kCanceled), 0}));
+}
+
+// Destroying the engine while its run waits between the erase and the
+// restore (what making another task does to a running system clone) stops
+// the wait and returns.
+TEST(OsClone, DestroyedDuringItsPauseItStopsAndReturns) {
+  vctest::ScriptedTools tools;
+  tools.add("diskutil", "echo 'Finished erase on disk9'");
+  Reports reports;
+  std::atomic<bool> erased{false};
+  reports.progress.SetCallback(nullptr, [&](void*, TASK_PROGRESSTYPE, int32_t v, uint32_t c) {
+    if (v == 10 && c == OsClone::kStageErase) erased = true;
+  });
+  OsCloneEnvironment env;
+  env.restoreDelay = std::chrono::hours(1);
+  auto* engine = new OsClone(env);
+  engine->initEnvironment(&reports.progress);
+  engine->startOSClone("/dev/disk9");
+  for (int i = 0; i < 2000 && !erased; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(erased);
+  std::packaged_task<void()> destroy([engine] { delete engine; });
+  std::future<void> done = destroy.get_future();
+  std::thread destroyer(std::move(destroy));
+  if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    destroyer.detach();  // it holds the engine's lock for good
+    FAIL() << "the destruction waits for ever";
+  }
+  destroyer.join();
 }
 
 }  // namespace

@@ -152,6 +152,36 @@ TEST_F(CloneRun, AFailingCloneShowsTheEnginesReasonAndCloseResumesTheMonitor) {
   EXPECT_EQ(container->lastTransition(), CloneContainerViewController::TransitionOptions::slideRight);
 }
 
+// The task module holds one current task: one made between the choice of the
+// disks and Start (the right-click menu, the list of installers at start-up)
+// refuses the clone's start, which ends on the failure step with the module's
+// reason and leaves nothing busy or masked.
+TEST_F(CloneRun, AStartTheTaskModuleRefusesEndsOnTheFailureStepAndFreesEverything) {
+  pick(ClickSource::cloneDiskSouece, "disk3");
+  pick(ClickSource::cloneDiskDestination, "disk2");
+  const uint64_t other = tasks.CreateTask(2);
+  ASSERT_NE(other, 0u);
+  click(setUp()->startButton());
+  ASSERT_NE(setUp()->alertSheet(), nullptr);
+  click(setUp()->alertSheet()->sureButton());
+  ASSERT_TRUE(endsOn(Step::cloneDiskFailedVC));
+  CloneDiskFailedViewController* failed = container->cloneDiskFailedVC();
+  const QString reason = MessageInfo::getDiskCloneErrorInfoDetailMessage(TaskModule::kNotCurrentTask);
+  ASSERT_NE(reason, "Unknown");
+  ASSERT_TRUE(waitFor([&] { return failed->messageLabel()->text() == reason; }));
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+  EXPECT_FALSE(tasks.DiskIsBusy("disk3"));
+  EXPECT_FALSE(tasks.DiskIsBusy("disk2"));
+  takePosts();
+  click(failed->closeButton());
+  std::vector<std::string> seen;
+  ASSERT_TRUE(waitFor([&] {
+    for (const std::string& name : takePosts()) seen.push_back(name);
+    return std::find(seen.begin(), seen.end(), NotificationName::sideBarRemoveMaskView) != seen.end();
+  }));
+  EXPECT_EQ(container->currentViewControllerIndex(), int(Step::cloneDiskVC));
+}
+
 TEST_F(CloneRun, JumpsOutsideTheStepsOrWithoutBothKeysChangeNothing) {
   center.post(NotificationName::diskCloneJumpVC, {{UserInfoKey::fromIndex, Step::cloneDiskVC}});
   center.post(NotificationName::diskCloneJumpVC,

@@ -169,6 +169,44 @@ TEST_F(DiskMenuOperationsOnMacsim, FormatAVolumeAsExFatWithAName) {
   EXPECT_FALSE(alertShowing());
 }
 
+// The module's progress callback is shared: a task this object did not start
+// ends without running this object's end step.
+TEST_F(DiskMenuOperationsOnMacsim, AnotherTasksEndIsNotThisOnes) {
+  QSignalSpy ended(ops.get(), &DiskMenuOperations::taskEnded);
+  ops->clickedVolumeItem(volume("disk2s2"), SideBarRightClickMenuActionType::rename);
+  auto* rename = sheet<RenameDiskAlertViewController>();
+  ASSERT_NE(rename, nullptr);
+  QTest::keyClicks(rename->renameTextField(), "Photos");
+  click(rename->okButton());
+  EXPECT_EQ(waitEnd(ended), 100);
+  // A task started by someone who set no callback of their own.
+  const uint64_t other = tasks->CreateTask(9);
+  ASSERT_NE(other, 0u);
+  int64_t code = 0;
+  ASSERT_TRUE(tasks->AddTaskParameter(30, TaskParam(machine.path("Volumes/STICK")), &code)) << code;
+  ASSERT_TRUE(tasks->StartTask(other));
+  ASSERT_TRUE(tasks->WaitForTasksToEnd(std::chrono::seconds(30)));
+  QApplication::processEvents();
+  EXPECT_TRUE(ended.isEmpty());
+  tasks->RemoveTaskParameterById(other, "");
+}
+
+TEST_F(DiskMenuOperationsOnMacsim, ANameHoldingAPlaceholderIsShownAsItIs) {
+  UIVolumeEntry named = volume("disk2s3");
+  named.volumeName = "A%@";
+  QSignalSpy ended(ops.get(), &DiskMenuOperations::taskEnded);
+  ops->clickedVolumeItem(named, SideBarRightClickMenuActionType::format);
+  auto* format = sheet<FormatDiskAlertViewController>();
+  ASSERT_NE(format, nullptr);
+  QTest::keyClicks(format->nameValueTextField(), "B");
+  click(format->continueButton());
+  auto* progress = sheet<FormatDiskProgressAlertViewController>();
+  ASSERT_NE(progress, nullptr);
+  EXPECT_EQ(progress->titleTextView()->toPlainText(), "Erasing 'A%@' and creating 'B'");
+  EXPECT_EQ(waitEnd(ended), 100);
+  click(progress->finishButton());
+}
+
 TEST_F(DiskMenuOperationsOnMacsim, EjectTheStickAndItLeavesTheDiskList) {
   QSignalSpy ended(ops.get(), &DiskMenuOperations::taskEnded);
   const auto stick = disk("disk3");

@@ -34,6 +34,19 @@ bool refuse(int64_t* errCode, int32_t code) {
 
 bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+// The bytes a target needs to hold the source's layout: up to the end of its
+// last partition, and a GPT's backup table (128 entries and a header, on
+// blocks of up to 4 KiB) after it. A disk without a known table of
+// partitions needs its whole size.
+uint64_t layoutEnd(const std::vector<ocsPartitionInfo>& partitions, const std::string& map, uint64_t diskSize) {
+  constexpr uint64_t kGptBackupBytes = 20 << 10;
+  const bool gpt = contains(map, "GUID_partition_scheme");
+  if (partitions.empty() || !(gpt || contains(map, "FDisk_partition_scheme"))) return diskSize;
+  uint64_t end = 0;
+  for (const ocsPartitionInfo& p : partitions) end = std::max(end, p.partitionOffset + p.partitionSize);
+  return gpt ? end + kGptBackupBytes : end;
+}
+
 // Runs its callable when the scope ends, by any road.
 class Defer {
  public:
@@ -93,7 +106,9 @@ bool DiskClone::VerifyTgt(const std::string& devicePath, int64_t* errCode) {
   const uint64_t target = m_deviceModule->GetDevSizeById(kDevTypeDisk, id);
   if (source == 0) return refuse(errCode, kNoSource);
   if (target == 0) return refuse(errCode, kNoTarget);
-  if (source > target) return refuse(errCode, kTargetTooSmall);
+  // A smaller disk will do when every partition ends inside it (a
+  // sector-by-sector copy, chosen later, is refused by its engine).
+  if (layoutEnd(m_srcPartitions, m_srcPartitionMap, source) > target) return refuse(errCode, kTargetTooSmall);
   return true;
 }
 

@@ -26,6 +26,7 @@
 #include "ViewController/Main/Alert/EjectDiskAlertViewController.h"
 #include "ViewController/Main/Alert/FormatDiskProgressAlertViewController.h"
 #include "ViewController/Main/Alert/MountDiskAlertViewController.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceLayout.h"
 
 namespace {
 
@@ -37,15 +38,10 @@ QString q(const std::optional<std::string>& text) { return QString::fromStdStrin
 std::string s(const std::optional<std::string>& text) { return text.value_or(std::string()); }
 QImage image(const char* name) { return vc::kit::Bundle::main().image(QString::fromLatin1(name)); }
 
-// A format text: localised first, then the values put in unchanged.
+// A format text: localised first, then the values put in unchanged and never
+// read as a format again (a name may hold "%@").
 QString fill(const char* english, const QString& a, const QString& b = {}, const QString& c = {}) {
-  QString text = localize(english);
-  for (const QString* v : {&a, &b, &c}) {
-    const int at = static_cast<int>(text.indexOf(QStringLiteral("%@")));
-    if (at < 0) break;
-    text.replace(at, 2, *v);
-  }
-  return text;
+  return EntranceLayout::fillFormat(localize(english), {a, b, c});
 }
 
 }  // namespace
@@ -152,8 +148,9 @@ bool DiskMenuOperations::runTask(uint64_t type, const Params& params, EndStep en
   }
   TaskModule* tasks = &tasks_;
   auto guard = guard_;
-  tasks_.setPgCallback([tasks, guard, type, end](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value, uint32_t) {
-    if (value != 100 && value >= 0) return;
+  tasks_.setPgCallback([tasks, guard, type, end, id](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value, uint32_t) {
+    // The module's callback is shared: another task's end is not this one's.
+    if (taskId != id || (value != 100 && value >= 0)) return;
     tasks->RemoveTaskParameterById(taskId, "");
     std::lock_guard lock(guard->mutex);
     if (!guard->self) return;

@@ -38,9 +38,11 @@
 #include "View/TransparentScroller.h"
 #include "View/SystemCloseButton.h"
 #include "View/SystemControlButton.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
 #include "ViewController/Main/MainVC/FeatureScreen.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
 #include "ViewController/Main/Loading/RefreshDiskLoadingViewController.h"
@@ -386,6 +388,26 @@ void MainViewController::diskChanged() {
   if (app_.environment().defaults->get(DefaultsKeys::isSelectedBottomList)) return;
   removeRightClickMenu();
   selectRow(selectedItem_ ? indexOfItem(*selectedItem_, dataModelArray_) : 1);
+  refreshChangedVolumeScreen();
+}
+
+void MainViewController::refreshChangedVolumeScreen() {
+  const int row = sideBarOutlineView_->selectedRow();
+  if (row < 0 || !currentContentVC_ || currentContentVC_->diskType() != DiskType::volume) return;
+  // Only the entrance page: a feature's steps keep their screen.
+  if (currentContentVC_->currentChild() != currentContentVC_->diskFunctionEntranceVC()) return;
+  const SidebarItem* node = nodeOfKey(sideBarOutlineView_->itemAtRow(row).data(vc::kit::ItemRole::Key).toString());
+  const RowModelPtr* r = node ? std::get_if<RowModelPtr>(node) : nullptr;
+  const std::shared_ptr<const UIVolumeEntry>& shown = currentContentVC_->volumeEntry();
+  if (!r || !*r || !shown) return;
+  // A volume whose file system or name changed under the page (a
+  // conversion, a format) gets a page over its new record.
+  if (shown->filesystemName == (*r)->volumeEntry->filesystemName && shown->volumeName == (*r)->volumeEntry->volumeName)
+    return;
+  auto* screen = new DiskFunctionContainerViewController((*r)->volumeEntry, DiskType::volume, diskFunctionEnvironment());
+  currentContentVC_ = screen;
+  showScreen(screen);
+  selectedItem_ = *node;
 }
 
 void MainViewController::reloadSidebarDiskData() { diskChanged(); }
@@ -567,6 +589,7 @@ DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
   env.defaults = app.defaults;
   env.storyboard = app.storyboard;
   env.taskModule = app_.taskModule();
+  env.diskList = app.diskList;
   AppDelegate* delegate = &app_;
   env.deviceModule = [delegate] { return delegate->deviceModule(); };
   return env;
@@ -596,6 +619,20 @@ QWidget* MainViewController::makeSpeedTestPage() {
   return new SpeedTestViewController(env);
 }
 
+QWidget* MainViewController::makeInstallerMaker() {
+  const AppEnvironment& app = app_.environment();
+  OSInstallerScreenEnvironment env;
+  env.center = app.center;
+  env.defaults = app.defaults;
+  env.taskModule = app_.taskModule();
+  env.disks = app.diskList;
+  env.products = app.installerList;
+  AppDelegate* delegate = &app_;
+  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  env.reloadProducts = [delegate] { delegate->getOSList(); };
+  return new OSInstallerContainerViewController(env);
+}
+
 void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   Defaults* defaults = app_.environment().defaults;
   const int selected = sideBarOutlineView_->selectedRow();
@@ -620,6 +657,8 @@ void MainViewController::bottomButtonClicked(AbilityButton* sender) {
   sideBarRightClickMenu_->hide();
   if (sender == cloneButton_) {
     showScreen(new CloneContainerViewController(cloneScreenEnvironment()));
+  } else if (sender == osInstallerButton_) {
+    showScreen(makeInstallerMaker());
   } else if (sender == speedTestButton_) {
     showScreen(makeSpeedTestPage());
   } else if (sender == duplicateFilesButton_) {

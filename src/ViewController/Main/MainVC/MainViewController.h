@@ -99,6 +99,7 @@ class MainViewController : public vc::kit::View,
   // --- the disk list ----------------------------------------------------------
   void fetchedAllDisk();
   void diskChanged();
+  void refreshChangedVolumeScreen();
   void reloadSidebarDiskData();
   // The row of the item's device in the fully expanded outline, matched by
   // name and identifier; 1 (the first disk) when it is not there.
@@ -124,6 +125,7 @@ class MainViewController : public vc::kit::View,
   void bottomButtonClicked(AbilityButton* sender);
   // A new speed-test page over the application's services.
   QWidget* makeSpeedTestPage();
+  QWidget* makeInstallerMaker();
   void jumpToAnotherVC(const vc::Notification& notification);
   void showMenu(QPointF screenPoint, int rowViewIndex);
   void rightMouseClickedRowView(QPointF screenPoint, int index) override;

@@ -245,15 +245,12 @@ TEST_F(Fat2ExFatOnMacsim, AFailedTypeChangeIsTriedOnceMoreThenReportedWithItsOwn
 }
 
 TEST_F(Fat2ExFatOnMacsim, TheDemoFat32PartitionIsTooSmallAndStaysFat32) {
-  // The demo's own FAT32 partition (64 MiB) is below the 200 MiB the
-  // converter asks for: one final value, the disk mounted again.
+  // The demo's WINDATA (64 MiB) is below the 200 MiB the converter asks
+  // for: one final value, the disk mounted again.
   std::string volume;
   for (const auto& d : device->GetAllDiskInfo()) {
     for (const auto& v : d.pArrVolume) {
-      const std::string id = v.diskIdentifier.value_or("");
-      if (device->GetFatFlagById(id) && device->GetExternalFlagById(d.diskIdentifier.value_or("")) && volume.empty()) {
-        volume = id;
-      }
+      if (v.volumeName == "WINDATA") volume = v.diskIdentifier.value_or("");
     }
   }
   ASSERT_FALSE(volume.empty());

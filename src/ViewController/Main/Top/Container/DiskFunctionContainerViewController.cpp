@@ -11,6 +11,7 @@
 #include "Kit/Slide.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerStepViewController.h"
+#include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatStepViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
@@ -36,7 +37,10 @@ DiskFunctionContainerViewController::DiskFunctionContainerViewController(DiskTyp
   // The conversion screens are made once and live with the container.
   for (const char* name : {"Fat2ExFatConvertViewController", "Fat2ExFatConvertSuccessViewController",
                            "Fat2ExFatConvertFailedViewController"}) {
-    if (QWidget* screen = makeStepScreen(name)) fat2ExFatScreens_.emplace_back(screen);
+    QWidget* screen = makeStepScreen(name);
+    if (!screen) continue;
+    if (auto* step = qobject_cast<Fat2ExFatStepViewController*>(screen)) step->setServices(fat2ExFatStepServices());
+    fat2ExFatScreens_.emplace_back(screen);
   }
 }
 
@@ -149,7 +153,26 @@ BitLockerStepServices DiskFunctionContainerViewController::bitLockerStepServices
   if (device) {
     s.pauseDevMonitor = [device] { device->PauseDevMonitor(); };
     s.resumeDevMonitor = [device] { device->ResumeDevMonitor(); };
-    s.rescanDisks = [device] { SidebarDataFetcher::shared()->updateSidebarData(device->GetAllDiskInfoResume()); };
+    s.rescanDisks = [device, list = env_.diskList] { list->updateSidebarData(device->GetAllDiskInfoResume()); };
+  }
+  return s;
+}
+
+Fat2ExFatStepServices DiskFunctionContainerViewController::fat2ExFatStepServices() const {
+  Fat2ExFatStepServices s;
+  s.taskModule = env_.taskModule;
+  s.center = env_.center;
+  s.defaults = env_.defaults;
+  s.presenter = env_.presenter;
+  s.scheduler = env_.scheduler;
+  std::shared_ptr<DeviceModule> device = env_.deviceModule ? env_.deviceModule() : nullptr;
+  if (device) {
+    s.pauseDevMonitor = [device] { device->PauseDevMonitor(); };
+    s.resumeDevMonitor = [device] { device->ResumeDevMonitor(); };
+    s.rescanDisks = [device, list = env_.diskList] { list->updateSidebarData(device->GetAllDiskInfoResume()); };
+    s.nfsVolumeOfDisk = [device](const std::string& volume, int32_t* kind) {
+      return device->GetNfsInfoByVolumeId(volume, kind);
+    };
   }
   return s;
 }

@@ -39,6 +39,7 @@
 class DiskFunctionEntranceViewController;
 class EntranceBitLockerManager;
 struct BitLockerStepServices;
+struct Fat2ExFatStepServices;
 
 class DiskFunctionContainerViewController : public vc::kit::View {
   Q_OBJECT
@@ -90,6 +91,7 @@ class DiskFunctionContainerViewController : public vc::kit::View {
   void scheduleEndOfFlowCheck(bool endsFlow);
 
   BitLockerStepServices bitLockerStepServices() const;
+  Fat2ExFatStepServices fat2ExFatStepServices() const;
 
   DiskFunctionEnvironment env_;
   std::shared_ptr<EntranceBitLockerManager> bitLocker_;

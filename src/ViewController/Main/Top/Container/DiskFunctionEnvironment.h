@@ -9,6 +9,7 @@
 class Defaults;
 class DeviceModule;
 class DiskHealthCore;
+class DiskListHolder;
 class EntranceBitLockerManager;
 class EntranceNtfsWritePort;
 class SheetPresenter;
@@ -29,6 +30,8 @@ struct DiskFunctionEnvironment {
   vc::kit::Scheduler* scheduler = nullptr;          // Scheduler::shared(): delays and the health timer
   TaskModule* taskModule = nullptr;                 // none
   std::function<std::shared_ptr<DeviceModule>()> deviceModule;  // none
+  // The sidebar's disk list, which the steps of a long task refresh at its end.
+  std::shared_ptr<DiskListHolder> diskList;         // SidebarDataFetcher::shared()
   // The page's own SMART engine; empty: a new DiskHealthCore.
   std::function<std::unique_ptr<DiskHealthCore>()> makeHealthCore;
   // Whether the SAT SMART driver runs; empty: DiskHealthCore's check.

@@ -96,12 +96,17 @@ bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& 
   if (device_) params.emplace_back(kNfsDeviceModule, TaskParam::Device(device_));
   for (const auto& [key, value] : params) {
     code = 0;
-    if (!tasks_.AddTaskParameter(key, value, &code)) return false;
+    if (!tasks_.AddTaskParameter(key, value, &code)) {
+      tasks_.RemoveTaskParameterById(id, "");  // the task made above goes with its disks
+      return false;
+    }
   }
-  tasks_.setPgCallback([callback](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t step) {
-    if (value == 100 || value < 0) callback(int32_t(type), taskId, value, step);
+  tasks_.setPgCallback([callback, id](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t step) {
+    if (taskId == id && (value == 100 || value < 0)) callback(int32_t(type), taskId, value, step);
   });
-  return tasks_.StartTask(id);
+  if (tasks_.StartTask(id)) return true;
+  tasks_.RemoveTaskParameterById(id, "");
+  return false;
 }
 
 // A task of its own, whatever was made since the check: the task module
@@ -115,7 +120,9 @@ bool EntranceBitLockerTaskManager::startTurnOff(const EntranceBitLockerRequest& 
   tasks_.AddTaskParameter(kBitLockerPassword, TaskParam(request.password), &ignored);
   tasks_.AddTaskParameter(kBitLockerRecoveryKey, TaskParam(request.recoveryKey), &ignored);
   tasks_.AddTaskParameter(kBitLockerBekFile, TaskParam(request.bekFile), &ignored);
-  tasks_.setPgCallback([callback](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t) { callback(value); });
+  tasks_.setPgCallback([callback, id](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value, uint32_t) {
+    if (taskId == id) callback(value);
+  });
   return tasks_.StartTask(id);
 }
 

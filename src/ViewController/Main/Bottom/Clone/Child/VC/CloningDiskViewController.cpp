@@ -193,12 +193,15 @@ void CloningDiskViewController::cloneDiskVCSendParamToCloningVC(const vc::Notifi
   cloningAnimationName_ = QString::fromLatin1(AnimationName::forClone(*type));
   isShowTipsView(*type == CloneDiskType::os);
   messageLabel_->setText(firstStepText(*type));
+  cloneDiskType_ = *type;
   if (*type == CloneDiskType::disk) {
     // Smart mode when the flag is missing.
     int64_t err = 0;
-    env_.taskModule->AddTaskParameter(3, TaskParam::Flag(sectorBySector && *sectorBySector), &err);
+    if (!env_.taskModule->AddTaskParameter(3, TaskParam::Flag(sectorBySector && *sectorBySector), &err)) {
+      failureEnd(err != 0 ? err : TaskModule::kNotCurrentTask, *type);
+      return;
+    }
   }
-  cloneDiskType_ = *type;
   startCloningAnimation();
   startClone(*type);
 }
@@ -230,7 +233,10 @@ void CloningDiskViewController::startClone(CloneDiskType type) {
     if (device) env.fetcher->updateSidebarData(device->GetAllDiskInfoResume());
     else env.fetcher->updateSidebarData(std::nullopt);
   };
-  env_.taskModule->setPgCallback([self, type, run, rescan](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
+  const uint64_t id = taskId_;
+  env_.taskModule->setPgCallback([self, type, run, rescan, id](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value,
+                                                               uint32_t code) {
+    if (taskId != id) return;  // another task's report
     QTextStream(stdout) << "progressValue == " << value << "\n";
     if (value < 0) {
       if (run->finished.exchange(true)) return;
@@ -252,7 +258,11 @@ void CloningDiskViewController::startClone(CloneDiskType type) {
       run->service.recoverSystemSleep();
     }
   });
-  env_.taskModule->StartTask(taskId_);
+  if (!env_.taskModule->StartTask(taskId_) && !run->finished.exchange(true)) {
+    // Nothing will report: end here with the task module's reason.
+    run->service.recoverSystemSleep();
+    failureEnd(TaskModule::kNotCurrentTask, type);
+  }
 }
 
 void CloningDiskViewController::showProgress(int64_t value, uint32_t code, CloneDiskType type) {

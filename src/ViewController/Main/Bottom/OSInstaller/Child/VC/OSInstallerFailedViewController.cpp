@@ -1,0 +1,76 @@
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerFailedViewController.h"
+
+#include <QLabel>
+
+#include "App/AppConstants.h"
+#include "App/Defaults.h"
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "App/SharedEnums.h"
+#include "App/UserInfoKeys.h"
+#include "Extension/FontExtension.h"
+#include "Kit/QtMainQueue.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Tools/MessageInfo.h"
+#include "View/HighLightButton.h"
+#include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
+
+using namespace AppConstants;
+
+OSInstallerFailedViewController::OSInstallerFailedViewController(const OSInstallerScreenEnvironment& env,
+                                                                 QWidget* parent)
+    : OSInstallerStepViewController(env, parent),
+      iconView_(new QLabel(this)),
+      failTitleLabel_(new QLabel(this)),
+      messageLabel_(new QLabel(this)),
+      closeButton_(new HighLightButton(this)) {
+  iconView_->setPixmap(QPixmap::fromImage(CloneLook::sign("#FF453A", QLatin1Char('!')).scaled(72, 72)));
+  iconView_->setAlignment(Qt::AlignCenter);
+  CloneLook::styleLabel(failTitleLabel_, sfProBoldFont(18), blackColorHex);
+  CloneLook::styleLabel(messageLabel_, sfProFont(13), grayColorHex);
+  for (QLabel* label : {failTitleLabel_, messageLabel_}) label->setAlignment(Qt::AlignCenter);
+  messageLabel_->setWordWrap(true);
+  messageLabel_->setTextFormat(Qt::PlainText);
+  CloneLook::stylePrimary(closeButton_, sfProBoldFont(13), QStringLiteral("Close"));
+  connect(closeButton_, &HighLightButton::clicked, this, [this] { closeButtonClicked(); });
+  resize(940, 720);
+}
+
+void OSInstallerFailedViewController::resizeEvent(QResizeEvent*) {
+  const int top = height() / 2 - 150;
+  iconView_->setGeometry((width() - 72) / 2, top, 72, 72);
+  failTitleLabel_->setGeometry(40, top + 96, width() - 80, 26);
+  messageLabel_->setGeometry((width() - 560) / 2, top + 130, 560, 40);
+  closeButton_->setGeometry((width() - 140) / 2, top + 200, 140, 32);
+}
+
+void OSInstallerFailedViewController::viewWillAppear() {
+  changeTextDisplay();
+  observe(NotificationName::languageChanged, [this](const vc::Notification&) {
+    vc::kit::postToMain(this, [this] { changeTextDisplay(); });
+  });
+  observe(NotificationName::osInstallerFailed, [this](const vc::Notification& n) { osInstallerFailed(n); });
+}
+
+void OSInstallerFailedViewController::changeTextDisplay() {
+  failTitleLabel_->setText(text("Creation Failed"));
+  closeButton_->setCustomTitle(text("Close"));
+}
+
+void OSInstallerFailedViewController::osInstallerFailed(const vc::Notification& notification) {
+  const auto* code = notification.get<int64_t>(UserInfoKey::osInstallerFailedReasonKey);
+  messageLabel_->setText(code ? env_.text(MessageInfo::getOSInstallerErrorInfoDetailMessage(*code)) : QString());
+  taskCompeted();
+}
+
+void OSInstallerFailedViewController::taskCompeted() {
+  env_.defaults->set(DefaultsKeys::isTasking, false);
+  env_.defaults->set(DefaultsKeys::taskingName, QString());
+}
+
+void OSInstallerFailedViewController::closeButtonClicked() {
+  if (std::shared_ptr<DeviceModule> device = env_.deviceModule()) device->ResumeDevMonitor();
+  env_.center->post(NotificationName::osInstallerJumpVC,
+                    {{UserInfoKey::fromIndex, OSInstallerStepType::osInstallerFailedVC},
+                     {UserInfoKey::toIndex, OSInstallerStepType::osInstallerSelectOSVC}});
+}

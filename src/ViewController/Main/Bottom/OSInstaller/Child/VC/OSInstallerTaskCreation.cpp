@@ -1,0 +1,151 @@
+// The USB step's choice of a disk, the erase confirmation and the making of
+// the installer task.
+#include <filesystem>
+
+#include "App/ListHolders.h"
+#include "App/NotificationNames.h"
+#include "App/UserInfoKeys.h"
+#include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
+#include "FuncLayer/LibOsInstaller/OsInstallerCore/CreateInstallUDisk.h"
+#include "Kit/Bundle.h"
+#include "LogicalLayer/InfoLogModule/InstallerCreatorInfo.h"
+#include "LogicalLayer/TaskModule/OsInstaller/OsUDiskInstallerMake.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Tools/ByteFormat.h"
+#include "Tools/MessageInfo.h"
+#include "ViewController/Alert/AlertViewController.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectUSBViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/OsInvalidView.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/USBDeviceViewItem.h"
+
+#include <QLabel>
+
+namespace {
+
+QString diskText(const UIDiskEntry& disk) {
+  const FormattedBytes size = formatBytes(disk.diskSize);
+  return QStringLiteral("%1 (%2 %3)")
+      .arg(QString::fromStdString(disk.diskName.value_or(disk.diskIdentifier.value_or(""))), size.value,
+           rawValue(size.unit));
+}
+
+}  // namespace
+
+void OSInstallerSelectUSBViewController::refuse(const QString& reason) {
+  isShowOSInvalidView(true);
+  osInvalidView_->titleLabel()->setText(reason);
+}
+
+void OSInstallerSelectUSBViewController::clickedSelectButton(USBDeviceViewItem* item) {
+  if (creating_ || alert_) return;
+  const UIDiskEntry entry = item ? item->entry() : (diskEntries_.empty() ? UIDiskEntry{} : diskEntries_.front());
+  if (!entry.diskIdentifier) return;
+  diskIdentifier_ = QStringLiteral("/dev/") + QString::fromStdString(*entry.diskIdentifier);
+  curDiskEntry_ = entry;
+  InstallerCreatorInfo::sendClickSelectTargetDisk(entry.diskName.value_or(""), entry.diskSize);
+  // What the task would refuse anyway is told before anything is asked.
+  if (uint64_t(std::max<int64_t>(entry.diskSize, 0)) < OsUDiskInstallerMake::kMinTargetBytes) {
+    return refuse(env_.text(MessageInfo::getOSInstallerErrorInfoDetailMessage(OsUDiskInstallerMake::kTargetTooSmall)));
+  }
+  if (osInstallerType_ == OSInstallerType::online) return confirmErase(entry);
+  // A folder must be an installer application; it is read on a worker.
+  creating_ = true;
+  const std::string path = localInstallerPath_.toStdString();
+  runInBackground<bool, OSInstallerSelectUSBViewController>(
+      [path] { return !std::filesystem::is_directory(path) || CreateInstallUDisk::installerAppBundleId(path); },
+      [entry](OSInstallerSelectUSBViewController& self, bool installer) {
+        self.creating_ = false;
+        if (!installer) return self.refuse(self.text("This file not macOS installer"));
+        self.confirmErase(entry);
+      });
+}
+
+void OSInstallerSelectUSBViewController::confirmErase(const UIDiskEntry& disk) {
+  auto* alert = new AlertViewController;
+  QPointer<AlertViewController> sheet(alert);
+  QString message = text("All data on %@ will be erased to create the installer. Do you want to continue?");
+  message.replace(QStringLiteral("%@"), diskText(disk));
+  alert->configure({vc::kit::Bundle::main().image(QStringLiteral("icon_warning"), QSize(96, 96)), text("Warning"),
+                    message, text("Erase"), text("Cancel")},
+                   [this, sheet](AlertViewController::ButtonType button) {
+                     if (!sheet) return;
+                     env_.presenter->dismiss(sheet.data());
+                     if (button == AlertViewController::ButtonType::sure) createTask();
+                   });
+  alert_ = alert;
+  env_.presenter->present(alert, this);
+}
+
+void OSInstallerSelectUSBViewController::createTask() {
+  // The disk is taken by its identifier from the list as it is now: a
+  // change since the card was drawn must not move the choice to another disk.
+  const std::string id = diskIdentifier_.mid(5).toStdString();
+  const auto now = offeredDisks(env_.disks->latestDiskList());
+  const auto found = std::find_if(now.begin(), now.end(), [&](const UIDiskEntry& d) { return d.diskIdentifier == id; });
+  if (found == now.end()) return refuse(text("The chosen disk is no longer attached"));
+  curDiskEntry_ = *found;
+  const bool online = osInstallerType_ == OSInstallerType::online;
+  const int64_t type = online ? 4 : 5;
+  const TaskParam source = online ? TaskParam::Product(osProductEntry_) : TaskParam(localInstallerPath_.toStdString());
+  // The usage report, as the product or the file tells it; the file is read on the worker.
+  const std::string package = online ? (osProductEntry_ ? osProductEntry_->downloadUrl.value_or("") : "")
+                                     : localInstallerPath_.toStdString();
+  const int64_t knownSize = online && osProductEntry_ ? osProductEntry_->fileSize : -1;
+  const std::string version = online ? (osProductEntry_ ? osProductEntry_->osVersion.value_or("") : "") : "Unknown";
+  const std::string diskName = found->diskName.value_or("");
+  const int64_t diskSize = found->diskSize;
+  auto report = [package, knownSize, version, diskName, diskSize] {
+    std::error_code ec;
+    const int64_t size = knownSize >= 0 ? knownSize : int64_t(std::filesystem::file_size(package, ec));
+    InstallerCreatorInfo::sendClickStartCreate(package, ec ? 0 : size, version, diskName, diskSize);
+  };
+  creating_ = true;
+  TaskModule* tasks = env_.taskModule;
+  const std::string disk = diskIdentifier_.toStdString();
+  runInBackground<Creation, OSInstallerSelectUSBViewController>(
+      [report, tasks, type, source, disk] {
+        report();
+        return makeTask(*tasks, type, source, disk);
+      },
+      [](OSInstallerSelectUSBViewController& self, Creation creation) { self.created(creation); });
+}
+
+OSInstallerSelectUSBViewController::Creation OSInstallerSelectUSBViewController::makeTask(TaskModule& tasks,
+                                                                                        int64_t type,
+                                                                                        const TaskParam& source,
+                                                                                        const std::string& disk) {
+  Creation creation;
+  creation.taskId = tasks.CreateTask(uint64_t(type));
+  int64_t codes[3] = {0, 0, 0};
+  const bool accepted[3] = {tasks.AddTaskParameter(7, TaskParam::Number(type), &codes[0]),
+                            tasks.AddTaskParameter(type == 5 ? 9 : 8, source, &codes[1]),
+                            tasks.AddTaskParameter(10, TaskParam(disk), &codes[2])};
+  for (int i = 0; i < 3; ++i) {
+    if (accepted[i]) continue;
+    creation.refusal = MessageInfo::getOSInstallerErrorInfoDetailMessage(codes[i]);
+    // A refused task never runs: the disks it took are given back at once.
+    tasks.RemoveTaskParameterById(creation.taskId, "");
+    break;
+  }
+  return creation;
+}
+
+void OSInstallerSelectUSBViewController::created(const Creation& creation) {
+  creating_ = false;
+  taskId_ = creation.taskId;
+  if (creation.refusal) return refuse(env_.text(*creation.refusal));
+  isShowOSInvalidView(false);
+  env_.center->post(NotificationName::osInstallerJumpVC,
+                    {{UserInfoKey::fromIndex, OSInstallerStepType::osInstallerSelectUSBVC},
+                     {UserInfoKey::toIndex, OSInstallerStepType::osInstallerCloningVC}});
+  const bool online = osInstallerType_ == OSInstallerType::online;
+  vc::UserInfo info{{UserInfoKey::taskIdKey, taskId_},
+                    {UserInfoKey::osInstallerOsNameKey, osName_},
+                    {UserInfoKey::targetDiskEntryKey, curDiskEntry_},
+                    {UserInfoKey::osInstallerIsOnlineKey, online},
+                    {UserInfoKey::osInstallerTypeKey, osInstallerType_}};
+  if (online) info[UserInfoKey::curOsEntryKey] = osProductEntry_;
+  else info[UserInfoKey::curPkgPathKey] = localInstallerPath_;
+  env_.center->post(NotificationName::osInstallerSelectUSBSendTaskIdToCloningVC, std::move(info));
+}

@@ -1,0 +1,45 @@
+// USBDeviceViewItem: the card of one USB disk on the USB choice screen: a
+// disk picture, the disk's name (up to two lines, cut with an ellipsis, the
+// whole name as tool tip), its size and a "Select" button whose click goes
+// to `onSelect` with the card.
+//
+// Threads: main thread only.
+#pragma once
+
+#include <functional>
+
+#include "Kit/View.h"
+#include "LogicalLayer/UIDiskEntry.h"
+
+class HighLightButton;
+class QLabel;
+
+class USBDeviceViewItem : public vc::kit::View {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 220;
+  static constexpr int kHeight = 270;
+  static constexpr int kItemWidth = 196;  // the width the name is measured against
+
+  explicit USBDeviceViewItem(QWidget* parent = nullptr);
+
+  void diskEntry(const UIDiskEntry& entry);
+  const UIDiskEntry& entry() const { return entry_; }
+  void setSelectTitle(const QString& title);
+  std::function<void(USBDeviceViewItem*)> onSelect;
+
+  QLabel* nameLabel() const { return nameLabel_; }
+  QLabel* usageLabel() const { return usageLabel_; }
+  HighLightButton* selectButton() const { return selectButton_; }
+  void selectButtonClicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  UIDiskEntry entry_;
+  QLabel* iconView_;
+  QLabel* nameLabel_;
+  QLabel* usageLabel_;
+  HighLightButton* selectButton_;
+};

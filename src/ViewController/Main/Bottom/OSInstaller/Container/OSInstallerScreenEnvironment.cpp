@@ -1,0 +1,35 @@
+#include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerScreenEnvironment.h"
+
+#include "App/Defaults.h"
+#include "Extension/Localize.h"
+#include "Kit/Bundle.h"
+#include "Kit/Scheduler.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Platform/NotificationCenter.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Dialogs/DialogScenes.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/Model/OSListDataFetcher.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/LocalInstallerDialog.h"
+#include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
+
+OSInstallerScreenEnvironment OSInstallerScreenEnvironment::resolved() const {
+  OSInstallerScreenEnvironment env = *this;
+  if (!env.center) env.center = &vc::NotificationCenter::defaultCenter();
+  if (!env.defaults) env.defaults = &Defaults::standard();
+  if (!env.presenter) env.presenter = &SheetPresenter::shared();
+  if (!env.scheduler) env.scheduler = &vc::kit::Scheduler::shared();
+  if (!env.taskModule) env.taskModule = &TaskModule::sharedInstance();
+  if (!env.deviceModule) env.deviceModule = [] { return std::shared_ptr<DeviceModule>(); };
+  if (!env.disks) env.disks = SidebarDataFetcher::shared();
+  if (!env.products) env.products = OSListDataFetcher::shared();
+  if (!env.reloadProducts) env.reloadProducts = [] {};
+  if (!env.chooseInstaller) env.chooseInstaller = LocalInstallerDialog::open;
+  if (!env.openShutDownCountdown) env.openShutDownCountdown = [] { ShutDownWindowController::openNew(); };
+  return env;
+}
+
+QString OSInstallerScreenEnvironment::text(const QString& english) const {
+  return defaults ? localize(english, *defaults, vc::kit::Bundle::main()) : localize(english);
+}
+
+QString OSInstallerScreenEnvironment::text(const char* english) const { return text(QString::fromUtf8(english)); }

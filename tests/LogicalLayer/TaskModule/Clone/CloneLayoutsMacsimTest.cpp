@@ -1,0 +1,238 @@
+// The disk clone engine over partition layouts the disk tool cannot
+// rebuild: MBR disks with primaries in any order, extended containers with
+// logical partitions and gaps, and a GPT disk whose entries are out of order
+// with gaps. Each is made by sfdisk or sgdisk, its FAT and NTFS volumes
+// filled with files, and cloned onto an equal, a larger and a smaller disk.
+// The target's table must read back from sfdisk -d exactly as the source's
+// (every partition in its slot, at its offset, of its size and type) and
+// every file must read back; a target that ends before a partition does is
+// refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+
+#include "CloneFixture.h"
+#include "FuncLayer/LibDiskClone/CloneOperation.h"
+#include "FuncLayer/Task/CTaskProgress.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
+#include "LogicalLayer/TaskModule/Clone/DiskClone.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "support/FakeProgressClock.h"
+#include "support/MacsimMachine.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using vctest::FileSet;
+using vctest::tool;
+using vctest::Window;
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kMiB = 1ull << 20;
+constexpr uint64_t kSourceBytes = 64 * kMiB;
+
+struct Part {
+  int number;          // the slot sfdisk -d names
+  uint64_t start;      // sectors
+  uint64_t size;       // sectors
+  std::string kind;    // "msdos", "ntfs", or "" for an extended container
+};
+
+struct Layout {
+  const char* name;
+  bool gpt;
+  std::vector<Part> parts;  // in the order the table lists them
+};
+
+const std::vector<Layout>& layouts() {
+  static const std::vector<Layout> all = {
+      {"primaries only", false, {{1, 2048, 24576, "msdos"}, {2, 26624, 20480, "ntfs"}}},
+      {"a primary and an extended container with one logical", false,
+       {{1, 2048, 24576, "msdos"}, {2, 26624, 22528, ""}, {5, 28672, 20480, "ntfs"}}},
+      {"two primaries and an extended container with two logicals and a gap", false,
+       {{1, 2048, 16384, "msdos"},
+        {2, 18432, 16384, "ntfs"},
+        {3, 36864, 61440, ""},
+        {5, 38912, 16384, "msdos"},
+        {6, 67584, 16384, "ntfs"}}},
+      {"primaries out of disk order", false, {{1, 40960, 20480, "ntfs"}, {2, 2048, 24576, "msdos"}}},
+      {"GPT entries out of disk order with gaps", true, {{1, 40960, 20480, "ntfs"}, {2, 4096, 24576, "msdos"}}},
+  };
+  return all;
+}
+
+FileSet filesOf(const Part& p) {
+  if (p.kind == "msdos") {
+    return {{"notes.txt", "slot " + std::to_string(p.number) + "\n"}, {"big.bin", vctest::pattern(2 * kMiB, p.number)}};
+  }
+  return {{"report.bin", vctest::pattern(2 * kMiB, 100 + p.number)}, {"small.txt", "NTFS in slot " + std::to_string(p.number) + "\n"}};
+}
+
+uint64_t endOf(const Layout& layout) {
+  uint64_t end = 0;
+  for (const Part& p : layout.parts) end = std::max(end, (p.start + p.size) * kSector);
+  return layout.gpt ? end + 33 * kSector : end;  // the backup table follows the last partition
+}
+
+void must(const std::vector<std::string>& argv) {
+  const auto r = tool(argv);
+  ASSERT_TRUE(r.ok()) << argv.front() << ": " << r.out << r.err;
+}
+
+// The source disk: the table, then each volume made apart and put in place.
+void buildSource(const Layout& layout, const std::string& image, const std::string& scratch) {
+  std::filesystem::create_directories(scratch);
+  must({"truncate", "-s", std::to_string(kSourceBytes), image});
+  if (layout.gpt) {
+    std::vector<std::string> argv = {"sgdisk"};
+    for (const Part& p : layout.parts) {
+      const std::string n = std::to_string(p.number);
+      argv.insert(argv.end(), {"-n", n + ":" + std::to_string(p.start) + ":" + std::to_string(p.start + p.size - 1),
+                               "-t", n + ":0700"});
+    }
+    argv.push_back(image);
+    must(argv);
+  } else {
+    std::ostringstream script;
+    script << "label: dos\n";
+    for (const Part& p : layout.parts) {
+      const char* type = p.kind.empty() ? "5" : p.kind == "ntfs" ? "7" : "6";
+      script << image << p.number << " : start=" << p.start << ", size=" << p.size << ", type=" << type << "\n";
+    }
+    vc::ProcessSpec spec;
+    spec.program = "sfdisk";
+    spec.args = {"--no-reread", "--no-tell-kernel", "-q", image};
+    spec.stdinData = script.str();
+    const auto r = vc::ProcessRunner::shared().run(spec);
+    ASSERT_TRUE(r.ok()) << r.out << r.err;
+  }
+  for (const Part& p : layout.parts) {
+    if (p.kind.empty()) continue;
+    const std::string volume = scratch + "/volume" + std::to_string(p.number) + ".img";
+    const std::string file = scratch + "/file";
+    if (p.kind == "msdos") {
+      must({"mkfs.fat", "-F", "16", "-s", "1", "-n", "SLOT" + std::to_string(p.number), "-C", volume,
+            std::to_string(p.size * kSector / 1024)});
+      for (const auto& [name, bytes] : filesOf(p)) {
+        vctest::writeFile(file, bytes);
+        must({"mcopy", "-i", volume, file, "::" + name});
+      }
+    } else {
+      must({"truncate", "-s", std::to_string(p.size * kSector), volume});
+      must({"mkntfs", "-F", "-Q", "-q", "-s", "512", "-p", std::to_string(p.start), "-H", "255", "-S", "63", "-L",
+            "Slot " + std::to_string(p.number), volume});
+      for (const auto& [name, bytes] : filesOf(p)) {
+        vctest::writeFile(file, bytes);
+        must({"ntfscp", "-f", volume, file, name});
+      }
+    }
+    must({"dd", "if=" + volume, "of=" + image, "bs=512", "seek=" + std::to_string(p.start), "conv=notrunc,sparse",
+          "status=none"});
+  }
+  std::filesystem::remove_all(scratch);
+}
+
+// sfdisk -d's partition lines, without the device names and the header that
+// names the disk's own size (last-lba) or path.
+std::vector<std::string> tableOf(const std::string& image) {
+  const auto r = tool({"sfdisk", "-d", image});
+  std::vector<std::string> lines;
+  std::istringstream in(r.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(image, 0) == 0) lines.push_back(line.substr(image.size()));
+    else if (line.rfind("label:", 0) == 0 || line.rfind("label-id:", 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+class CloneLayouts : public ::testing::TestWithParam<std::tuple<size_t, int>> {
+ protected:
+  // The engine as the disk clone task runs it: the one final value.
+  int64_t cloneByEngine(const std::string& source, const std::string& target) {
+    DeviceModule device;
+    device.GetAllDiskInfoResume();
+    const auto partitions = device.GetPartitionsById(source);
+    CTaskProgressTiming timing;
+    timing.throttleMs = 0;
+    timing.stageSettleMs = 0;
+    CTaskProgress progress(100, std::make_shared<vctest::TickingProgressClock>(), timing);
+    int64_t last = 0;
+    progress.SetCallback(nullptr, [&](void*, TASK_PROGRESSTYPE, int32_t value, uint32_t) { last = value; });
+    CloneEnvironment env;
+    env.wait = [](std::chrono::milliseconds) {};
+    CloneOperation engine(env);
+    engine.setTaskProgress(&progress);
+    engine.doClone(source, device.GetDevSizeById(2, source), device.GetPartitionMapById(source).value_or(""),
+                   partitions ? *partitions : DeviceModule::PartitionList{}, target, device.GetDevSizeById(2, target), 0);
+    return last;
+  }
+
+  // What the disk clone task answers when given `target` after `source`: 0 or its refusal.
+  int64_t targetRefusal(const std::string& source, const std::string& target) {
+    auto device = std::make_shared<DeviceModule>();
+    device->GetAllDiskInfoResume();
+    TaskModule module;
+    TaskEngines engines;
+    engines.clone = std::make_shared<CloneTasks>(CloneTaskEnvironment{});
+    module.SetEngines(engines);
+    module.SetDeviceModule(device);
+    const uint64_t id = module.CreateTask(1);
+    EXPECT_NE(id, 0u);
+    int64_t err = 0;
+    EXPECT_TRUE(module.AddTaskParameter(1, TaskParam("/dev/" + source), &err)) << err;
+    int64_t refused = 0;
+    module.AddTaskParameter(2, TaskParam("/dev/" + target), &refused);
+    module.RemoveTaskParameterById(id, "");
+    return refused;
+  }
+
+  vctest::MacsimMachine machine{vctest::MacsimMachine::Kind::Empty};
+};
+
+TEST_P(CloneLayouts, TheTargetHoldsTheSourcesLayoutAndFilesOrIsRefused) {
+  const Layout& layout = layouts()[std::get<0>(GetParam())];
+  const int change = std::get<1>(GetParam());  // target size: -1 smaller, 0 equal, 1 larger
+  SCOPED_TRACE(std::string(layout.name) + ", target " + (change < 0 ? "smaller" : change == 0 ? "equal" : "larger"));
+  const std::string sourceImage = machine.path("images/source.img");
+  std::filesystem::create_directories(machine.path("images"));
+  buildSource(layout, sourceImage, machine.path("scratch"));
+  if (HasFatalFailure()) return;
+  const std::vector<std::string> sourceTable = tableOf(sourceImage);
+  ASSERT_FALSE(sourceTable.empty());
+  const std::string source = machine.attach(sourceImage, true, "Source Disk");
+  const uint64_t targetBytes = change < 0 ? 40 * kMiB : change == 0 ? kSourceBytes : 100 * kMiB;
+  const std::string targetImage = machine.makeImage("target.img", targetBytes);
+  const std::string target = machine.attach(targetImage, true, "Target Disk");
+  ASSERT_FALSE(source.empty());
+  ASSERT_FALSE(target.empty());
+
+  const bool fits = endOf(layout) <= targetBytes;
+  // The task takes a smaller disk only when every partition ends inside it.
+  EXPECT_EQ(targetRefusal(source, target), fits ? 0 : DiskClone::kTargetTooSmall);
+  const int64_t result = cloneByEngine(source, target);
+  if (!fits) {
+    EXPECT_LT(result, 0) << "a partition ends past the target";
+    EXPECT_TRUE(tableOf(targetImage).empty()) << "nothing was written";
+    return;
+  }
+  ASSERT_EQ(result, 100);
+  EXPECT_EQ(tableOf(targetImage), sourceTable);
+  if (layout.gpt) EXPECT_EQ(vctest::sgdiskProblems(targetImage), "");
+  const std::string scratch = machine.path("check");
+  for (const Part& p : layout.parts) {
+    if (p.kind.empty()) continue;
+    const Window w{p.start * kSector, p.size * kSector, p.kind};
+    EXPECT_EQ(vctest::fsckProblems(targetImage, w, scratch), "") << "slot " << p.number;
+    EXPECT_EQ(vctest::differingFiles(targetImage, w, filesOf(p), scratch), std::vector<std::string>{})
+        << "slot " << p.number;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CloneLayouts,
+                         ::testing::Combine(::testing::Range<size_t>(0, 5), ::testing::Values(-1, 0, 1)));
+
+}  // namespace

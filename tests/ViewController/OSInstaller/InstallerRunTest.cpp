@@ -1,0 +1,226 @@
+// The installer maker through its container on a macsim demo machine, driven
+// as a person would: a catalog product (from a loopback catalog) or a local
+// installer application chosen, the 32 GB flash drive chosen and the erase
+// confirmed, the real task module writing the installer to the end; a
+// cancel while downloading and while writing; a tampered package; what the
+// USB step offers and refuses.
+#include <QLabel>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <tuple>
+
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "InstallerTestSupport.h"
+#include "Tools/MessageInfo.h"
+#include "View/BorderButton.h"
+#include "View/HighLightButton.h"
+#include "View/SelectPackageButton.h"
+#include "View/StaticTextViews.h"
+#include "ViewController/Alert/AlertViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerCloningViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerFailedViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectOSViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectUSBViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSuccessViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/OSView.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/OsInvalidView.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/USBDeviceViewItem.h"
+#include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
+
+namespace {
+
+using namespace vctest;
+using vc::kit::Simulate::click;
+using Step = OSInstallerStepType;
+
+class InstallerRun : public InstallerFixture {
+ protected:
+  void SetUp() override {
+    container = new OSInstallerContainerViewController(env(), &window);
+    container->setGeometry(0, 0, 940, 720);
+    container->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override { delete container; }
+
+  OSInstallerSelectUSBViewController* usb() const { return container->selectUSBVC(); }
+  OSInstallerCloningViewController* cloning() const { return container->cloningVC(); }
+  bool on(Step step, int ms = 60000) {
+    return waitFor([&] { return container->currentViewControllerIndex() == int(step); }, ms);
+  }
+  // The USB step's card of `disk`, once the hand-over has arrived.
+  USBDeviceViewItem* card(const UIDiskEntry& disk) {
+    for (USBDeviceViewItem* c : usb()->cards())
+      if (c->entry().diskIdentifier == disk.diskIdentifier) return c;
+    return nullptr;
+  }
+  // Picks the first product of the grid.
+  void pickProduct() {
+    const auto tiles = container->selectOSVC()->tiles();
+    ASSERT_EQ(tiles.size(), 1u);
+    click(tiles.front());
+    ASSERT_TRUE(on(Step::osInstallerSelectUSBVC, 2000));
+    // The product follows the jump 0.2 s later.
+    waitFor([] { return false; }, 400);
+    ASSERT_EQ(usb()->osInstallerType(), OSInstallerType::online);
+  }
+  // Chooses `disk` on the USB step and answers the erase question with yes.
+  void chooseAndConfirm(const UIDiskEntry& disk) {
+    USBDeviceViewItem* c = card(disk);
+    ASSERT_NE(c, nullptr);
+    const uint64_t before = usb()->taskId();
+    click(c->selectButton());
+    ASSERT_TRUE(waitFor([&] { return usb()->confirmation() != nullptr; }));
+    EXPECT_EQ(usb()->taskId(), before) << "no task before the answer";
+    const QString question = usb()->confirmation()->contentTextView()->toPlainText();
+    EXPECT_TRUE(question.contains(QString::fromStdString(disk.diskName.value_or("?")))) << question.toStdString();
+    EXPECT_TRUE(question.contains(QStringLiteral("erased"))) << question.toStdString();
+    click(usb()->confirmation()->sureButton());
+    ASSERT_TRUE(on(Step::osInstallerCloningVC, 5000));
+  }
+  std::string stickVolume() const { return bigStick().diskIdentifier.value_or("") + "s2"; }
+
+  OSInstallerContainerViewController* container = nullptr;
+};
+
+TEST_F(InstallerRun, ACatalogProductIsWrittenToTheConfirmedDiskThroughTheScreens) {
+  products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(sha1Of(pkg), true)});
+  QApplication::processEvents();
+  pickProduct();
+  chooseAndConfirm(bigStick());
+  std::set<QString> steps;
+  ASSERT_TRUE(waitFor([&] {
+    steps.insert(cloning()->messageLabel()->text());
+    return container->currentViewControllerIndex() == int(Step::osInstallerSuccessVC);
+  }, 60000));
+  EXPECT_TRUE(steps.count(QStringLiteral("Downloading the selected macOS...")));
+  EXPECT_TRUE(steps.count(QStringLiteral("Creating the installer...")));
+  EXPECT_EQ(cloning()->precentLabel()->text(), "100%");
+  ASSERT_TRUE(waitFor([&] { return !defaults.get(DefaultsKeys::isTasking); }));
+  EXPECT_EQ(container->successVC()->osNameLabel()->text().left(8), "Install ");
+  EXPECT_EQ(volumeName(stickVolume()), "Install macOS Test");
+  EXPECT_EQ(machine.probe(stickVolume())["TYPE"], "vfat");
+  EXPECT_FALSE(tasks.DiskIsBusy(bigStick().diskIdentifier.value_or("")));
+  click(container->successVC()->doneButton());
+  EXPECT_TRUE(on(Step::osInstallerSelectOSVC, 2000));
+}
+
+TEST_F(InstallerRun, ALocalInstallerApplicationIsWrittenAndAnyOtherApplicationIsRefusedWithoutATask) {
+  ASSERT_TRUE(machine.run("installer", {"-pkg", scratch / "package.tar", "-target", "/Applications"}).ok());
+  const std::string app = scratch / "Install macOS Test.app";
+  std::filesystem::rename(machine.path("Applications/Install macOS Test.app"), app);
+  std::filesystem::create_directories(scratch / "Notes.app/Contents");
+  SelectPackageButton* local = container->selectOSVC()->selectPackageButton();
+
+  choice = QString::fromStdString(scratch / "Notes.app");
+  click(local);
+  ASSERT_TRUE(on(Step::osInstallerSelectUSBVC, 2000));
+  ASSERT_TRUE(waitFor([&] { return usb()->localInstallerPath() == *choice; }));
+  click(card(bigStick())->selectButton());
+  ASSERT_TRUE(waitFor([&] { return usb()->osInvalidView()->isVisible(); }));
+  EXPECT_EQ(usb()->osInvalidView()->titleLabel()->text(), "This file not macOS installer");
+  EXPECT_EQ(usb()->confirmation(), nullptr);
+  EXPECT_EQ(usb()->taskId(), 0u);
+
+  click(usb()->backButton());
+  ASSERT_TRUE(on(Step::osInstallerSelectOSVC, 2000));
+  choice = QString::fromStdString(app);
+  click(local);
+  ASSERT_TRUE(on(Step::osInstallerSelectUSBVC, 2000));
+  EXPECT_FALSE(usb()->osInvalidView()->isVisible()) << "hidden again at each appearance";
+  ASSERT_TRUE(waitFor([&] { return usb()->localInstallerPath() == *choice; }));
+  chooseAndConfirm(bigStick());
+  ASSERT_TRUE(on(Step::osInstallerSuccessVC));
+  EXPECT_EQ(volumeName(stickVolume()), "Install macOS Test");
+  EXPECT_TRUE(std::filesystem::exists(app + "/Contents/Info.plist")) << "the user's application stays";
+}
+
+TEST_F(InstallerRun, ACancelWhileDownloadingOrWritingEndsOnTheFailureStepOnce) {
+  for (bool writing : {false, true}) {
+    SCOPED_TRACE(writing ? "writing" : "downloading");
+    if (writing) ::setenv("MACSIM_CREATEINSTALLMEDIA_STEP_MS", "200", 1);
+    products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(sha1Of(pkg), !writing)});
+    QApplication::processEvents();
+    pickProduct();
+    int ends = 0;
+    auto counter = center.addObserver(NotificationName::osInstallerFailed, [&](const vc::Notification&) { ++ends; });
+    chooseAndConfirm(bigStick());
+    ASSERT_TRUE(waitFor([&] {
+      const double p = cloning()->precentLabel()->text().chopped(1).toDouble();
+      return writing ? p > 86 : p >= 2;
+    }, 30000));
+    click(cloning()->cancelButton());
+    ASSERT_TRUE(on(Step::osInstallerFailedVC, 30000));
+    EXPECT_EQ(container->failedVC()->messageLabel()->text(), "User canceled");
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(ends, 1);
+    EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+    EXPECT_NE(volumeName(stickVolume()), "Install macOS Test");
+    const auto part = std::filesystem::path(downloads.path()) / "macOS Test_11.7.10_20G1427" / "InstallAssistant.pkg.part";
+    EXPECT_EQ(std::filesystem::exists(part), !writing) << "a cancelled download stays to be resumed";
+    ::unsetenv("MACSIM_CREATEINSTALLMEDIA_STEP_MS");
+    click(container->failedVC()->closeButton());
+    ASSERT_TRUE(on(Step::osInstallerSelectOSVC, 2000));
+  }
+}
+
+TEST_F(InstallerRun, ATamperedPackageFailsBeforeTheDiskIsTouched) {
+  // Untouched: not one byte written (size, allocated blocks and change time the same).
+  auto stamp = [this] {
+    struct stat st {};
+    EXPECT_EQ(::stat(stickImage.c_str(), &st), 0);
+    return std::make_tuple(st.st_size, st.st_blocks, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+  };
+  const auto before = stamp();
+  products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(std::string(40, 'a'))});
+  QApplication::processEvents();
+  pickProduct();
+  chooseAndConfirm(bigStick());
+  ASSERT_TRUE(on(Step::osInstallerFailedVC));
+  EXPECT_EQ(container->failedVC()->messageLabel()->text(), "Failed to download the macOS package");
+  EXPECT_EQ(stamp(), before);
+  EXPECT_EQ(volumeName(stickVolume()), "") << "not erased";
+}
+
+TEST_F(InstallerRun, TheUsbStepOffersExternalDisksOnlyAndRefusesASmallOneWithoutAsking) {
+  products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(sha1Of(pkg))});
+  QApplication::processEvents();
+  pickProduct();
+  std::vector<std::string> names;
+  for (USBDeviceViewItem* c : usb()->cards()) names.push_back(c->entry().diskName.value_or(""));
+  std::vector<std::string> external;
+  for (const UIDiskEntry& d : fetcher->getLatestDiskEntry())
+    if (d.isExternal) external.push_back(d.diskName.value_or(""));
+  EXPECT_EQ(names, external);
+  EXPECT_EQ(usb()->containerView()->width(), 740) << "three cards";
+
+  const UIDiskEntry small = diskNamed("USB Flash Disk");
+  click(card(small)->selectButton());
+  ASSERT_TRUE(waitFor([&] { return usb()->osInvalidView()->isVisible(); }));
+  EXPECT_EQ(usb()->osInvalidView()->titleLabel()->text(), "Not enough space on the target disk");
+  EXPECT_EQ(usb()->confirmation(), nullptr);
+  EXPECT_EQ(usb()->taskId(), 0u);
+}
+
+TEST_F(InstallerRun, ARefusedTaskGivesItsDiskBackAndTheDiskIsTakenByItsIdentifier) {
+  // A local package deleted after it was chosen: the task refuses it.
+  const std::string pkgPath = scratch / "package.tar";
+  choice = QString::fromStdString(pkgPath);
+  click(container->selectOSVC()->selectPackageButton());
+  ASSERT_TRUE(on(Step::osInstallerSelectUSBVC, 2000));
+  ASSERT_TRUE(waitFor([&] { return usb()->localInstallerPath() == *choice; }));
+  std::filesystem::remove(pkgPath);
+  const UIDiskEntry big = bigStick();
+  click(card(big)->selectButton());
+  ASSERT_TRUE(waitFor([&] { return usb()->confirmation() != nullptr; }));
+  click(usb()->confirmation()->sureButton());
+  ASSERT_TRUE(waitFor([&] { return usb()->osInvalidView()->isVisible(); }));
+  EXPECT_EQ(usb()->osInvalidView()->titleLabel()->text(), "Cannot find the macOS application");
+  EXPECT_FALSE(tasks.DiskIsBusy(big.diskIdentifier.value_or(""))) << "the refused task let the disk go";
+  EXPECT_EQ(container->currentViewControllerIndex(), int(Step::osInstallerSelectUSBVC));
+}
+
+}  // namespace
