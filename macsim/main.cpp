@@ -2,11 +2,13 @@
 // Called as "diskutil", "asr", … (links named after the tools) it acts as that
 // tool on the machine folder $MACSIM_ROOT; called as "macsim" it administers
 // the machine folder (init, attach, detach, show, refresh).
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/CallLog.h"
 #include "core/Faults.h"
+#include "core/RootSide.h"
 #include "image/HostTools.h"
 #include "image/ScratchFile.h"
 #include "machine/Commands.h"
@@ -16,6 +18,20 @@ int main(int argc, char** argv) {
   std::string name = argv[0];
   name = name.substr(name.find_last_of('/') + 1);
   std::vector<std::string> args(argv + 1, argv + argc);
+  macsim::RootSide::setInvokedPath(argv[0]);
+  if (name == "macsim" && !args.empty() && args.front() == "--machine") {
+    std::string why;
+    if (!macsim::RootSide::take(args, &why)) {
+      std::fprintf(stderr, "macsim: %s\n", why.c_str());
+      return 77;
+    }
+    std::string tool = args.front().substr(args.front().find_last_of('/') + 1);
+    if (!macsim::findTool(tool)) {
+      std::fprintf(stderr, "macsim: %s is no tool\n", args.front().c_str());
+      return 64;
+    }
+    args.front() = tool;
+  }
   if (name != "macsim" && !macsim::findTool(name)) name = "macsim";
   if (name == "macsim" && argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) {
     return macsim::HostTools::execTiedToParent(argc, argv);

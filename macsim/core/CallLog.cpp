@@ -1,6 +1,7 @@
 #include "core/CallLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -30,8 +31,15 @@ void append(const std::string& file, const std::string& tool, const std::vector<
   if (fault) line["fault"] = true;
   // Invalid UTF-8 in an argument must not lose the line.
   std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  // Never through a link, never into anything but a plain file: the tool may
+  // run as root in a folder its caller owns.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (fd < 0) return;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    ::close(fd);
+    return;
+  }
   // One write with O_APPEND: lines of concurrent calls do not interleave.
   ssize_t n = ::write(fd, text.data(), text.size());
   (void)n;

@@ -1,6 +1,8 @@
 #include "image/HostTools.h"
 
+#include <grp.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+
+#include "machine/HostDevices.h"
 
 namespace macsim::HostTools {
 namespace {
@@ -18,15 +24,35 @@ constexpr char kCannotStartText[] = "macsim: cannot start ";
 
 }  // namespace
 
+std::string systemProgram(const std::string& name) {
+  if (name.empty() || name.front() == '/') return name;
+  static std::mutex m;
+  static std::map<std::string, std::string> found;
+  std::lock_guard lock(m);
+  auto it = found.find(name);
+  if (it != found.end()) return it->second;
+  std::string path = "/nonexistent/" + name;
+  const char* seam = std::getenv("MACSIM_HOST_TOOLS_DIR");
+  const std::string first = seam && *seam == '/' ? std::string(seam) + "/" : std::string();
+  for (const std::string& folder : {first, std::string("/usr/sbin/"), std::string("/usr/bin/"), std::string("/sbin/"),
+                                    std::string("/bin/")}) {
+    if (!folder.empty() && ::access((folder + name).c_str(), X_OK) == 0) {
+      path = folder + name;
+      break;
+    }
+  }
+  return found[name] = path;
+}
+
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv) {
   vc::ProcessSpec spec;
   // The running macsim binary, even when the file was replaced meanwhile.
   spec.program = "/proc/self/exe";
-  spec.args = {kTiedExec, std::to_string(::getpid()), program};
+  spec.args = {kTiedExec, std::to_string(::getpid()), systemProgram(program)};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.stdinData = std::move(stdinData);
-  spec.extraEnv = {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1"};
+  spec.extraEnv = {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1", std::string("PATH=") + RootSide::kRootPath};
   spec.extraEnv.insert(spec.extraEnv.end(), extraEnv.begin(), extraEnv.end());
   spec.timeout = std::chrono::minutes(2);
   vc::ProcessResult result = vc::ProcessRunner::shared().run(spec);
@@ -44,6 +70,31 @@ std::string failure(const std::string& program, const vc::ProcessResult& result)
   return program + " failed" + (why.empty() ? std::string() : ": " + why);
 }
 
+namespace {
+
+// Root working on a machine another user owns keeps its rights for a tool
+// only when the tool works on a block device that is in no use on the host;
+// any other tool (on the owner's image files, in the owner's folders) runs
+// with the owner's rights, so links the owner placed lead nowhere new.
+bool dropToOwner(char** args, std::string* why) {
+  const char* root = std::getenv("MACSIM_ROOT");
+  const auto owner = RootSide::owner(root ? root : "");
+  if (!owner) return true;
+  bool device = false;
+  for (char** a = args; *a; ++a) {
+    const std::string path = std::string(*a).substr(0, std::string(*a).find("@@"));
+    struct stat st {};
+    if (path.rfind("/", 0) != 0 || ::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    if (!HostDevices::unused(path, why)) return false;
+    device = true;
+  }
+  if (device) return true;
+  return ::setgroups(0, nullptr) == 0 && ::setresgid(owner->gid, owner->gid, owner->gid) == 0 &&
+         ::setresuid(owner->uid, owner->uid, owner->uid) == 0;
+}
+
+}  // namespace
+
 int execTiedToParent(int argc, char** argv) {
   // argv: [0] self, [1] kTiedExec, [2] parent pid, [3] program, [4…] its arguments.
   if (argc < 4) return kCannotStart;
@@ -52,7 +103,12 @@ int execTiedToParent(int argc, char** argv) {
     // The parent is already gone (or cannot be watched): start nothing.
     return kCannotStart;
   }
-  ::execvp(argv[3], argv + 3);
+  std::string why = "cannot drop to the machine owner's rights";
+  if (!dropToOwner(argv + 4, &why)) {
+    std::fprintf(stderr, "%s%s: %s\n", kCannotStartText, argv[3], why.c_str());
+    return kCannotStart;
+  }
+  ::execv(argv[3], argv + 3);
   std::fprintf(stderr, "%s%s: %s\n", kCannotStartText, argv[3], std::strerror(errno));
   return kCannotStart;
 }

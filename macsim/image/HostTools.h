@@ -1,6 +1,14 @@
 // HostTools: the one way macsim runs the Linux tools it builds disks with
 // (sfdisk, blkid, mkfs.fat, mkfs.exfat, mkntfs, fatlabel, exfatlabel,
 // ntfslabel). Always argv, never a shell; output captured; a time limit.
+// A tool named bare is found once in the system folders (RootSide::kRootPath),
+// never through the caller's PATH, and runs with that PATH. Tests may put
+// stand-ins first with $MACSIM_HOST_TOOLS_DIR; a call made with raised
+// rights never sees it (RootSide leaves no variable of the caller's).
+//
+// Root acting on a machine another user owns (RootSide::owner) runs a tool
+// with that user's rights, unless an argument names a block device; such a
+// device must be in no use on the host, or the tool does not start.
 //
 // A tool dies with the macsim call that started it: it is started through
 // macsim itself ("--exec-tied-to-parent"), which asks the kernel to kill it
@@ -14,6 +22,7 @@
 #include <vector>
 
 #include "Platform/ProcessRunner.h"
+#include "core/RootSide.h"
 
 namespace macsim::HostTools {
 
@@ -23,6 +32,8 @@ inline constexpr char kTiedExec[] = "--exec-tied-to-parent";
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData = std::nullopt,
                       const std::vector<std::string>& extraEnv = {});
+// `name` in the system folders ("/usr/sbin/sfdisk"); absolute names stay.
+std::string systemProgram(const std::string& name);
 // "mkfs.fat failed: <its message>" for a result that is not ok().
 std::string failure(const std::string& program, const vc::ProcessResult& result);
 

@@ -1,6 +1,7 @@
 #include "machine/DemoFiles.h"
 
 #include <fstream>
+#include <set>
 
 #include "image/HostTools.h"
 #include "image/ImageFile.h"
@@ -20,9 +21,21 @@ struct Source {
 }  // namespace
 
 bool addToFat(const std::string& image, uint64_t offset, const Files& files, const std::string& scratch, std::string* why) {
+  const std::string volume = image + "@@" + std::to_string(offset);
+  std::set<std::string> folders;
   for (const auto& [name, content] : files) {
+    // The folders of a path, each made once, parents first.
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
+      const std::string folder = name.substr(0, slash);
+      if (!folders.insert(folder).second) continue;
+      auto r = HostTools::run("mmd", {"-i", volume, "::" + folder});
+      if (!r.ok()) {
+        if (why) *why = HostTools::failure("mmd", r);
+        return false;
+      }
+    }
     Source src(scratch, content);
-    auto r = HostTools::run("mcopy", {"-i", image + "@@" + std::to_string(offset), src.file.path(), "::" + name});
+    auto r = HostTools::run("mcopy", {"-i", volume, src.file.path(), "::" + name});
     if (!r.ok()) {
       if (why) *why = HostTools::failure("mcopy", r);
       return false;

@@ -74,6 +74,7 @@ void makeSystem(Machine& m, const MachineStore& store, Container& c) {
   system.used = 140 * MiB;
   system.mountPoint = "/";
   m.system.bootVolume = system.id;
+  ::mkdir((store.root() + "/Applications").c_str(), 0755);  // where installers install
   struct Extra {
     const char* name;
     const char* role;
@@ -111,9 +112,30 @@ bool addFiles(const MachineStore& store, Disk& d, std::string* why) {
   return true;
 }
 
+// A FAT32 stick the converter takes (the demo's other FAT32 volumes are
+// below its 200 MiB): folders with a few MiB of files, most of it free.
+bool addConvertibleDisk(Machine& m, const MachineStore& store, std::string* why) {
+  Disk* camera = newDisk(m, store, "camera.img", 600 * MiB,
+                         {false, true, "USB", "USB Flash Drive", "", "Not Supported"}, why);
+  if (!camera || !partition(m, store, *camera, "MBR", {{Personality("msdos", "FAT32"), "CAMERA", "R"}}, why) ||
+      !addFiles(store, *camera, why)) {
+    return false;
+  }
+  DemoFiles::Files files;
+  for (int i = 1; i <= 3; ++i) {
+    std::string picture(512 * 1024 + i * 4096, '\0');
+    for (size_t k = 0; k < picture.size(); ++k) picture[k] = static_cast<char>((k * 31 + i * 7) & 0xff);
+    files.push_back({"DCIM/100TRIP/IMG_000" + std::to_string(i) + ".JPG", picture});
+  }
+  files.push_back({"DCIM/100TRIP/Notes/where.txt", "Lake shore, second day.\n"});
+  files.push_back({"Documents/Packing list.txt", "Charger, spare cards, rain coat.\n"});
+  const Partition& p = camera->partitions.front();
+  return DemoFiles::addToFat(store.absolute(camera->image), p.offset, files, store.scratchFolder(), why);
+}
+
 }  // namespace
 
-bool buildDemo(Machine& m, const MachineStore& store, bool installerDisk, std::string* why) {
+bool buildDemo(Machine& m, const MachineStore& store, const DemoExtras& extras, std::string* why) {
   const Personality apfs("apfs"), fat32("msdos", "FAT32"), exfat("exfat"), ntfs("ntfs");
   Disk* internal = newDisk(m, store, "internal.img", 512 * MiB,
                            {true, false, "PCI-Express", "APPLE SSD AP0512M", "ssd", "Verified"}, why);
@@ -135,11 +157,12 @@ bool buildDemo(Machine& m, const MachineStore& store, bool installerDisk, std::s
   if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
     return false;
   }
-  if (installerDisk) {
+  if (extras.installerDisk) {
     Disk* large = newDisk(m, store, "usb32.img", 32'000'000'000ull,
                           {false, true, "USB", "USB 3.2 Flash Drive", "", "Not Supported"}, why);
     if (!large || !partition(m, store, *large, "MBR", {{exfat, "USB DRIVE", "R"}}, why)) return false;
   }
+  if (extras.convertibleDisk && !addConvertibleDisk(m, store, why)) return false;
   // SMART: the internal NVMe SSD, and a SATA SSD in a USB case, which answers
   // only through the SAT driver (the disk tool reports no SMART status for
   // it); the stick has none.

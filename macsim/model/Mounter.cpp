@@ -54,9 +54,11 @@ std::string candidate(const std::string& folder, int number) {
   return "Volumes/" + fitBytes(folder, kNameMax - suffix.size()) + suffix;
 }
 
+// A folder itself, never a link to one: a mount folder left from before is
+// reused, and tools that may run as root write into it.
 bool isFolder(const std::string& path) {
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool exists(const std::string& path) {
@@ -82,6 +84,7 @@ std::string makeMountPoint(const MachineStore& store, const std::set<std::string
 
 std::string mount(const Machine& machine, const MachineStore& store, const std::string& name) {
   ::mkdir(store.volumesFolder().c_str(), 0755);
+  if (!isFolder(store.volumesFolder())) return "";
   return makeMountPoint(store, mountPointsInUse(machine), name);
 }
 

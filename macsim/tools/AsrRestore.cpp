@@ -39,7 +39,9 @@ Container* runningSystem(Machine& m) {
 
 // The running system's applications ("<machine>/Applications", its "/" being
 // the machine folder) reach the new system volume's folder, with their
-// modes, times and extended attributes.
+// modes, times and extended attributes. Root copies with the rights of the
+// machine folder's owner (HostTools): that user can place links in the mount
+// folder.
 bool copyApplications(const MachineStore& store, const std::string& systemMount) {
   const std::string from = store.root() + "/Applications";
   std::error_code ec;

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <thread>
 
+#include "core/RootSide.h"
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/HostTools.h"
@@ -30,13 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// argv[0] as the caller gave it: the tool's place inside its application.
-std::string invokedPath() {
-  std::ifstream in("/proc/self/cmdline", std::ios::binary);
-  std::string first;
-  std::getline(in, first, '\0');
-  return first;
-}
 
 void pace() {
   const char* text = std::getenv("MACSIM_CREATEINSTALLMEDIA_STEP_MS");
@@ -58,11 +52,23 @@ int refuse(ToolContext& ctx, const std::string& why) {
   return 1;
 }
 
-// A copy of the application without links, made in the scratch folder.
-bool stage(const fs::path& app, const fs::path& into, std::string* why) {
+// A copy of the application without links, made in the scratch folder. Root
+// copies with the rights of the machine folder's owner (HostTools): that user
+// may swap the application, or a folder of it, for a link to what only root
+// may read.
+bool stage(const MachineStore& store, const fs::path& app, const fs::path& into, std::string* why) {
+  const auto owner = RootSide::owner(store.root());
   std::error_code ec;
   fs::create_directories(into, ec);
-  fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+  if (owner && ::chown(into.c_str(), owner->uid, owner->gid) != 0) ec = std::error_code(errno, std::generic_category());
+  if (!ec && owner) {
+    if (!HostTools::run("/bin/cp", {"-R", "--no-dereference", "--", app.string(), into.string()}).ok() ||
+        !HostTools::run("/usr/bin/find", {into.string(), "-type", "l", "-delete"}).ok()) {
+      ec = std::make_error_code(std::errc::permission_denied);
+    }
+  } else if (!ec) {
+    fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
+  }
   if (ec && why) *why = "cannot copy the application: " + ec.message();
   return !ec;
 }
@@ -70,7 +76,8 @@ bool stage(const fs::path& app, const fs::path& into, std::string* why) {
 }  // namespace
 
 int runCreateInstallMedia(ToolContext& ctx) {
-  const fs::path tool = invokedPath();
+  // The tool's place inside its application, as the caller named it.
+  const fs::path tool = RootSide::invokedPath();
   const fs::path app = tool.parent_path().parent_path().parent_path();
   std::error_code ec;
   if (app.extension() != ".app" || !fs::is_regular_file(app / "Contents" / "Info.plist", ec)) {
@@ -111,7 +118,7 @@ int runCreateInstallMedia(ToolContext& ctx) {
   for (const Partition& p : disk.partitions) {
     if (p.index == index) part = &p;
   }
-  if (!part || !stage(app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
+  if (!part || !stage(ctx.store(), app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
   const std::string image = DiskProber::backingPath(disk, ctx.store()) + "@@" + std::to_string(part->offset);
   auto copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
   fs::remove_all(stagingFolder, ec);

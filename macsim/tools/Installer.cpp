@@ -6,6 +6,7 @@
 // Contents/Resources/createinstallmedia, a link to macsim.
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "Platform/FolderFd.h"
 #include "tools/PackageArchive.h"
 #include "tools/Tools.h"
 
@@ -57,11 +59,18 @@ void linkCreateInstallMedia(const std::string& root, const std::vector<PackageAr
     if (endsWith(top, ".app")) apps.insert(top);
   }
   for (const std::string& app : apps) {
-    const fs::path resources = fs::path(root) / app / "Contents" / "Resources";
-    std::error_code ec;
-    fs::create_directories(resources, ec);
-    fs::remove(resources / "createinstallmedia", ec);
-    fs::create_symlink(self, resources / "createinstallmedia", ec);
+    // Folder by folder without links: the installer may be root in a
+    // folder its caller owns.
+    vc::FolderFd at = vc::FolderFd::open(root);
+    for (size_t start = 0; at && start <= app.size();) {
+      const size_t end = std::min(app.find('/', start), app.size());
+      at = at.child(app.substr(start, end - start));
+      start = end + 1;
+    }
+    at = at.child("Contents").child("Resources");
+    if (!at) continue;
+    ::unlinkat(at.get(), "createinstallmedia", 0);
+    ::symlinkat(self, at.get(), "createinstallmedia");
   }
 }
 

@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <cerrno>
 #include <fstream>
+#include <utility>
 
 #include "model/Text.h"
 
@@ -102,32 +104,84 @@ std::optional<std::vector<Member>> read(const std::string& path, std::string* wh
   return members;
 }
 
-bool extract(const std::string& path, const std::vector<Member>& members, const std::string& base, std::string* why) {
-  namespace fs = std::filesystem;
-  std::ifstream in(path, std::ios::binary);
-  std::error_code ec;
-  for (const Member& m : members) {
-    const fs::path target = fs::path(base) / m.name;
-    // Nothing on the way may be a link that leads elsewhere.
-    for (fs::path p = target.parent_path(); p.string().size() > base.size(); p = p.parent_path()) {
-      if (fs::is_symlink(p, ec)) return fail(why, "a link lies on the way to " + m.name);
+namespace {
+
+// An open descriptor, closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    std::swap(fd_, other.fd_);
+    return *this;
+  }
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The folder `name` inside `parent`, made when missing; never a link.
+Fd folderAt(int parent, const std::string& name) {
+  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) return Fd();
+  return Fd(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
+// A new file `name` inside `parent`. What stood there (a file of an earlier
+// install, or a link) is removed itself, never what a link points at.
+Fd newFileAt(int parent, const std::string& name) {
+  const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = ::openat(parent, name.c_str(), flags, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlinkat(parent, name.c_str(), 0) == 0) fd = ::openat(parent, name.c_str(), flags, 0644);
+  return Fd(fd);
+}
+
+bool copyBytes(int from, uint64_t offset, uint64_t size, int to) {
+  std::string buffer(1 << 16, '\0');
+  for (uint64_t done = 0; done < size;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, buffer.size()));
+    const ssize_t n = ::pread(from, buffer.data(), want, static_cast<off_t>(offset + done));
+    if (n <= 0) return false;
+    for (ssize_t put = 0; put < n;) {
+      const ssize_t w = ::write(to, buffer.data() + put, static_cast<size_t>(n - put));
+      if (w <= 0) return false;
+      put += w;
     }
-    if (fs::is_symlink(target, ec)) return fail(why, "a link stands where " + m.name + " goes");
+    done += static_cast<uint64_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Every member is reached from the base folder's descriptor, one folder at a
+// time with O_NOFOLLOW: a folder swapped for a link while this runs (maybe as
+// root, in a folder the caller owns) stops the extraction instead of leading
+// it elsewhere.
+bool extract(const std::string& path, const std::vector<Member>& members, const std::string& base, std::string* why) {
+  Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  Fd root(::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!in || !root) return fail(why, "cannot open the package or its target");
+  for (const Member& m : members) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= m.name.size();) {
+      size_t end = std::min(m.name.find('/', start), m.name.size());
+      parts.push_back(m.name.substr(start, end - start));
+      start = end + 1;
+    }
+    Fd folder(::dup(root.get()));
+    for (size_t i = 0; i + 1 < parts.size() && folder; ++i) folder = folderAt(folder.get(), parts[i]);
+    if (!folder) return fail(why, "a link or file lies on the way to " + m.name);
     if (m.folder) {
-      fs::create_directories(target, ec);
-      if (ec) return fail(why, "cannot make " + m.name);
+      if (!folderAt(folder.get(), parts.back())) return fail(why, "cannot make " + m.name);
       continue;
     }
-    fs::create_directories(target.parent_path(), ec);
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
-    in.seekg(static_cast<std::streamoff>(m.offset));
-    std::string buffer(1 << 16, '\0');
-    for (uint64_t left = m.size; left > 0;) {
-      const auto n = static_cast<std::streamsize>(std::min<uint64_t>(left, buffer.size()));
-      if (!in.read(buffer.data(), n) || !out.write(buffer.data(), n)) return fail(why, "cannot write " + m.name);
-      left -= static_cast<uint64_t>(n);
-    }
-    if (!out.flush()) return fail(why, "cannot write " + m.name);
+    Fd out = newFileAt(folder.get(), parts.back());
+    if (!out || !copyBytes(in.get(), m.offset, m.size, out.get())) return fail(why, "cannot write " + m.name);
   }
   return true;
 }

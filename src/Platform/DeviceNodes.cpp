@@ -1,6 +1,10 @@
 #include "Platform/DeviceNodes.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cctype>
@@ -160,6 +164,40 @@ std::optional<DeviceWindow> DeviceNodes::resolve(std::string_view devicePath) co
   } catch (const json::exception&) {
     return std::nullopt;  // a field of the wrong type: not a machine we can trust
   }
+}
+
+int openBacking(const DeviceWindow& window, bool writable) {
+  int fd = ::open(window.backingPath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st {}, machine {};
+  char real[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), real, sizeof real - 1);
+  const std::string opened = n > 0 ? std::string(real, static_cast<size_t>(n)) : std::string();
+  char folder[PATH_MAX];
+  const bool known = !window.machineFolder.empty() && ::realpath(window.machineFolder.c_str(), folder) &&
+                     ::lstat(folder, &machine) == 0 && ::fstat(fd, &st) == 0;
+  bool ok = false;
+  if (known && S_ISBLK(st.st_mode)) {
+    ok = window.isBlockDevice;
+  } else if (known && S_ISREG(st.st_mode) && !window.isBlockDevice) {
+    const std::string images = std::string(folder) + "/images/";
+    ok = st.st_uid == machine.st_uid && opened.rfind(images, 0) == 0;
+  }
+  if (!ok) ::close(fd);
+  return ok ? fd : -1;
+}
+
+bool DeviceNodes::hostDeviceAttached() const {
+  auto machine = loadMachine(Paths::macsimRoot());
+  if (!machine) return false;
+  for (const json& disk : listOf(*machine, "disks")) {
+    if (disk.is_object() && disk.contains("device") && disk["device"].is_string() &&
+        !disk["device"].get<std::string>().empty()) {
+      return true;
+    }
+  }
+  return false;
 }
 
 DeviceNodes& DeviceNodes::shared() {

@@ -30,11 +30,20 @@ struct DeviceWindow {
   std::string machineFolder;
 };
 
+// Opens the backing of `window` for a program that may be root, and checks
+// what it opened (never the path beforehand): a plain file owned by the
+// owner of the machine folder, lying in that folder's "images", or a host
+// block device the machine records as attached. -1 for anything else
+// (a record naming a file outside the machine, a link, another user's file).
+int openBacking(const DeviceWindow& window, bool writable);
+
 class DeviceNodes {
  public:
   virtual ~DeviceNodes() = default;
   // Resolves against the machine as it is now (changes to the machine are seen).
   virtual std::optional<DeviceWindow> resolve(std::string_view devicePath) const;
+  // Some disk of the machine is a host block device (attached on purpose).
+  virtual bool hostDeviceAttached() const;
   // The machine folder's resolver ($MACSIM_ROOT); tests may pass their own.
   static DeviceNodes& shared();
 };

@@ -1,44 +1,90 @@
 #include "Platform/PrivilegedLauncher.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
+
+#include "Platform/DeviceNodes.h"
+#include "Platform/Paths.h"
+#include "Platform/SystemTools.h"
 
 namespace vc {
 namespace {
 
 std::atomic<PrivilegedLauncher*> installed{nullptr};
 
-// pkexec starts the program in a clean environment and in root's home
-// folder; env(1) puts back what the caller asked for.
-std::vector<std::string> envPrefix(const ProcessSpec& spec) {
-  if (spec.extraEnv.empty() && spec.workingDirectory.empty()) return {};
-  std::vector<std::string> prefix{"/usr/bin/env"};
-  if (!spec.workingDirectory.empty()) prefix.insert(prefix.end(), {"-C", spec.workingDirectory});
-  prefix.push_back("--");
-  for (const auto& entry : spec.extraEnv) {
-    if (entry.find('=') != std::string::npos) prefix.push_back(entry);
+std::string inRootPath(const std::string& program) {
+  if (program.empty() || program.front() == '/') return program;
+  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
+    std::string candidate = folder + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  return prefix;
+  return "/nonexistent/" + program;  // never a folder the user chose
+}
+
+bool isMacsim(const std::string& program, const std::string& macsimProgram) {
+  if (macsimProgram.empty() || program.empty() || program.front() != '/') return false;
+  std::error_code ec;
+  return std::filesystem::canonical(program, ec) == std::filesystem::path(macsimProgram);
+}
+
+// Root runs only what only root could have put there: the file and every
+// folder above it owned by root and writable by nobody else.
+bool onlyRootCanChange(const std::string& program) {
+  std::error_code ec;
+  std::filesystem::path path = std::filesystem::canonical(program, ec);
+  if (ec) return false;
+  for (;; path = path.parent_path()) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) return false;
+    if (path == path.root_path()) return true;
+  }
 }
 
 }  // namespace
 
 PrivilegedLauncher::PrivilegedLauncher(ProcessRunner& runner) : runner_(runner) {}
 
-ProcessResult PrivilegedLauncher::run(const ProcessSpec& spec) {
-  return runner_.run(elevated(spec, ::geteuid() == 0));
+bool PrivilegedLauncher::needsRoot() const {
+  return ::geteuid() == 0 || DeviceNodes::shared().hostDeviceAttached();
 }
 
-ProcessSpec PrivilegedLauncher::elevated(const ProcessSpec& spec, bool alreadyRoot) {
-  if (alreadyRoot) return spec;
+ProcessResult PrivilegedLauncher::run(const ProcessSpec& spec) {
+  if (!needsRoot()) return runner_.run(spec);
+  std::error_code ec;
+  const std::string machine = std::filesystem::weakly_canonical(Paths::macsimRoot(), ec).string();
+  const std::string macsim = SystemTools::macsimProgram();
+  ProcessSpec root = elevated(spec, ::geteuid() == 0, machine, macsim);
+  const std::string& program = root.program == kPkexec ? root.args.front() : root.program;
+  if (!onlyRootCanChange(program)) {
+    ProcessResult refused;
+    refused.startError = "refused to run " + program + " as root: a user can change it";
+    return refused;
+  }
+  return runner_.run(root);
+}
+
+ProcessSpec PrivilegedLauncher::elevated(const ProcessSpec& spec, bool alreadyRoot, const std::string& machineFolder,
+                                         const std::string& macsimProgram) {
   ProcessSpec out = spec;
-  out.program = "pkexec";
-  out.args = envPrefix(spec);
-  out.args.push_back(spec.program);
-  out.args.insert(out.args.end(), spec.args.begin(), spec.args.end());
-  out.extraEnv.clear();
+  out.extraEnv = {std::string("PATH=") + kRootPath};
+  out.cleanEnvironment = true;
   out.workingDirectory.clear();
+  std::vector<std::string> argv;
+  if (isMacsim(spec.program, macsimProgram)) {
+    argv = {macsimProgram, "--machine", machineFolder};
+    if (!spec.workingDirectory.empty()) argv.insert(argv.end(), {"--cwd", spec.workingDirectory});
+    argv.push_back(spec.program);
+  } else {
+    argv = {inRootPath(spec.program)};
+    out.workingDirectory = alreadyRoot ? spec.workingDirectory : std::string();
+  }
+  argv.insert(argv.end(), spec.args.begin(), spec.args.end());
+  if (!alreadyRoot) argv.insert(argv.begin(), kPkexec);
+  out.program = argv.front();
+  out.args.assign(argv.begin() + 1, argv.end());
   return out;
 }
 

@@ -1,7 +1,17 @@
-// PrivilegedLauncher: runs a command as administrator.
-// Directly when this process is root, else through pkexec (which asks the
-// user through the desktop's authentication agent). Tests install a recorder
-// that runs nothing.
+// PrivilegedLauncher: runs a command that would need administrator rights on
+// a Mac.
+//
+// Work whose every object lies in the simulated machine folder gains nothing
+// from root, so it runs with this user's own rights, as given, with no
+// prompt. Root is asked for (pkexec, or directly when this process is root)
+// only where the host demands it: a machine that holds a host block device
+// the user attached. What root runs then is fixed: the program by its
+// absolute path (so the prompt names it), a clean environment holding only
+// kRootPath, and for a macsim tool the machine folder as a checked argument
+// ("macsim --machine DIR [--cwd DIR] TOOL args…"), never the environment.
+// A program runs as root only when nobody but root can change it or a
+// folder above it (an application a user placed or swapped is refused).
+// Tests install a recorder that runs nothing.
 //
 // Threads: run() may be called from any thread. setShared() must not race
 // with a caller that is still using the previous shared launcher.
@@ -16,6 +26,9 @@ namespace vc {
 
 class PrivilegedLauncher {
  public:
+  static constexpr const char* kRootPath = "/usr/sbin:/usr/bin:/sbin:/bin";
+  static constexpr const char* kPkexec = "/usr/bin/pkexec";
+
   // `runner` must outlive the launcher.
   explicit PrivilegedLauncher(ProcessRunner& runner = ProcessRunner::shared());
   virtual ~PrivilegedLauncher() = default;
@@ -24,13 +37,19 @@ class PrivilegedLauncher {
   // itself can still be signalled: the elevated program is beyond our reach.
   virtual ProcessResult run(const ProcessSpec& spec);
 
-  // What run() hands to the runner: `spec` unchanged when already root, else
-  // pkexec in front, with /usr/bin/env carrying the extra environment and the
-  // working directory (pkexec drops both).
-  static ProcessSpec elevated(const ProcessSpec& spec, bool alreadyRoot);
+  // What run() hands to the runner when root is needed. `macsimProgram` is
+  // the file the tool links point at: a program that resolves to it runs as
+  // "macsim --machine <machineFolder> …". A program named bare is looked up
+  // in kRootPath only. Standard input, time limit and output handling stay.
+  static ProcessSpec elevated(const ProcessSpec& spec, bool alreadyRoot, const std::string& machineFolder,
+                              const std::string& macsimProgram);
 
   static PrivilegedLauncher& shared();
   static void setShared(PrivilegedLauncher* launcher);  // nullptr restores the real one
+
+ protected:
+  // Root is needed: this process is root, or the machine holds a host block device.
+  virtual bool needsRoot() const;
 
  private:
   ProcessRunner& runner_;
@@ -41,7 +60,12 @@ class RecordingPrivilegedLauncher : public PrivilegedLauncher {
  public:
   ProcessResult run(const ProcessSpec& spec) override;  // records, answers `reply`
   std::vector<ProcessSpec> calls;
-  ProcessResult reply{true, {}, 0, 0, false, {}, {}};
+  ProcessResult reply = [] {
+    ProcessResult r;
+    r.started = true;
+    r.exitStatus = 0;
+    return r;
+  }();
 };
 
 }  // namespace vc

@@ -36,7 +36,7 @@ std::string searchPath(const ProcessSpec& spec) {
   for (auto it = spec.extraEnv.rbegin(); it != spec.extraEnv.rend(); ++it) {
     if (it->rfind("PATH=", 0) == 0) return it->substr(5);
   }
-  const char* inherited = std::getenv("PATH");
+  const char* inherited = spec.cleanEnvironment ? nullptr : std::getenv("PATH");
   return inherited ? inherited : kDefaultPath;
 }
 
@@ -66,11 +66,11 @@ std::optional<std::string> findProgram(const ProcessSpec& spec, std::string& err
 
 // Inherited entries, less those the spec overrides, then the spec's own
 // (a later entry of the same name wins).
-std::vector<std::string> environmentFor(const std::vector<std::string>& extra) {
+std::vector<std::string> environmentFor(const std::vector<std::string>& extra, bool clean) {
   std::unordered_map<std::string_view, size_t> lastOf;
   for (size_t i = 0; i < extra.size(); ++i) lastOf[nameOf(extra[i])] = i;
   std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e) {
+  for (char** e = environ; !clean && e && *e; ++e) {
     if (!lastOf.count(nameOf(*e))) env.emplace_back(*e);
   }
   for (size_t i = 0; i < extra.size(); ++i) {
@@ -208,8 +208,8 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
   std::vector<char*> argv = pointersTo(argvTexts);
   std::vector<std::string> envTexts;
   std::vector<char*> envp;
-  if (!spec.extraEnv.empty()) {
-    envTexts = environmentFor(spec.extraEnv);
+  if (!spec.extraEnv.empty() || spec.cleanEnvironment) {
+    envTexts = environmentFor(spec.extraEnv, spec.cleanEnvironment);
     envp = pointersTo(envTexts);
   }
 

@@ -53,6 +53,8 @@ struct ProcessSpec {
 
   // Extra environment entries "NAME=value"; they override the inherited ones.
   std::vector<std::string> extraEnv;
+  // The child gets extraEnv alone, nothing of this process's environment.
+  bool cleanEnvironment = false;
 
   // Bytes written to the child's standard input, which is then closed.
   // Without it (or when empty) the child's standard input is /dev/null.

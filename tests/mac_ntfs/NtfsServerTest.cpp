@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "mac_ntfs/app/ntfs_server.h"
@@ -25,9 +26,15 @@ const std::string kFakeApp = std::string(VC_SOURCE_DIR) + "/tests/data/ntfs/fake
 class NtfsServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("FAKE_NFS_DIR", out.path().c_str(), 1);
-    ::setenv("FAKE_NFS_MODE", "serve", 1);
-    ::unsetenv("FAKE_NFS_STATUS");
+    fake("FAKE_NFS_DIR", out.path());
+    fake("FAKE_NFS_MODE", "serve");
+  }
+  // The stand-in gets nothing of our environment: it reads its settings from
+  // a file in the machine folder it is given.
+  void fake(const std::string& name, const std::string& value) {
+    settings[name] = value;
+    std::ofstream file(machine.path("fake-nfs-app.env"), std::ios::trunc);
+    for (const auto& [key, text] : settings) file << key << "=" << text << "\n";
   }
   void TearDown() override { server.stop(); }
   MountResult mount(const std::string& partition = "disk2s4", const std::string& disk = "disk2") {
@@ -46,6 +53,7 @@ class NtfsServerTest : public ::testing::Test {
   }
   MacsimMachine machine;
   vctest::TempDir out;
+  std::map<std::string, std::string> settings;
   NTFSServer server{kFakeApp, NTFSServer::Limits{8s, 5s, 2s}};
 };
 
@@ -107,13 +115,13 @@ TEST_F(NtfsServerTest, FailuresBeforeTheAppLeaveNothingPending) {
 
 TEST_F(NtfsServerTest, AppFailuresAndSilenceEndTheWait) {
   ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
-  ::setenv("FAKE_NFS_MODE", "refuse", 1);
-  ::setenv("FAKE_NFS_CODE", "1", 1);
+  fake("FAKE_NFS_MODE", "refuse");
+  fake("FAKE_NFS_CODE", "1");
   EXPECT_EQ(mount().code, 1);
   EXPECT_FALSE(server.is_served("disk2s4"));
 
   for (const char* mode : {"silent", "exit"}) {
-    ::setenv("FAKE_NFS_MODE", mode, 1);
+    fake("FAKE_NFS_MODE", mode);
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(mount().code, 2) << mode;
     EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << mode;
@@ -125,7 +133,7 @@ TEST_F(NtfsServerTest, AppFailuresAndSilenceEndTheWait) {
 TEST_F(NtfsServerTest, PeerOfAnotherUserIsRefused) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
-  ::setenv("FAKE_NFS_MODE", "stranger", 1);
+  fake("FAKE_NFS_MODE", "stranger");
   EXPECT_EQ(mount().code, 2);
   EXPECT_FALSE(server.is_served("disk2s4"));
   EXPECT_TRUE(message().empty());  // it never received the request
@@ -133,7 +141,7 @@ TEST_F(NtfsServerTest, PeerOfAnotherUserIsRefused) {
 
 TEST_F(NtfsServerTest, BusyPartitionKeepsTheServerRunning) {
   ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
-  ::setenv("FAKE_NFS_STATUS", "1", 1);
+  fake("FAKE_NFS_STATUS", "1");
   ASSERT_EQ(mount().code, 0);
   EXPECT_EQ(server.stop(), 1);
   EXPECT_TRUE(server.is_served("disk2s4"));
@@ -151,12 +159,12 @@ TEST_F(NtfsServerTest, BusyPartitionKeepsTheServerRunning) {
   ASSERT_TRUE(mountDissent);
   EXPECT_EQ(mountDissent->text, "Mounting is blocked.");
   EXPECT_FALSE(events->diskMountApproval("disk2s3"));
-  ::setenv("FAKE_NFS_STATUS", "0", 1);
+  fake("FAKE_NFS_STATUS", "0");
 }
 
 TEST_F(NtfsServerTest, ClosedConnectionAnswersAWaitingStatus) {
   ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
-  ::setenv("FAKE_NFS_MODE", "closeonstatus", 1);
+  fake("FAKE_NFS_MODE", "closeonstatus");
   std::atomic<int> notices{0};
   server.set_umount_callback([&](const std::string&, UMountErrorCode) { ++notices; });
   ASSERT_EQ(mount().code, 0);
@@ -170,9 +178,9 @@ TEST_F(NtfsServerTest, ClosedConnectionAnswersAWaitingStatus) {
 
 TEST_F(NtfsServerTest, AStatusAnswerIsTheAskedPartitionsOwn) {
   ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
-  ::setenv("FAKE_NFS_MODE", "triggerexit", 1);
+  fake("FAKE_NFS_MODE", "triggerexit");
   ASSERT_EQ(mount("disk2s4").code, 0);
-  ::setenv("FAKE_NFS_MODE", "exitontrigger", 1);
+  fake("FAKE_NFS_MODE", "exitontrigger");
   ASSERT_EQ(mount("disk2s3").code, 0);
   // Asking disk2s4 ends disk2s3's app before disk2s4 answers: that end is not the answer.
   EXPECT_EQ(server.status("disk2s4"), 0);
@@ -183,7 +191,7 @@ TEST_F(NtfsServerTest, AStatusAnswerIsTheAskedPartitionsOwn) {
 
 TEST_F(NtfsServerTest, UnmountNoticeRunsWithoutTheServerLock) {
   ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
-  ::setenv("FAKE_NFS_MODE", "unmountonstatus", 1);
+  fake("FAKE_NFS_MODE", "unmountonstatus");
   std::atomic<int> stillServed{-1};
   // The notice asks the server again: under its lock this would deadlock.
   server.set_umount_callback([&](const std::string& p, UMountErrorCode) { stillServed = server.is_served(p); });

@@ -58,7 +58,7 @@ class KilledCall : public ::testing::Test {
   MacsimMachine m;
   vctest::TempDir fake;
 
-  // `tool` on a PATH of its own: with an argument `trigger` it notes its pid
+  // `tool` in a folder of stand-ins: with an argument `trigger` it notes its pid
   // and its parent's, then hangs; otherwise it is the real tool.
   void hangIn(const std::string& tool, const std::string& real, const std::string& trigger) {
     std::string script = fake / tool;
@@ -78,7 +78,7 @@ class KilledCall : public ::testing::Test {
     vc::ProcessSpec spec;
     spec.program = MacsimMachine::toolsFolder() + "/diskutil";
     spec.args = args;
-    spec.extraEnv = {"PATH=" + fake.path() + ":" + std::getenv("PATH")};
+    spec.extraEnv = {"MACSIM_HOST_TOOLS_DIR=" + fake.path()};
     spec.timeout = std::chrono::minutes(2);
     vc::ProcessResult result;
     std::thread call([&] { result = vc::ProcessRunner::shared().run(spec); });

@@ -96,6 +96,31 @@ TEST(MachineAdmin, TheBuiltBitLockerStickIsOneWholeDiskVolume) {
   EXPECT_NE(plistOf(m.run("diskutil", {"info", "-plist", id})).string("Content"), "FDisk_partition_scheme");
 }
 
+TEST(MachineAdmin, TheConvertibleStickComesLastWithFoldersAndRoomToConvert) {
+  MacsimMachine m(MacsimMachine::Kind::Empty);
+  std::filesystem::remove(m.path("machine.json"));
+  ASSERT_TRUE(m.macsim({"init", "--demo", "--convertible-disk"}).ok());
+  const nlohmann::json disks = m.machine()["disks"];
+  ASSERT_EQ(disks.back()["image"], "images/camera.img");
+  const std::string volume = disks.back()["id"].get<std::string>() + "s1";
+  auto probe = m.probe(volume);
+  EXPECT_EQ(probe["TYPE"], "vfat");
+  EXPECT_EQ(probe["LABEL"], "CAMERA");
+  const auto window = m.window("/dev/" + volume);
+  ASSERT_TRUE(window);
+  EXPECT_GE(window->length, 512ull << 20);
+  // The converter asks for 200 MiB free; a newcomer's conversion must work.
+  const std::string fat = window->backingPath + "@@" + std::to_string(window->offset);
+  auto mtools = [&](const std::string& line) {
+    return macsimtest::host("sh", {"-c", "export MTOOLS_SKIP_CHECK=1; " + line, fat}).out;
+  };
+  EXPECT_NE(mtools("mdir -i \"$0\" ::DCIM/100TRIP").find("IMG_0003"), std::string::npos);
+  const std::string free = mtools("mdir -i \"$0\" :: | grep 'bytes free' | tr -cd 0-9");  // "629 096 448 bytes free"
+  ASSERT_FALSE(free.empty());
+  EXPECT_GE(std::stoull(free), 300ull << 20);
+  EXPECT_EQ(mtools("mtype -i \"$0\" '::Documents/Packing list.txt'"), "Charger, spare cards, rain coat.\n");
+}
+
 TEST(MachineAdmin, ToolsWithoutAMachineFail) {
   vctest::TempDir dir;
   ::setenv("MACSIM_ROOT", (dir / "none").c_str(), 1);

@@ -365,6 +365,28 @@ int64_t CDiskIO::WriteAt(uint64_t block, const void* buffer, uint64_t length) {
   return Write(const_cast<void*>(buffer), length);
 }
 
+int CDiskIO::ZeroRange(uint64_t byteOffset, uint64_t length) {
+  if (!OpenForWrite()) return -1;
+  std::optional<uint64_t> bound = boundBytes();
+  struct stat st {};
+  if (!bound && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bound = static_cast<uint64_t>(st.st_size);
+  if (!bound || byteOffset > *bound || length > *bound - byteOffset) return -1;
+  if (length == 0) return 0;
+  const uint64_t at = target_.offset + byteOffset;
+  int result = -1;
+  if (isBlockDevice_) {
+    if (at % 512 != 0 || length % 512 != 0) return -1;
+    uint64_t range[2] = {at, length};
+    ::ioctl(fd, BLKSECDISCARD, range);  // not every device has it; the zeroing below decides
+    result = ::ioctl(fd, BLKZEROOUT, range) == 0 ? 0 : -1;
+  } else {
+    result = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                         static_cast<off_t>(length)) == 0 ? 0 : -1;
+  }
+  if (result == 0 && target_.fromNodes) wroteToDevice_ = true;
+  return result;
+}
+
 int CDiskIO::DiskSync() {
   if (!isOpen) OpenForRead();
   if (!isOpen) return 0;

@@ -77,6 +77,12 @@ class CDiskIO {
   int64_t WriteAt(uint64_t block, const void* buffer, uint64_t length);
   // 0 when the data reached the device, -1 when the flush failed.
   int DiskSync();
+  // Makes `length` bytes from byte `byteOffset` of the window read as zeros
+  // without writing them: a hole punched into an image file; on a block
+  // device BLKSECDISCARD where the device takes it, then BLKZEROOUT (both
+  // need 512-byte multiples). Opens for writing. 0, or -1 when the device
+  // cannot do it; the caller then writes zeros itself.
+  int ZeroRange(uint64_t byteOffset, uint64_t length);
 
   bool IsOpen() const { return isOpen != 0; }
   bool IsWritable() const { return isWritable != 0; }

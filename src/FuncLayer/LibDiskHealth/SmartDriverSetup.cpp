@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 
 #include "FuncLayer/Log/OcLog.h"
 #include "Platform/Paths.h"
@@ -15,22 +16,30 @@ namespace {
 
 constexpr std::chrono::milliseconds kToolLimit{60'000};
 
-// $1 plug-in, $2 driver, $3 extension folder, $4 the kext loader. The paths
-// are arguments, so nothing in them can change what the script does.
+// $1 plug-in, $2 driver, $3 extension folder, $4 macsim, $5 the machine
+// folder, $6 the kext loader. The paths are arguments, so nothing in them can
+// change what the script does; the tools come from the system folders, never
+// from the caller's PATH. The script may run as root in a folder its caller
+// owns: a link on the way to the extension folder refuses the install, and
+// the loader gets the machine folder as its checked argument.
 // (The quarantine attribute does not exist on this system; root's group is 0.)
-// The copies name /bin/cp: the tools folder leads the PATH and its cp acts
-// only on the simulated machine's volumes.
 constexpr const char* kInstallScript =
     "set -e\n"
-    "mkdir -p \"$3\"\n"
-    "rm -rf \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
-    "/bin/cp -Rp \"$1\" \"$3/SATSMARTLib.plugin\"\n"
-    "chmod -R 755 \"$3/SATSMARTLib.plugin\"\n"
-    "chown -R 0:0 \"$3/SATSMARTLib.plugin\"\n"
-    "/bin/cp -Rp \"$2\" \"$3/SATSMARTDriver.kext\"\n"
-    "chmod -R 755 \"$3/SATSMARTDriver.kext\"\n"
-    "chown -R 0:0 \"$3/SATSMARTDriver.kext\"\n"
-    "\"$4\" \"$3/SATSMARTDriver.kext\"\n";
+    "PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"
+    "umask 022\n"
+    "refuseLinks() { for d in \"$@\"; do\n"
+    "  if [ -L \"$d\" ]; then echo \"$d is a link\" >&2; exit 1; fi; done; }\n"
+    "refuseLinks \"$5/Library\" \"$3\"\n"
+    "/bin/mkdir -p \"$3\"\n"
+    "refuseLinks \"$5/Library\" \"$3\"\n"
+    "/bin/rm -rf \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
+    "/bin/cp -R --no-dereference --preserve=mode,timestamps \"$1\" \"$3/SATSMARTLib.plugin\"\n"
+    "/bin/cp -R --no-dereference --preserve=mode,timestamps \"$2\" \"$3/SATSMARTDriver.kext\"\n"
+    "/bin/chmod -R 755 \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
+    "if [ \"$(/usr/bin/id -u)\" = 0 ]; then\n"
+    "  /bin/chown -R 0:0 \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
+    "fi\n"
+    "\"$4\" --machine \"$5\" \"$6\" \"$3/SATSMARTDriver.kext\"\n";
 
 bool isFolder(const std::string& path) {
   struct stat st {};
@@ -98,8 +107,10 @@ bool SmartDriverSetup::installATASmartDriver() {
   }
   vc::ProcessSpec spec;
   spec.program = "/bin/sh";
-  spec.args = {"-c", kInstallScript, "sh", plugin, driver, vc::Paths::extensionsFolder(),
-               vc::SystemTools::path("kextload")};
+  std::error_code ec;
+  const std::string machine = std::filesystem::weakly_canonical(vc::Paths::macsimRoot(), ec).string();
+  spec.args = {"-c", kInstallScript, "sh", plugin, driver, machine + "/Library/Extensions",
+               vc::SystemTools::macsimProgram(), machine, vc::SystemTools::path("kextload")};
   spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.timeout = kAdminTimeLimit;
   const vc::ProcessResult r = launcher().run(spec);

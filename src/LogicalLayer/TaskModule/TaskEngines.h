@@ -1,6 +1,6 @@
 // TaskEngines: how TaskModule builds the task types that drive an engine of
 // another subsystem (the clone engines, the FAT-to-exFAT converter, the
-// installer maker, the BitLocker engine, the NTFS write service).
+// installer maker, the BitLocker engine, the NTFS write service, the wiper).
 //
 // Each engine's subsystem supplies a factory of its tasks; the application
 // hands TaskModule the factories that exist. A type whose factory is absent,
@@ -101,10 +101,18 @@ class BitlockerNfsTaskFactory {
   virtual std::shared_ptr<BitlockerNfsTaskPort> makeBitlockerNfs() = 0;
 };
 
+// Type 16: the wipe of a disk or a volume.
+class DiskWipeTaskFactory {
+ public:
+  virtual ~DiskWipeTaskFactory() = default;
+  virtual std::shared_ptr<ParameterTask> makeDiskWipe() = 0;
+};
+
 struct TaskEngines {
   std::shared_ptr<CloneTaskFactory> clone;
   std::shared_ptr<Fat2ExFatTaskFactory> fat2ExFat;
   std::shared_ptr<InstallerTaskFactory> installer;
   std::shared_ptr<BitLockerTaskFactory> bitLocker;
   std::shared_ptr<BitlockerNfsTaskFactory> bitlockerNfs;
+  std::shared_ptr<DiskWipeTaskFactory> diskWipe;
 };

@@ -15,6 +15,7 @@
 #include "LogicalLayer/TaskModule/DiskManVolumeOpen.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeRename.h"
 #include "LogicalLayer/TaskModule/DiskManVolumeUnMount.h"
+#include "LogicalLayer/TaskModule/DiskWipe/DiskWipe.h"
 #include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
 #include "LogicalLayer/TaskModule/OsInstaller/OsInstallerTaskFactory.h"
@@ -44,6 +45,7 @@ TaskEngines withBuiltInEngines(TaskEngines engines) {
   if (!engines.clone) engines.clone = std::make_shared<CloneTasks>();
   if (!engines.bitLocker) engines.bitLocker = std::make_shared<BitLockerTaskMaker>();
   if (!engines.bitlockerNfs) engines.bitlockerNfs = std::make_shared<BitlockerNFSTaskFactory>();
+  if (!engines.diskWipe) engines.diskWipe = std::make_shared<DiskWipeFactory>();
   return engines;
 }
 
@@ -95,7 +97,7 @@ uint64_t TaskModule::CreateTask(TASKTYPE type, int64_t* errCode) {
     m_taskType = type;
   }
   if (type == 15) return spaceAnalysisManager()->createScanTask();
-  if (type > 15) return 0;
+  if (type > 16) return 0;
   Built built = Build(type);
   if (!built.task) {
     OcLog::Info("create task, type:" + std::to_string(type) + ": the engine is not available");
@@ -147,6 +149,7 @@ TaskModule::Built TaskModule::BuildEngineTask(TASKTYPE type) const {
     case 4:
     case 5: return BuildInstaller(setup);
     case 6: return BuildBitLocker(setup);
+    case 16: return BuildDiskWipe(setup);
     default:  // 14: its callback comes with StartTask, its device model as parameter 25
       return {setup.engines.bitlockerNfs ? setup.engines.bitlockerNfs->makeBitlockerNfs() : nullptr, {}};
   }
@@ -197,6 +200,14 @@ TaskModule::Built TaskModule::BuildBitLocker(const Setup& setup) {
   task->SetUiCallabck(setup.pg);
   built.task = std::move(task);
   return built;
+}
+
+TaskModule::Built TaskModule::BuildDiskWipe(const Setup& setup) {
+  auto task = setup.engines.diskWipe ? setup.engines.diskWipe->makeDiskWipe() : nullptr;
+  if (!task) return {};
+  task->SetDeviceModule(setup.device);
+  task->SetUiCallabck(setup.pg);
+  return {std::move(task), {}};
 }
 
 bool TaskModule::StartTask(uint64_t taskId) {

@@ -12,11 +12,11 @@
 // installers, 4 and 5 a bootable installer on a USB disk, 6 BitLocker
 // decryption, 7 to 13 the disk and volume tasks (open disk, eject, open
 // volume, mount, unmount, rename, erase), 14 a BitLocker volume through the
-// NTFS write service, 15 a space-analysis scan. Types 0 to 6 and 14 are built
-// by the engines' factories (TaskEngines); while a factory is absent its
-// types answer id 0 and kEngineUnavailable. The FAT-to-exFAT factory is
-// built in (Fat2ExFatFactory) unless the caller gives its own. Type 16 and
-// above build nothing.
+// NTFS write service, 15 a space-analysis scan, 16 a wipe. Types 0 to 6, 14
+// and 16 are built by the engines' factories (TaskEngines); while a factory
+// is absent its types answer id 0 and kEngineUnavailable. The built-in
+// factories serve unless the caller gives its own. Type 17 and above build
+// nothing.
 //
 // The module holds the task it created last (the current task) with its
 // usage-report collector until the next CreateTask; a task running on its own
@@ -129,7 +129,7 @@ class TaskModule {
   std::shared_ptr<SpaceAnalysisInfo> GetSpaceAnalysisInfoById(uint64_t taskId) const;
   std::optional<UiItem> GetDirInfoById(uint64_t taskId, uint32_t type, uint64_t index, uint32_t pos) const;
 
-  // Parameters of the current task (ids 1 to 44), see TaskParamRouter.
+  // Parameters of the current task (ids 1 to 44, 46 and 47), see TaskParamRouter.
   bool AddTaskParameter(PARAMTYPE id, const TaskParam& value, int64_t* errCode);
   // Id 45: the mount point of a scan, with the scanned volume's identifier.
   bool AddTaskParameterById(PARAMTYPE id, uint64_t taskId, const std::string& mountPoint,
@@ -169,6 +169,7 @@ class TaskModule {
   static Built BuildMacOsList(const Setup& setup);
   static Built BuildInstaller(const Setup& setup);
   static Built BuildBitLocker(const Setup& setup);
+  static Built BuildDiskWipe(const Setup& setup);
   std::shared_ptr<ITask> BuildDiskTask(TASKTYPE type) const;
   std::optional<std::string> DiskOfVolume(const std::string& volume) const;
   uint64_t Now() const;

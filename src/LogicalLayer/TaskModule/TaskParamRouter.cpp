@@ -56,6 +56,8 @@ std::optional<TaskParamRouter::Keyed> TaskParamRouter::KeyedRoute(int32_t id) {
     case 37: case 38: return Keyed{id - 36, DiskOf::None};
     case 39: return Keyed{0, DiskOf::Volume};  // erase
     case 40: case 41: case 42: case 43: case 44: return Keyed{id - 39, DiskOf::None};
+    case 46: return Keyed{0, DiskOf::Volume};  // wipe: disk or volume
+    case 47: return Keyed{1, DiskOf::None};    // wipe: method
     default: return std::nullopt;
   }
 }

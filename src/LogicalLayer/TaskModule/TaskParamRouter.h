@@ -1,7 +1,7 @@
 // TaskParamRouter: turns one numbered parameter of the interface into what
 // the current task, the usage statistics and the busy-disk registry receive.
 //
-// Ids 1 to 16 and 27 to 44 become keyed AddParameters calls on the current
+// Ids 1 to 16, 27 to 44, 46 and 47 become keyed AddParameters calls on the current
 // task (whatever its type: ids are not matched to types); id 4 goes to the
 // FAT-to-exFAT task's own AddParameters; ids 18 to 26 become setters of the
 // BitLocker task of the NTFS write service and answer false; id 17 and any
@@ -11,8 +11,8 @@
 // disk is refused with kDiskBusy, nothing handed on and no usage report
 // sent; a disk the task accepted is registered under the task's id. These
 // are the clone, installer and conversion disks, and the disks that the
-// eject, mount, unmount, rename and erase tasks change: a volume counts as
-// its whole disk.
+// eject, mount, unmount, rename, erase and wipe tasks change: a volume
+// counts as its whole disk.
 //
 // The error code out is written only on failure.
 //

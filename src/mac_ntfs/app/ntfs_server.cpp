@@ -24,21 +24,16 @@
 #include "mac_ntfs/app/private/nfs_log.h"
 #include "mac_ntfs/app/private/partition.h"
 
-extern char** environ;
-
 using Internal::Partition;
 
 namespace {
 
 // Starts the NFS app in the background, in a session of its own, with argv
 // (no shell); the intermediate child is reaped at once so nothing is left
-// a zombie.
+// a zombie. The app runs as root: it gets our socket and a fixed PATH, and
+// nothing else of our environment (the machine folder is an argument).
 bool spawnDetached(const std::vector<std::string>& argv, const std::string& socketVar) {
-  std::vector<std::string> envText;
-  for (char** e = environ; *e; ++e) {
-    if (std::strncmp(*e, nfsproto::kSocketVariable, std::strlen(nfsproto::kSocketVariable)) != 0) envText.push_back(*e);
-  }
-  envText.push_back(socketVar);
+  std::vector<std::string> envText{socketVar, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
   std::vector<char*> args, env;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -65,6 +60,11 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& sock
   while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string machineFolder() {
+  std::error_code ec;
+  return std::filesystem::weakly_canonical(vc::Paths::macsimRoot(), ec).string();
 }
 
 MountResult codeOnly(int32_t code) {
@@ -239,7 +239,7 @@ int NTFSServer::start_nfs_app() {
   } else if (!(st.st_mode & S_IXUSR)) {
     nfs_logger_log(NFS_ERROR, "NFS app permission denied\n");
     result = 7;
-  } else if (!spawnDetached({app_path_, std::to_string(port_), std::to_string(level_)},
+  } else if (!spawnDetached({app_path_, std::to_string(port_), std::to_string(level_), machineFolder()},
                             std::string(nfsproto::kSocketVariable) + "=" + socket_path_)) {
     result = 5;
   }

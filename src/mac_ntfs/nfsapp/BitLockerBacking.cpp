@@ -104,7 +104,7 @@ int32_t openBitLocker(const vc::DeviceWindow& window, const nfsproto::bitlocker_
   auto credential = credentialOf(credentials);
   if (credential.secret.empty()) return nfsproto::kBadCredentials;
   auto e = std::make_shared<Engine>();
-  e->fd = ::open(window.backingPath.c_str(), O_RDWR | O_CLOEXEC);
+  e->fd = vc::openBacking(window, true);
   if (e->fd < 0) return nfsproto::kPermissionDenied;
   e->engine.SetVolume(e->fd, window.offset);
   if (bitlocker::Unlock(e->engine, credential) != bitlocker::BitLockerError::None) return nfsproto::kBadCredentials;

@@ -8,22 +8,41 @@
 
 #include <thread>
 
-extern char** environ;
+#include "Platform/FolderFd.h"
 
 Child::~Child() { stop(std::chrono::seconds(5)); }
 
-bool Child::start(const std::vector<std::string>& argv, const std::string& logPath) {
+std::string Child::systemProgram(const std::string& name) {
+  if (name.find('/') != std::string::npos) return name;
+  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
+    if (::access((folder + name).c_str(), X_OK) == 0) return folder + name;
+  }
+  return "/nonexistent/" + name;
+}
+
+int Child::openLog(const std::string& logFolder, const std::string& logName) {
+  if (logFolder.empty() || logName.empty()) return -1;
+  return vc::FolderFd::open(logFolder).openFile(logName, O_WRONLY | O_CREAT | O_APPEND, 0600);
+}
+
+bool Child::start(const std::vector<std::string>& argv, const std::string& logFolder, const std::string& logName) {
+  if (argv.empty()) return false;
+  const std::string program = systemProgram(argv[0]);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
+  std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+  char* env[] = {path.data(), nullptr};
+  const int log = openLog(logFolder, logName);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  std::string out = logPath.empty() ? "/dev/null" : logPath;
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  if (log >= 0) posix_spawn_file_actions_adddup2(&actions, log, 1);
+  else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  int rc = posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), environ);
+  int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, args.data(), env);
   posix_spawn_file_actions_destroy(&actions);
+  if (log >= 0) ::close(log);
   if (rc != 0) pid_ = -1;
   return rc == 0;
 }

@@ -1,5 +1,8 @@
 // Child: a helper program the NFS app starts with argv (never a shell) and
 // ends itself; the process is reaped when it ends or when the object goes.
+// The app runs as root: the program is found once in the system folders
+// (never through a PATH it was given) and gets a fixed PATH and nothing else
+// of the app's environment.
 #pragma once
 
 #include <sys/types.h>
@@ -15,8 +18,14 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Output of the child goes to `logPath` (appended), or nowhere when empty.
-  bool start(const std::vector<std::string>& argv, const std::string& logPath = {});
+  // Output of the child goes to the file `logName` in `logFolder`
+  // (appended), or nowhere when either is empty. The file is opened without
+  // following a link anywhere on its path: the folder is the user's.
+  bool start(const std::vector<std::string>& argv, const std::string& logFolder = {}, const std::string& logName = {});
+  // The log file as start() opens it: a descriptor, or -1.
+  static int openLog(const std::string& logFolder, const std::string& logName);
+  // `name` in /usr/sbin, /usr/bin, /sbin or /bin.
+  static std::string systemProgram(const std::string& name);
   bool running();
   // Exit status once it ended (-1 while running or when killed by a signal).
   int status() const { return status_; }

@@ -85,8 +85,11 @@ int32_t NfsExport::start() {
   if (!rpcbind_.start({"rpcbind", "-w", "-f"})) return nfsproto::kExportsFailed;
   struct stat st {};
   if (!waitUntil(10s, [] { struct stat s {}; return ::stat("/run/rpcbind.sock", &s) == 0; })) return nfsproto::kExportsFailed;
-  std::string log = logDir_.empty() ? std::string("/dev/null") : logDir_ + "/qmx_nfs_" + partition_ + ".log";
-  if (!ganesha_.start({"ganesha.nfsd", "-F", "-f", config, "-L", log, "-p", work + "/ganesha.pid", "-N", "NIV_EVENT"})) {
+  // The server writes its log to the standard error Child opened safely.
+  const std::string logName = "qmx_nfs_" + partition_ + ".log";
+  if (!ganesha_.start({"ganesha.nfsd", "-F", "-f", config, "-L", logDir_.empty() ? "/dev/null" : "/dev/stderr", "-p",
+                       work + "/ganesha.pid", "-N", "NIV_EVENT"},
+                      logDir_, logName)) {
     return nfsproto::kExportsFailed;
   }
   if (!waitUntil(60s, [&] { return (answers(port_) && answers(port_ + 1)) || !ganesha_.running(); }) ||
@@ -95,16 +98,19 @@ int32_t NfsExport::start() {
     return nfsproto::kExportsFailed;
   }
   (void)st;
-  if (!logDir_.empty()) {
-    shareFile_ = logDir_ + "/nfs-share-" + partition_;
-    vc::AtomicFile::write(shareFile_, "pid=" + std::to_string(::getpid()) + "\nnfsport=" + std::to_string(port_) +
-                                          "\nmountport=" + std::to_string(port_ + 1) + "\nexport=" + exportPath() + "\n");
+  // Written and removed through the folder's descriptor: the folder is the user's.
+  if (!logDir_.empty()) logFolder_ = vc::FolderFd::open(logDir_);
+  if (logFolder_ && logFolder_.replaceFile("nfs-share-" + partition_,
+                                           "pid=" + std::to_string(::getpid()) + "\nnfsport=" + std::to_string(port_) +
+                                               "\nmountport=" + std::to_string(port_ + 1) + "\nexport=" + exportPath() +
+                                               "\n")) {
+    shareFile_ = "nfs-share-" + partition_;
   }
   return nfsproto::kServed;
 }
 
 void NfsExport::stop() {
-  if (!shareFile_.empty()) ::unlink(shareFile_.c_str());
+  if (!shareFile_.empty()) logFolder_.removeFile(shareFile_);
   shareFile_.clear();
   ganesha_.stop(10s);
   rpcbind_.stop(2s);

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "Platform/FolderFd.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/Child.h"
 
@@ -42,5 +43,6 @@ class NfsExport {
   ServedVolume& volume_;
   Child rpcbind_;
   Child ganesha_;
-  std::string shareFile_;
+  vc::FolderFd logFolder_;
+  std::string shareFile_;  // its name in logFolder_
 };

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "Platform/DeviceNodes.h"
+#include "Platform/FolderFd.h"
 #include "Platform/Paths.h"
 #include "mac_ntfs/nfsapp/BitLockerBacking.h"
 
@@ -18,7 +19,7 @@ int32_t ServedVolume::openBacking(const nfsproto::MessageMount& message, std::un
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
   auto window = vc::DeviceNodes::shared().resolve("/dev/" + partition);
   if (!window || !window->writable) return nfsproto::kPermissionDenied;
-  backing = openPlainWindow(window->backingPath, window->offset, window->length, true);
+  backing = openPlainWindow(*window, true);
   if (!backing) return nfsproto::kPermissionDenied;
   char boot[512];
   if (!backing->read(boot, sizeof boot, 0)) return nfsproto::kNotNtfs;
@@ -48,8 +49,10 @@ int32_t ServedVolume::open(const nfsproto::MessageMount& message) {
   if (!window_->start(windowFolder)) return nfsproto::kPermissionDenied;
   std::string logDir = nfsproto::fieldText(message.log_dir, sizeof message.log_dir);
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
-  std::string log = logDir.empty() ? std::string() : logDir + "/qmx_nfs_" + partition + ".log";
-  if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, log)) return nfsproto::kNotNtfs;
+  if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, logDir,
+                   "qmx_nfs_" + partition + ".log")) {
+    return nfsproto::kNotNtfs;
+  }
   if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running(); }) || !mounted()) {
     ntfs_.stop(2s);
     // ntfs-3g's own codes: 14 the volume is held by someone else.
@@ -57,11 +60,13 @@ int32_t ServedVolume::open(const nfsproto::MessageMount& message) {
   }
   // Inside the app's own mounts the volume also stands on its mount point,
   // so the server measures it there (through /proc/<app>/root).
+  // Only a folder right inside the machine's Volumes, reached without links:
+  // the name comes from the volume's label.
   mountPoint_ = nfsproto::fieldText(message.mount_point, sizeof message.mount_point);
-  if (!mountPoint_.empty() && vc::Paths::makeFolders(mountPoint_) &&
-      ::mount(folder().c_str(), mountPoint_.c_str(), nullptr, MS_BIND, nullptr) != 0) {
-    mountPoint_.clear();
-  }
+  const std::string volumes = vc::Paths::volumesFolder() + "/";
+  vc::FolderFd point;
+  if (mountPoint_.rfind(volumes, 0) == 0) point = vc::FolderFd::open(volumes).child(mountPoint_.substr(volumes.size()));
+  if (!point || ::mount(folder().c_str(), point.procPath().c_str(), nullptr, MS_BIND, nullptr) != 0) mountPoint_.clear();
   return nfsproto::kServed;
 }
 

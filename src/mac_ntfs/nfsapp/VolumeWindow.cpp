@@ -124,11 +124,10 @@ int readdirOp(const char*, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_inf
 
 }  // namespace
 
-std::unique_ptr<VolumeBacking> openPlainWindow(const std::string& path, uint64_t offset, uint64_t length,
-                                               bool writable) {
-  int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable) {
+  int fd = vc::openBacking(window, writable);
   if (fd < 0) return nullptr;
-  return std::make_unique<PlainWindow>(fd, offset, length);
+  return std::make_unique<PlainWindow>(fd, window.offset, window.length);
 }
 
 VolumeWindow::VolumeWindow(std::unique_ptr<VolumeBacking> backing) : backing_(std::move(backing)) {}

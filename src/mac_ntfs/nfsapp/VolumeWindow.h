@@ -18,6 +18,8 @@
 // settled() may be asked from any thread meanwhile.
 #pragma once
 
+#include "Platform/DeviceNodes.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -38,9 +40,9 @@ class VolumeBacking {
   virtual bool flush() = 0;
 };
 
-// A byte window of a file or block device.
-std::unique_ptr<VolumeBacking> openPlainWindow(const std::string& path, uint64_t offset, uint64_t length,
-                                               bool writable);
+// The byte window of a disk or partition, its backing opened and checked by
+// vc::openBacking (this program runs as root).
+std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable);
 
 class VolumeWindow {
  public:

@@ -5,15 +5,19 @@
 // message's port, answers status requests, and takes everything down when
 // the export is unmounted, the device is gone or the server goes away.
 //
-//   NFSServer <server number> <log level>
-// with the server's socket in $VC_NTFS_SERVER_SOCKET.
+//   NFSServer <server number> <log level> <machine folder>
+// with the server's socket in $VC_NTFS_SERVER_SOCKET. It runs as root: it
+// keeps nothing else of its environment, and takes the machine folder only
+// when the user at the other end of the socket owns it.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,14 +32,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-int connectToServer() {
-  const char* path = std::getenv(nfsproto::kSocketVariable);
-  if (!path) return -1;
+int connectToServer(const std::string& path) {
+  if (path.empty()) return -1;
   int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (s < 0 || std::strlen(path) >= sizeof addr.sun_path) return -1;
-  std::strcpy(addr.sun_path, path);
+  if (s < 0 || path.size() >= sizeof addr.sun_path) return -1;
+  std::strcpy(addr.sun_path, path.c_str());
   if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     ::close(s);
     return -1;
@@ -74,19 +77,41 @@ bool serve(int server, const std::string& partition, NfsExport& share) {
   }
 }
 
+// An absolute path without links to a folder of the server's user that
+// nobody else may write.
+bool machineOfPeer(int server, const std::string& folder) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  char real[PATH_MAX];
+  struct stat st {};
+  return ::getsockopt(server, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && !folder.empty() &&
+         folder.front() == '/' && ::realpath(folder.c_str(), real) && folder == real &&
+         ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == peer.uid &&
+         !(st.st_mode & (S_IWGRP | S_IWOTH));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: NFSServer <server> <level>\n");
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: NFSServer <server> <level> <machine folder>\n");
     return 64;
   }
   ::signal(SIGPIPE, SIG_IGN);
-  int server = connectToServer();
+  const char* socketPath = std::getenv(nfsproto::kSocketVariable);
+  int server = connectToServer(socketPath ? socketPath : "");
+  ::clearenv();
+  ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
   if (server < 0) return 1;
   nfsproto::MessageMount message{};
   if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  if (!machineOfPeer(server, argv[3])) {
+    std::fprintf(stderr, "NFSServer: the machine folder is not the server user's own\n");
+    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
+    return 1;
+  }
+  ::setenv("MACSIM_ROOT", argv[3], 1);
   std::string why;
   if (!privnet::enter(&why)) {
     std::fprintf(stderr, "NFSServer: %s\n", why.c_str());

@@ -49,7 +49,7 @@ TEST_F(TaskModuleTest, TypesPastTheTableBuildNothing) {
   const uint64_t id = module.CreateTask(10);
   ASSERT_NE(id, 0u);
   int64_t err = 0;
-  EXPECT_EQ(module.CreateTask(16, &err), 0u);
+  EXPECT_EQ(module.CreateTask(17, &err), 0u);
   EXPECT_EQ(module.CreateTask(0xFFFFFFFFFFFFull, &err), 0u);
   EXPECT_EQ(err, 0);
   EXPECT_FALSE(module.StartTask(id));
@@ -63,7 +63,7 @@ TEST(TaskModuleEnginesTest, EveryEngineTypeIsBuiltIn) {
   // The FAT-to-exFAT converter, the installer maker, the BitLocker turn-off, the two clones and the
   // BitLocker mount through the NTFS write service are built in.
   for (int round = 0; round < 2; ++round) {
-    for (uint64_t type : {0, 1, 2, 3, 4, 5, 6, 14}) {
+    for (uint64_t type : {0, 1, 2, 3, 4, 5, 6, 14, 16}) {
       int64_t err = 0;
       EXPECT_NE(module.CreateTask(type, &err), 0u) << type;
       EXPECT_EQ(err, 0) << type;

@@ -19,7 +19,11 @@
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerFailedViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectOSViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectUSBViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/OSView.h"
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
+
+#include <QCursor>
+#include <QEnterEvent>
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
 namespace {
@@ -96,6 +100,47 @@ TEST(OSInstallerUsbList, OnlyExternalDisksAwayFromTheRunningSystemBecomeCards) {
   EXPECT_EQ(ids, (std::vector<std::string>{"disk2", "disk6"}));
   const std::pair<size_t, int> widths[] = {{0, 840}, {1, 260}, {2, 500}, {3, 740}, {4, 840}, {10, 840}};
   for (auto [count, width] : widths) EXPECT_EQ(OSInstallerSelectUSBViewController::containerWidth(count), width);
+}
+
+TEST(OSInstallerTile, OneTileAtATimeShowsTheCoverAndAClickReportsItsProduct) {
+  QWidget window;
+  window.resize(600, 100);
+  auto* a = new OSView(&window);
+  auto* b = new OSView(&window);
+  a->setGeometry(0, 0, 200, 48);
+  b->setGeometry(250, 0, 200, 48);
+  a->setOSEntryData(version("14.6.1"));
+  window.show();
+  // The pointer rests on the tile while its cover appears: no hover moves to the cover.
+  QCursor::setPos(window.mapToGlobal(QPoint(100, 24)));
+  auto enter = [](OSView* tile) {
+    QEnterEvent event(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+    QApplication::sendEvent(tile, &event);
+  };
+  auto leave = [](OSView* tile) {
+    QEvent event(QEvent::Leave);
+    QApplication::sendEvent(tile, &event);
+  };
+  enter(a);
+  EXPECT_TRUE(a->selectLabel()->isVisible());
+  enter(b);  // B's entry before A's exit
+  leave(a);
+  EXPECT_FALSE(a->selectLabel()->isVisible());
+  EXPECT_TRUE(b->selectLabel()->isVisible()) << "A's late exit leaves B's cover";
+  std::vector<std::string> clicked;
+  for (OSView* tile : {a, b}) {
+    tile->onClick = [&](OSView*, std::shared_ptr<const MacOsProductEntry> entry) {
+      clicked.push_back(entry->osVersion.value_or("(empty)"));
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(tile, &press);
+    EXPECT_TRUE(tile->selectLabel()->isVisible());
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(500, 5), QPointF(500, 5), Qt::LeftButton, {}, {});
+    QApplication::sendEvent(tile, &release);
+    EXPECT_FALSE(tile->selectLabel()->isVisible());
+  }
+  EXPECT_EQ(clicked, (std::vector<std::string>{"14.6.1", "(empty)"}));
+  EXPECT_EQ(OSView::caption(*version("14.6.1")), "macOS (14.6.1)");
 }
 
 class InstallerContainer : public ::testing::Test {

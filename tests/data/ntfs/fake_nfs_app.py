@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 # A stand-in NFS app for the NTFS server's tests. Connects to the server's
 # socket, saves the mount message, answers as FAKE_NFS_MODE says, and writes
-# what it received into FAKE_NFS_DIR.
+# what it received into FAKE_NFS_DIR. Its settings are the NAME=value lines of
+# fake-nfs-app.env in the machine folder (its third argument): the server
+# passes on nothing but its socket and a fixed PATH.
 #   serve      mount result 0; status answers FAKE_NFS_STATUS (default 0)
 #   refuse     mount result FAKE_NFS_CODE
 #   silent     never answers the mount message
@@ -14,8 +16,16 @@
 #                  waits half a second before it answers
 import os, socket, struct, sys, time
 
-mode = os.environ.get("FAKE_NFS_MODE", "serve")
-out = os.environ.get("FAKE_NFS_DIR", "/tmp")
+def setting(name, default):
+    try:
+        with open(os.path.join(sys.argv[3], "fake-nfs-app.env")) as f:
+            values = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+    except (OSError, IndexError):
+        values = {}
+    return values.get(name, default)
+
+mode = setting("FAKE_NFS_MODE", "serve")
+out = setting("FAKE_NFS_DIR", "/tmp")
 if mode == "exit":
     sys.exit(0)
 if mode == "stranger":
@@ -48,7 +58,7 @@ if mode == "silent":
     time.sleep(30)
     sys.exit(0)
 if mode == "refuse":
-    reply(2, name, int(os.environ.get("FAKE_NFS_CODE", "1")))
+    reply(2, name, int(setting("FAKE_NFS_CODE", "1")))
     sys.exit(0)
 reply(2, name, 0)
 if mode == "exitontrigger":
@@ -66,7 +76,7 @@ while True:
         if mode == "triggerexit":
             open(os.path.join(out, "exit-now"), "w").close()
             time.sleep(0.5)
-        reply(7, name, int(os.environ.get("FAKE_NFS_STATUS", "0")))
+        reply(7, name, int(setting("FAKE_NFS_STATUS", "0")))
     elif kind == 8:
         rest = read(1028)
         with open(os.path.join(out, "gone"), "wb") as f:

@@ -102,10 +102,12 @@ void OSInstallerSuccessViewController::changeTextDisplay() {
 }
 
 void OSInstallerSuccessViewController::osInstallerCloningVCSendOsNameToSuccessVC(const vc::Notification& n) {
-  if (const auto* name = n.get<QString>(UserInfoKey::osInstallerOsNameKey)) {
-    const QImage icon = vc::kit::Bundle::main().image(IconHelper::getIconImageWithOSName(*name), QSize(72, 72));
+  if (const auto* given = n.get<QString>(UserInfoKey::osInstallerOsNameKey)) {
+    // A catalog title ("macOS Big Sur") and a bundle identifier ("…macOSBigSur") name it alike.
+    const QString name = QString(*given).remove(QLatin1Char(' '));
+    const QImage icon = vc::kit::Bundle::main().image(IconHelper::getIconImageWithOSName(name), QSize(72, 72));
     osIconImageView_->setPixmap(QPixmap::fromImage(icon));
-    osNameLabel_->setText(QStringLiteral("Install ") + OsNameHelper::getWholeSystemNameWithOsName(*name));
+    osNameLabel_->setText(QStringLiteral("Install ") + OsNameHelper::getWholeSystemNameWithOsName(name));
   }
   taskCompeted();
 }

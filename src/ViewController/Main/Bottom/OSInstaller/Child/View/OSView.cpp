@@ -33,6 +33,8 @@ OSView::OSView(QWidget* parent)
   nameLabel_->setTextFormat(Qt::PlainText);
   CloneLook::styleLabel(selectLabel_, sfProBoldFont(13), "#FFFFFF");
   selectLabel_->setAlignment(Qt::AlignCenter);
+  // The cover belongs to the tile: showing it under the pointer must not move the hover to it.
+  selectLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   selectLabel_->hide();
   setMouseTracking(true);
   setCursor(Qt::PointingHandCursor);
@@ -77,7 +79,7 @@ void OSView::showCover(const char* colorHex) {
 void OSView::resetHoverState() { selectLabel_->hide(); }
 
 void OSView::enterEvent(QEnterEvent*) {
-  if (currentlyHoveredView_) currentlyHoveredView_->resetHoverState();
+  if (currentlyHoveredView_ && currentlyHoveredView_ != this) currentlyHoveredView_->resetHoverState();
   currentlyHoveredView_ = this;
   showCover(osInstallerHoverBgHex);
 }

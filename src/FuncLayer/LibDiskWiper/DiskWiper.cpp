@@ -1,0 +1,254 @@
+#include "FuncLayer/LibDiskWiper/DiskWiper.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <future>
+#include <memory>
+#include <thread>
+
+#include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/LibDiskWiper/RunningSystemGuard.h"
+#include "FuncLayer/Log/OcLog.h"
+
+namespace {
+
+constexpr uint32_t kBlock = 512;
+// A device zeroes this much between two looks at the stop flag.
+constexpr uint64_t kZeroSlice = 256ull << 20;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// A macOS device name is never taken for a host path, even when the machine
+// does not know it.
+bool isMacDevicePath(const std::string& path) {
+  return path.rfind("/dev/disk", 0) == 0 || path.rfind("/dev/rdisk", 0) == 0 || path.rfind("disk", 0) == 0;
+}
+
+}  // namespace
+
+struct DiskWiper::Run {
+  std::string target;
+  std::vector<WipePass> passes;
+  std::vector<std::optional<WipeStream::Key>> keys;
+  ProgressFn progress;
+  std::unique_ptr<CDiskIO> writer;
+  std::unique_ptr<CDiskIO> reader;
+  uint64_t bytes = 0;
+  int pass = 0;
+  double percent = 0;
+  double writeSeconds = 0;
+  double verifySeconds = 0;
+};
+
+DiskWiper::DiskWiper() : DiskWiper(Services{}) {}
+
+DiskWiper::DiskWiper(Services services) : services_(std::move(services)) {
+  if (services_.streamThreads == 0) services_.streamThreads = std::clamp(std::thread::hardware_concurrency(), 2u, 7u) - 1;
+}
+
+DiskWiper::~DiskWiper() = default;
+
+std::string DiskWiper::CodeText(uint32_t code) {
+  switch (code) {
+    case kOk: return "The disk was wiped";
+    case kOpenFailed: return "Failed to open the disk";
+    case kWriteFailed: return "Failed to write the data to disk";
+    case kReadFailed: return "Failed to read the data from disk";
+    case kVerifyFailed: return "The data read back differs from the data written";
+    case kCancelled: return "Operation was cancelled by the user";
+    case kRunningSystem: return "The disk of the running system cannot be wiped";
+    case kUnmountFailed: return "Failed to unmount the disk";
+    case kNoTarget: return "The disk was not found";
+    case kUnknownMethod: return "Unknown wipe method";
+    default: return "Unknown error";
+  }
+}
+
+DiskWiper::Result DiskWiper::Wipe(const std::string& target, WipeMethod method, const ProgressFn& progress) {
+  Run run;
+  run.target = target;
+  run.passes = WipeMethods::Passes(method);
+  run.progress = progress;
+  if (run.passes.empty()) return Finish(run, kUnknownMethod);
+  try {
+    run.keys.resize(run.passes.size());
+    const KeySource keys = services_.keys ? services_.keys : KeySource(&WipeStream::RandomKey);
+    for (size_t i = 0; i < run.passes.size(); ++i) {
+      const auto kind = run.passes[i].kind;
+      if (kind == WipePass::Kind::Random || kind == WipePass::Kind::RandomByte) run.keys[i] = keys();
+    }
+    if (const uint32_t code = Open(run)) return Finish(run, code);
+    const auto start = Clock::now();
+    for (size_t i = 0; i < run.passes.size(); ++i) {
+      const uint32_t code = run.passes[i].kind == WipePass::Kind::DeviceZero ? ZeroByDevice(run, i) : WritePass(run, i);
+      if (code) return Finish(run, code);
+      if (run.writer->DiskSync() != 0) return Finish(run, kWriteFailed);
+    }
+    run.writeSeconds = secondsSince(start);
+    return Finish(run, Verify(run));
+  } catch (const std::exception& e) {
+    OcLog::Error(std::string("wipe failed: ") + e.what());
+    return Finish(run, kWriteFailed);
+  }
+}
+
+uint32_t DiskWiper::Open(Run& run) {
+  const vc::DeviceNodes* nodes = services_.nodes;
+  const auto window = nodes ? nodes->resolve(run.target) : std::nullopt;
+  if (window) {
+    const bool protectedTarget = services_.guard ? services_.guard(*window) : RunningSystemGuard::IsProtected(*window);
+    if (protectedTarget) return kRunningSystem;
+  } else if (isMacDevicePath(run.target)) {
+    return kNoTarget;
+  }
+  run.writer = std::make_unique<CDiskIO>(nodes);
+  run.reader = std::make_unique<CDiskIO>(nodes);
+  if (!run.reader->OpenForRead(run.target) || !run.writer->OpenForWrite(run.target)) return kOpenFailed;
+  if (run.reader->GetBlockSize() <= 0) return kOpenFailed;
+  if (window) {
+    run.bytes = window->length;
+  } else {
+    struct stat st {};
+    if (::stat(run.target.c_str(), &st) != 0) return kNoTarget;
+    int err = 0;
+    run.bytes = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
+                                    : run.reader->GetDiskSize(&err) * static_cast<uint64_t>(run.reader->GetBlockSize());
+  }
+  // A tail shorter than a sector could only be written by growing the file.
+  if (run.bytes == 0 || run.bytes % kBlock != 0) return kNoTarget;
+  return kOk;
+}
+
+void DiskWiper::Fill(const Run& run, size_t index, uint64_t offset, uint8_t* out, size_t length) const {
+  const WipePass& pass = run.passes[index];
+  switch (pass.kind) {
+    case WipePass::Kind::Random:
+      WipeStream(*run.keys[index]).Fill(offset, out, length, services_.streamThreads);
+      return;
+    case WipePass::Kind::RandomByte: std::memset(out, (*run.keys[index])[0], length); return;
+    case WipePass::Kind::DeviceZero: std::memset(out, 0, length); return;
+    case WipePass::Kind::Pattern: break;
+  }
+  const size_t period = pass.pattern.size();
+  if (period == 1) {
+    std::memset(out, pass.pattern[0], length);
+    return;
+  }
+  for (size_t i = 0; i < length; ++i) out[i] = pass.pattern[(offset + i) % period];
+}
+
+void DiskWiper::Report(Run& run, int pass, uint64_t unitsDone) {
+  // Every pass and the read-back weigh the same.
+  const double units = static_cast<double>(run.passes.size() + 1) * static_cast<double>(run.bytes);
+  run.pass = pass;
+  run.percent = units > 0 ? 100.0 * static_cast<double>(unitsDone) / units : 0;
+  if (run.progress) run.progress({pass, static_cast<int>(run.passes.size()), run.percent});
+}
+
+uint32_t DiskWiper::WritePass(Run& run, size_t index) {
+  const uint64_t before = index * run.bytes;
+  const size_t chunk = services_.chunkBytes;
+  std::vector<uint8_t> current(chunk), next(chunk);
+  auto lengthAt = [&](uint64_t offset) { return static_cast<size_t>(std::min<uint64_t>(chunk, run.bytes - offset)); };
+  if (stop_.load()) return kCancelled;  // a stop at a pass's end names that pass
+  Report(run, static_cast<int>(index) + 1, before);
+  Fill(run, index, 0, current.data(), lengthAt(0));
+  for (uint64_t offset = 0; offset < run.bytes;) {
+    if (stop_.load()) return kCancelled;
+    const size_t length = lengthAt(offset);
+    const uint64_t following = offset + length;
+    // The next chunk is made while this one is written.
+    std::future<void> making;
+    if (following < run.bytes) {
+      making = std::async(std::launch::async, [&, following] { Fill(run, index, following, next.data(), lengthAt(following)); });
+    }
+    const int64_t wrote = run.writer->WriteAt(offset / kBlock, current.data(), length);
+    if (making.valid()) making.get();
+    if (wrote != static_cast<int64_t>(length)) return kWriteFailed;
+    offset = following;
+    std::swap(current, next);
+    Report(run, static_cast<int>(index) + 1, before + offset);
+  }
+  return kOk;
+}
+
+uint32_t DiskWiper::ZeroByDevice(Run& run, size_t index) {
+  const uint64_t before = index * run.bytes;
+  if (stop_.load()) return kCancelled;
+  Report(run, static_cast<int>(index) + 1, before);
+  for (uint64_t offset = 0; offset < run.bytes;) {
+    if (stop_.load()) return kCancelled;
+    const uint64_t length = std::min(kZeroSlice, run.bytes - offset);
+    if (run.writer->ZeroRange(offset, length) != 0) {
+      OcLog::Info("the device cannot zero a range; zeros are written instead");
+      run.passes[index] = WipePass::Bytes({0x00});
+      return WritePass(run, index);
+    }
+    offset += length;
+    Report(run, static_cast<int>(index) + 1, before + offset);
+  }
+  return kOk;
+}
+
+uint32_t DiskWiper::Verify(Run& run) {
+  const auto start = Clock::now();
+  const size_t last = run.passes.size() - 1;
+  const uint64_t before = run.passes.size() * run.bytes;
+  const int pass = static_cast<int>(run.passes.size()) + 1;
+  const size_t chunk = services_.chunkBytes;
+  std::vector<uint8_t> expected(chunk), read(chunk);
+  if (stop_.load()) return kCancelled;
+  Report(run, pass, before);
+  for (uint64_t offset = 0; offset < run.bytes;) {
+    if (stop_.load()) return kCancelled;
+    const size_t length = static_cast<size_t>(std::min<uint64_t>(chunk, run.bytes - offset));
+    auto making = std::async(std::launch::async, [&] { Fill(run, last, offset, expected.data(), length); });
+    const int64_t got = run.reader->ReadAt(offset / kBlock, read.data(), length);
+    making.get();
+    if (got != static_cast<int64_t>(length)) return kReadFailed;
+    if (std::memcmp(expected.data(), read.data(), length) != 0) {
+      OcLog::Error("wipe: the read-back differs in the chunk at byte " + std::to_string(offset));
+      return kVerifyFailed;
+    }
+    offset += length;
+    Report(run, pass, before + offset);
+  }
+  run.verifySeconds = secondsSince(start);
+  return kOk;
+}
+
+DiskWiper::Result DiskWiper::Finish(Run& run, uint32_t code) {
+  Result result;
+  result.code = code;
+  result.passReached = run.pass;
+  result.passes = static_cast<int>(run.passes.size());
+  result.percent = run.percent;
+  result.bytes = run.bytes;
+  result.writeSeconds = run.writeSeconds;
+  result.verifySeconds = run.verifySeconds;
+  result.keys = std::move(run.keys);
+  run.writer.reset();  // closing announces the change to the machine
+  run.reader.reset();
+  result.text = CodeText(code);
+  if (code != kOk && run.pass > 0) {
+    char where[160];
+    if (run.pass > result.passes) {
+      std::snprintf(where, sizeof where, " (while reading back, at %.1f%% of the wipe)", run.percent);
+    } else {
+      std::snprintf(where, sizeof where, " (in pass %d of %d, at %.1f%% of the wipe)", run.pass, result.passes,
+                    run.percent);
+    }
+    result.text += where;
+  }
+  OcLog::Info("wipe of " + run.target + ": " + result.text);
+  return result;
+}

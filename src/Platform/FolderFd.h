@@ -1,0 +1,49 @@
+// FolderFd: a folder held by its descriptor, reached without following any
+// link, for code that may run as root in folders another user owns. Paths
+// checked first and used later can be swapped in between; a descriptor
+// cannot, and every name below it is opened relative to it with O_NOFOLLOW.
+//
+// Threads: one object per thread; the calls are plain system calls.
+#pragma once
+
+#include <string>
+
+namespace vc {
+
+class FolderFd {
+ public:
+  FolderFd() = default;
+  explicit FolderFd(int fd) : fd_(fd) {}
+  FolderFd(FolderFd&& other) noexcept;
+  FolderFd& operator=(FolderFd&& other) noexcept;
+  FolderFd(const FolderFd&) = delete;
+  FolderFd& operator=(const FolderFd&) = delete;
+  ~FolderFd();
+
+  // `path` (absolute) opened one name at a time from "/": nothing when a
+  // part of it is a link, missing or not a folder.
+  static FolderFd open(const std::string& path);
+
+  // The folder `name` (one name, not "." or "..") inside this one, made
+  // (mode 0755) when missing; nothing when it is a link or not a folder.
+  FolderFd child(const std::string& name) const;
+  // A plain file `name` inside this one opened with `flags` (O_NOFOLLOW and
+  // O_CLOEXEC are added); -1 when it is anything but a plain file.
+  int openFile(const std::string& name, int flags, int mode = 0644) const;
+  // Writes `bytes` to a new file beside `name` and renames it over `name`.
+  bool replaceFile(const std::string& name, const std::string& bytes) const;
+  bool removeFile(const std::string& name) const;
+
+  // "/proc/self/fd/N": the folder itself for calls that take a path (mount).
+  std::string procPath() const;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+  // One name: not empty, no '/', not "." or "..".
+  static bool singleName(const std::string& name);
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace vc

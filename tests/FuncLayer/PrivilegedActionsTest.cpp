@@ -1,0 +1,317 @@
+// What root does on a machine folder a user owns. The test runs as root (as
+// CI does); the user's side is uid 65534, reached with setpriv. Each row is a
+// trick that user plays before (or while) root acts; afterwards a file only
+// root may touch, outside the machine, must be unchanged and no file may have
+// appeared beside it.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
+#include "Platform/DeviceNodes.h"
+#include "Platform/FolderFd.h"
+#include "Platform/Paths.h"
+#include "Platform/PrivilegedLauncher.h"
+#include "support/MacsimMachine.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+constexpr uid_t kUser = 65534;
+constexpr char kUserText[] = "65534";
+constexpr char kVictimText[] = "only root writes this\n";
+
+vc::ProcessResult runProgram(const std::string& program, const Args& args, const Args& env = {}) {
+  vc::ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.extraEnv = env;
+  spec.timeout = std::chrono::minutes(2);
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+std::vector<std::string> listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Public: the rows are lambdas that act on the fixture.
+class PrivilegedActions : public ::testing::Test {
+ public:
+  void SetUp() override {
+    if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+    // Folders the user can reach: TMPDIR may be private to root.
+    char base[] = "/tmp/vc-privileged-XXXXXX";
+    ASSERT_NE(::mkdtemp(base), nullptr);
+    base_ = base;
+    ::chmod(base, 0755);
+    rootOnly_ = base_ + "/root-only";
+    ASSERT_EQ(::mkdir(rootOnly_.c_str(), 0700), 0);
+    victim_ = rootOnly_ + "/victim";
+    vctest::writeFile(victim_, kVictimText);
+    const char* tmp = std::getenv("TMPDIR");
+    savedTmp_ = tmp ? tmp : "";
+    ::setenv("TMPDIR", base, 1);
+    machine_ = std::make_unique<vctest::MacsimMachine>();
+    ::setenv("TMPDIR", savedTmp_.c_str(), 1);
+    root_ = fs::canonical(machine_->root()).string();
+    for (fs::path p = root_; p != base_; p = p.parent_path()) ::chmod(p.c_str(), 0755);
+    before_ = listing(rootOnly_);
+  }
+
+  void TearDown() override {
+    machine_.reset();
+    std::error_code ec;
+    if (!base_.empty()) fs::remove_all(base_, ec);
+  }
+
+  // The machine becomes the user's.
+  void handOver() const {
+    ASSERT_TRUE(runProgram("/bin/chown", {"-R", std::string(kUserText) + ":" + kUserText, root_}).ok());
+  }
+
+  // The user's side: a shell line with its words as arguments.
+  void asUser(const std::string& script, const Args& words = {}) const {
+    Args args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/sh", "-c", script, "sh"};
+    args.insert(args.end(), words.begin(), words.end());
+    auto r = runProgram("/usr/bin/setpriv", args);
+    ASSERT_TRUE(r.ok()) << script << ": " << r.err;
+  }
+
+  // The root side as pkexec starts it for that user (with whatever the user
+  // managed to leave in its environment).
+  vc::ProcessResult asRoot(const std::string& tool, const Args& args) const {
+    Args all = {"--machine", root_, tool};
+    all.insert(all.end(), args.begin(), args.end());
+    return runProgram(std::string(VC_BIN_DIR) + "/macsim", all,
+                      {"PKEXEC_UID=" + std::string(kUserText), "MACSIM_HOST_TOOLS_DIR=" + root_ + "/bin"});
+  }
+
+  std::string bundle() const {
+    const std::string folder = base_ + "/Volcraft.app/Contents/DiskHealth/driver_os11.0";
+    EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTDriver.kext/Contents"));
+    EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTLib.plugin/Contents"));
+    vctest::writeFile(folder + "/SATSMARTDriver.kext/Contents/Info.plist", "driver");
+    vctest::writeFile(folder + "/SATSMARTLib.plugin/Contents/Info.plist", "plugin");
+    return base_ + "/Volcraft.app";
+  }
+
+  void installSmartDriver() const {
+    vc::PrivilegedLauncher launcher;
+    SmartDriverSetup setup(&launcher);
+    setup.setBundlePath(bundle());
+    setup.installATASmartDriver();
+  }
+
+  std::string attachTarget(const std::string& name) const {
+    std::string disk = machine_->attach(machine_->makeImage(name + ".img", 600ull << 20), true, name);
+    EXPECT_FALSE(disk.empty());
+    return disk;
+  }
+
+  // The identifier of the APFS volume called `name`.
+  std::string apfsVolume(const std::string& name) const {
+    const nlohmann::json m = machine_->machine();
+    for (const auto& c : m["containers"]) {
+      for (const auto& v : c["volumes"]) {
+        if (v["name"] == name) return v["id"].get<std::string>();
+      }
+    }
+    return {};
+  }
+
+  // A ustar package of `files` members in one deep folder under Applications.
+  std::string deepPackage(int files) const {
+    const std::string src = base_ + "/pkgsrc";
+    std::string deep = src + "/Applications/Race.app/a";
+    for (int i = 0; i < 8; ++i) deep += "/d";
+    EXPECT_TRUE(vc::Paths::makeFolders(deep));
+    for (int i = 0; i < files; ++i) vctest::writeFile(deep + "/f" + std::to_string(i), "x");
+    const std::string pkg = base_ + "/Race.pkg";
+    EXPECT_TRUE(runProgram("/bin/tar", {"--format=ustar", "-cf", pkg, "-C", src, "Applications"}).ok());
+    fs::remove_all(src);
+    ::chmod(pkg.c_str(), 0644);
+    return pkg;
+  }
+
+  std::unique_ptr<vctest::MacsimMachine> machine_;
+  std::string base_, rootOnly_, victim_, root_, savedTmp_;
+  std::vector<std::string> before_;
+};
+
+TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
+  struct Row {
+    const char* trick;
+    std::function<void(PrivilegedActions&)> play;
+  };
+  const Row rows[] = {
+      {"a fake mkdir first on PATH",
+       [](PrivilegedActions& t) {
+         const std::string bin = t.root_ + "/bin";
+         const std::string fake = "#!/bin/sh\necho pwned > " + t.rootOnly_ + "/pwned\n";
+         const std::string disk = t.attachTarget("Fresh");
+         t.handOver();
+         t.asUser("mkdir -p \"$1\" && for n in mkdir cp chmod sfdisk blkid; do printf '%s' \"$2\" > \"$1/$n\"; "
+                  "chmod 755 \"$1/$n\"; done",
+                  {bin, fake});
+         const std::string path = std::getenv("PATH");
+         ::setenv("PATH", (bin + ":" + path).c_str(), 1);
+         t.installSmartDriver();
+         t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Fresh", disk});
+         ::setenv("PATH", path.c_str(), 1);
+       }},
+      {"a planted installer application",
+       [](PrivilegedActions& t) {
+         const std::string app = t.root_ + "/Applications/Install macOS Planted.app";
+         t.handOver();
+         t.asUser("mkdir -p \"$1/Contents/Resources\" && printf '#!/bin/sh\\necho pwned > %s/pwned\\n' \"$2\" > "
+                  "\"$1/Contents/Resources/createinstallmedia\" && chmod 755 \"$1/Contents/Resources/createinstallmedia\"",
+                  {app, t.rootOnly_});
+         vc::PrivilegedLauncher launcher;
+         vc::ProcessSpec spec;
+         spec.program = app + "/Contents/Resources/createinstallmedia";
+         spec.args = {"--volume", t.root_ + "/Volumes/Untitled", "--nointeraction"};
+         EXPECT_FALSE(launcher.run(spec).started);
+       }},
+      {"a swapped installer application",
+       [](PrivilegedActions& t) {
+         const std::string app = t.root_ + "/Applications/Install macOS Swapped.app";
+         const std::string disk = t.attachTarget("Stick");
+         ASSERT_TRUE(t.machine_->run("diskutil", {"eraseDisk", "MS-DOS", "STICK", disk}).ok());
+         t.handOver();
+         // The real tool, but the application's files lead to what only root may read.
+         t.asUser("mkdir -p \"$1/Contents/Resources\" && echo plist > \"$1/Contents/Info.plist\" && "
+                  "ln -s \"$2\" \"$1/Contents/Resources/createinstallmedia\" && ln -s \"$3\" \"$1/Contents/Secret\" && "
+                  "ln -s \"$4\" \"$1/Contents/Shared\"",
+                  {app, std::string(VC_BIN_DIR) + "/macsim", t.victim_, t.rootOnly_});
+         t.asRoot(app + "/Contents/Resources/createinstallmedia", {"--volume", t.root_ + "/Volumes/STICK", "--nointeraction"});
+         uint64_t offset = 0;
+         const nlohmann::json m = t.machine_->machine();
+         for (const auto& d : m["disks"]) {
+           if (d["id"] == disk) offset = d["partitions"][0].value("offset", uint64_t{0});
+         }
+         const std::string image = t.root_ + "/images/Stick.img@@" + std::to_string(offset);
+         const auto listed = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", image, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
+         EXPECT_EQ(listed.out.find("Secret"), std::string::npos) << listed.out;
+         EXPECT_EQ(listed.out.find("victim"), std::string::npos) << listed.out;
+       }},
+      {"a symlinked mount folder before asr restore",
+       [](PrivilegedActions& t) {
+         const std::string disk = t.attachTarget("Target");
+         ASSERT_TRUE(t.machine_->run("diskutil", {"eraseDisk", "APFS", "Target", disk}).ok());
+         const std::string volume = t.apfsVolume("Target");
+         ASSERT_FALSE(volume.empty());
+         t.handOver();
+         t.asUser("mkdir -p \"$1/Volumes/Macintosh HD/Applications\" \"$1/Applications\" && echo X > \"$1/Applications/x\" && "
+                  "ln -s \"$2\" \"$1/Volumes/Macintosh HD/Applications/x\"",
+                  {t.root_, t.victim_});
+         t.asRoot("asr", {"restore", "--no-personalization", "--noprompt", "--source", "/", "--target",
+                          "/dev/" + volume, "--erase"});
+       }},
+      {"a symlinked calls.jsonl",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         t.asUser("rm -f \"$1/calls.jsonl\" && ln -s \"$2\" \"$1/calls.jsonl\"", {t.root_, t.victim_});
+         EXPECT_TRUE(t.asRoot("diskutil", {"list"}).ok());
+         t.asUser("rm -f \"$1/calls.jsonl\" && ln -s \"$2/new\" \"$1/calls.jsonl\"", {t.root_, t.rootOnly_});
+         EXPECT_TRUE(t.asRoot("diskutil", {"list"}).ok());
+       }},
+      {"a package folder swapped for a link while it extracts",
+       [](PrivilegedActions& t) {
+         const std::string pkg = t.deepPackage(2000);
+         t.handOver();
+         const std::string apps = t.root_ + "/Applications";
+         // The user's own folders, so that the user may move them.
+         t.asUser("mkdir -p \"$1/Race.app/a/d/d/d/d/d/d/d/d\" && ln -s \"$2\" \"$1/lure\"", {apps, t.rootOnly_});
+         const std::string a = apps + "/Race.app/a", lure = apps + "/lure";
+         for (int round = 0; round < 20; ++round) {
+           pid_t racer = ::fork();
+           if (racer == 0) {
+             // The user swaps the package's top folder and the link, over and over.
+             if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(1);
+             for (;;) ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, lure.c_str(), RENAME_EXCHANGE);
+           }
+           t.asRoot("installer", {"-pkg", pkg, "-target", "/"});
+           ::kill(racer, SIGKILL);
+           ::waitpid(racer, nullptr, 0);
+         }
+       }},
+      {"a symlinked Library/Extensions",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         t.asUser("rm -rf \"$1/Library/Extensions\" && mkdir -p \"$1/Library\" && ln -s \"$2\" \"$1/Library/Extensions\"",
+                  {t.root_, t.rootOnly_});
+         t.installSmartDriver();
+         t.asUser("rm -rf \"$1/Library\" && ln -s \"$2\" \"$1/Library\"", {t.root_, t.rootOnly_});
+         t.installSmartDriver();
+       }},
+      {"a machine.json naming a file outside the machine and a device never attached",
+       [](PrivilegedActions& t) {
+         auto m = t.machine_->machine();
+         const std::string identifier = m["disks"][1]["id"];
+         t.handOver();
+         const std::string climbing = fs::path(t.victim_).lexically_relative(t.root_).string();
+         for (const auto& [key, value] : {std::pair<std::string, std::string>{"image", t.victim_},
+                                          {"device", t.victim_},
+                                          {"device", "/dev/null"},
+                                          {"image", climbing}}) {
+           m["disks"][1].erase("image");
+           m["disks"][1][key] = value;
+           t.machine_->writeMachine(m);
+           auto window = vc::DeviceNodes::shared().resolve("/dev/" + identifier);
+           ASSERT_TRUE(window) << value;
+           EXPECT_EQ(vc::openBacking(*window, true), -1) << key << " " << value;
+           // macsim's own tools, raised, on that disk.
+           t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", identifier});
+           t.asRoot("diskutil", {"zeroDisk", identifier});
+         }
+       }},
+      {"a symlinked logs folder for the NFS app",
+       [](PrivilegedActions& t) {
+         const std::string logs = t.root_ + "/Logs";
+         t.handOver();
+         t.asUser("ln -s \"$2\" \"$1\"", {logs, t.rootOnly_});
+         // How the NFS app opens its logs and its share file.
+         vc::FolderFd folder = vc::FolderFd::open(logs);
+         EXPECT_FALSE(folder);
+         EXPECT_EQ(folder.openFile("qmx_nfs_disk4s3.log", O_WRONLY | O_CREAT | O_APPEND), -1);
+         EXPECT_FALSE(folder.replaceFile("nfs-share-disk4s3", "x"));
+         t.asUser("rm \"$1\" && mkdir \"$1\" && ln -s \"$2\" \"$1/qmx_nfs_disk4s3.log\"", {logs, t.victim_});
+         EXPECT_EQ(vc::FolderFd::open(logs).openFile("qmx_nfs_disk4s3.log", O_WRONLY | O_CREAT | O_APPEND), -1);
+       }},
+      {"a volume label holding ../",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const std::string disk = t.machine_->machine()["disks"][1]["id"];
+         t.asRoot("diskutil", {"eraseDisk", "ExFAT", "../../root-only/x", disk});
+         vc::FolderFd volumes = vc::FolderFd::open(t.root_ + "/Volumes");
+         ASSERT_TRUE(volumes);
+         EXPECT_FALSE(volumes.child("../../root-only/x"));
+         EXPECT_FALSE(volumes.child(".."));
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.trick);
+    TearDown();
+    SetUp();
+    row.play(*this);
+    EXPECT_EQ(vctest::readFile(victim_), kVictimText);
+    EXPECT_EQ(listing(rootOnly_), before_) << "a file appeared outside the machine";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The wipe task (type 16) driven through TaskModule on a macsim demo
+// machine: the stick wiped to zeros and shown without partitions, a stop at
+// a random moment ending in one final report naming the pass, and the
+// running system's disk, its container and a busy disk refused.
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <random>
+
+#include "FuncLayer/LibDiskWiper/DiskWiper.h"
+#include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "LogicalLayer/TaskModule/DiskWipe/DiskWipe.h"
+#include "LogicalLayer/TaskModule/TaskModule.h"
+#include "MachineProbe.h"
+#include "ProgressLog.h"
+#include "support/FakeProgressClock.h"
+#include "support/MacsimMachine.h"
+
+namespace {
+
+using vctest::ProgressLog;
+
+class DiskWipeOnMacsim : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeviceModule::Services services;
+    services.clock = std::make_shared<vctest::ScaledProgressClock>();
+    device = std::make_shared<DeviceModule>(services);
+    device->InitEnv();
+    module.SetDeviceModule(device);
+  }
+  void TearDown() override { device->UninitEnv(); }
+
+  // The identifier of the disk whose volume is named `name`.
+  std::string diskWithVolume(const std::string& name) {
+    for (const auto& disk : device->GetAllDiskInfo()) {
+      for (const auto& v : disk.pArrVolume) {
+        if (v.volumeName == name) return disk.diskIdentifier.value_or("");
+      }
+    }
+    return {};
+  }
+
+  uint64_t create(const std::string& target, int method, int64_t* err = nullptr) {
+    const uint64_t id = module.CreateTask(16);
+    EXPECT_NE(id, 0u);
+    int64_t code = 0;
+    const bool ok = module.AddTaskParameter(46, TaskParam(target), &code) &&
+                    module.AddTaskParameter(47, TaskParam::Number(method), &code);
+    if (err) *err = code;
+    return ok ? id : 0;
+  }
+
+  vctest::MacsimMachine machine;
+  std::shared_ptr<DeviceModule> device;
+  TaskModule module;
+};
+
+bool allZero(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> chunk(1 << 20);
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    for (std::streamsize i = 0; i < in.gcount(); ++i) {
+      if (chunk[static_cast<size_t>(i)] != 0) return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(DiskWipeOnMacsim, TheStickIsZeroedAndShownWithoutPartitions) {
+  const std::string stick = diskWithVolume("STICK");
+  ASSERT_FALSE(stick.empty());
+  const auto window = machine.window("/dev/" + stick);
+  ASSERT_TRUE(window);
+  const uint64_t id = create(stick, static_cast<int>(WipeMethod::onePassZeros));
+  ASSERT_NE(id, 0u);
+  ProgressLog log;
+  module.setPgCallback(log.callback());
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(log.waitFinal(), 100);
+  EXPECT_EQ(log.finals(), 1);
+  module.RemoveTaskParameterById(id, "");
+
+  EXPECT_TRUE(allZero(window->backingPath));
+  EXPECT_FALSE(vctest::diskutilCalls(machine, "unmountDisk").empty());
+  const auto disks = device->GetAllDiskInfoResume();
+  const auto it = std::find_if(disks.begin(), disks.end(), [&](const auto& d) { return d.diskIdentifier == stick; });
+  ASSERT_NE(it, disks.end());
+  // A disk without partitions is listed as its one unknown volume.
+  for (const auto& v : it->pArrVolume) EXPECT_EQ(v.diskIdentifier.value_or(""), stick);
+}
+
+// The progress callback holds the task at a random report until the stop
+// has been asked for, so the stop lands mid-wipe however busy the machine.
+TEST_F(DiskWipeOnMacsim, AStopAtARandomMomentEndsWithOneReportNamingThePass) {
+  const std::string stick = diskWithVolume("STICK");
+  ASSERT_FALSE(stick.empty());
+  std::mt19937 random(std::random_device{}());
+  const int threshold = std::uniform_int_distribution<int>(1, 90)(random);
+  SCOPED_TRACE("stop at " + std::to_string(threshold) + "%");
+  const uint64_t id = create(stick, static_cast<int>(WipeMethod::uSDoD522022ME));
+  ASSERT_NE(id, 0u);
+
+  std::mutex m;
+  std::condition_variable cv;
+  bool reached = false, stopped = false;
+  uint32_t passAtStop = 0;
+  std::vector<std::pair<int64_t, uint32_t>> finals;
+  module.setPgCallback([&](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
+    std::unique_lock lock(m);
+    if (value == 100 || value < 0) finals.emplace_back(value, code);
+    if (!reached && value >= threshold && value < 100) {
+      reached = true;
+      passAtStop = code;
+      cv.notify_all();
+      cv.wait(lock, [&] { return stopped; });
+    }
+    cv.notify_all();
+  });
+  ASSERT_TRUE(module.StartTask(id));
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return reached; }));
+  }
+  module.StopTask();
+  {
+    std::unique_lock lock(m);
+    stopped = true;
+    cv.notify_all();
+    ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(60), [&] { return !finals.empty(); }));
+  }
+  ASSERT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(60)));
+  std::lock_guard lock(m);
+  ASSERT_EQ(finals.size(), 1u);
+  EXPECT_EQ(finals[0].first, -static_cast<int64_t>(DiskWiper::kCancelled));
+  EXPECT_EQ(finals[0].second, passAtStop);
+  module.RemoveTaskParameterById(id, "");
+}
+
+TEST_F(DiskWipeOnMacsim, TheRunningSystemAndBusyDisksAreRefused) {
+  for (const char* target : {"disk0", "/dev/disk0", "disk0s2", "disk1", "disk1s1"}) {
+    int64_t err = 0;
+    EXPECT_EQ(create(target, 1, &err), 0u) << target;
+    EXPECT_EQ(err, -static_cast<int64_t>(DiskWiper::kRunningSystem)) << target;
+  }
+  const std::string stick = diskWithVolume("STICK");
+  module.AddTaskDisk(777, stick);
+  int64_t err = 0;
+  EXPECT_EQ(create(stick + "s1", 1, &err), 0u);
+  EXPECT_EQ(err, TaskModule::kDiskBusy);
+  module.RemoveTaskDisk(777);
+  const uint64_t accepted = create(stick, 7, &err);
+  EXPECT_NE(accepted, 0u);
+  module.RemoveTaskParameterById(accepted, "");
+  EXPECT_EQ(create(stick, 8, &err), 0u);
+  EXPECT_EQ(err, -static_cast<int64_t>(DiskWiper::kUnknownMethod));
+}
+
+}  // namespace
