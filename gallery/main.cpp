@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "GalleryRegistry.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
     qputenv(var, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(var)));
   }
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The web engine's sandbox refuses to run as root.
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   vc::kit::ApplicationLook::prepare();
   QApplication app(argc, argv);
   if (!vc::kit::ApplicationLook::apply()) return 1;

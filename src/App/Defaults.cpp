@@ -26,7 +26,7 @@ std::map<std::string, json> registeredDefaults() {
   }
   for (const auto* k : {&currentLanguageIndex, &spaceAnalyzingVCNum}) d[k->key] = k->defaultValue;
   d[cloneModuleTaskId.key] = cloneModuleTaskId.defaultValue;
-  for (const auto* k : {&taskingName, &osName, &currentLanguageCode}) d[k->key] = k->defaultValue;
+  for (const auto* k : {&taskingName, &osName, &currentLanguageCode, &bitLockerAccountSite}) d[k->key] = k->defaultValue;
   return d;
 }
 

@@ -47,6 +47,8 @@ inline constexpr DefaultsKey<int32_t> workerThreadsValue3{"workerThreadsValue3",
 inline constexpr DefaultsKey<int32_t> workerThreadsValue4{"workerThreadsValue4", 1};
 inline constexpr DefaultsKey<int64_t> currentLanguageIndex{"currentLanguageIndex", 1};
 inline constexpr TextKey currentLanguageCode{"currentLanguageCode", "en"};
+// The account site whose recovery-key page the key finder reads.
+inline constexpr TextKey bitLockerAccountSite{"bitLockerAccountSite", "https://account.microsoft.com"};
 inline constexpr DefaultsKey<bool> isEnterMainVC{"isEnterMainVC", false};
 inline constexpr DefaultsKey<uint64_t> cloneModuleTaskId{"cloneModuleTaskId", 0};
 inline constexpr DefaultsKey<int64_t> spaceAnalyzingVCNum{"spaceAnalyzingVCNum", 0};

@@ -140,7 +140,7 @@ void LoopbackServer::serve(int fd) {
   Request request;
   if (readRequest(fd, request)) {
     const Reply reply = handle(request);
-    writeAll(fd, "HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\nContent-Type: text/plain\r\n" +
+    writeAll(fd, "HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\nContent-Type: " + reply.contentType + "\r\n" +
                      "Content-Length: " + std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
                      reply.body);
   }

@@ -32,6 +32,7 @@ class LoopbackServer {
     std::string body;
     std::chrono::milliseconds delay{0};  // cut short by release()
     bool hold = false;                   // wait for release()
+    std::string contentType = "text/plain";
   };
   // `index`: how many requests came before this one.
   using Script = std::function<Reply(const Request& request, std::size_t index)>;

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Kit/ApplicationLook.h"
 #include "Kit/QtMainQueue.h"
@@ -18,6 +19,8 @@ int main(int argc, char** argv) {
   }
   qputenv("VOLCRAFT_HOME", QFile::encodeName(home.path() + QStringLiteral("/home")));
   qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The web engine's sandbox refuses to run as root, as the test runner may.
+  if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   vc::kit::ApplicationLook::prepare();
   QApplication app(argc, argv);
   vc::kit::ApplicationLook::apply();

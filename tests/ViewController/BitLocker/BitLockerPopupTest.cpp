@@ -21,8 +21,8 @@
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
 #include "View/HoverButton.h"
-#include "View/UnderlinedButton.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerUnderlinedButton.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/CredentialTextFields.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
@@ -230,7 +230,8 @@ TEST(BitLockerPopup, TheLinksSwitchPagesKeepingWhatWasTyped) {
   EXPECT_EQ(recovery->kind(), BitLockerCredentialPage::Kind::recoveryKey);
   EXPECT_EQ(recovery->geometry(), QRect(0, 0, 640, 386));
   EXPECT_FALSE(p.popup->passView()->isVisible());
-  EXPECT_EQ(recovery->cancelButton(), nullptr);  // no key finder to go to
+  EXPECT_EQ(recovery->cancelButton()->customTitle(), "Use Key Finder…");
+  EXPECT_EQ(recovery->cancelButton()->geometry().right() + 1, 496);
   EXPECT_EQ(p.popup->size(), QSize(640, 386));
   EXPECT_TRUE(p.field()->hasFocus());
 
@@ -241,10 +242,9 @@ TEST(BitLockerPopup, TheLinksSwitchPagesKeepingWhatWasTyped) {
   EXPECT_EQ(p.request->recoveryKey, "123456-123456");
   EXPECT_EQ(p.request->password, "");
 
-  // A jump to the page on show, of the wrong kind, or to no page changes nothing.
+  // A jump to the page on show, or of the wrong kind, changes nothing.
   for (const vc::UserInfo& info :
        {stepJumpInfo(P::BitLockerPopWindowPasswordVC, P::BitLockerPopWindowRecoveryKeyVC),
-        stepJumpInfo(P::BitLockerPopWindowRecoveryKeyVC, P::BitLockerPopWindowKeyFinderVC),
         vc::UserInfo{{UserInfoKey::fromIndex, 1}, {UserInfoKey::toIndex, 0}}}) {
     p.s.center.post(NotificationName::bitLockerWindowJumpVC, info);
     p.advance(kSlide);

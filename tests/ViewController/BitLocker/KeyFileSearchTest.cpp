@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 
 #include "App/NotificationNames.h"
@@ -241,7 +242,7 @@ TEST(KeyFileSearch, FindsAKeyFileOnTheDemoMachinesStick) {
   vctest::MacsimMachine machine;
   DeviceModule::Services services;
   DeviceModule device(services);
-  const auto disks = device.GetAllDiskInfoResume();
+  const auto disks = std::async(std::launch::async, [&] { return device.GetAllDiskInfoResume(); }).get();
   std::string stick;
   for (const auto& d : disks)
     for (const auto& v : d.pArrVolume)

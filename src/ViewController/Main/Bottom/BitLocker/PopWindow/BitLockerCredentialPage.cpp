@@ -21,7 +21,7 @@
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
 #include "View/HoverButton.h"
-#include "View/UnderlinedButton.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerUnderlinedButton.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/CredentialTextFields.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordEyeButton.h"
@@ -89,7 +89,7 @@ void BitLockerCredentialPage::setUI() {
   entry->setGeometry(passView_->rect());
   entry->show();
 
-  underlinedButton_ = new UnderlinedButton(this);
+  underlinedButton_ = new BitLockerUnderlinedButton(this);
   underlinedButton_->setCustomTitle(localize(recovery ? "Use password" : "Use the recovery key"));
   underlinedButton_->setTitleFont(sfProFont(12));
   underlinedButton_->setNormalTitleColor(text);
@@ -104,18 +104,17 @@ void BitLockerCredentialPage::setUI() {
   okButton_->setGeometry(width() - 24 - 110, height() - 24 - 28, 110, 28);
   connect(okButton_, &QAbstractButton::clicked, this, &BitLockerCredentialPage::okButtonClicked);
 
-  // The recovery-key page's second button leads to the key finder, which
-  // this application does not have: that page shows "Yes" alone.
-  if (!recovery) {
-    cancelButton_ = new BorderButton(this);
-    cancelButton_->setCustomTitle(localize("No"));
-    cancelButton_->setFocusPolicy(Qt::NoFocus);
-    applySecondaryStyle(cancelButton_, sfProFont(13));
-    cancelButton_->setGeometry(okButton_->x() - 10 - 110, okButton_->y(), 110, 28);
-    connect(cancelButton_, &QAbstractButton::clicked, this, &BitLockerCredentialPage::cancelButtonClicked);
-  }
+  // "No" on the password page; on the recovery-key page the way on to the
+  // key finder, as wide as its title and a margin.
+  cancelButton_ = new BorderButton(this);
+  cancelButton_->setCustomTitle(localize(recovery ? "Use Key Finder…" : "No"));
+  cancelButton_->setFocusPolicy(Qt::NoFocus);
+  applySecondaryStyle(cancelButton_, sfProFont(13));
+  const int cancelWidth = recovery ? textWidth(cancelButton_->customTitle().value_or(QString()), sfProFont(13)) + 24 : 110;
+  cancelButton_->setGeometry(okButton_->x() - 10 - cancelWidth, okButton_->y(), cancelWidth, 28);
+  connect(cancelButton_, &QAbstractButton::clicked, this, &BitLockerCredentialPage::cancelButtonClicked);
 
-  howUseButton_ = new UnderlinedButton(this);
+  howUseButton_ = new BitLockerUnderlinedButton(this);
   howUseButton_->setCustomTitle(localize("How to retrieve Recovery Key"));
   howUseButton_->setTitleFont(sfProFont(12));
   howUseButton_->setNormalTitleColor(hex("#057AFF"));
@@ -202,7 +201,13 @@ void BitLockerCredentialPage::finishCheck(std::shared_ptr<EntranceBitLockerReque
 
 void BitLockerCredentialPage::cancelButtonClicked() {
   std::puts("cancelButtonClicked");
-  closeButtonClicked();
+  if (kind_ == Kind::password) {
+    closeButtonClicked();
+    return;
+  }
+  using P = BitLockerPopWindowStepType;
+  postStepJump(NotificationName::bitLockerWindowJumpVC, P::BitLockerPopWindowRecoveryKeyVC,
+               P::BitLockerPopWindowKeyFinderVC, *container_.services().center);
 }
 
 void BitLockerCredentialPage::closeButtonClicked() {
@@ -235,7 +240,7 @@ void BitLockerCredentialPage::controlEnablde(bool enabled) {
   // Each control through its own type: the Kit's controls keep their own flag.
   closeButton_->setEnabled(enabled);
   okButton_->setEnabled(enabled);
-  if (cancelButton_) cancelButton_->setEnabled(enabled);
+  cancelButton_->setEnabled(enabled);
   underlinedButton_->setEnabled(enabled);
   howUseButton_->setEnabled(enabled);
   passVC_->passwordImageButton()->setEnabled(enabled);

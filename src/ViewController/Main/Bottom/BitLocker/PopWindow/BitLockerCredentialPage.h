@@ -20,7 +20,8 @@
 //
 // The close button and "No" clear the running marks and the request's
 // credential, then close the pop-up. The link under the entry switches to
-// the other page; "How to retrieve Recovery Key" opens the help article.
+// the other page; "Use Key Finder…" on the recovery-key page goes on to the
+// key finder; "How to retrieve Recovery Key" opens the help article.
 //
 // Threads: main thread only, except the check itself.
 #pragma once
@@ -40,7 +41,7 @@ class HighLightButton;
 class HoverButton;
 class PasswordViewController;
 class QLabel;
-class UnderlinedButton;
+class BitLockerUnderlinedButton;
 struct EntranceBitLockerRequest;
 
 class BitLockerCredentialPage : public vc::kit::View {
@@ -60,11 +61,11 @@ class BitLockerCredentialPage : public vc::kit::View {
   QLabel* titleLabel() const { return titleLabel_; }
   QLabel* tipLabel() const { return tipLabel_; }
   QWidget* passView() const { return passView_; }
-  UnderlinedButton* underlinedButton() const { return underlinedButton_; }
+  BitLockerUnderlinedButton* underlinedButton() const { return underlinedButton_; }
   HighLightButton* okButton() const { return okButton_; }
-  // "No" on the password page; the recovery-key page has none.
+  // "No" on the password page, "Use Key Finder…" on the recovery-key page.
   BorderButton* cancelButton() const { return cancelButton_; }
-  UnderlinedButton* howUseButton() const { return howUseButton_; }
+  BitLockerUnderlinedButton* howUseButton() const { return howUseButton_; }
   bool isChecking() const { return checking_; }
 
   void okButtonClicked();
@@ -90,10 +91,10 @@ class BitLockerCredentialPage : public vc::kit::View {
   QLabel* titleLabel_ = nullptr;
   QLabel* tipLabel_ = nullptr;
   QWidget* passView_ = nullptr;
-  UnderlinedButton* underlinedButton_ = nullptr;
+  BitLockerUnderlinedButton* underlinedButton_ = nullptr;
   HighLightButton* okButton_ = nullptr;
   BorderButton* cancelButton_ = nullptr;
-  UnderlinedButton* howUseButton_ = nullptr;
+  BitLockerUnderlinedButton* howUseButton_ = nullptr;
   bool checking_ = false;
   EntranceMainHop hop_{this};
 };

@@ -13,6 +13,7 @@
 #include "LogicalLayer/InfoLogModule/BitLockerInfo.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerCredentialPage.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerKeyFinderViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"
 
 namespace {
@@ -37,7 +38,8 @@ vc::kit::Scheduler& BitLockerPopWinContainerViewController::scheduler() const {
 void BitLockerPopWinContainerViewController::addChildViewController() {
   passView_ = new BitLockerPasswordViewController(*this);
   recoveryView_ = new BitLockerRecoveryKeyViewController(*this);
-  pages_ = {passView_.data(), recoveryView_.data()};
+  keyFinderView_ = new BitLockerKeyFinderViewController(*this);
+  pages_ = {passView_.data(), recoveryView_.data(), keyFinderView_.data()};
   for (const auto& page : pages_) {
     page->setGeometry(rect());
     page->hide();
@@ -50,7 +52,7 @@ void BitLockerPopWinContainerViewController::addChildViewController() {
 
 BitLockerCredentialPage* BitLockerPopWinContainerViewController::currentPage() const {
   const size_t i = size_t(currentViewControllerIndex_);
-  return i < pages_.size() ? pages_[i].data() : nullptr;
+  return i < pages_.size() ? qobject_cast<BitLockerCredentialPage*>(pages_[i].data()) : nullptr;
 }
 
 void BitLockerPopWinContainerViewController::showEvent(QShowEvent* event) {
@@ -86,13 +88,23 @@ void BitLockerPopWinContainerViewController::transitionViewController(int fromIn
   QWidget* to = pages_[size_t(toIndex)];
   if (!from || !to) return;
   currentViewControllerIndex_ = toIndex;
-  // A later page comes in from the right (slide left), an earlier one from
-  // the left.
-  const int sign = toIndex > fromIndex ? 1 : -1;
   if (slide_) slide_->stop();
   for (const auto& page : pages_) {
     if (page && page != from && page != to) page->hide();
   }
+  const int keyFinder = rawValue(BitLockerPopWindowStepType::BitLockerPopWindowKeyFinderVC);
+  if (fromIndex == keyFinder || toIndex == keyFinder) {
+    const QSize size = toIndex == keyFinder ? QSize(kKeyFinderWidth, kKeyFinderHeight) : QSize(kWidth, kHeight);
+    from->hide();
+    to->setGeometry(QRect(QPoint(0, 0), size));
+    to->show();
+    to->raise();
+    updateConstraintConstant(size, toIndex);
+    return;
+  }
+  // A later page comes in from the right (slide left), an earlier one from
+  // the left.
+  const int sign = toIndex > fromIndex ? 1 : -1;
   slide_ = vc::kit::slidePages(this, from, to, sign, kSlideDuration, scheduler(),
                                [this, toIndex](QPointer<QWidget> leaving, QPointer<QWidget> coming) {
                                  if (leaving && leaving != coming && leaving != currentPage()) leaving->hide();
@@ -102,8 +114,10 @@ void BitLockerPopWinContainerViewController::transitionViewController(int fromIn
 
 void BitLockerPopWinContainerViewController::updateConstraintConstant(QSize size, int toIndex) {
   setPreferredContentSize(size);
-  if (toIndex < 0 || size_t(toIndex) >= pages_.size() || !pages_[size_t(toIndex)]) return;
-  pages_[size_t(toIndex)]->viewWillAppear();
+  if (toIndex < 0 || size_t(toIndex) >= pages_.size()) return;
+  auto* page = qobject_cast<BitLockerCredentialPage*>(pages_[size_t(toIndex)].data());
+  if (!page) return;  // the key finder: no focus to give, no report
+  page->viewWillAppear();
   if (toIndex == rawValue(BitLockerPopWindowStepType::BitLockerPopWindowRecoveryKeyVC))
     BitLockerInfo::sendPopRecoveryKeyWindInfo();
   else BitLockerInfo::sendPopPasswordWindInfo();
@@ -121,9 +135,14 @@ void BitLockerPopWinContainerViewController::endTask() {
 
 void BitLockerPopWinContainerViewController::dismissVC() {
   for (const auto& page : pages_) {
-    if (page) page->passVC()->clear();
+    if (auto* credential = qobject_cast<BitLockerCredentialPage*>(page.data())) credential->passVC()->clear();
   }
+  if (keyFinderView_) keyFinderView_->emptySecrets();
   if (services_.presenter) services_.presenter->dismiss(this);
   vc::NotificationCenter* center = services_.center;
   scheduler().after(kDiskChangedDelay, nullptr, [center] { center->post(NotificationName::diskChanged); });
+}
+
+BitLockerKeyFinderViewController* BitLockerPopWinContainerViewController::keyFinderView() const {
+  return keyFinderView_.data();
 }

@@ -73,6 +73,14 @@ class EntranceBitLockerManager {
   // Mounts the current request's volume with its credential; false when there is none or the
   // mount could not start (then no result comes).
   virtual bool mountNFS() = 0;
+  // Mounts `request`'s volume with its credential; the outcome reaches
+  // `callback` on the task's thread: 100, or the negative code. False when
+  // the mount could not start: then nothing is reported.
+  virtual bool mountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) {
+    (void)request;
+    (void)callback;
+    return false;
+  }
   // False when the unmount could not start (no device model, no task).
   virtual bool unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) = 0;
   // Turns BitLocker off on the request's volume with its credential: the

@@ -8,6 +8,7 @@
 #include "Platform/Dispatch.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
+#include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
 namespace {
 
@@ -72,6 +73,10 @@ bool EntranceBitLockerTaskManager::mountNFS() {
   });
 }
 
+bool EntranceBitLockerTaskManager::mountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) {
+  return startNfsTask(request, true, std::move(callback));
+}
+
 bool EntranceBitLockerTaskManager::unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) {
   if (!device_) return false;
   return startNfsTask(request, false, std::move(callback));
@@ -94,12 +99,11 @@ bool EntranceBitLockerTaskManager::startNfsTask(const EntranceBitLockerRequest& 
                                                        {kNfsBekFile, TaskParam(mount ? request.bekFile : "")},
                                                        {kNfsIsMount, TaskParam::Flag(mount)}};
   if (device_) params.emplace_back(kNfsDeviceModule, TaskParam::Device(device_));
+  // The mount task's setters answer nothing: what they were given is
+  // checked when the task runs, which reports any failure.
   for (const auto& [key, value] : params) {
     code = 0;
-    if (!tasks_.AddTaskParameter(key, value, &code)) {
-      tasks_.RemoveTaskParameterById(id, "");  // the task made above goes with its disks
-      return false;
-    }
+    tasks_.AddTaskParameter(key, value, &code);
   }
   tasks_.setPgCallback([callback, id](TASK_PROGRESSTYPE type, uint64_t taskId, int64_t value, uint32_t step) {
     if (taskId == id && (value == 100 || value < 0)) callback(int32_t(type), taskId, value, step);
@@ -148,5 +152,6 @@ SheetViewController* EntranceBitLockerTaskManager::makeCredentialPopup(bool isUn
   services.defaults = defaults_;
   services.presenter = presenter_;
   services.scheduler = scheduler_;
+  services.disks = disks_ ? disks_ : [] { return SidebarDataFetcher::shared()->getLatestDiskEntry(); };
   return new BitLockerPopWinContainerViewController(std::move(services), isUnlock);
 }

@@ -8,7 +8,11 @@
 // Threads: see EntranceBitLockerManager.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
+
+#include "LogicalLayer/UIDiskEntry.h"
 
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
 
@@ -33,6 +37,7 @@ class EntranceBitLockerTaskManager : public EntranceBitLockerManager,
   int64_t verifyPassword(const EntranceBitLockerRequest& request) override;
   int64_t verifyRecoveryKey(const EntranceBitLockerRequest& request) override;
   bool mountNFS() override;
+  bool mountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) override;
   bool unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) override;
   void updateCache() override;
   bool startTurnOff(const EntranceBitLockerRequest& request, ProgressCallback callback) override;
@@ -40,6 +45,8 @@ class EntranceBitLockerTaskManager : public EntranceBitLockerManager,
   SheetViewController* makeCredentialPopup(bool isUnlock) override;
   // Without them there is no pop-up to show. `scheduler` may be null.
   void setPopupServices(Defaults* defaults, SheetPresenter* presenter, vc::kit::Scheduler* scheduler);
+  // Where the key finder takes the disks from; by default the sidebar's.
+  void setDiskList(std::function<std::vector<UIDiskEntry>()> disks) { disks_ = std::move(disks); }
 
  private:
   int64_t verify(const std::string& volumeID, int32_t credentialId, const std::string& credential, int32_t checkId);
@@ -51,4 +58,5 @@ class EntranceBitLockerTaskManager : public EntranceBitLockerManager,
   Defaults* defaults_ = nullptr;
   SheetPresenter* presenter_ = nullptr;
   vc::kit::Scheduler* scheduler_ = nullptr;
+  std::function<std::vector<UIDiskEntry>()> disks_;
 };
