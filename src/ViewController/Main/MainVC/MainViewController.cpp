@@ -34,6 +34,8 @@
 #include "Platform/Dispatch.h"
 #include "View/AbilityButton.h"
 #include "View/SideBarMaskView.h"
+#include "View/SideBarScrollView.h"
+#include "View/TransparentScroller.h"
 #include "View/SystemCloseButton.h"
 #include "View/SystemControlButton.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
@@ -159,6 +161,7 @@ MainViewController::MainViewController(AppDelegate& app, QWidget* parent)
       NotificationName::leftMouseClickedMeunButtonInCell,
       [this](const vc::Notification& n) { hop([this, n] { leftMouseClickedMeunButtonInCell(n); }); }));
   observers_.push_back(SidebarRows::watchMenuButtons(*sideBarOutlineView_));
+  sideBarRightClickMenu_->installEventFilter(this);
 }
 
 MainViewController::~MainViewController() {
@@ -197,6 +200,8 @@ void MainViewController::buildLeftColumn() {
   sideBarOutlineView_->setFocusPolicy(Qt::NoFocus);
   sideBarOutlineView_->setMouseTracking(true);
   sideBarOutlineView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The sidebar's scroller: 10 points, no track, over nothing (rows end left of it).
+  sideBarOutlineView_->setVerticalScroller(new TransparentScroller, SideBarScrollView::kVerticalScrollerWidth);
   sideBarOutlineView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   sideBarOutlineView_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
   sideBarOutlineView_->viewport()->setAutoFillBackground(false);
@@ -771,6 +776,8 @@ void MainViewController::showMenu(QPointF screenPoint, int rowViewIndex) {
   sideBarRightClickMenu_->hide();
   sideBarRightClickMenu_->sideBarRightClickMenuView()->delegate = this;
   sideBarRightClickMenu_->show(screenPoint.toPoint(), std::move(items));
+  if (sideBarRightClickMenu_->isVisible())
+    SidebarRows::setMenuRow(*sideBarOutlineView_, index.data(vc::kit::ItemRole::Key).toString());
 }
 
 void MainViewController::clickedSideBarMenuView(SideBarRightClickMenuView*, const SidebarItem& diskItem,
@@ -808,6 +815,9 @@ void MainViewController::mousePressEvent(QMouseEvent* event) {
 }
 
 bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The row stays marked exactly while its menu is open.
+  if (watched == sideBarRightClickMenu_.get() && event->type() == QEvent::Hide)
+    SidebarRows::setMenuRow(*sideBarOutlineView_, QString());
   if (watched == window() && event->type() == QEvent::WindowDeactivate) {
     // The main window resigned key: the menu closes, unless the menu panel
     // itself took the activation (a window manager may hand it over).
