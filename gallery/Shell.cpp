@@ -1,8 +1,10 @@
 // The application shell: the main window as the start-up leaves it on
 // macsim's demo machine (made for this run beside the gallery's settings),
 // with the real device model's first read, in English and in French.
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -13,6 +15,8 @@
 #include "App/InterfaceLanguage.h"
 #include "App/RecordingStatusBar.h"
 #include "App/ShellDialogs.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "ViewController/Alert/SheetViewController.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
@@ -27,7 +31,31 @@
 
 namespace {
 
-enum class Pose { started, volume, menu, tasking };
+enum class Pose { started, volume, menu, tasking, sheet, manyDisks };
+
+// Runs macsim on the gallery's demo machine.
+vc::ProcessResult macsim(std::vector<std::string> args) {
+  vc::ProcessSpec spec;
+  spec.program = (QCoreApplication::applicationDirPath() + QStringLiteral("/macsim")).toStdString();
+  spec.args = std::move(args);
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+// Three more blank external disks on the demo machine, so the sidebar holds
+// more than it shows; their identifiers, to detach them afterwards.
+std::vector<std::string> attachExtraDisks(const QString& folder) {
+  std::vector<std::string> disks;
+  const char* const names[] = {"Archive Disk", "Camera Card", "Backup Drive"};
+  for (int i = 0; i < 3; ++i) {
+    const QString image = folder + QStringLiteral("/extra%1.img").arg(i);
+    QFile file(image);
+    if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(64) << 20)) continue;
+    const std::string out = macsim({"attach", image.toStdString(), "--external", "--name", names[i]}).out;
+    if (out.rfind("/dev/", 0) == 0) disks.push_back(out.substr(5, out.find('\n') - 5));
+  }
+  return disks;
+}
+
 
 void settle() {
   for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
@@ -62,6 +90,7 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
   env.storyboard = &storyboard;
   env.dialogs = &dialogs;
   env.forceQuit = [] {};
+  const std::vector<std::string> extra = pose == Pose::manyDisks ? attachExtraDisks(folder) : std::vector<std::string>{};
   bool listed = false;
   vc::ObserverToken token = center.addObserver("fetchAllDisk", [&](const vc::Notification&) { listed = true; });
 
@@ -78,7 +107,14 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
   MainViewController* view = main->contentViewController();
   SideBarOutlineView* outline = view->sideBarOutlineView();
   const int windata = rowTitled(outline, QStringLiteral("WINDATA"));
-  if (pose == Pose::volume && windata >= 0) outline->selectRow(windata, false);
+  if ((pose == Pose::volume || pose == Pose::sheet) && windata >= 0) outline->selectRow(windata, false);
+  if (pose == Pose::sheet) {
+    settle();
+    for (const HeaderModelPtr& disk : view->dataModelArray())
+      for (const RowModelPtr& row : disk->children)
+        if (row->rowName == QStringLiteral("WINDATA"))
+          view->clickedSideBarMenuView(nullptr, row, SideBarRightClickMenuActionType::format);
+  }
   if (pose == Pose::tasking) center.post("sideBarAddMaskView");
   if (pose == Pose::menu) {
     const int stick = rowTitled(outline, QStringLiteral("STICK"));
@@ -86,15 +122,26 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
     const QRect r = outline->visualRect(outline->itemAtRow(row));
     view->showMenu(outline->viewport()->mapToGlobal(QPoint(150, r.center().y())), row);
   }
+  if (pose == Pose::manyDisks) {
+    // Scrolled to the end: the last row whole above the feature buttons.
+    QScrollBar* bar = outline->verticalScrollBar();
+    bar->setValue(bar->maximum());
+  }
   settle();
   QImage shot = main->grab().toImage();
-  SideBarRightClickMenu* menu = view->sideBarRightClickMenu();
-  if (pose == Pose::menu && menu->isVisible()) {
-    QPainter p(&shot);
-    p.drawImage(main->mapFromGlobal(menu->pos()), menu->grab().toImage());
-    p.end();
-    menu->hide();
+  // The windows over the main window - the menu panel, a sheet - where a
+  // person sees them.
+  QPainter p(&shot);
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (top == main || !top->isVisible() || !main->geometry().intersects(top->geometry())) continue;
+    p.drawImage(main->mapFromGlobal(top->geometry().topLeft()), top->grab().toImage());
   }
+  p.end();
+  view->sideBarRightClickMenu()->hide();
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* sheet = qobject_cast<SheetViewController*>(top)) SheetPresenter::shared().dismiss(sheet);
+  settle();
+  for (const std::string& disk : extra) macsim({"detach", disk});
   return shot;
 }
 
@@ -105,6 +152,8 @@ GalleryRegistration shell([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("main/MainWindow/volumeSelected"), [] { return startedMainWindow(-1, Pose::volume); });
   r.addImage(QStringLiteral("main/MainWindow/rightClickMenu"), [] { return startedMainWindow(-1, Pose::menu); });
   r.addImage(QStringLiteral("main/MainWindow/sidebarCovered"), [] { return startedMainWindow(-1, Pose::tasking); });
+  r.addImage(QStringLiteral("main/MainWindow/formatSheetUp"), [] { return startedMainWindow(-1, Pose::sheet); });
+  r.addImage(QStringLiteral("main/MainWindow/sixDisksScrolled"), [] { return startedMainWindow(-1, Pose::manyDisks); });
 });
 
 }  // namespace

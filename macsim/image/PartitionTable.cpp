@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "image/BootSector.h"
 #include "image/HostTools.h"
 #include "model/Guid.h"
 
@@ -37,6 +38,7 @@ TableEntry entryFrom(const nlohmann::json& p, bool gpt) {
 }  // namespace
 
 std::optional<TableInfo> read(const std::string& path, std::string* why) {
+  if (BootSector::startsWithVolumeBootRecord(path)) return TableInfo{};  // a whole-disk volume
   auto result = HostTools::run("sfdisk", {"--json", "--", path});
   TableInfo info;
   if (!result.started) {

@@ -1,7 +1,6 @@
 #include "App/AppDelegate.h"
 
 #include <QCoreApplication>
-#include <QLayout>
 #include <QScreen>
 
 #include <sys/stat.h>
@@ -17,6 +16,7 @@
 #include "App/StatusItem.h"
 #include "App/TrayStatusBar.h"
 #include "App/WindowManager.h"
+#include "View/MainWindow.h"
 #include "FuncLayer/Config/Config.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
@@ -28,6 +28,7 @@
 #include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
+#include "LogicalLayer/DeviceModule/BitLockerDetector.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "LogicalLayer/UpdateModule/TwkUpdateMan.h"
@@ -56,7 +57,14 @@ AppEnvironment resolved(AppEnvironment e) {
   if (!e.distributed) e.distributed = &vc::DistributedNotificationCenter::defaultCenter();
   if (!e.background) e.background = &vc::Dispatch::global();
   if (!e.runner) e.runner = &vc::ProcessRunner::shared();
-  if (!e.makeDeviceModule) e.makeDeviceModule = [] { return std::make_shared<DeviceModule>(); };
+  if (!e.makeDeviceModule) {
+    e.makeDeviceModule = [] {
+      // The engine's own test tells a BitLocker volume, whatever table it is in.
+      DeviceModule::Services services;
+      services.bitLocker = BitLockerDetector::Engine();
+      return std::make_shared<DeviceModule>(std::move(services));
+    };
+  }
   if (!e.taskModule) e.taskModule = &TaskModule::sharedInstance();
   if (!e.config) e.config = &Config::sharedInstance();
   if (!e.remoteConfig) e.remoteConfig = &TwkOnlineFireBaseCfg::sharedInstance();
@@ -135,7 +143,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   if (!checkRunOneInstance()) return;
   QWidget* main = mainWindowController();
   WindowManager::shared().setMainWindow(main);
-  if (main && main->layout() && menu_->menuBar()) main->layout()->setMenuBar(menu_->menuBar());
+  if (auto* window = qobject_cast<MainWindow*>(main)) window->setMenuBar(menu_->menuBar());
   showWindow(main);
   setStatusbar(env_.defaults->get(DefaultsKeys::showMenuBarIcon));
   initLanguageMenuItemState();

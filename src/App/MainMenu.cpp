@@ -1,6 +1,8 @@
 #include "App/MainMenu.h"
 
+#include "App/AppConstants.h"
 #include "App/LanguageTable.h"
+#include "Extension/FontExtension.h"
 
 namespace {
 
@@ -15,6 +17,15 @@ const char* const kLanguageTitles[] = {"Deutsch",  "English", "EspaÃ±ol", "FranÃ
 
 MainMenu::MainMenu(Actions actions, QObject* parent)
     : QObject(parent), actions_(std::move(actions)), bar_(new QMenuBar) {
+  bar_->setObjectName(QStringLiteral("mainMenuBar"));
+  // The bar lies over the window's own background: only its titles show.
+  bar_->setNativeMenuBar(false);
+  bar_->setFont(sfProFont(13));
+  bar_->setStyleSheet(QStringLiteral("QMenuBar { background: transparent; color: %1; }"
+                                     "QMenuBar::item { background: transparent; padding: 4px 8px; border-radius: 5px; }"
+                                     "QMenuBar::item:selected, QMenuBar::item:pressed { background: %2; }")
+                          .arg(QLatin1String(AppConstants::blackColorHex),
+                               QLatin1String(AppConstants::sidebarCellSelectedBgHex)));
   appNameMenu = bar_->addMenu(QStringLiteral("Tarnwick Volcraft"));
   languageMenu = bar_->addMenu(QStringLiteral("Language"));
   helpMenu = bar_->addMenu(QStringLiteral("Help"));
@@ -29,7 +40,8 @@ MainMenu::MainMenu(Actions actions, QObject* parent)
   settingsMenuItem->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
   appNameMenu->addSeparator();
   quitAppMenuItem = addItem(appNameMenu, "Quit Tarnwick Volcraft", actions_.quitApp);
-  quitAppMenuItem->setShortcut(QKeySequence::Quit);
+  // Ctrl+Q on every platform theme (some bind no key to the standard Quit).
+  quitAppMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
   feedbackMenuItem = addItem(helpMenu, "Feedback", actions_.feedback);
 
   const auto& codes = languageCodes();

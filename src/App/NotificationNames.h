@@ -18,6 +18,12 @@ inline constexpr char diskCloneJumpVC[] = "diskCloneJumpVC";
 inline constexpr char diskCloneFailed[] = "diskCloneFailed";
 inline constexpr char diskCloneSuccessed[] = "diskCloneSuccessed";
 inline constexpr char diskWiperJumpVC[] = "diskWiperJumpVC";
+// The wiper's hand-overs, each posted right after its step jump: the target
+// (step 0 to 1), the target and the method (1 to 2), the end (2 to 3 or 4).
+inline constexpr char diskWiperSendTarget[] = "diskWiperSendTarget";
+inline constexpr char diskWiperSendChoice[] = "diskWiperSendChoice";
+inline constexpr char diskWiperSuccessed[] = "diskWiperSuccessed";
+inline constexpr char diskWiperFailed[] = "diskWiperFailed";
 inline constexpr char osInstallerJumpVC[] = "osInstallerJumpVC";
 inline constexpr char osInstallerSelectOSSendLocalInstallerPath[] = "osInstallerSelectOSSendLocalInstallerPath";
 inline constexpr char osInstallerSelectOSSendOnlineEntry[] = "osInstallerSelectOSSendOnlineEntry";

@@ -38,6 +38,10 @@ inline constexpr char bitlockerFindResultRecoveryKey[] = "bitlockerFindResultRec
 inline constexpr char bitlockerFindResultRecoveryFile[] = "bitlockerFindResultRecoveryFile";
 // The serial of the key-file search that sent a "bitLockerFindResult".
 inline constexpr char bitlockerFindResultSearch[] = "bitlockerFindResultSearch";
+// The wiper's WipeChoice; the failure's code (int64_t) and the pass it reached (int64_t).
+inline constexpr char wipeChoiceKey[] = "wipeChoiceKey";
+inline constexpr char diskWiperFailedReasonKey[] = "diskWiperFailedReasonKey";
+inline constexpr char diskWiperFailedPassKey[] = "diskWiperFailedPassKey";
 inline constexpr char rowViewIndexKey[] = "rowViewIndexKey";
 inline constexpr char screenPointKey[] = "screenPointKey";
 // Declared; no screen writes or reads them.

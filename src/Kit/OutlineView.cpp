@@ -1,6 +1,9 @@
 #include "Kit/OutlineView.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
+
+#include <algorithm>
 
 namespace vc::kit {
 
@@ -115,6 +118,50 @@ void OutlineView::mouseDoubleClickEvent(QMouseEvent* event) {
 void OutlineView::mouseMoveEvent(QMouseEvent* event) {
   if (isSecondaryMouseEvent(event)) return;
   QTreeView::mouseMoveEvent(event);
+}
+
+void OutlineView::setVerticalScroller(QScrollBar* scroller, int thickness) {
+  delete scroller_.data();
+  scroller_ = scroller;
+  scrollerThickness_ = thickness;
+  if (!scroller) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    header()->setStretchLastSection(true);
+    return;
+  }
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setOrientation(Qt::Vertical);
+  scroller->setParent(this);
+  QScrollBar* bar = verticalScrollBar();
+  connect(bar, &QScrollBar::rangeChanged, scroller, [this] { layoutScroller(); });
+  connect(bar, &QScrollBar::valueChanged, scroller, &QScrollBar::setValue);
+  connect(scroller, &QScrollBar::valueChanged, bar, &QScrollBar::setValue);
+  layoutScroller();
+}
+
+void OutlineView::layoutScroller() {
+  if (!scroller_ || layingOut_) return;
+  layingOut_ = true;
+  QScrollBar* bar = verticalScrollBar();
+  const bool needed = bar->maximum() > bar->minimum();
+  // The tree sets its own viewport margins, so the rows are narrowed instead:
+  // the column ends where the scroller begins.
+  header()->setStretchLastSection(!needed);
+  if (needed) setColumnWidth(0, std::max(0, viewport()->width() - scrollerThickness_));
+  const QRect area = contentsRect();
+  scroller_->setGeometry(area.right() + 1 - scrollerThickness_, area.top(), scrollerThickness_, area.height());
+  scroller_->setPageStep(bar->pageStep());
+  scroller_->setSingleStep(bar->singleStep());
+  scroller_->setRange(bar->minimum(), bar->maximum());
+  scroller_->setValue(bar->value());
+  scroller_->setVisible(needed);
+  scroller_->raise();
+  layingOut_ = false;
+}
+
+void OutlineView::resizeEvent(QResizeEvent* event) {
+  QTreeView::resizeEvent(event);
+  layoutScroller();
 }
 
 }  // namespace vc::kit

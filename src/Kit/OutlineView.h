@@ -6,10 +6,16 @@
 // selection - it goes to rightMouseDown() instead. A double click does not
 // expand an item. Rows are drawn by a RowDelegate.
 //
+// A scroller of the Kit can stand in for the tree's own bar: it lies at the
+// view's right edge only while there is something to scroll, and the rows
+// are then laid out to the width left of it, so it never covers a row.
+//
 // Threads: main thread only.
 #pragma once
 
 #include <QMouseEvent>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTreeView>
 
 #include "Kit/RowDelegate.h"
@@ -41,6 +47,11 @@ class OutlineView : public QTreeView {
   // below it when `expandChildren`.
   void expandItem(const QModelIndex& item, bool expandChildren);
 
+  // Shows `scroller` (the view takes it) `thickness` points wide in place of
+  // the tree's vertical bar, which goes on doing the scrolling unseen.
+  void setVerticalScroller(QScrollBar* scroller, int thickness);
+  QScrollBar* verticalScroller() const { return scroller_; }
+
  signals:
   void selectionDidChange();
 
@@ -56,10 +67,16 @@ class OutlineView : public QTreeView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void layoutScroller();
+
   SelectionKeeper* keeper_;
   RowDelegate* delegate_;
+  QPointer<QScrollBar> scroller_;
+  int scrollerThickness_ = 0;
+  bool layingOut_ = false;
 };
 
 }  // namespace vc::kit

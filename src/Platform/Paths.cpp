@@ -84,6 +84,14 @@ std::string macsimRoot() {
 
 std::string volumesFolder() { return join(macsimRoot(), "Volumes"); }
 
+std::string machineUserHome() {
+  const std::string home = consoleUserHome();
+  const auto slash = home.find_last_of('/');
+  std::string name = slash == std::string::npos ? home : home.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") name = "user";
+  return join(join(macsimRoot(), "Users"), name);
+}
+
 std::string applicationsFolder() { return join(macsimRoot(), "Applications"); }
 
 std::string hostsFile() { return join(macsimRoot(), "etc/hosts"); }

@@ -8,6 +8,7 @@
 //   launchAgentsFolder()   (~/Library/LaunchAgents)         $XDG_CONFIG_HOME/volcraft/LaunchAgents
 //   downloadsFolder()      (~/Downloads)                    $XDG_DOWNLOAD_DIR, else home/Downloads
 //   volumesFolder()        (/Volumes)                       <macsim machine>/Volumes
+//   machineUserHome()      (the home on the start-up volume) <macsim machine>/Users/<home's name>
 //   applicationsFolder()   (/Applications)                  <macsim machine>/Applications
 //   hostsFile()            (/etc/hosts)                     <macsim machine>/etc/hosts
 //   extensionsFolder()     (/Library/Extensions)            <macsim machine>/Library/Extensions
@@ -31,6 +32,7 @@ std::string applicationSupport();
 std::string launchAgentsFolder();
 std::string downloadsFolder();
 std::string volumesFolder();
+std::string machineUserHome();
 std::string applicationsFolder();
 std::string hostsFile();
 std::string extensionsFolder();

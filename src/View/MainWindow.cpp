@@ -1,6 +1,9 @@
 #include "View/MainWindow.h"
 
+#include <algorithm>
+
 #include <QEvent>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -37,6 +40,23 @@ void MainWindow::setContentView(QWidget* view) {
   view->setGeometry(rect());
   view->show();
   if (titleBar_) titleBar_->raise();
+  if (menuBar_) menuBar_->raise();
+}
+
+void MainWindow::setMenuBar(QMenuBar* bar) {
+  if (menuBar_ == bar) return;
+  if (menuBar_ && menuBar_->parent() == this) menuBar_->setParent(nullptr);
+  menuBar_ = bar;
+  if (!bar) return;
+  bar->setParent(this);
+  bar->raise();
+  bar->show();
+  layoutTitleBarButtons();
+}
+
+void MainWindow::setMenuBarOrigin(QPoint origin) {
+  menuBarOrigin_ = origin;
+  layoutTitleBarButtons();
 }
 
 SystemControlButton* MainWindow::standardWindowButton(ButtonKind kind) const { return buttons_[std::size_t(kind)]; }
@@ -61,6 +81,10 @@ void MainWindow::layoutTitleBarButtons() {
   titleBar_->setGeometry(0, 0, width(), kTitleBarHeight);
   titleBar_->raise();
   if (content_) content_->setGeometry(rect());
+  if (menuBar_) {
+    const int height = std::min(menuBar_->sizeHint().height(), kTitleBarHeight - menuBarOrigin_.y());
+    menuBar_->setGeometry(QRect(menuBarOrigin_, QSize(menuBar_->sizeHint().width(), height)));
+  }
   QRegion shown;
   for (int i = 0; i < 3; ++i) {
     SystemControlButton* b = buttons_[std::size_t(i)];

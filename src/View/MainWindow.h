@@ -14,12 +14,17 @@
 // window helpers that hide title-bar buttons work here too. The main
 // window's controller hides all three and shows its own buttons instead.
 //
+// A menu bar handed to the window lies in the title-bar area too, at the
+// place its controller chose, as wide as its menus; it is painted over the
+// content and takes its own clicks and the Alt key.
+//
 // close() is QWidget's own; what closing the main window does to the
 // application is for its controllers to decide.
 //
 // Threads: main thread only.
 #pragma once
 
+#include <QMenuBar>
 #include <QPoint>
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +50,11 @@ class MainWindow : public QWidget, public vc::kit::NibObject {
   void setContentView(QWidget* view);
   QWidget* titleBarView() const { return titleBar_; }
   SystemControlButton* standardWindowButton(ButtonKind kind) const;
+  // The window takes the bar (a null bar removes the current one).
+  void setMenuBar(QMenuBar* bar);
+  QMenuBar* menuBar() const { return menuBar_; }
+  // The top-left corner of the menu bar in the title-bar area.
+  void setMenuBarOrigin(QPoint origin);
 
   // Places the standard buttons (the window does so itself at each pass).
   void layoutTitleBarButtons();
@@ -63,6 +73,8 @@ class MainWindow : public QWidget, public vc::kit::NibObject {
   void act(ButtonKind kind);
 
   QPointer<QWidget> content_;
+  QPointer<QMenuBar> menuBar_;
+  QPoint menuBarOrigin_{kButtonInset + 3 * kButtonStep, 12};
   QWidget* titleBar_ = nullptr;
   std::array<SystemControlButton*, 3> buttons_{};
   QPoint dragGrab_;

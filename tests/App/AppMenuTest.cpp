@@ -7,6 +7,7 @@
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "View/AbilityButton.h"
+#include "View/MainWindow.h"
 #include "AppShellFixture.h"
 
 namespace {
@@ -94,6 +95,94 @@ TEST_F(AppMenu, TheLanguageMenuIsLockedWhileWorkOrAnAlertIsShown) {
   defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(-1));  // counts as none
   QTest::qWait(50);
   EXPECT_TRUE(enabled());
+}
+
+// What a person reaches in the window itself: the bar in the title-bar
+// area, each menu opened by a click on its title, each item by a click.
+class AppMenuInTheWindow : public AppMenu {
+ protected:
+  void SetUp() override {
+    AppMenu::SetUp();
+    window = qobject_cast<MainWindow*>(delegate->mainWindowController());
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    bar = window->findChild<QMenuBar*>();
+    ASSERT_TRUE(bar);
+  }
+  static QAction* titled(const QList<QAction*>& actions, const QString& title) {
+    for (QAction* a : actions)
+      if (a->text() == title) return a;
+    return nullptr;
+  }
+  // Opens the menu titled `menuTitle` from the bar and clicks `itemTitle`.
+  void choose(const QString& menuTitle, const QString& itemTitle) {
+    QAction* top = titled(bar->actions(), menuTitle);
+    ASSERT_TRUE(top) << menuTitle.toStdString();
+    const QRect place = bar->actionGeometry(top);
+    ASSERT_FALSE(place.isEmpty());
+    QTest::mouseClick(bar, Qt::LeftButton, {}, place.center());
+    QMenu* menu = top->menu();
+    ASSERT_TRUE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 2000)) << menuTitle.toStdString();
+    QAction* item = titled(menu->actions(), itemTitle);
+    ASSERT_TRUE(item) << itemTitle.toStdString();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+    EXPECT_TRUE(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 2000));
+  }
+  bool shown(const char* scene) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->objectName() == QLatin1String(scene) && w->isVisible()) return true;
+    return false;
+  }
+  MainWindow* window = nullptr;
+  QMenuBar* bar = nullptr;
+};
+
+TEST_F(AppMenuInTheWindow, EveryMenuIsReachedThroughTheBarInTheTitleBarArea) {
+  EXPECT_TRUE(bar->isVisible());
+  const QRect onWindow(bar->mapTo(window, QPoint(0, 0)), bar->size());
+  EXPECT_LE(onWindow.bottom(), MainWindow::kTitleBarHeight);
+  EXPECT_TRUE(window->rect().contains(onWindow));
+  // Nothing of the window lies over the titles: a click there reaches the bar.
+  for (QAction* top : bar->actions()) {
+    const QPoint centre = bar->mapTo(window, bar->actionGeometry(top).center());
+    EXPECT_EQ(window->childAt(centre), bar) << top->text().toStdString();
+  }
+
+  choose("Tarnwick Volcraft", "About Tarnwick Volcraft");
+  EXPECT_TRUE(shown("AboutWC"));
+  choose("Tarnwick Volcraft", "Settings");
+  EXPECT_TRUE(shown("SettingWC"));
+  choose("Help", "Feedback");
+  EXPECT_TRUE(shown("FeedbackWC"));
+
+  choose("Language", "Deutsch");
+  EXPECT_EQ(defaults.get(DefaultsKeys::currentLanguageCode), "de");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return titled(bar->actions(), "Sprache") != nullptr; }, 2000));
+  choose("Sprache", "English");
+  EXPECT_EQ(defaults.get(DefaultsKeys::currentLanguageCode), "en");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return titled(bar->actions(), "Language") != nullptr; }, 2000));
+
+  choose("Tarnwick Volcraft", "Quit Tarnwick Volcraft");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+  EXPECT_EQ(nfs->stops, 1);
+}
+
+TEST_F(AppMenuInTheWindow, CtrlQQuitsThroughTheConfirmExitRoad) {
+  // While work runs the key only asks.
+  defaults.set(DefaultsKeys::isTasking, true);
+  QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmWindow != nullptr; }, 2000));
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(nfs->stops, 0);
+  confirmWindow->close();
+
+  defaults.set(DefaultsKeys::isTasking, false);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+  QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
+  EXPECT_EQ(nfs->stops, 1);
 }
 
 // The first-run report's flag is written on a worker while a language choice

@@ -15,6 +15,8 @@
 #include "Kit/ItemTreeModel.h"
 #include "View/AbilityButton.h"
 #include "View/QxzTableView.h"
+#include "View/SideBarScrollView.h"
+#include "View/TransparentScroller.h"
 #include "View/SystemControlButton.h"
 #include "App/NotificationNames.h"
 #include "App/UserInfoKeys.h"
@@ -24,11 +26,17 @@
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskViewController.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Container/DiskWipperContainerViewController.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
 #include "ViewController/Main/Top/View/UnlockBitLockerTipsView.h"
+#include "View/FunctionEntranceRowView.h"
 #include "View/HighLightButton.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerCredentialPage.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/CredentialTextFields.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"
 
 namespace {
 
@@ -120,14 +128,14 @@ TEST_F(MainWindowOnDemo, AttachAndDetachShowUpAndAnUnrelatedChangeKeepsTheSelect
   const int selectedBefore = main->sideBarOutlineView()->selectedRow();
 
   const std::string id = machine.attach(copyStick("usb.img"), true, "Card Reader");
-  ASSERT_EQ(id, "disk4");
+  ASSERT_FALSE(id.empty());
   ASSERT_TRUE(QTest::qWaitFor([&] { return lines(main).contains("Card Reader"); }, 60000)) << lines(main).join(", ").toStdString();
   EXPECT_EQ(selectedTitle(main), "WINDATA");
   EXPECT_EQ(main->sideBarOutlineView()->selectedRow(), selectedBefore);
   // The new external disk stands with the external ones, before "Internal".
   EXPECT_LT(row(main, "Card Reader"), row(main, "Internal"));
 
-  ASSERT_TRUE(machine.macsim({"detach", "disk4"}).ok());
+  ASSERT_TRUE(machine.macsim({"detach", id}).ok());
   ASSERT_TRUE(QTest::qWaitFor([&] { return !lines(main).contains("Card Reader"); }, 60000));
   EXPECT_EQ(selectedTitle(main), "WINDATA");
 
@@ -166,10 +174,30 @@ TEST_F(MainWindowOnDemo, ARightPressOpensTheMenuPanelWithoutChangingTheSelection
 
   // Choosing "Rename" reports it and closes the panel; the next showing
   // starts with nothing chosen.
+  // Its row is marked while it is open; its corners are the window's shape.
+  SideBarOutlineView* outline = main->sideBarOutlineView();
+  const QModelIndex stick = outline->itemAtRow(row(main, "STICK"));
+  EXPECT_EQ(SidebarRows::menuRow(*outline), stick.data(vc::kit::ItemRole::Key).toString());
+  const QRect ring = SidebarRows::volumeContainerRect(outline->visualRect(stick)).adjusted(0, 2, 0, -2);
+  const QImage sidebar = outline->viewport()->grab().toImage();
+  EXPECT_EQ(QColor(sidebar.pixel(ring.left() + 1, ring.center().y())), QColor("#057AFF"));
+  EXPECT_FALSE(menu->mask().contains(QPoint(0, 0)));
+  EXPECT_TRUE(menu->mask().contains(QPoint(8, 0)));
+  EXPECT_TRUE(menu->mask().contains(QPoint(80, 60)));
+
+  // A row shows the pressed colour while the button is down on it and is
+  // chosen when it comes up.
   reports.take();
   QxzTableView* table = menu->sideBarRightClickMenuView()->tableView();
-  QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(table->model()->index(2, 0)).center());
+  const QRect renameRow = table->visualRect(table->model()->index(2, 0));
+  QTest::mousePress(table->viewport(), Qt::LeftButton, {}, renameRow.center());
+  EXPECT_TRUE(menu->isVisible());
+  EXPECT_EQ(menu->sideBarRightClickMenuView()->pressedRow(), 2);
+  EXPECT_EQ(QColor(table->viewport()->grab().toImage().pixel(renameRow.right() - 12, renameRow.center().y())), QColor("#046EE5"));
+  EXPECT_TRUE(reports.take().empty());
+  QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, renameRow.center());
   EXPECT_FALSE(menu->isVisible());
+  EXPECT_TRUE(SidebarRows::menuRow(*outline).isEmpty());
   const auto sent = reports.take();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].activity, "Click_ContextMenu");
@@ -194,6 +222,84 @@ TEST_F(MainWindowOnDemo, ARightPressOpensTheMenuPanelWithoutChangingTheSelection
   EXPECT_FALSE(menu->isVisible());
   center.post("sideBarRemoveMaskView");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isMaskViewAdded(); }, 2000));
+}
+
+TEST_F(MainWindowOnDemo, AFullSidebarScrollsWithItsOwnScrollerBesideTheRows) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  SideBarOutlineView* outline = main->sideBarOutlineView();
+  auto* scroller = qobject_cast<TransparentScroller*>(outline->verticalScroller());
+  ASSERT_TRUE(scroller);
+  for (const char* name : {"Archive Disk", "Camera Card", "Backup Drive"})
+    machine.attach(machine.makeImage(name, 64ull << 20), true, name);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Backup Drive") >= 0; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return scroller->isVisible(); }, 2000));
+  EXPECT_FALSE(outline->verticalScrollBar()->isVisible());
+  EXPECT_EQ(scroller->width(), SideBarScrollView::kVerticalScrollerWidth);
+  EXPECT_EQ(scroller->geometry().right(), outline->contentsRect().right());
+  // The rows end where the scroller begins.
+  EXPECT_EQ(outline->viewport()->mapTo(outline, outline->visualRect(outline->itemAtRow(1)).topRight()).x() + 1,
+            scroller->geometry().left());
+
+  // Both ways: the scroller moves the rows, and the rows move the scroller.
+  scroller->setValue(scroller->maximum());
+  EXPECT_EQ(outline->verticalScrollBar()->value(), outline->verticalScrollBar()->maximum());
+  const int last = outline->numberOfRows() - 1;
+  EXPECT_LE(outline->visualRect(outline->itemAtRow(last)).bottom(), outline->viewport()->height());
+  outline->verticalScrollBar()->setValue(0);
+  EXPECT_EQ(scroller->value(), 0);
+
+  // In a window tall enough for every row there is none, and the rows take the whole width.
+  main->window()->resize(main->window()->width(), 1600);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !scroller->isVisible(); }, 2000));
+  EXPECT_FALSE(outline->verticalScrollBar()->isVisible());
+  EXPECT_EQ(outline->visualRect(outline->itemAtRow(1)).width(), outline->viewport()->width());
+}
+
+// The BitLocker stick scripts/run attaches, as a newcomer meets it: a bare
+// volume whose one row offers Unlock, and the printed password opens it in
+// the pop-up.
+TEST_F(MainWindowOnDemo, TheBitLockerStickUnlocksWithThePrintedPassword) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  const std::string copy = machine.path("images/secure.img");
+  std::filesystem::copy_file(std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img", copy);
+  ASSERT_FALSE(machine.attach(copy, true, "Secure Flash Disk").empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Secure Flash Disk") >= 0; }, 20000));
+  const int stick = row(main, "Secure Flash Disk");
+  main->sideBarOutlineView()->selectRow(stick + 1, false);  // its one volume
+  FunctionEntranceRowView* unlock = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (auto* r : main->rightContainerView()->findChildren<FunctionEntranceRowView*>())
+          if (r->isVisible() && r->buttonTitle() == "Unlock") unlock = r;
+        return unlock != nullptr;
+      },
+      10000));
+  QTest::mouseClick(unlock->clickButton(), Qt::LeftButton);
+  BitLockerPopWinContainerViewController* popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+          if (auto* p = qobject_cast<BitLockerPopWinContainerViewController*>(w); p && p->isVisible()) popup = p;
+        return popup != nullptr;
+      },
+      20000));
+  auto confirmWith = [&](const QString& text) {
+    BitLockerCredentialPage* page = popup->currentPage();
+    QLineEdit* field = page->passVC()->passwordSecureTextField();
+    field->selectAll();
+    QTest::keyClicks(field, text);
+    QPointer<BitLockerCredentialPage> checking = page;
+    QTest::mouseClick(page->okButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !checking || !checking->isChecking(); }, 20000));
+  };
+  QPointer<BitLockerPopWinContainerViewController> open(popup);
+  confirmWith("not the password");
+  ASSERT_TRUE(open);
+  EXPECT_TRUE(popup->isShaking());
+  confirmWith("volcraft-demo");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
 }
 
 TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {
@@ -270,6 +376,15 @@ TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThr
   ASSERT_TRUE(clone->cloneDiskVC()->leftDiskEntry().has_value());
   EXPECT_EQ(clone->cloneDiskVC()->leftDiskEntry()->diskIdentifier, stick.diskIdentifier);
   EXPECT_TRUE(clone->cloneDiskVC()->sourcesEnable());
+
+  // The entrance's wiper row opens the wiper on its first step.
+  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
+              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskWiper")}});
+  QApplication::processEvents();
+  auto* wiper = main->rightContainerView()->findChild<DiskWipperContainerViewController*>();
+  ASSERT_NE(wiper, nullptr);
+  EXPECT_TRUE(wiper->isVisible());
+  EXPECT_EQ(wiper->currentViewControllerIndex(), 0);
 
   // Selecting a device turns every button off again.
   click(main, row(main, "STICK"));

@@ -1,6 +1,7 @@
 // DeviceNodes against a real macsim machine: windows follow the partition
 // table, also after the bytes were changed behind the disk tool's back.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Helpers.h"
 
@@ -44,6 +45,31 @@ TEST(DeviceNodesMachine, ATableWrittenByAnotherProgramIsSeen) {
   ASSERT_TRUE(w);
   EXPECT_EQ(w->offset, 4096u * 512);
   EXPECT_EQ(w->length, 65536u * 512);
+}
+
+}  // namespace
+
+namespace {
+
+// Raised rights are asked for only once a host device belongs to the
+// machine; the demo's images are the user's own. An image is opened for the
+// NFS app only from the machine's images folder.
+TEST(DeviceNodesMachine, HostDevicesAndBackingsOpenedForRoot) {
+  MacsimMachine m;
+  EXPECT_FALSE(vc::DeviceNodes::shared().hostDeviceAttached());
+  auto window = m.window("/dev/disk2s3");
+  ASSERT_TRUE(window);
+  int fd = vc::openBacking(*window, true);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+  vc::DeviceWindow outside = *window;
+  outside.backingPath = m.path("machine.json");
+  EXPECT_EQ(vc::openBacking(outside, true), -1);
+
+  nlohmann::json machine = m.machine();
+  machine["disks"][2]["device"] = "/dev/sdz";
+  m.writeMachine(machine);
+  EXPECT_TRUE(vc::DeviceNodes::shared().hostDeviceAttached());
 }
 
 }  // namespace

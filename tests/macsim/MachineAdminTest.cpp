@@ -46,6 +46,56 @@ TEST(MachineAdmin, AttachShowDetach) {
   EXPECT_NE(m.macsim({"init"}).exitStatus, 0);  // a machine is there already
 }
 
+// The whole-disk entry of "diskutil list -plist" for `id`; None when absent.
+vc::PlistValue wholeDiskEntry(const MacsimMachine& m, const std::string& id) {
+  const vc::PlistValue list = plistOf(m.run("diskutil", {"list", "-plist"}));
+  for (const vc::PlistValue& d : list.array("AllDisksAndPartitions"))
+    if (d.string("DeviceIdentifier") == id) return d;
+  return {};
+}
+
+// A file system's boot record at sector 0 is a whole-disk volume, as the
+// system shows such a disk: no partition map, no slices.
+TEST(MachineAdmin, AVolumeBootRecordAtSectorZeroIsOneWholeDiskVolume) {
+  struct Case {
+    const char* fs;
+    std::vector<std::string> make;  // the image's path goes last
+  };
+  const std::vector<Case> cases = {{"msdos", {"mkfs.fat", "-F", "32", "-n", "BARE"}},
+                                   {"exfat", {"mkfs.exfat", "-L", "BARE"}},
+                                   {"ntfs", {"mkntfs", "-F", "-Q", "-q", "-L", "BARE"}}};
+  MacsimMachine m(MacsimMachine::Kind::Empty);
+  for (const Case& c : cases) {
+    const std::string image = m.makeImage(std::string(c.fs) + ".img", 64 << 20);
+    std::vector<std::string> args(c.make.begin() + 1, c.make.end());
+    args.push_back(image);
+    ASSERT_EQ(macsimtest::host(c.make[0], args).exitStatus, 0) << c.fs;
+    const std::string id = m.attach(image);
+    ASSERT_FALSE(id.empty()) << c.fs;
+    vc::PlistValue entry = wholeDiskEntry(m, id);
+    ASSERT_TRUE(entry.isDict()) << c.fs;
+    EXPECT_TRUE(entry.array("Partitions").empty()) << c.fs;
+    vc::PlistValue info = plistOf(m.run("diskutil", {"info", "-plist", id}));
+    EXPECT_EQ(info.string("FilesystemType"), c.fs);
+    EXPECT_NE(info.string("Content"), "FDisk_partition_scheme") << c.fs;
+    EXPECT_NE(m.run("diskutil", {"info", "-plist", id + "s1"}).out.find("Error"), std::string::npos) << c.fs;
+  }
+}
+
+// The stick the build encrypts with the engine's turn-on: one whole-disk
+// BitLocker volume once attached as it is.
+TEST(MachineAdmin, TheBuiltBitLockerStickIsOneWholeDiskVolume) {
+  MacsimMachine m(MacsimMachine::Kind::Empty);
+  const std::string copy = m.path("secure.img");
+  std::filesystem::copy_file(std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img", copy);
+  const std::string id = m.attach(copy, true, "Secure Flash Disk");
+  ASSERT_FALSE(id.empty());
+  EXPECT_TRUE(wholeDiskEntry(m, id).isDict());
+  EXPECT_TRUE(wholeDiskEntry(m, id).array("Partitions").empty());
+  EXPECT_EQ(macsimtest::windowPrefix(m, "/dev/" + id, 11).substr(3), "-FVE-FS-");
+  EXPECT_NE(plistOf(m.run("diskutil", {"info", "-plist", id})).string("Content"), "FDisk_partition_scheme");
+}
+
 TEST(MachineAdmin, TheConvertibleStickComesLastWithFoldersAndRoomToConvert) {
   MacsimMachine m(MacsimMachine::Kind::Empty);
   std::filesystem::remove(m.path("machine.json"));

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/Paths.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibDevMan/TwkDiskDevice.h"
 #include "FuncLayer/Log/OcLog.h"
@@ -165,9 +166,10 @@ std::optional<std::string> DiskPerfCore::getTestFilePath(const DiskPerfTaskParam
   if (mountPoint.empty()) return std::nullopt;  // never the file system's root by accident
   std::string folder = mountPoint;
   if (mountPoint == "/") {
-    auto home = TwkCoreService::getUserHomeDirPath();
-    if (!home || home->empty()) return std::nullopt;
-    folder = *home;
+    // The start-up volume is the simulated machine's: its user's home lies
+    // in the machine folder, never in the host user's own home.
+    folder = vc::Paths::machineUserHome();
+    if (!vc::Paths::makeFolders(folder)) return std::nullopt;
   }
   return folder + "/" + kTestFileName;
 }

@@ -162,13 +162,17 @@ uint32_t DiskWiper::WritePass(Run& run, size_t index) {
   if (stop_.load()) return kCancelled;  // a stop at a pass's end names that pass
   Report(run, static_cast<int>(index) + 1, before);
   Fill(run, index, 0, current.data(), lengthAt(0));
+  // One byte repeated is the same in every chunk: made once.
+  const WipePass& pass = run.passes[index];
+  const bool constant = pass.kind != WipePass::Kind::Random && pass.pattern.size() <= 1;
+  if (constant) next = current;
   for (uint64_t offset = 0; offset < run.bytes;) {
     if (stop_.load()) return kCancelled;
     const size_t length = lengthAt(offset);
     const uint64_t following = offset + length;
     // The next chunk is made while this one is written.
     std::future<void> making;
-    if (following < run.bytes) {
+    if (following < run.bytes && !constant) {
       making = std::async(std::launch::async, [&, following] { Fill(run, index, following, next.data(), lengthAt(following)); });
     }
     const int64_t wrote = run.writer->WriteAt(offset / kBlock, current.data(), length);

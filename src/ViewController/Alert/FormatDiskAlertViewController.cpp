@@ -72,6 +72,11 @@ FormatDiskAlertViewController::FormatDiskAlertViewController(QWidget* parent) : 
   fsLayout->addWidget(fsValue_, 1);
   fsLayout->addWidget(fsButton_);
   fsBg_ = plate(fsRow, QRect(210, 198, 390, 34));
+  // The whole field is the drop-down's button: its text and arrow let the
+  // press through to the field, which toggles the list.
+  fsValue_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  fsButton_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  fsBg_->installEventFilter(this);
 
   list_ = vc::kit::createFromNib<ContentListView>().release();
   list_->setParent(this);
@@ -177,6 +182,15 @@ void FormatDiskAlertViewController::clickedListViewIndex(ContentListView* list, 
   fsValue_->setText(localize(visibleName(fileSystems_[static_cast<size_t>(index)])));
   selected_ = index;
   if (listViewClickedCallback_) listViewClickedCallback_(fileSystems_[static_cast<size_t>(index)].isEncrypted);
+}
+
+bool FormatDiskAlertViewController::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == fsBg_ && event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    fileSystemButtonClicked();
+    return true;
+  }
+  return SheetViewController::eventFilter(watched, event);
 }
 
 void FormatDiskAlertViewController::mousePressEvent(QMouseEvent* event) {

@@ -65,6 +65,7 @@ class FormatDiskAlertViewController : public SheetViewController, public Content
   static int listHeight(int rows);
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "App/Defaults.h"
+#include "View/MainWindow.h"
+#include "ViewController/Alert/SheetBackdrop.h"
 #include "ViewController/Alert/SheetViewController.h"
 
 SheetPresenter::SheetPresenter(Defaults& defaults) : defaults_(defaults) {}
@@ -20,8 +22,12 @@ void SheetPresenter::present(SheetViewController* sheet, QWidget* presenting) {
   showing_.emplace_back(sheet);
   connect(sheet, &QObject::destroyed, this, [this](QObject* gone) { forget(gone); });
   if (window) {
+    // Attached under the title-bar area, centred, over the dimmed window.
     const QRect frame = window->geometry();
-    sheet->move(frame.x() + (frame.width() - sheet->width()) / 2, frame.y());
+    const int top = qobject_cast<MainWindow*>(window) ? MainWindow::kTitleBarHeight : 0;
+    sheet->setGeometry(frame.x() + (frame.width() - sheet->width()) / 2, frame.y() + top, sheet->width(),
+                       sheet->height());
+    SheetBackdrop::of(window)->addSheet(sheet);
   }
   sheet->open();
   updateFlag();

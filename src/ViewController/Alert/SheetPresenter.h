@@ -6,6 +6,10 @@
 // only here - on presenting, on dismissing, and when a sheet goes away by
 // any other road (its window destroyed with the presenting window).
 //
+// A sheet lies centred under the window's title-bar area, with a frame of
+// its own; the window behind is dimmed and carries the sheet's shadow
+// (SheetBackdrop) while it is up.
+//
 // The presenter owns nothing but the list of sheets it shows; a dismissed
 // sheet deletes itself once control returns to the event loop.
 //

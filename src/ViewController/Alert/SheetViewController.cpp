@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QVBoxLayout>
@@ -37,6 +38,14 @@ SheetViewController::~SheetViewController() {
 void SheetViewController::setPreferredContentSize(QSize size) {
   preferred_ = size;
   setFixedSize(size);
+}
+
+void SheetViewController::paintEvent(QPaintEvent* event) {
+  QDialog::paintEvent(event);
+  // The frame: a hairline that parts the sheet from a page as white as it.
+  QPainter p(this);
+  p.setPen(colorWithHex(QString::fromLatin1(kFrameHex)));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void SheetViewController::closeEvent(QCloseEvent* event) {

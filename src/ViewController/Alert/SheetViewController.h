@@ -4,7 +4,8 @@
 // through its closure: it never closes itself, so Escape and the window's
 // close button do nothing; only the presenter's dismissal ends it.
 //
-// The parts are built in code: an icon, a bold centred title, a centred
+// A sheet draws a hairline frame; its presenter places it and dims the
+// window behind. The parts are built in code: an icon, a bold centred title, a centred
 // word-wrapped description and a row of a secondary and a primary button.
 // A sheet is 260 points wide and as high as its description plus a constant
 // of the sheet (preferredContentSize fixes the dialog's size).
@@ -35,6 +36,7 @@ class SheetViewController : public QDialog {
   static constexpr int kButtonGap = 10;
   static constexpr int kShakeOffset = 10;
   static constexpr int kShakeMs = 500;
+  static constexpr char kFrameHex[] = "#C5CAD0";
 
   explicit SheetViewController(QWidget* parent = nullptr);
   ~SheetViewController() override;
@@ -61,6 +63,7 @@ class SheetViewController : public QDialog {
  protected:
   void reject() override {}
   void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
 
   // Builders of the shared parts, added to `layout` in the order called.
   QLabel* addIcon(QVBoxLayout* layout);

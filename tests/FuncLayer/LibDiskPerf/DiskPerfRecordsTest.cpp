@@ -1,6 +1,8 @@
 // Records, sizes, paths, codes and the tool's arguments of the speed test.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "FuncLayer/LibDiskPerf/DiskPerfCore.h"
 #include "FuncLayer/ScopedEnv.h"
 #include "Platform/PrivilegedLauncher.h"
@@ -56,8 +58,12 @@ TEST(DiskPerfCore, CodesSizesAndPaths) {
   EXPECT_EQ(DiskPerfCore::getFileSizeFromStr("1GB"), 1073741824u);
 
   vctest::ScopedEnv home("VOLCRAFT_HOME", "/home/ann");
+  vctest::TempDir machine;
+  vctest::ScopedEnv root("MACSIM_ROOT", machine.path());
   EXPECT_EQ(DiskPerfCore::getTestFilePath(paramAt("/Volumes/USB")), "/Volumes/USB/tarnwick_disk_perf.data");
-  EXPECT_EQ(DiskPerfCore::getTestFilePath(paramAt("/")), "/home/ann/tarnwick_disk_perf.data");
+  // The start-up volume's test file goes into the machine's copy of the home.
+  EXPECT_EQ(DiskPerfCore::getTestFilePath(paramAt("/")), machine / "Users/ann/tarnwick_disk_perf.data");
+  EXPECT_TRUE(std::filesystem::is_directory(machine / "Users/ann"));
   EXPECT_FALSE(DiskPerfCore::getTestFilePath(paramAt("")));  // never the root by accident
   EXPECT_FALSE(DiskPerfCore::getTestFilePath(DiskPerfTaskParam{}));
 }

@@ -24,6 +24,8 @@
 #include "ViewController/Alert/FormatDiskPasswordAlertViewController.h"
 #include "ViewController/Alert/RenameDiskAlertViewController.h"
 #include "ViewController/Alert/RenameTextField.h"
+#include "View/MainWindow.h"
+#include "ViewController/Alert/SheetBackdrop.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Alert/SheetWindowController.h"
 #include "ViewController/Main/Alert/EjectDiskAlertViewController.h"
@@ -79,6 +81,46 @@ TEST(SheetPresenter, IsAlertShowingFollowsTheSheetsThatAreUp) {
   other.reset();
   EXPECT_FALSE(alertShowing());
   EXPECT_EQ(presenter.showingCount(), 0);
+}
+
+TEST(SheetPresenter, ASheetLiesUnderTheTitleBarOverTheDimmedWindowWithItsShadow) {
+  MainWindow window;
+  window.resize(900, 600);
+  window.contentView()->setAutoFillBackground(true);
+  window.contentView()->setPalette(QPalette(Qt::white));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  auto gray = [&](QPoint at) { return qGray(window.grab().toImage().pixel(at)); };
+  const QPoint farCorner(8, window.height() - 8);
+  ASSERT_EQ(gray(farCorner), 255);
+
+  auto* format = instantiateSheet<FormatDiskAlertViewController>("FormatDiskAlert");
+  SheetPresenter::shared().present(format, &window);
+  const QRect frame = window.geometry();
+  EXPECT_EQ(format->geometry().top(), frame.top() + MainWindow::kTitleBarHeight);
+  EXPECT_EQ(format->geometry().center().x(), frame.center().x());
+
+  auto* backdrop = window.findChild<SheetBackdrop*>();
+  ASSERT_TRUE(backdrop);
+  EXPECT_TRUE(backdrop->isVisible());
+  EXPECT_EQ(backdrop->geometry(), window.rect());
+  const QRect onWindow(window.mapFromGlobal(format->geometry().topLeft()), format->size());
+  ASSERT_EQ(backdrop->sheetRects(), std::vector<QRect>{onWindow});
+  // Dimmed far from the sheet, darker still in the shadow just under it.
+  const int dimmed = gray(farCorner);
+  EXPECT_LT(dimmed, 230);
+  EXPECT_GT(dimmed, 180);
+  EXPECT_LT(gray(QPoint(onWindow.center().x(), onWindow.bottom() + 4)), dimmed - 10);
+  // The sheet's own frame.
+  EXPECT_EQ(QColor(format->grab().toImage().pixel(0, format->height() / 2)),
+            QColor(SheetViewController::kFrameHex));
+
+  // The shadow follows the sheet, and the window is bright again when it goes.
+  format->move(format->pos() + QPoint(10, 0));
+  EXPECT_EQ(backdrop->sheetRects(), std::vector<QRect>{onWindow.translated(10, 0)});
+  SheetPresenter::shared().dismiss(format);
+  EXPECT_FALSE(backdrop->isVisible());
+  EXPECT_EQ(gray(farCorner), 255);
 }
 
 TEST(SheetWindowController, EveryRequestMakesItsOwnSheetAndUnknownScenesMakeNone) {
@@ -273,6 +315,19 @@ TEST(FormatSheet, NameRuleListAndChoices) {
   EXPECT_TRUE(format.continueButton()->isEnabled());
   click(format.continueButton());
 
+  // A click anywhere on the field toggles the list: its text, its arrow, its edge.
+  QWidget* field = format.fileSystemTextFieldBgView();
+  // Each press goes to the widget under the pointer, as the window would send it.
+  auto press = [&](QPoint at) {
+    QWidget* target = field->childAt(at) ? field->childAt(at) : field;
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(field, at));
+  };
+  for (QPoint at : {QPoint(30, 17), QPoint(field->width() - 12, 17), QPoint(3, 3)}) {
+    press(at);
+    EXPECT_TRUE(format.isFileSystemListViewVisible()) << at.x();
+    press(at);
+    EXPECT_FALSE(format.isFileSystemListViewVisible()) << at.x();
+  }
   click(format.fileSystemButton());
   EXPECT_TRUE(format.isFileSystemListViewVisible());
   EXPECT_EQ(format.fileSystemListView()->height(), 162);

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -220,6 +221,27 @@ TEST_F(SpeedTestPage, OneListOpensAtATimeUnderItsBoxAndAChoiceIsKept) {
   EXPECT_FALSE(p.isTestDataListViewVisible());
 }
 
+TEST_F(SpeedTestPage, ATestSizeThatDoesNotFitTheVolumeIsRefusedWithItsReason) {
+  Page& p = makePage();
+  ASSERT_TRUE(p.currentVolumeEntry());
+  const UIVolumeEntry volume = *p.currentVolumeEntry();
+  const int64_t free = volume.totalSize - volume.usedSize;
+  ASSERT_GT(free, int64_t(16) << 20);
+  ASSERT_LT(free, int64_t(1) << 30);  // the demo's volumes are smaller than the default size
+  takePosts();
+  reports.take();
+  QTest::mouseClick(p.startButton(), Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return sheet<ErrorAlertViewController>() != nullptr; }));
+  EXPECT_THAT(sheet<ErrorAlertViewController>()->contentTextView()->toolTip().toStdString(),
+              ::testing::HasSubstr("not enough free space"));
+  EXPECT_FALSE(p.isSpeedTesting());
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+  EXPECT_TRUE(takePosts().empty());
+  EXPECT_TRUE(events().empty());
+  EXPECT_FALSE(std::filesystem::exists(testFile()));
+  EXPECT_EQ(p.testDataLength(), "1 GB");  // the choice stays for the user to change
+}
+
 TEST_F(SpeedTestPage, DiskChangesKeepTheChosenVolumeWhileItStaysMounted) {
   Page& p = makePage();
   ASSERT_GE(p.volumeEntries().size(), 2u);
@@ -323,6 +345,7 @@ TEST_F(SpeedTestPage, ARefusedStartShowsTheFailureAndFreesThePage) {
     for (UIVolumeEntry& v : d.pArrVolume)
       if (!v.mountPoint.value_or("").empty()) v.mountPoint = "/nonexistent/" + v.volumeName.value_or("v");
   Page& p = makePage();
+  chooseTestData("16 MB");
   takePosts();
   QTest::mouseClick(p.startButton(), Qt::LeftButton);
   ASSERT_TRUE(waitUntil([&] { return sheet<ErrorAlertViewController>() != nullptr; }));

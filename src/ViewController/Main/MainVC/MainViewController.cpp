@@ -34,12 +34,15 @@
 #include "Platform/Dispatch.h"
 #include "View/AbilityButton.h"
 #include "View/SideBarMaskView.h"
+#include "View/SideBarScrollView.h"
+#include "View/TransparentScroller.h"
 #include "View/SystemCloseButton.h"
 #include "View/SystemControlButton.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Container/DiskWipperContainerViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
 #include "ViewController/Main/MainVC/FeatureScreen.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
@@ -158,6 +161,7 @@ MainViewController::MainViewController(AppDelegate& app, QWidget* parent)
       NotificationName::leftMouseClickedMeunButtonInCell,
       [this](const vc::Notification& n) { hop([this, n] { leftMouseClickedMeunButtonInCell(n); }); }));
   observers_.push_back(SidebarRows::watchMenuButtons(*sideBarOutlineView_));
+  sideBarRightClickMenu_->installEventFilter(this);
 }
 
 MainViewController::~MainViewController() {
@@ -196,6 +200,8 @@ void MainViewController::buildLeftColumn() {
   sideBarOutlineView_->setFocusPolicy(Qt::NoFocus);
   sideBarOutlineView_->setMouseTracking(true);
   sideBarOutlineView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // The sidebar's scroller: 10 points, no track, over nothing (rows end left of it).
+  sideBarOutlineView_->setVerticalScroller(new TransparentScroller, SideBarScrollView::kVerticalScrollerWidth);
   sideBarOutlineView_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   sideBarOutlineView_->setStyleSheet(QStringLiteral("QTreeView { background: transparent; }"));
   sideBarOutlineView_->viewport()->setAutoFillBackground(false);
@@ -677,6 +683,7 @@ void MainViewController::jumpToAnotherVC(const vc::Notification& notification) {
     case DiskFunctionEntranceType::cloneOS:
     case DiskFunctionEntranceType::cloneDisk: bottomButtonClicked(cloneButton_); break;
     case DiskFunctionEntranceType::speedTest: bottomButtonClicked(speedTestButton_); break;
+    case DiskFunctionEntranceType::diskWiper: showScreen(new DiskWipperContainerViewController(cloneScreenEnvironment())); break;
     case DiskFunctionEntranceType::resizeContainer:
       Application::openAppWithBundleIdentifier(QString::fromLatin1(AppConstants::diskUtilityBundleId));
       break;
@@ -769,6 +776,8 @@ void MainViewController::showMenu(QPointF screenPoint, int rowViewIndex) {
   sideBarRightClickMenu_->hide();
   sideBarRightClickMenu_->sideBarRightClickMenuView()->delegate = this;
   sideBarRightClickMenu_->show(screenPoint.toPoint(), std::move(items));
+  if (sideBarRightClickMenu_->isVisible())
+    SidebarRows::setMenuRow(*sideBarOutlineView_, index.data(vc::kit::ItemRole::Key).toString());
 }
 
 void MainViewController::clickedSideBarMenuView(SideBarRightClickMenuView*, const SidebarItem& diskItem,
@@ -806,6 +815,9 @@ void MainViewController::mousePressEvent(QMouseEvent* event) {
 }
 
 bool MainViewController::eventFilter(QObject* watched, QEvent* event) {
+  // The row stays marked exactly while its menu is open.
+  if (watched == sideBarRightClickMenu_.get() && event->type() == QEvent::Hide)
+    SidebarRows::setMenuRow(*sideBarOutlineView_, QString());
   if (watched == window() && event->type() == QEvent::WindowDeactivate) {
     // The main window resigned key: the menu closes, unless the menu panel
     // itself took the activation (a window manager may hand it over).

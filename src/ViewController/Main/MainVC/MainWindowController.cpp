@@ -4,6 +4,10 @@
 #include "Extension/WindowExtension.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 
+namespace {
+constexpr int kMenuBarInset = 24;
+}  // namespace
+
 MainWindowController::MainWindowController(AppDelegate& app, QWidget* parent)
     : MainWindow(parent), viewController_(new MainViewController(app)) {
   setObjectName(QStringLiteral("MainWindowController"));
@@ -12,5 +16,7 @@ MainWindowController::MainWindowController(AppDelegate& app, QWidget* parent)
   resize(int(AppConstants::mainViewControllerWidth), int(AppConstants::mainViewControllerHeight));
   hideAllButton(this, true);
   canMovable(this, true);
+  // The menus open at the top of the right-hand area, over its margin.
+  setMenuBarOrigin(QPoint(MainViewController::kSidebarWidth + kMenuBarInset, kMenuBarInset / 2));
   installEventFilter(viewController_);
 }

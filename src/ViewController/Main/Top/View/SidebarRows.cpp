@@ -23,6 +23,8 @@ constexpr int kInsetY = 2;
 constexpr int kVolumeIndent = 26;
 constexpr int kMenuButton = 20;
 constexpr int kMenuRight = 26;
+constexpr double kMarkWidth = 2;
+constexpr const char* kMenuRowKey = "vcMenuRowKey";
 
 QColor hex(const char* h, double alpha = 1.0) { return colorWithHex(QString::fromLatin1(h), alpha); }
 
@@ -36,6 +38,15 @@ void roundedBox(QPainter& p, const QRectF& r, double radius, const QColor& fill)
 void background(QPainter& p, const QRectF& box, double radius, const vc::kit::RowState& s) {
   if (s.selected) roundedBox(p, box, radius, hex(AppConstants::sidebarCellSelectedBgHex));
   else if (s.hovered) roundedBox(p, box, radius, hex(AppConstants::sidebarCellHoverBgHex));
+}
+
+// The ring of the row a right-click menu is open for.
+void menuMark(QPainter& p, const QRectF& box, double radius, const vc::kit::RowContext& c) {
+  if (!c.view || c.view->property(kMenuRowKey).toString() != c.index.data(vc::kit::ItemRole::Key).toString()) return;
+  p.setPen(QPen(hex(AppConstants::normalBlueBgHex), kMarkWidth));
+  p.setBrush(Qt::NoBrush);
+  const double in = kMarkWidth / 2;
+  p.drawRoundedRect(box.adjusted(in, in, -in, -in), radius, radius);
 }
 
 void menuButton(QPainter& p, const QRect& r, bool hovered) {
@@ -78,6 +89,7 @@ void install(SideBarOutlineView& outline, NodeLookup lookup) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(c.rect).adjusted(kHeaderInsetX, kInsetY, -kHeaderInsetX, -kInsetY);
     background(p, box, AppConstants::radius8, c.state);
+    menuMark(p, box, AppConstants::radius8, c);
     const QRect icon(c.rect.left() + 14, c.rect.center().y() - 9, 18, 18);
     const QImage image = vc::kit::Bundle::main().image(QStringLiteral("icon_leftbar_disk_normal"), icon.size());
     if (!image.isNull()) p.drawImage(icon, image);
@@ -96,7 +108,9 @@ void install(SideBarOutlineView& outline, NodeLookup lookup) {
     const bool mounted = !v.mountPoint.value_or("").empty();
     p.setRenderHint(QPainter::Antialiasing);
     const QRect container = volumeContainerRect(c.rect);
-    background(p, QRectF(container).adjusted(0, kInsetY, 0, -kInsetY), AppConstants::radius6, c.state);
+    const QRectF box = QRectF(container).adjusted(0, kInsetY, 0, -kInsetY);
+    background(p, box, AppConstants::radius6, c.state);
+    menuMark(p, box, AppConstants::radius6, c);
 
     const QString format = formatDiskFormat(QString::fromStdString(v.filesystemName.value_or("")));
     const VolumeWidths w = volumeWidths(format);
@@ -117,6 +131,14 @@ void install(SideBarOutlineView& outline, NodeLookup lookup) {
   });
 }
 
+void setMenuRow(SideBarOutlineView& outline, const QString& key) {
+  if (menuRow(outline) == key) return;
+  outline.setProperty(kMenuRowKey, key);
+  outline.viewport()->update();
+}
+
+QString menuRow(const SideBarOutlineView& outline) { return outline.property(kMenuRowKey).toString(); }
+
 vc::ObserverToken watchMenuButtons(SideBarOutlineView& outline) {
   QPointer<SideBarOutlineView> view(&outline);
   return vc::NotificationCenter::defaultCenter().addObserver(
@@ -131,8 +153,8 @@ vc::ObserverToken watchMenuButtons(SideBarOutlineView& outline) {
         const QModelIndex index = view->itemAtRow(hit);
         const int kind = index.data(vc::kit::ItemRole::Kind).toInt();
         if (kind != header && kind != volume) return;
-        const QRect rowRect(0, view->visualRect(index).top(), view->viewport()->width(),
-                            view->visualRect(index).height());
+        // As painted: the row ends left of the scroller when one shows.
+        const QRect rowRect = view->visualRect(index);
         if (!menuButtonRect(rowRect, kind).contains(local)) return;
         vc::NotificationCenter::defaultCenter().post(NotificationName::leftMouseClickedMeunButtonInCell,
                                                      {{UserInfoKey::rowViewIndexKey, *row},

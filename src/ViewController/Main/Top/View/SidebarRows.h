@@ -6,6 +6,9 @@
 // in the selected colour when selected, and show their menu button only
 // under the pointer.
 //
+// The row a right-click menu is open for is marked with a ring in the accent
+// colour until the mark is cleared.
+//
 // A left click in the outline arrives as "outlineViewLeftMouseClicked"; the
 // row whose menu button holds the click point posts
 // "leftMouseClickedMeunButtonInCell" with the same row and point. The test is
@@ -37,6 +40,10 @@ using NodeLookup = std::function<const SidebarItem*(const QString& key)>;
 
 // Puts the three painters on the outline's row delegate.
 void install(SideBarOutlineView& outline, NodeLookup lookup);
+
+// Marks the row whose item key is `key` (an empty key clears the mark).
+void setMenuRow(SideBarOutlineView& outline, const QString& key);
+QString menuRow(const SideBarOutlineView& outline);
 
 // Where a row's menu button lies, in the outline viewport's coordinates.
 QRect menuButtonRect(const QRect& rowRect, int kind);

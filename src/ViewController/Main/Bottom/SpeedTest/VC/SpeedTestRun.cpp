@@ -2,12 +2,14 @@
 // final values, stop, failure alerts, the report and the usage reports.
 #include <QFileDialog>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "App/Defaults.h"
 #include "App/DefaultsKeys.h"
 #include "App/NotificationNames.h"
 #include "Extension/ApplicationExtension.h"
+#include "Extension/StringExtension.h"
 #include "Kit/Bundle.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"
@@ -42,8 +44,23 @@ void SpeedTestViewController::startButtonClicked() {
   }
   // Nothing to test until a volume is mounted.
   if (!currentVolumeEntry_) return;
+  if (!testFileFits()) {
+    showErrorSheet(text("There is not enough free space on this volume for the chosen test size. Choose a "
+                        "smaller test size in the speed test settings."));
+    return;
+  }
   setupStartButtonImage(true);
   startSpeedTest();
+}
+
+bool SpeedTestViewController::testFileFits() const {
+  // The test file must fit beside what the volume holds; a volume whose
+  // size is not known is left to the test itself.
+  const UIVolumeEntry& volume = *currentVolumeEntry_;
+  if (volume.totalSize <= 0) return true;
+  const uint64_t needed = DiskPerfCore::getFileSizeFromStr(removingWhitespaces(testDataLength_).toStdString());
+  const int64_t free = volume.totalSize - std::max<int64_t>(volume.usedSize, 0);
+  return free > 0 && needed <= uint64_t(free);
 }
 
 void SpeedTestViewController::startSpeedTest() {

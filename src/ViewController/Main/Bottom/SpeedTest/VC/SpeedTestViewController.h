@@ -251,6 +251,8 @@ class SpeedTestViewController : public vc::kit::View, public ContentListViewDele
   void refreshVolumes(const std::vector<UIDiskEntry>& disks);
 
   // SpeedTestRun.cpp
+  // Whether the chosen test size fits in the chosen volume's free space.
+  bool testFileFits() const;
   void startSpeedTest();
   void startDiskPerfDetect(const DiskPerfTaskParam& taskParam);
   void showEnterPasswordAlert(std::function<void(ButtonType, const QString&, EnterPassWordAlertViewController*)> callback);

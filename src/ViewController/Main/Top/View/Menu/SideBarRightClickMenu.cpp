@@ -1,5 +1,7 @@
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
 
+#include <QBitmap>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
@@ -12,8 +14,11 @@
 namespace {
 
 constexpr int kMenuRow = 1;
+constexpr int kCornerRadius = 8;
+constexpr const char* kPressedRow = "vcPressedRow";
 const char* const kNormalBg = "#FFFFFF";
 const char* const kHoverBg = "#057AFF";
+const char* const kPressBg = "#046EE5";
 const char* const kNormalText = "#19314D";
 const char* const kSelectedText = "#FFFFFF";
 const char* const kDisabledText = "#B3B3B3";
@@ -21,14 +26,16 @@ const char* const kDisabledText = "#B3B3B3";
 void paintMenuRow(QPainter& p, const vc::kit::RowContext& c) {
   const bool enabled = c.index.data(vc::kit::ItemRole::Selectable).toBool();
   const bool lit = enabled && (c.state.hovered || c.state.selected);
+  const QVariant down = c.view ? c.view->property(kPressedRow) : QVariant();
+  const bool pressed = enabled && down.isValid() && down.toInt() == c.index.row();
   const QRectF box = QRectF(c.rect).adjusted(SideBarRightClickMenuView::kCellMargin, 2,
                                              -SideBarRightClickMenuView::kCellMargin, -2);
   p.setRenderHint(QPainter::Antialiasing);
   QPainterPath path;
   path.addRoundedRect(box, 4, 4);
-  p.fillPath(path, QColor(colorWithHex(lit ? kHoverBg : kNormalBg)));
+  p.fillPath(path, QColor(colorWithHex(pressed ? kPressBg : lit ? kHoverBg : kNormalBg)));
   p.setFont(sfProFont(13));
-  p.setPen(QColor(colorWithHex(!enabled ? kDisabledText : lit ? kSelectedText : kNormalText)));
+  p.setPen(QColor(colorWithHex(!enabled ? kDisabledText : (lit || pressed) ? kSelectedText : kNormalText)));
   p.drawText(box.adjusted(10, 0, -6, 0), Qt::AlignVCenter | Qt::AlignLeft, c.index.data(Qt::DisplayRole).toString());
 }
 
@@ -48,6 +55,37 @@ SideBarRightClickMenuView::SideBarRightClickMenuView(QWidget* parent)
   table_->rowDelegate()->setDefaultHeight(kRowHeight);
   table_->rowDelegate()->setPainter(kMenuRow, paintMenuRow);
   connect(table_, &vc::kit::ListView::selectionDidChange, this, [this] { tableViewSelectionDidChange(); });
+  table_->viewport()->installEventFilter(this);
+}
+
+int SideBarRightClickMenuView::pressedRow() const {
+  const QVariant row = table_->property(kPressedRow);
+  return row.isValid() ? row.toInt() : -1;
+}
+
+void SideBarRightClickMenuView::setPressedRow(int row) {
+  table_->setProperty(kPressedRow, row >= 0 ? QVariant(row) : QVariant());
+  table_->viewport()->update();
+}
+
+bool SideBarRightClickMenuView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != table_->viewport()) return vc::kit::View::eventFilter(watched, event);
+  // A pick is made where the button comes up, as in any menu; while it is
+  // down the row shows its pressed colour.
+  const auto type = event->type();
+  if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+    return vc::kit::View::eventFilter(watched, event);
+  auto* mouse = static_cast<QMouseEvent*>(event);
+  if (mouse->button() != Qt::LeftButton) return true;
+  const int row = table_->indexAt(mouse->position().toPoint()).row();
+  if (type != QEvent::MouseButtonRelease) {
+    setPressedRow(row);
+    return true;
+  }
+  const int pressed = pressedRow();
+  setPressedRow(-1);
+  if (row >= 0 && row == pressed) table_->selectRow(row, false);
+  return true;
 }
 
 void SideBarRightClickMenuView::setMenuModelArray(std::vector<RightMenuModel> items) {
@@ -64,6 +102,7 @@ void SideBarRightClickMenuView::setMenuModelArray(std::vector<RightMenuModel> it
 }
 
 void SideBarRightClickMenuView::clearSelection() {
+  setPressedRow(-1);
   clearing_ = true;
   table_->clearSelection();
   clearing_ = false;
@@ -83,7 +122,7 @@ void SideBarRightClickMenuView::tableViewSelectionDidChange() {
 void SideBarRightClickMenuView::draw(QPainter& painter) {
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath box;
-  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+  box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius, kCornerRadius);
   painter.fillPath(box, Qt::white);
   painter.setPen(QPen(QColor(colorWithHex("#DDE5E6")), 1));
   painter.drawPath(box);
@@ -113,8 +152,22 @@ void SideBarRightClickMenu::show(QPoint screenPoint, std::vector<RightMenuModel>
   // Qt places top-level windows by their top-left corner, which is where
   // the panel hangs from the click.
   setGeometry(screenPoint.x(), screenPoint.y(), SideBarRightClickMenuView::kWidth, h);
+  // Without a compositor a clear window background shows black: the panel's
+  // shape itself is the rounded box.
+  setMask(roundedShape(size()));
   QWidget::show();
   raise();
+}
+
+QRegion SideBarRightClickMenu::roundedShape(QSize size) {
+  QBitmap shape(size);
+  shape.fill(Qt::color0);
+  QPainter p(&shape);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::color1);
+  p.drawRoundedRect(QRect(QPoint(0, 0), size), kCornerRadius, kCornerRadius);
+  p.end();
+  return QRegion(shape);
 }
 
 void SideBarRightClickMenu::hide() {

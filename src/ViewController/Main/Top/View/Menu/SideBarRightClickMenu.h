@@ -6,6 +6,10 @@
 // most eight rows before it scrolls. A pick is reported to the view's
 // delegate with the item's node and action.
 //
+// A row shows its pressed colour while the left button is down on it, and is
+// picked when the button comes up on the same row. The panel is shaped to its
+// rounded box (a window mask), so no compositor is needed for its corners.
+//
 // The table's selection is cleared whenever the panel is shown or hidden,
 // so the next showing starts with no item chosen and a pick of the row at
 // the same place as the last one is reported too.
@@ -50,13 +54,17 @@ class SideBarRightClickMenuView : public vc::kit::View {
   void setMenuModelArray(std::vector<RightMenuModel> items);
   QxzTableView* tableView() const { return table_; }
   void clearSelection();
+  // The row the left button is down on; -1 when none.
+  int pressedRow() const;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void draw(QPainter& painter) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
   void tableViewSelectionDidChange();
+  void setPressedRow(int row);
 
   std::vector<RightMenuModel> items_;
   vc::kit::ItemTreeModel* model_;
@@ -77,6 +85,8 @@ class SideBarRightClickMenu : public QWidget {
   void show(QPoint screenPoint, std::vector<RightMenuModel> menuItemArray);
   // Hides a visible panel.
   void hide();
+  // The panel's shape at `size`: a box with the menu's rounded corners.
+  static QRegion roundedShape(QSize size);
 
  private:
   SideBarRightClickMenuView* view_;

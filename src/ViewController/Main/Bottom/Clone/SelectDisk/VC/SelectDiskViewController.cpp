@@ -1,5 +1,7 @@
 #include "ViewController/Main/Bottom/Clone/SelectDisk/VC/SelectDiskViewController.h"
 
+#include "View/TransparentScroller.h"
+
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -50,7 +52,10 @@ SelectDiskViewController::SelectDiskViewController(ClickSource clickSource,
   rowsView_->setAutoFillBackground(false);
   tableView_->setWidgetResizable(true);
   tableView_->setBorderType(vc::kit::ScrollView::BorderType::none);
-  tableView_->setScrollerStyle(vc::kit::ScrollView::ScrollerStyle::overlay);
+  // A trackless scroller that shows only when the list overflows; the rows
+  // then end left of it, so it never covers their size labels.
+  tableView_->setVerticalScroller(new TransparentScroller);
+  tableView_->setScrollerStyle(vc::kit::ScrollView::ScrollerStyle::legacy);
   tableView_->setHasHorizontalScroller(false);
   tableView_->setDrawsBackground(false);
   tableView_->setBackgroundColor(Qt::transparent);

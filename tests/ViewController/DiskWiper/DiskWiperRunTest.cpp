@@ -1,0 +1,209 @@
+// The disk wiper through its five steps on a macsim demo machine, driven as
+// a person would: the stick wiped with One Pass Zeros to the success step
+// and shown without partitions; a 64 MiB attached disk wiped with DoD
+// 5220.22-M(E), its bytes the cipher stream of the last pass; an abort that
+// stops the task and ends on the failure step; the running system never
+// offered; and the container's jump rules.
+#include <QCheckBox>
+#include <QLabel>
+
+#include <fstream>
+
+#include "../Clone/CloneTestSupport.h"
+#include "App/DefaultsKeys.h"
+#include "App/NotificationNames.h"
+#include "App/StepJump.h"
+#include "App/UserInfoKeys.h"
+#include "FuncLayer/LibDiskWiper/WipeStream.h"
+#include "LogicalLayer/TaskModule/DiskWipe/DiskWipe.h"
+#include "Platform/ProcessRunner.h"
+#include "View/BorderButton.h"
+#include "View/CustomProgressView.h"
+#include "View/HighLightButton.h"
+#include "ViewController/Main/Bottom/Clone/SelectDisk/View/NoAvaialbleDiskView.h"
+#include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperResultViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperSelectDiskViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperSelectWipeMethodViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperWipingViewController.h"
+#include "ViewController/Main/Bottom/DiskWiper/Child/View/QxzSegmentedControl.h"
+#include "ViewController/Main/Bottom/DiskWiper/Container/DiskWipperContainerViewController.h"
+
+namespace {
+
+using namespace vctest;
+using vc::kit::Simulate::click;
+using Step = DiskWiperStepType;
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class DiskWiperRun : public CloneFixture {
+ protected:
+  void SetUp() override {
+    DiskWipe::Environment wipe;
+    wipe.wiper.keys = [this] {
+      std::lock_guard lock(keysLock);
+      WipeStream::Key key{};
+      key[0] = uint8_t(keys.size() + 1);
+      key[15] = 0x5A;
+      keys.push_back(key);
+      return key;
+    };
+    TaskEngines engines;
+    engines.diskWipe = std::make_shared<DiskWipeFactory>(wipe);
+    tasks.SetEngines(engines);
+    container = new DiskWipperContainerViewController(env(), &window);
+    container->setGeometry(0, 0, 940, 720);
+    container->show();
+    QApplication::processEvents();
+  }
+  void TearDown() override { delete container; }
+
+  auto* selectDisk() const { return static_cast<DiskWiperSelectDiskViewController*>(container->child(Step::diskWiperSelectDiskVC)); }
+  auto* method() const {
+    return static_cast<DiskWiperSelectWipeMethodViewController*>(container->child(Step::diskWiperSelectWipeMethodVC));
+  }
+  auto* wiping() const { return static_cast<DiskWiperWipingViewController*>(container->child(Step::diskWiperWipingVC)); }
+  auto* success() const { return static_cast<DiskWiperResultViewController*>(container->child(Step::diskWiperSuccessVC)); }
+
+  std::string diskNamed(const std::string& name) const {
+    for (const UIDiskEntry& d : fetcher->getLatestDiskEntry())
+      if (d.diskName == name) return d.diskIdentifier.value_or("");
+    return {};
+  }
+  // Selects the row whose name line starts with `name`, the tile of
+  // `methodName`, then Next and Continue.
+  void wipe(const QString& name, const QString& methodName) {
+    DiskWiperTableRowView* row = nullptr;
+    for (DiskWiperTableRowView* r : selectDisk()->rows())
+      if (r->diskNameLabel()->text().startsWith(name)) row = r;
+    ASSERT_NE(row, nullptr) << name.toStdString();
+    click(row->selectDiskButton());
+    ASSERT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperSelectWipeMethodVC));
+    for (WiperMethodView* tile : method()->tiles())
+      if (tile->wiperMethodModel()->methodName == methodName) click(tile);
+    ASSERT_EQ(method()->choice().methodName, methodName);
+    click(method()->nextButton());
+    ASSERT_NE(method()->alertSheet(), nullptr);
+    click(method()->alertSheet()->sureButton());
+    ASSERT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperWipingVC));
+  }
+  bool endsOn(Step step) {
+    return waitFor([&] { return container->currentViewControllerIndex() == int(step); }, 120000);
+  }
+
+  DiskWipperContainerViewController* container = nullptr;
+  std::mutex keysLock;
+  std::vector<WipeStream::Key> keys;
+};
+
+TEST_F(DiskWiperRun, TheStickWipedWithOnePassZerosReadsZeroAndHasNoPartitions) {
+  const std::string stick = diskNamed("USB Flash Disk");
+  ASSERT_FALSE(stick.empty());
+  const auto window = machine.window("/dev/" + stick);
+  ASSERT_TRUE(window);
+  wipe(QStringLiteral("USB Flash Disk"), QStringLiteral("One Pass Zeros"));
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isTasking));
+  ASSERT_TRUE(endsOn(Step::diskWiperSuccessVC));
+  EXPECT_EQ(wiping()->precentLabel()->text(), "100.0%");
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+  EXPECT_NE(success()->messageLabel()->text().indexOf("One Pass Zeros"), -1);
+
+  vc::ProcessSpec cmp;
+  cmp.program = "/usr/bin/cmp";
+  cmp.args = {"-n", std::to_string(window->length), window->backingPath, "/dev/zero"};
+  EXPECT_TRUE(vc::ProcessRunner::shared().run(cmp).ok()) << "every byte of the image reads zero";
+  // The sidebar's list, read again at the end, shows the stick without partitions.
+  for (const UIDiskEntry& d : fetcher->getLatestDiskEntry()) {
+    if (d.diskIdentifier != stick) continue;
+    for (const UIVolumeEntry& v : d.pArrVolume) EXPECT_EQ(v.diskIdentifier, stick);
+  }
+  EXPECT_FALSE(tasks.DiskIsBusy(stick));
+  EXPECT_EQ(countdowns, 0) << "the shut-down box was not ticked";
+  click(success()->doneButton());
+  EXPECT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperSelectDiskVC));
+  EXPECT_EQ(container->lastTransition(), DiskWipperContainerViewController::TransitionOptions::slideRight);
+}
+
+TEST_F(DiskWiperRun, DoDOnAnAttachedDiskLeavesTheStreamOfItsLastPassAndShutsDownAfter) {
+  const std::string image = machine.makeImage("wipe64.img", 64 << 20);
+  ASSERT_FALSE(machine.attach(image, true, "WIPE64").empty());
+  fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+  selectDisk()->viewWillAppear();
+  wipe(QStringLiteral("WIPE64"), QStringLiteral("US DoD 5220.22-M(E)"));
+  click(wiping()->shutDownButton());
+  ASSERT_TRUE(endsOn(Step::diskWiperSuccessVC));
+  EXPECT_EQ(countdowns, 1) << "the countdown follows a wipe that succeeded";
+  std::lock_guard lock(keysLock);
+  ASSERT_EQ(keys.size(), 1u) << "one random pass";
+  vc::ProcessSpec stream;
+  stream.program = "/usr/bin/openssl";
+  stream.args = {"enc", "-aes-128-ctr", "-K", WipeStream::Hex(keys[0]), "-iv", std::string(32, '0')};
+  stream.stdinData = std::string(64 << 20, '\0');
+  stream.maxOutputBytes = 65 << 20;
+  const auto expected = vc::ProcessRunner::shared().run(stream);
+  ASSERT_TRUE(expected.ok());
+  EXPECT_TRUE(readAll(image) == expected.out);
+}
+
+TEST_F(DiskWiperRun, AbortYesStopsTheWipeAndEndsOnTheFailureStep) {
+  wipe(QStringLiteral("USB Flash Disk"), QStringLiteral("Peter Gutmann"));
+  ASSERT_TRUE(waitFor([&] { return wiping()->progressView()->progress() > 0; }, 60000));
+  click(wiping()->abortButton());
+  ASSERT_NE(wiping()->alertSheet(), nullptr);
+  click(wiping()->alertSheet()->cancelButton());
+  EXPECT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperWipingVC)) << "No lets it run on";
+  click(wiping()->abortButton());
+  click(wiping()->alertSheet()->sureButton());
+  ASSERT_TRUE(endsOn(Step::diskWiperFailedVC));
+  EXPECT_TRUE(tasks.WaitForTasksToEnd(std::chrono::seconds(5))) << "the task itself stopped";
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+  EXPECT_EQ(countdowns, 0);
+}
+
+TEST_F(DiskWiperRun, TheRunningSystemIsNeverOfferedAndAnEmptyListShowsThePanel) {
+  for (const UIDiskEntry& d : selectDisk()->diskEntries()) EXPECT_FALSE(d.isRunningSystem) << *d.diskIdentifier;
+  EXPECT_FALSE(selectDisk()->diskEntries().empty());
+  click(selectDisk()->segmentedControl(), QPoint(selectDisk()->segmentedControl()->width() * 3 / 4, 10));
+  EXPECT_EQ(selectDisk()->diskWiperType(), DiskWiperType::container);
+  for (const UIVolumeEntry& v : selectDisk()->volumeEntries()) {
+    EXPECT_NE(v.mountPoint.value_or(""), "/");
+    EXPECT_FALSE(v.isOsPartition) << *v.diskIdentifier;
+  }
+  EXPECT_EQ(selectDisk()->rows().size(), selectDisk()->volumeEntries().size());
+  fetcher->getSidebarAllDiskData(std::vector<UIDiskEntry>{});
+  selectDisk()->getLatestAllDisk();
+  EXPECT_TRUE(selectDisk()->noAvaialbleDiskView()->isVisible());
+  EXPECT_TRUE(selectDisk()->rows().empty());
+}
+
+TEST_F(DiskWiperRun, JumpsToTheShownStepPastTheLastOrWithIntegersChangeNothing) {
+  center.post(NotificationName::diskWiperJumpVC, stepJumpInfo(Step::diskWiperSelectDiskVC, Step::diskWiperSelectDiskVC));
+  center.post(NotificationName::diskWiperJumpVC, {{UserInfoKey::fromIndex, 2}, {UserInfoKey::toIndex, 3}});
+  container->transitionViewController(0, 5);
+  EXPECT_EQ(container->currentViewControllerIndex(), 0);
+  postStepJump(NotificationName::diskWiperJumpVC, Step::diskWiperSelectDiskVC, Step::diskWiperSelectWipeMethodVC, center);
+  EXPECT_EQ(container->currentViewControllerIndex(), 1);
+  EXPECT_EQ(container->lastTransition(), DiskWipperContainerViewController::TransitionOptions::slideLeft);
+  EXPECT_EQ(method()->tiles().size(), 8u);
+  click(method()->cancelButton());
+  EXPECT_EQ(container->currentViewControllerIndex(), 0);
+}
+
+TEST(DiskWiperMethodGrid, RowsBreakWithTheTrailingGapAndAreCentredEachOnItsOwn) {
+  using VC = DiskWiperSelectWipeMethodViewController;
+  // One row: the whole width used and centred.
+  auto one = VC::gridFrames({100, 100}, 300);
+  EXPECT_EQ(one.height, 48);
+  EXPECT_EQ(one.frames[0], QRect(38, 0, 100, 48));
+  EXPECT_EQ(one.frames[1], QRect(162, 0, 100, 48));
+  // 100 + 24 + 100 = 224 fits 224; a third tile starts a row of its own.
+  auto two = VC::gridFrames({100, 100, 60}, 224);
+  EXPECT_EQ(two.frames[1].y(), 0);
+  EXPECT_EQ(two.frames[2], QRect(82, 64, 60, 48));
+  EXPECT_EQ(two.height, 48 + 64);
+}
+
+}  // namespace
