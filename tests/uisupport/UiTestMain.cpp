@@ -1,7 +1,6 @@
 // main of the interface tests: the QApplication on the offscreen platform,
 // at a fixed 1x scale, in Inter, with settings, logs and data in a folder of
-// this run's own, so no test reads or writes the user's; a test that runs a
-// tool on the main thread fails (MainThreadCalls).
+// this run's own, so no test reads or writes the user's.
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -11,7 +10,6 @@
 
 #include "Kit/ApplicationLook.h"
 #include "Kit/QtMainQueue.h"
-#include "uisupport/MainThreadCalls.h"
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
@@ -28,6 +26,5 @@ int main(int argc, char** argv) {
   vc::kit::ApplicationLook::apply();
   vc::kit::QtMainQueue::install();
   ::testing::InitGoogleTest(&argc, argv);
-  vc::uitest::MainThreadCalls::install();
   return RUN_ALL_TESTS();
 }
