@@ -64,6 +64,21 @@ vc::kit::NibObjects TaskStopAnimationView::makeNib() {
   return vc::kit::NibObjects::of(std::make_unique<TaskStopAnimationView>());
 }
 
+void TaskStopAnimationView::cover(QWidget* target, const QString& title) {
+  setParent(target);
+  setCustomTitle(title);
+  setGeometry(target->rect());
+  show();
+  raise();
+  startAnimation();
+}
+
+void TaskStopAnimationView::uncover(QWidget* home) {
+  stopAnimation();
+  setParent(home);
+  hide();
+}
+
 void TaskStopAnimationView::setCustomTitle(const QString& title) {
   customTitle_ = title;
   update();

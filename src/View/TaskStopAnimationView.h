@@ -62,6 +62,10 @@ class TaskStopAnimationView : public AnimationOverlayView {
   QString customTitle() const { return customTitle_; }
   // Lays the title and the animation frame out again for `title`.
   void setCustomTitle(const QString& title);
+  // Covers `target` (the button whose task is being stopped) with `title`
+  // and plays; uncover stops and puts the panel back, hidden, in `home`.
+  void cover(QWidget* target, const QString& title);
+  void uncover(QWidget* home);
   double space() const { return space_; }
   void setSpace(double space) { space_ = space; }
 

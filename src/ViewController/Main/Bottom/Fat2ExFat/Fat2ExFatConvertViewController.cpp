@@ -287,16 +287,9 @@ void Fat2ExFatConvertViewController::stopAnimation() {
 }
 
 void Fat2ExFatConvertViewController::startTaskStopAnimation() {
-  taskStopAnimationView_->setParent(abortButton_);
-  taskStopAnimationView_->setCustomTitle(text("Abort"));
-  taskStopAnimationView_->setGeometry(abortButton_->rect());
-  taskStopAnimationView_->show();
-  taskStopAnimationView_->raise();
-  taskStopAnimationView_->startAnimation();
+  taskStopAnimationView_->cover(abortButton_, text("Abort"));
 }
 
 void Fat2ExFatConvertViewController::stopTaskStopAnimation() {
-  taskStopAnimationView_->stopAnimation();
-  taskStopAnimationView_->setParent(this);
-  taskStopAnimationView_->hide();
+  taskStopAnimationView_->uncover(this);
 }

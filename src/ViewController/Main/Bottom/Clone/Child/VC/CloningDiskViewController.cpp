@@ -331,17 +331,10 @@ void CloningDiskViewController::showAlert() {
 }
 
 void CloningDiskViewController::startTaskStopAnimation() {
-  taskStopAnimationView_->setParent(abortButton_);
-  taskStopAnimationView_->setCustomTitle(text("Abort"));
-  taskStopAnimationView_->setGeometry(abortButton_->rect());
-  taskStopAnimationView_->show();
-  taskStopAnimationView_->raise();
-  taskStopAnimationView_->startAnimation();
+  taskStopAnimationView_->cover(abortButton_, text("Abort"));
 }
 
 void CloningDiskViewController::stopTaskStopAnimation() {
-  taskStopAnimationView_->stopAnimation();
-  taskStopAnimationView_->hide();
-  taskStopAnimationView_->setParent(this);
+  taskStopAnimationView_->uncover(this);
   taskStopAnimationView_->hide();
 }

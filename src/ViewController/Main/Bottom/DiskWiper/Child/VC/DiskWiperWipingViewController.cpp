@@ -174,8 +174,7 @@ void DiskWiperWipingViewController::finish(int64_t value, uint32_t pass) {
   if (!running_) return;
   running_ = false;
   if (alert_) env_.presenter->dismiss(alert_.data());
-  taskStopAnimationView_->stopAnimation();
-  taskStopAnimationView_->hide();
+  taskStopAnimationView_->uncover(this);
   if (taskId_) env_.taskModule->RemoveTaskParameterById(taskId_, "");
   env_.defaults->set(DefaultsKeys::isTasking, false);
   env_.defaults->set(DefaultsKeys::taskingName, QString());
@@ -212,11 +211,7 @@ void DiskWiperWipingViewController::showAlert() {
                      if (button != AlertViewController::ButtonType::sure || !running_) return;
                      // The failure step follows the task's own end, which comes
                      // at its next chunk.
-                     taskStopAnimationView_->setParent(abortButton_);
-                     taskStopAnimationView_->setCustomTitle(text("Abort"));
-                     taskStopAnimationView_->setGeometry(abortButton_->rect());
-                     taskStopAnimationView_->show();
-                     taskStopAnimationView_->startAnimation();
+                     taskStopAnimationView_->cover(abortButton_, text("Abort"));
                      env_.taskModule->StopTask();
                    });
   alert_ = alert;

@@ -292,16 +292,9 @@ void OSInstallerCloningViewController::stopAnimation() {
 }
 
 void OSInstallerCloningViewController::startTaskStopAnimation() {
-  taskStopAnimationView_->setParent(cancelButton_);
-  taskStopAnimationView_->setCustomTitle(text("Cancel"));
-  taskStopAnimationView_->setGeometry(cancelButton_->rect());
-  taskStopAnimationView_->show();
-  taskStopAnimationView_->raise();
-  taskStopAnimationView_->startAnimation();
+  taskStopAnimationView_->cover(cancelButton_, text("Cancel"));
 }
 
 void OSInstallerCloningViewController::stopTaskStopAnimation() {
-  taskStopAnimationView_->stopAnimation();
-  taskStopAnimationView_->setParent(this);
-  taskStopAnimationView_->hide();
+  taskStopAnimationView_->uncover(this);
 }
