@@ -129,12 +129,21 @@ QRegion MainWindow::roundedShape(QSize size, double radius) {
 
 void MainWindow::applyCorners() {
   if (cornerRadius_ <= 0 || size().isEmpty()) {
-    if (cornerRadius_ <= 0) clearMask();
+    if (cornerRadius_ <= 0 && !mask().isEmpty()) clearMask();
     return;
   }
   if (cornerCutter_) static_cast<CornerCutter*>(cornerCutter_)->follow(size());
-  if (cornerCutter_ && compositorRunning_()) clearMask();
-  else setMask(roundedShape(size(), cornerRadius_));
+  if (cornerCutter_ && compositorRunning_()) {
+    if (!mask().isEmpty()) clearMask();
+  } else {
+    setMask(roundedShape(size(), cornerRadius_));
+  }
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  // A clear window shows through wherever the content paints nothing: the
+  // window's own ground lies under it (the corner cutter clears the corners).
+  if (testAttribute(Qt::WA_TranslucentBackground)) QPainter(this).fillRect(rect(), palette().window());
 }
 
 QPoint MainWindow::buttonOrigin(ButtonKind kind) { return {kButtonInset + int(kind) * kButtonStep, kButtonInset}; }

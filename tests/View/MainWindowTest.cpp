@@ -104,10 +104,7 @@ TEST(RoundedMainWindow, WithoutACompositorAMaskCutsTheCornersAndFollowsTheSize) 
 TEST(RoundedMainWindow, WithACompositorTheCornersAreClearAndTheRestOpaque) {
   MainWindow window;
   window.setCornerRadius(8, [] { return true; });
-  auto* content = new QWidget;
-  content->setAutoFillBackground(true);
-  content->setPalette(QPalette(Qt::white));
-  window.setContentView(content);
+  window.setContentView(new QWidget);  // paints nothing: the window's ground shows
   window.resize(600, 400);
   window.show();
   QApplication::processEvents();
@@ -119,6 +116,7 @@ TEST(RoundedMainWindow, WithACompositorTheCornersAreClearAndTheRestOpaque) {
   EXPECT_EQ(qAlpha(shot.pixel(8, 8)), 255);
   EXPECT_EQ(qAlpha(shot.pixel(300, 0)), 255);
   EXPECT_EQ(qAlpha(shot.pixel(0, 200)), 255);
+  EXPECT_EQ(qAlpha(shot.pixel(300, 200)), 255);
 }
 
 }  // namespace
