@@ -314,7 +314,13 @@ bool parser_information::parse_entry_vmk_from_recovery_passphrase(const std::str
   if (!stretch || !stretch->value().read(0, sh) || sh.cipher != STRETCH_KEY) return false;
   auto& p = try_get_protector<recovery_passphrase_protector_t>(id);
   std::memcpy(p.salt.data(), sh.salt, 16);
-  if (!p.key.empty()) {
+  std::vector<uint8_t> check;
+  if (!p.key.empty() && vmk_key_.size() == 32 &&
+      read_check_entry(*stretch, sizeof sh, 0, vmk_key_, STRETCH_KEY, check) && check.size() == 16 &&
+      recovery_passphrase_from_short(check.data()) == p.key) {
+    // The volume's own recovery password, known from the VMK: no stretch.
+    handed_opened_ |= 1 << PROTECTOR_RECOVERY_PASSWORD;
+  } else if (!p.key.empty()) {
     const derived_key& d = derive(kRecovery, p.key, p.salt);
     std::vector<uint8_t> vmk;
     if (unwrap_vmk(d.key, properties, vmk)) handed_opened_ |= 1 << PROTECTOR_RECOVERY_PASSWORD;
@@ -326,7 +332,6 @@ bool parser_information::parse_entry_vmk_from_recovery_passphrase(const std::str
   take_vmk(p.ccm_key, properties);
   if (vmk_key_.size() != 32) return false;
   // The volume's own recovery password, and the key it derives.
-  std::vector<uint8_t> check;
   if (read_check_entry(*stretch, sizeof sh, 0, vmk_key_, STRETCH_KEY, check) && check.size() == 16) {
     copyKey(check, p.short_key);
     p.key = recovery_passphrase_from_short(p.short_key.data());
