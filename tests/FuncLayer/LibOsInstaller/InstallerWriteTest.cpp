@@ -302,7 +302,8 @@ TEST_F(InstallerWrite, AStopAtEachStageEndsOnceAndLeavesNothingClaimedFinished) 
         if (stage == AfterErase && v == 85) return true;
         if (stage == CreateMedia && v > 86) return true;
       }
-      return stage == AfterInstall && fs::exists(app);
+      // The tool's link comes last: the install is over, not half-way.
+      return stage == AfterInstall && fs::exists(app + "/Contents/Resources/createinstallmedia");
     };
     while (!reached() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
