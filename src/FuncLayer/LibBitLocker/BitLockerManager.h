@@ -190,6 +190,8 @@ class BitLockerManager {
   bool onVolume(uint64_t offset, uint64_t size) const;
 
   bool processed_ = false;
+  // The last ParseEowInformation found both EOW information copies blank.
+  bool eow_blank_ = false;
   std::unique_ptr<volume::Manager> volume_;
   std::unique_ptr<builder::builder_metadata> metadata_;
   int8_t status_ = kStatusUnknown;
