@@ -9,10 +9,9 @@
 // the files are real, readable with mtools. Root acting for the machine's
 // owner copies the application from a copy pinned before use; one in the
 // system's Applications only when root's installer installed it and the
-// copy still has the digest recorded then (Pinned).
-// Each progress piece waits
-// $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a test can
-// stop the tool half-way.
+// copy still has the digest recorded then (Pinned). Each progress piece
+// waits $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a
+// test can stop the tool half-way.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -58,23 +57,11 @@ int refuse(ToolContext& ctx, const std::string& why) {
   return 1;
 }
 
-// A copy of the application without links, made in the scratch folder. Root
-// copies with the rights of the machine folder's owner (HostTools): that user
-// may swap the application, or a folder of it, for a link to what only root
-// may read.
-bool stage(const MachineStore& store, const fs::path& app, const fs::path& into, std::string* why) {
-  const auto owner = RootSide::owner(store.root());
+// A copy of the application without links, made in the scratch folder.
+bool stage(const fs::path& app, const fs::path& into, std::string* why) {
   std::error_code ec;
   fs::create_directories(into, ec);
-  if (owner && ::chown(into.c_str(), owner->uid, owner->gid) != 0) ec = std::error_code(errno, std::generic_category());
-  if (!ec && owner) {
-    if (!HostTools::run("/bin/cp", {"-R", "--no-dereference", "--", app.string(), into.string()}).ok() ||
-        !HostTools::run("/usr/bin/find", {into.string(), "-type", "l", "-delete"}).ok()) {
-      ec = std::make_error_code(std::errc::permission_denied);
-    }
-  } else if (!ec) {
-    fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
-  }
+  if (!ec) fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
   if (ec && why) *why = "cannot copy the application: " + ec.message();
   return !ec;
 }
@@ -157,7 +144,7 @@ int runCreateInstallMedia(ToolContext& ctx) {
   } else {
     ScratchFile staging(ctx.store().scratchFolder(), 0);
     const fs::path stagingFolder = staging.path() + ".d";
-    if (!stage(ctx.store(), app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
+    if (!stage(app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
     copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
     fs::remove_all(stagingFolder, ec);
   }

@@ -202,7 +202,9 @@ std::map<std::string, std::string> appDigests(const std::string& path, const std
       const size_t want = static_cast<size_t>(std::min<uint64_t>(m.size - done, buffer.size()));
       const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(m.offset + done));
       ok = n > 0;
-      if (ok) d.add(buffer.data(), static_cast<size_t>(n)), done += static_cast<uint64_t>(n);
+      if (!ok) break;
+      d.add(buffer.data(), static_cast<size_t>(n));
+      done += static_cast<uint64_t>(n);
     }
     if (ok) lines[app].push_back(entry(relative, m.size, d.hex()));
   }
