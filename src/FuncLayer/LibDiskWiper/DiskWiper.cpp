@@ -43,6 +43,11 @@ bool isMacDevicePath(const std::string& path) {
 // of buffers, so writing or reading back a chunk costs about the longer of
 // the disk's time and the making, and a helper the machine holds back for a
 // moment does not hold the writer up while the ring has chunks made.
+//
+// The writer takes and hands back chunks without a lock while the ring has
+// some made; helpers that filled the ring sleep until half of it is free, so
+// the writer wakes them once every few chunks (each wake-up costs the writer
+// its processor for a moment on a busy machine).
 class DiskWiper::PassChunks {
  public:
   using FillFn = std::function<void(uint64_t offset, uint8_t* out, size_t length)>;
@@ -50,17 +55,18 @@ class DiskWiper::PassChunks {
   PassChunks(FillFn fill, uint64_t bytes, size_t chunk, bool constant, unsigned makers)
       : fill_(std::move(fill)), bytes_(bytes), chunk_(chunk), count_((bytes + chunk - 1) / chunk) {
     if (constant || count_ <= 1) {
-      ring_.emplace_back(chunk_);
-      fill_(0, ring_[0].data(), lengthOf(0));
-      ready_.assign(1, true);
+      depth_ = 1;
+      ring_.reset(new uint8_t[chunk_]);
+      fill_(0, ring_.get(), lengthOf(0));
       return;
     }
     makers = static_cast<unsigned>(std::clamp<uint64_t>(makers, 1, count_));
-    const auto depth = static_cast<size_t>(std::min<uint64_t>(count_, std::max(8u, 2 * makers)));
-    ring_.assign(depth, std::vector<uint8_t>(chunk_));
-    ready_.assign(depth, false);
+    depth_ = static_cast<size_t>(std::min<uint64_t>(count_, std::max(8u, 2 * makers)));
+    ring_.reset(new uint8_t[depth_ * chunk_]);  // left unset: the helpers touch it first
+    ready_.reset(new std::atomic<bool>[depth_]);
+    for (size_t i = 0; i < depth_; ++i) ready_[i] = false;
     try {
-      for (unsigned first = 0; first < makers; ++first) makers_.emplace_back([this, first, makers] { Make(first, makers); });
+      for (unsigned i = 0; i < makers; ++i) makers_.emplace_back([this] { Make(); });
     } catch (...) {
       End();
       throw;
@@ -78,25 +84,33 @@ class DiskWiper::PassChunks {
 
   // The next chunk, waiting until it is made; Release hands it back.
   const uint8_t* Take() {
-    if (makers_.empty()) return ring_[0].data();
-    const size_t slot = taken_ % ring_.size();
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [&] { return ready_[slot] || failed_; });
-    if (failed_) throw std::runtime_error("the data of the pass could not be made");
-    return ring_[slot].data();
+    if (makers_.empty()) return ring_.get();
+    const size_t slot = taken_ % depth_;
+    if (!ready_[slot].load()) {
+      std::unique_lock lock(mutex_);
+      takerWaits_ = true;
+      changed_.wait(lock, [&] { return ready_[slot].load() || failed_.load(); });
+      takerWaits_ = false;
+    }
+    if (!ready_[slot].load()) throw std::runtime_error("the data of the pass could not be made");
+    return ring_.get() + slot * chunk_;
   }
 
   void Release() {
     if (makers_.empty()) return;
-    {
-      std::lock_guard lock(mutex_);
-      ready_[taken_ % ring_.size()] = false;
-      ++taken_;
-    }
-    changed_.notify_all();
+    ready_[taken_ % depth_] = false;
+    const uint64_t taken = ++taken_;
+    if (makersWait_.load() > 0 && taken + depth_ - next_.load() >= depth_ / 2) Wake();
   }
 
  private:
+  // Wakes the sleepers; taking the lock first means none is between its
+  // check and its sleep.
+  void Wake() {
+    { std::lock_guard lock(mutex_); }
+    changed_.notify_all();
+  }
+
   void End() {
     {
       std::lock_guard lock(mutex_);
@@ -106,31 +120,29 @@ class DiskWiper::PassChunks {
     for (auto& t : makers_) t.join();
   }
 
-  // Helper `first` makes the chunks first, first + makers, ... each once the
-  // one that used its buffer before was released.
-  void Make(unsigned first, unsigned makers) {
+  // Each helper takes the next chunk not yet begun while its buffer is free.
+  void Make() {
     pthread_setname_np(pthread_self(), "wipe-data");
     try {
-      for (uint64_t index = first; index < count_; index += makers) {
-        const size_t slot = index % ring_.size();
+      for (;;) {
+        uint64_t index;
         {
           std::unique_lock lock(mutex_);
-          changed_.wait(lock, [&] { return quit_ || index < taken_ + ring_.size(); });
-          if (quit_) return;
+          if (!quit_ && next_.load() < count_ && next_.load() >= taken_.load() + depth_) {
+            ++makersWait_;
+            changed_.wait(lock, [&] { return quit_ || next_.load() + depth_ / 2 <= taken_.load() + depth_; });
+            --makersWait_;
+          }
+          if (quit_ || next_.load() >= count_) return;
+          index = next_++;
         }
-        fill_(index * chunk_, ring_[slot].data(), lengthOf(index));
-        {
-          std::lock_guard lock(mutex_);
-          ready_[slot] = true;
-        }
-        changed_.notify_all();
+        fill_(index * chunk_, ring_.get() + (index % depth_) * chunk_, lengthOf(index));
+        ready_[index % depth_] = true;
+        if (takerWaits_.load()) Wake();
       }
     } catch (const std::exception&) {
-      {
-        std::lock_guard lock(mutex_);
-        failed_ = true;
-      }
-      changed_.notify_all();
+      failed_ = true;
+      Wake();
     }
   }
 
@@ -138,11 +150,15 @@ class DiskWiper::PassChunks {
   uint64_t bytes_;
   size_t chunk_;
   uint64_t count_;
-  std::vector<std::vector<uint8_t>> ring_;
-  std::vector<bool> ready_;
-  uint64_t taken_ = 0;
+  size_t depth_ = 0;
+  std::unique_ptr<uint8_t[]> ring_;
+  std::unique_ptr<std::atomic<bool>[]> ready_;
+  std::atomic<uint64_t> taken_{0};  // chunks handed back; changed by the writer alone
+  std::atomic<uint64_t> next_{0};   // chunks begun; changed under the lock
+  std::atomic<int> makersWait_{0};
+  std::atomic<bool> takerWaits_{false};
+  std::atomic<bool> failed_{false};
   bool quit_ = false;
-  bool failed_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::thread> makers_;
