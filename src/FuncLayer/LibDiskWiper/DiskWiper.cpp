@@ -46,8 +46,7 @@ bool isMacDevicePath(const std::string& path) {
 //
 // The writer takes and hands back chunks without a lock while the ring has
 // some made; helpers that filled the ring sleep until half of it is free, so
-// the writer wakes them once every few chunks (each wake-up costs the writer
-// its processor for a moment on a busy machine).
+// the writer wakes them only once every few chunks.
 class DiskWiper::PassChunks {
  public:
   using FillFn = std::function<void(uint64_t offset, uint8_t* out, size_t length)>;
@@ -123,6 +122,10 @@ class DiskWiper::PassChunks {
   // Each helper takes the next chunk not yet begun while its buffer is free.
   void Make() {
     pthread_setname_np(pthread_self(), "wipe-data");
+    // A batch thread that wakes does not take the processor from the writer
+    // (on a busy machine, waking a helper otherwise cost the writer ~2 ms).
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
     try {
       for (;;) {
         uint64_t index;
