@@ -42,6 +42,10 @@ int main(int argc, char** argv) {
     args.erase(args.begin());
   }
   macsim::MachineStore store(macsim::MachineStore::defaultRoot());
+  if (!macsim::RootSide::actForOwner(store.root())) {
+    std::fprintf(stderr, "macsim: cannot take the rights of the machine folder's owner\n");
+    return 77;
+  }
   // Scratch files of a call that was killed go at the next start of any tool.
   macsim::ScratchFile::removeAbandoned(store.scratchFolder());
   macsim::ToolContext ctx(name, args, store);
