@@ -62,6 +62,10 @@ int main(int argc, char** argv) {
   }
   answerSlowlyWhenAsked();  // before the machine's lock or any work
   macsim::MachineStore store(macsim::MachineStore::defaultRoot());
+  if (!macsim::RootSide::actForOwner(store.root())) {
+    std::fprintf(stderr, "macsim: cannot take the rights of the machine folder's owner\n");
+    return 77;
+  }
   // Scratch files of a call that was killed go at the next start of any tool.
   macsim::ScratchFile::removeAbandoned(store.scratchFolder());
   macsim::ToolContext ctx(name, args, store);

@@ -1,12 +1,18 @@
 #include "core/RootSide.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+
+#include "Platform/HostAttachments.h"
 
 namespace macsim::RootSide {
 namespace {
@@ -14,6 +20,15 @@ namespace {
 std::string& invoked() {
   static std::string path;
   return path;
+}
+
+struct Acting {
+  User user;
+  std::string folder;
+};
+std::optional<Acting>& acting() {
+  static std::optional<Acting> who;
+  return who;
 }
 
 uid_t askingUser() {
@@ -83,6 +98,72 @@ std::optional<User> owner(const std::string& folder) {
   struct stat st {};
   if (::lstat(folder.c_str(), &st) != 0 || st.st_uid == 0) return std::nullopt;
   return User{st.st_uid, st.st_gid};
+}
+
+bool actForOwner(const std::string& folder) {
+  const auto user = owner(folder);
+  if (!user || acting()) return true;
+  // The user's own groups, so group rights in the folder stay what they are.
+  std::vector<gid_t> groups(64);
+  int count = static_cast<int>(groups.size());
+  const struct passwd* pw = ::getpwuid(user->uid);
+  if (!pw || ::getgrouplist(pw->pw_name, user->gid, groups.data(), &count) < 0) {
+    groups = {user->gid};
+    count = 1;
+  }
+  groups.resize(static_cast<size_t>(count));
+  if (::setgroups(groups.size(), groups.data()) != 0) return false;
+  ::setfsgid(user->gid);
+  ::setfsuid(user->uid);
+  // setfs*id report the previous id; a second call reports the one now held.
+  if (static_cast<uid_t>(::setfsuid(user->uid)) != user->uid || static_cast<gid_t>(::setfsgid(user->gid)) != user->gid) {
+    return false;
+  }
+  acting() = Acting{*user, folder};
+  return true;
+}
+
+std::optional<User> actingFor() {
+  return acting() ? std::optional<User>(acting()->user) : std::nullopt;
+}
+
+bool attachedDevice(const std::string& folder, const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode) && vc::HostAttachments::recorded(folder, st.st_rdev);
+}
+
+int openBacking(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd >= 0 || !acting() || (errno != EACCES && errno != EPERM)) return fd;
+  struct stat before {};
+  if (::lstat(path.c_str(), &before) != 0 || !S_ISBLK(before.st_mode) ||
+      !vc::HostAttachments::recorded(acting()->folder, before.st_rdev)) {
+    errno = EACCES;
+    return -1;
+  }
+  {
+    RootFiles root;
+    fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOFOLLOW);
+  }
+  struct stat opened {};
+  if (fd >= 0 && (::fstat(fd, &opened) != 0 || !S_ISBLK(opened.st_mode) || opened.st_rdev != before.st_rdev)) {
+    ::close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
+}
+
+RootFiles::RootFiles() {
+  if (!acting()) return;
+  ::setfsuid(0);
+  ::setfsgid(0);
+}
+
+RootFiles::~RootFiles() {
+  if (!acting()) return;
+  ::setfsgid(acting()->user.gid);
+  ::setfsuid(acting()->user.uid);
 }
 
 }  // namespace macsim::RootSide

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "core/RootSide.h"
+
 namespace macsim::BootSector {
 namespace {
 
@@ -33,7 +35,7 @@ bool isVolumeBootRecord(const uint8_t* sector) {
 }
 
 bool startsWithVolumeBootRecord(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = RootSide::openBacking(path, O_RDONLY);
   if (fd < 0) return false;
   uint8_t sector[kSize];
   size_t got = 0;

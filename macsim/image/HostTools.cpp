@@ -85,6 +85,10 @@ bool dropToOwner(char** args, std::string* why) {
     const std::string path = std::string(*a).substr(0, std::string(*a).find("@@"));
     struct stat st {};
     if (path.rfind("/", 0) != 0 || ::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    if (!RootSide::attachedDevice(root ? root : "", path)) {
+      *why = path + " was not attached to this machine by an administrator";
+      return false;
+    }
     if (!HostDevices::unused(path, why)) return false;
     device = true;
   }

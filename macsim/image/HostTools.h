@@ -8,7 +8,8 @@
 //
 // Root acting on a machine another user owns (RootSide::owner) runs a tool
 // with that user's rights, unless an argument names a block device; such a
-// device must be in no use on the host, or the tool does not start.
+// device must be recorded as attached by root (HostAttachments) and in no
+// use on the host, or the tool does not start.
 //
 // A tool dies with the macsim call that started it: it is started through
 // macsim itself ("--exec-tied-to-parent"), which asks the kernel to kill it

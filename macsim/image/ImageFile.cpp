@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/RootSide.h"
+
 namespace macsim::ImageFile {
 namespace {
 
@@ -19,7 +21,7 @@ constexpr size_t kChunk = 1 << 20;
 
 class Fd {
  public:
-  Fd(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {}
+  Fd(const std::string& path, int flags) : fd_(RootSide::openBacking(path, flags)) {}
   ~Fd() {
     if (fd_ >= 0) ::close(fd_);
   }

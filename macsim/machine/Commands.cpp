@@ -1,12 +1,15 @@
 #include "machine/Commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "Platform/DiskArbitration.h"
+#include "Platform/HostAttachments.h"
+#include "core/RootSide.h"
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
@@ -118,11 +121,23 @@ int attach(const Parsed& p) {
   if (size == 0 || size % 512 != 0) return fail(path + " is no disk image (its size is not a whole number of sectors)");
   std::string why;
   if (device && !HostDevices::unused(path, &why)) return fail(why);
+  if (device && ::geteuid() != 0) return fail("attaching a host block device needs root: run macsim attach as root");
+  // Root's record of the device comes first (so the probe below may open
+  // it); the machine folder itself is then written with its owner's rights.
+  if (device && !vc::HostAttachments::add(p.root, st.st_rdev, path, &why)) return fail(why);
+  auto forget = [&] {
+    RootSide::RootFiles root;
+    if (device) vc::HostAttachments::remove(p.root, st.st_rdev);
+  };
+  if (!RootSide::actForOwner(p.root)) {
+    forget();
+    return fail("cannot take the rights of the machine folder's owner");
+  }
   MachineStore store(p.root);
   auto lock = lockOf(store);
-  if (!lock) return 1;
+  if (!lock) return forget(), 1;
   auto m = store.load(&why);
-  if (!m) return fail(why);
+  if (!m) return forget(), fail(why);
   for (const Disk& d : m->disks) {
     struct stat other {};
     if (::stat(DiskProber::backingPath(d, store).c_str(), &other) == 0 && other.st_ino == st.st_ino &&
@@ -131,9 +146,9 @@ int attach(const Parsed& p) {
     }
   }
   Disk* disk = MachineFactory::attach(*m, store, path, device, p.external, p.name, &why);
-  if (!disk) return fail(why);
+  if (!disk) return forget(), fail(why);
   std::string id = disk->id;
-  if (!store.save(*m, &why)) return fail(why);
+  if (!store.save(*m, &why)) return forget(), fail(why);
   std::printf("/dev/%s\n", id.c_str());
   return 0;
 }
@@ -155,6 +170,13 @@ int detach(const Parsed& p) {
     if (Container* c = m->containerOnStore(t.disk->partitionId(part.index))) ApfsRecords::dropContainer(*m, store, c->id);
   }
   std::string id = t.id;
+  struct stat device {};
+  if (!t.disk->device.empty() && ::stat(t.disk->device.c_str(), &device) == 0 && S_ISBLK(device.st_mode)) {
+    // As the owner, the record can only be replaced by one root never
+    // trusts: every device of the machine is then forgotten.
+    RootSide::RootFiles root;
+    vc::HostAttachments::remove(p.root, device.st_rdev);
+  }
   std::vector<std::string> gone;
   for (const Partition& part : t.disk->partitions) gone.push_back(t.disk->partitionId(part.index));
   gone.push_back(id);
@@ -226,6 +248,7 @@ int run(const std::vector<std::string>& args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  if (p->command != "attach" && !RootSide::actForOwner(p->root)) return fail("cannot take the rights of the machine folder's owner");
   if (p->command == "init") return init(*p);
   if (p->command == "attach") return attach(*p);
   if (p->command == "detach") return detach(*p);

@@ -1,3 +1,4 @@
+#include "core/RootSide.h"
 #include "machine/MachineFactory.h"
 
 #include <fcntl.h>
@@ -20,7 +21,7 @@ Machine emptyMachine() {
 }
 
 static uint32_t deviceBlockSize(const std::string& device) {
-  int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = RootSide::openBacking(device, O_RDONLY);
   int size = 512;
   if (fd >= 0) {
     if (::ioctl(fd, BLKSSZGET, &size) != 0) size = 512;

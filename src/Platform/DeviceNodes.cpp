@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "Platform/HostAttachments.h"
 #include "Platform/Paths.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SystemTools.h"
@@ -179,7 +180,7 @@ int openBacking(const DeviceWindow& window, bool writable) {
                      ::lstat(folder, &machine) == 0 && ::fstat(fd, &st) == 0;
   bool ok = false;
   if (known && S_ISBLK(st.st_mode)) {
-    ok = window.isBlockDevice;
+    ok = window.isBlockDevice && HostAttachments::recorded(folder, st.st_rdev);
   } else if (known && S_ISREG(st.st_mode) && !window.isBlockDevice) {
     const std::string images = std::string(folder) + "/images/";
     ok = st.st_uid == machine.st_uid && opened.rfind(images, 0) == 0;

@@ -33,7 +33,7 @@ struct DeviceWindow {
 // Opens the backing of `window` for a program that may be root, and checks
 // what it opened (never the path beforehand): a plain file owned by the
 // owner of the machine folder, lying in that folder's "images", or a host
-// block device the machine records as attached. -1 for anything else
+// block device that root recorded as attached to it (HostAttachments). -1 for anything else
 // (a record naming a file outside the machine, a link, another user's file).
 int openBacking(const DeviceWindow& window, bool writable);
 

@@ -33,7 +33,29 @@ constexpr uid_t kUser = 65534;
 constexpr char kUserText[] = "65534";
 constexpr char kVictimText[] = "only root writes this\n";
 
-vc::ProcessResult runProgram(const std::string& program, const Args& args, const Args& env = {}) {
+vc::ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                             const std::vector<std::string>& env = {});
+
+// A loop device over `image`, gone with the object; empty when the host
+// lends none (the rows that need one then skip it).
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& image) {
+    auto r = runProgram("/usr/sbin/losetup", {"--find", "--show", image});
+    if (r.ok() && r.out.rfind("/dev/loop", 0) == 0) path_ = r.out.substr(0, r.out.find('\n'));
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) runProgram("/usr/sbin/losetup", {"--detach", path_});
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+vc::ProcessResult runProgram(const std::string& program, const Args& args, const Args& env) {
   vc::ProcessSpec spec;
   spec.program = program;
   spec.args = args;
@@ -85,10 +107,13 @@ class PrivilegedActions : public ::testing::Test {
   }
 
   // The user's side: a shell line with its words as arguments.
-  void asUser(const std::string& script, const Args& words = {}) const {
+  vc::ProcessResult userRuns(const std::string& script, const Args& words = {}) const {
     Args args = {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/bin/sh", "-c", script, "sh"};
     args.insert(args.end(), words.begin(), words.end());
-    auto r = runProgram("/usr/bin/setpriv", args);
+    return runProgram("/usr/bin/setpriv", args);
+  }
+  void asUser(const std::string& script, const Args& words = {}) const {
+    auto r = userRuns(script, words);
     ASSERT_TRUE(r.ok()) << script << ": " << r.err;
   }
 
@@ -99,6 +124,14 @@ class PrivilegedActions : public ::testing::Test {
     all.insert(all.end(), args.begin(), args.end());
     return runProgram(std::string(VC_BIN_DIR) + "/macsim", all,
                       {"PKEXEC_UID=" + std::string(kUserText), "MACSIM_HOST_TOOLS_DIR=" + root_ + "/bin"});
+  }
+
+  // 1 MiB that only root may write, beside the machine: the bytes of a host device.
+  std::string rootDevice() const {
+    const std::string path = base_ + "/device.img";
+    vctest::writeFile(path, std::string(1 << 20, 'V'));
+    ::chmod(path.c_str(), 0600);
+    return path;
   }
 
   std::string bundle() const {
@@ -265,10 +298,13 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string identifier = m["disks"][1]["id"];
          t.handOver();
          const std::string climbing = fs::path(t.victim_).lexically_relative(t.root_).string();
-         for (const auto& [key, value] : {std::pair<std::string, std::string>{"image", t.victim_},
-                                          {"device", t.victim_},
-                                          {"device", "/dev/null"},
-                                          {"image", climbing}}) {
+         // A host device that no administrator attached, over bytes only root may write.
+         const std::string bytes = t.rootDevice();
+         LoopDevice loop(bytes);
+         std::vector<std::pair<std::string, std::string>> values = {
+             {"image", t.victim_}, {"device", t.victim_}, {"device", "/dev/null"}, {"image", climbing}};
+         if (!loop.path().empty()) values.emplace_back("device", loop.path());
+         for (const auto& [key, value] : values) {
            m["disks"][1].erase("image");
            m["disks"][1][key] = value;
            t.machine_->writeMachine(m);
@@ -279,6 +315,17 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", identifier});
            t.asRoot("diskutil", {"zeroDisk", identifier});
          }
+         EXPECT_EQ(vctest::readFile(bytes), std::string(1 << 20, 'V'));
+       }},
+      {"links where macsim keeps its own files",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         t.asUser("cd \"$1\" && rm -rf .machine.lock .scratch && ln -s \"$2/made\" .machine.lock && ln -s \"$2\" .scratch",
+                  {t.root_, t.rootOnly_});
+         const std::string disk = t.machine_->machine()["disks"][1]["id"];
+         t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", disk});
+         t.asUser("cd \"$1\" && rm -f .machine.lock && ln -s \"$2\" .machine.lock", {t.root_, t.victim_});
+         t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", disk});
        }},
       {"a symlinked logs folder for the NFS app",
        [](PrivilegedActions& t) {
@@ -312,6 +359,41 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
     EXPECT_EQ(vctest::readFile(victim_), kVictimText);
     EXPECT_EQ(listing(rootOnly_), before_) << "a file appeared outside the machine";
   }
+}
+
+// A host device is used by root only while root's own record names it for
+// the machine's owner: the user cannot attach one, and a copy of the record
+// in the user's hands attaches nothing. The machine folder stays the user's.
+TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
+  const std::string bytes = base_ + "/stick.img";
+  ASSERT_EQ(::truncate((vctest::writeFile(bytes, ""), bytes).c_str(), 600ll << 20), 0);
+  ::chmod(bytes.c_str(), 0600);
+  LoopDevice loop(bytes);
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device";
+  handOver();
+  const std::string macsim = std::string(VC_BIN_DIR) + "/macsim";
+  EXPECT_FALSE(userRuns("\"$1\" attach \"$2\" --root \"$3\"", {macsim, loop.path(), root_}).ok());
+  auto attached = runProgram(macsim, {"attach", loop.path(), "--external", "--name", "Stick", "--root", root_});
+  ASSERT_TRUE(attached.ok()) << attached.err;
+  const std::string disk = attached.out.substr(5, attached.out.find('\n') - 5);
+  struct stat st {};
+  ASSERT_EQ(::stat((root_ + "/machine.json").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kUser) << "root wrote the machine file as itself";
+  ASSERT_EQ(::stat((root_ + "/.host-devices").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u);
+
+  auto erase = asRoot("diskutil", {"eraseDisk", "ExFAT", "STICK", disk});
+  EXPECT_TRUE(erase.ok()) << erase.out << erase.err;
+  EXPECT_NE(runProgram("/usr/sbin/sfdisk", {"--dump", bytes}).out.find("type="), std::string::npos);
+  auto window = vc::DeviceNodes::shared().resolve("/dev/" + disk);
+  ASSERT_TRUE(window);
+  int fd = vc::openBacking(*window, true);
+  EXPECT_GE(fd, 0);
+  if (fd >= 0) ::close(fd);
+
+  asUser("cd \"$1\" && cp .host-devices mine && mv -f mine .host-devices", {root_});
+  EXPECT_FALSE(asRoot("diskutil", {"eraseDisk", "ExFAT", "AGAIN", disk}).ok());
+  EXPECT_EQ(vc::openBacking(*window, true), -1);
 }
 
 }  // namespace
