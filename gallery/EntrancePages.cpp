@@ -2,15 +2,22 @@
 // machine with the real device model's records: the system disk, an
 // external GPT disk, an MBR stick, the system volume, a data volume, FAT32
 // (with the first run's double-click tip), exFAT, NTFS, a locked BitLocker
-// volume, and the empty page of a device that left the model.
+// volume, the Windows-made volume whose conversion was paused (as the
+// device model records it from the engine), and the empty page of a device
+// that left the model.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <filesystem>
 
 #include "App/Defaults.h"
 #include "DemoMachine.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"
+#include "LogicalLayer/DeviceModule/BitLockerDetector.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "Platform/ProcessRunner.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
@@ -110,6 +117,56 @@ void asBitLocker(UIVolumeEntry& v, int32_t status) {
   v.pArrFunc = {7};
 }
 
+bool runTool(const std::string& program, std::vector<std::string> args, std::string* out = nullptr) {
+  vc::ProcessSpec spec;
+  spec.program = program;
+  spec.args = std::move(args);
+  const vc::ProcessResult r = vc::ProcessRunner::shared().run(spec);
+  if (out) *out = r.out;
+  return r.ok();
+}
+
+// The page of the Windows-made volume whose conversion was paused, on a stick
+// attached to the demo machine while the device model records it (asking the
+// BitLocker engine) and the page is grabbed.
+QImage pausedBitLockerPage() {
+  QTemporaryDir dir;
+  if (demoMachine().isEmpty() || !dir.isValid()) return {};
+  const std::string folder = dir.path().toStdString();
+  const std::string macsim = (QCoreApplication::applicationDirPath() + QStringLiteral("/macsim")).toStdString();
+  const std::string root = (demoMachine() + QStringLiteral("/mac")).toStdString();
+  const std::string volume = folder + "/bitlocker-paused/bitlk-partially-encrypted-aes-cbc-128.img";
+  const std::string disk = folder + "/paused-stick.img";
+  if (!runTool("tar", {"-xJf", VC_SOURCE_DIR "/tests/data/bitlocker/bitlocker-paused.tar.xz", "-C", folder})) return {};
+  const uint64_t bytes = std::filesystem::file_size(volume);
+  std::string attached;
+  if (!runTool("truncate", {"-s", std::to_string(bytes + (4u << 20)), disk}) ||
+      !runTool("sgdisk", {"-n", "1:2048:+" + std::to_string(bytes / 1024) + "K", "-t", "1:0700", disk}) ||
+      !runTool("dd", {"if=" + volume, "of=" + disk, "bs=1M", "seek=1", "conv=notrunc,sparse", "status=none"}) ||
+      !runTool(macsim, {"attach", disk, "--external", "--name", "Paused Stick", "--root", root}, &attached) ||
+      attached.rfind("/dev/", 0) != 0) {
+    return {};
+  }
+  while (!attached.empty() && attached.back() == '\n') attached.pop_back();
+  const std::string id = attached.substr(5);
+  std::optional<UIVolumeEntry> paused;
+  DeviceModule::Services services;
+  services.bitLocker = BitLockerDetector::Engine();
+  DeviceModule device(services);
+  for (const UIDiskEntry& d : device.GetAllDiskInfoResume())
+    for (const UIVolumeEntry& v : d.pArrVolume)
+      if (v.diskIdentifier == id + "s1") paused = v;
+  QImage shot;
+  if (paused) {
+    shot = pageOf([&paused](const DiskFunctionEnvironment& env) {
+      return std::make_unique<DiskFunctionContainerViewController>(std::make_shared<const UIVolumeEntry>(*paused),
+                                                                   DiskType::volume, env);
+    });
+  }
+  runTool(macsim, {"detach", id, "--root", root});
+  return shot;
+}
+
 GalleryRegistration entrancePages([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("main/FunctionEntrance/systemDisk"), [] { return diskPage("disk0"); });
   r.addImage(QStringLiteral("main/FunctionEntrance/externalDisk"), [] { return diskPage("disk2"); });
@@ -140,6 +197,7 @@ GalleryRegistration entrancePages([](GalleryRegistry& r) {
           vc::kit::Simulate::click(page.rowView(EntranceLayout::Row::diskTurnOff)->unlockButton());
         });
   });
+  r.addImage(QStringLiteral("main/FunctionEntrance/pausedWindowsBitLockerVolume"), [] { return pausedBitLockerPage(); });
   r.addImage(QStringLiteral("main/FunctionEntrance/deviceLeftTheModel"), [] {
     return pageOf([](const DiskFunctionEnvironment& env) {
       return std::make_unique<DiskFunctionContainerViewController>(std::shared_ptr<const UIDiskEntry>(), DiskType::disk,

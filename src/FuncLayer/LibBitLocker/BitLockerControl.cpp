@@ -100,6 +100,12 @@ bool BitLockerControl::parseBitLocker() {
   if (!ok) ok = checkRecoveryPassword();
   if (!ok) ok = checkBEK();
   report(2, BitLockerOperation::kStepRunning);
+  if (ok && !engine_->ParserBitLocker()) {
+    // The key is right but the volume cannot be converted as it stands.
+    OcLog::Error(std::string("BitLockerControl  parseBitLocker: ") + describe(engine_->LastError()));
+    report(int(-BitLockerOperation::kUnknown), BitLockerOperation::kStepFinal);
+    return false;
+  }
   if (ok) {
     OcLog::Info("BitLockerControl  parseBitLocker Pass");
     return true;

@@ -24,6 +24,9 @@ const char* describe(BitLockerError error) {
       return "the volume's encryption method is not supported";
     case BitLockerError::DamagedEowInformation:
       return "the BitLocker conversion information is damaged";
+    case BitLockerError::EowInformationMissing:
+      return "the volume's conversion was paused, and both copies of its record of which blocks are encrypted are "
+             "blank, so encrypted blocks cannot be told from plain ones";
     case BitLockerError::NotUnlocked:
       return "the volume is not unlocked";
     case BitLockerError::NotHeld:

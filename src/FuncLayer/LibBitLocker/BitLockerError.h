@@ -15,6 +15,7 @@ enum class BitLockerError {
   UnsupportedSectorSize,  // sectors other than 512 or 4096 bytes
   UnsupportedMethod,      // an encryption method without a cipher, or key material that does not fit it
   DamagedEowInformation,  // the conversion (EOW) structures failed their checks
+  EowInformationMissing,  // a paused conversion whose EOW information copies are both blank
   NotUnlocked,            // the volume's keys are not known yet
   NotHeld,                // a conversion ran without LockVolume
   NotConvertible,         // the volume's state or layout does not allow this conversion

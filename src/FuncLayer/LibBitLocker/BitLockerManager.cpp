@@ -139,7 +139,7 @@ bool BitLockerManager::ParserBitLocker() {
     }
     if (!ParseInformation()) return false;  // error_ set there
     if (!ParseEowInformation()) {
-      error_ = BitLockerError::DamagedEowInformation;
+      error_ = eow_blank_ ? BitLockerError::EowInformationMissing : BitLockerError::DamagedEowInformation;
       return false;
     }
   } catch (const volume::VolumeManagerException&) {
@@ -187,7 +187,9 @@ bool BitLockerManager::ParseInformation() {
 bool BitLockerManager::ParseEowInformation() {
   auto& m = *metadata_;
   const auto eow = m.eow_information_offset();
-  if (eow[0] == 0) return true;
+  eow_blank_ = false;
+  // The second offset says whether the volume has EOW information at all.
+  if (eow[1] == 0) return true;
   status_ = m.process_of_decrypt() ? kStatusPausedDecrypting : kStatusPausedEncrypting;
   // Reads a structure of the volume, bounded by the volume and a size limit.
   auto readAt = [this](uint64_t offset, uint64_t size, std::vector<uint8_t>& out) {
@@ -197,11 +199,17 @@ bool BitLockerManager::ParseEowInformation() {
   };
   std::vector<uint8_t> data;
   bool parsed = false;
+  int blank = 0;
   for (int copy = 0; copy < 2 && !parsed; ++copy) {
     if (!readAt(eow[copy], m.eow_alloc_align(SectorSize()), data)) continue;
     parsed = m.parse_eow_information(parser::ByteView(data));
+    blank += std::all_of(data.begin(), data.end(), [](uint8_t b) { return b == 0; });
   }
-  if (!parsed) return false;
+  if (!parsed) {
+    // Nothing to go by: which blocks are encrypted is not known.
+    eow_blank_ = blank == 2;
+    return false;
+  }
   for (uint64_t r = 0; r < m.eow_region_count(); ++r) {
     const uint64_t at = m.eowbitmap_offset()[r];
     uint64_t k = 0, z = 0;

@@ -190,12 +190,14 @@ class BitLockerManager {
   bool onVolume(uint64_t offset, uint64_t size) const;
 
   bool processed_ = false;
+  // The last ParseEowInformation found both EOW information copies blank.
+  bool eow_blank_ = false;
   std::unique_ptr<volume::Manager> volume_;
   std::unique_ptr<builder::builder_metadata> metadata_;
   int8_t status_ = kStatusUnknown;
   BitLockerError error_ = BitLockerError::None;
   ConversionEnd conversion_ = ConversionEnd::None;
-  uint64_t step_limit_ = 8ull << 20;
+  uint64_t step_limit_ = 32ull << 20;
   std::shared_ptr<const SectorCipher> cipher_;
 };
 

@@ -61,6 +61,10 @@ bool CheckProtectorKey(BitLockerManager& engine, const std::string& key, protect
   const bool ok = engine.ParserBitLocker();
   if (key.empty()) return ok;
   if (ok) return true;
+  // The keys are known (a clear key) but the volume cannot be served: the key
+  // is still checked against its own protectors, so that what follows
+  // reports the volume's fault, not a wrong key.
+  const bool keyKnown = !engine.metadata().fvek_key().empty();
   // Every protector of the kind gets the key: records are found by kind,
   // never by their place among the others.
   const uint64_t count = engine.GetProtectorsCount(kind);
@@ -74,7 +78,8 @@ bool CheckProtectorKey(BitLockerManager& engine, const std::string& key, protect
     std::memcpy(r.key, key.data(), key.size());
     engine.SetProcessProtectorKey(r);
   }
-  return engine.ParserBitLocker();
+  const bool parsed = engine.ParserBitLocker();
+  return keyKnown ? engine.metadata().handed_key_opened(kind) : parsed;
 }
 
 // --- BitLockerManagerAdapter ---

@@ -29,25 +29,40 @@ BitLockerError handText(BitLockerManager& engine, protector_type_t kind, const s
 }  // namespace
 
 BitLockerError Unlock(BitLockerManager& engine, const Credential& credential) {
-  if (engine.ParserBitLocker()) return BitLockerError::None;
-  // Only a missing key is worth a credential; anything else stands.
-  if (engine.LastError() != BitLockerError::KeyNotAccepted) return engine.LastError();
+  const bool opened = engine.ParserBitLocker();
+  const BitLockerError first = engine.LastError();
+  const bool keyKnown = !engine.metadata().fvek_key().empty();
+  const protector_type_t textKind = credential.kind == Credential::Kind::Password ? PROTECTOR_PASSWORD
+                                    : credential.kind == Credential::Kind::RecoveryPassword
+                                        ? PROTECTOR_RECOVERY_PASSWORD
+                                        : PROTECTOR_ALL;
+  if (!keyKnown) {
+    // Only a missing key is worth a credential; anything else stands.
+    if (first != BitLockerError::KeyNotAccepted) return first;
+  } else if (textKind == PROTECTOR_ALL || engine.GetProtectorsCount(textKind) == 0) {
+    // Opened without a credential (a clear key): nothing of its kind to check.
+    return opened ? BitLockerError::None : first;
+  }
+  // A password or recovery password is checked against its own protectors,
+  // even on a volume a clear key opens.
   BitLockerError handed = BitLockerError::None;
   switch (credential.kind) {
     case Credential::Kind::ClearKey:
       return BitLockerError::KeyNotAccepted;
     case Credential::Kind::Password:
-      handed = handText(engine, PROTECTOR_PASSWORD, credential.secret);
-      break;
     case Credential::Kind::RecoveryPassword:
-      handed = handText(engine, PROTECTOR_RECOVERY_PASSWORD, credential.secret);
+      handed = handText(engine, textKind, credential.secret);
       break;
     case Credential::Kind::StartupKey:
       if (!engine.SetProcessProtectorKeyFromBEK(credential.secret.c_str())) handed = BitLockerError::KeyFileUnreadable;
       break;
   }
   if (handed != BitLockerError::None) return handed;
-  return engine.ParserBitLocker() ? BitLockerError::None : engine.LastError();
+  const bool again = engine.ParserBitLocker();
+  if (textKind != PROTECTOR_ALL && !engine.metadata().handed_key_opened(textKind)) {
+    return BitLockerError::KeyNotAccepted;
+  }
+  return again ? BitLockerError::None : engine.LastError();
 }
 
 std::future<BitLockerError> UnlockAsync(BitLockerManager& engine, Credential credential) {

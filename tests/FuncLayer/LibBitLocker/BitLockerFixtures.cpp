@@ -20,12 +20,13 @@ namespace vctest::bitlocker {
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kArchive = VC_SOURCE_DIR "/tests/data/bitlocker/bitlocker-images.tar.xz";
+// `name`.tar.xz of tests/data/bitlocker, which unpacks to the folder `name`.
+std::string archiveOf(const std::string& name) { return VC_SOURCE_DIR "/tests/data/bitlocker/" + name + ".tar.xz"; }
 
 // The archive's size and time: a changed archive is unpacked again.
-std::string archiveStamp() {
+std::string archiveStamp(const std::string& archive) {
   struct stat st {};
-  if (::stat(kArchive, &st) != 0) return {};
+  if (::stat(archive.c_str(), &st) != 0) return {};
   return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec);
 }
 
@@ -38,62 +39,76 @@ std::string readText(const std::string& path) {
 
 // Unpacks into a fresh folder beside the target, then renames it into place,
 // so a reader never sees half an archive.
-std::string unpack() {
+std::string unpack(const std::string& name) {
+  const std::string archive = archiveOf(name);
   const std::string root = fs::weakly_canonical(fs::path(VC_BIN_DIR) / ".." / "test-data" / "bitlocker");
   fs::create_directories(root);
-  const std::string target = root + "/images";
-  const std::string stamp = archiveStamp();
+  const std::string target = root + "/" + name;
+  const std::string stampFile = target + ".stamp";
+  const std::string stamp = archiveStamp(archive);
   const int lock = ::open((root + "/.lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
   if (lock < 0 || ::flock(lock, LOCK_EX) != 0) return {};
-  if (stamp.empty() || readText(root + "/stamp") != stamp || !fs::exists(target + "/bitlocker-images/images.conf")) {
-    const std::string fresh = root + "/unpacking";
+  if (stamp.empty() || readText(stampFile) != stamp || !fs::exists(target + "/" + name + "/images.conf")) {
+    const std::string fresh = target + ".unpacking";
     fs::remove_all(fresh);
     fs::create_directories(fresh);
-    ToolResult r = runTool({"tar", "-xJf", kArchive, "-C", fresh});
+    ToolResult r = runTool({"tar", "-xJf", archive, "-C", fresh});
     if (r.status == 0) {
       for (const auto& f : fs::recursive_directory_iterator(fresh)) {
         if (f.is_regular_file()) fs::permissions(f.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
       }
       fs::remove_all(target);
       fs::rename(fresh, target);
-      std::ofstream(root + "/stamp") << stamp;
+      std::ofstream(stampFile) << stamp;
     }
   }
   ::close(lock);
-  return target + "/bitlocker-images";
+  return target + "/" + name;
+}
+
+std::vector<FixtureImage> readConf(const std::string& dir) {
+  std::vector<FixtureImage> out;
+  std::istringstream conf(readText(dir + "/images.conf"));
+  std::string line;
+  while (std::getline(conf, line)) {
+    if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+      out.push_back({line.substr(1, line.size() - 2), "", "", "", "", "", ""});
+      out.back().path = dir + "/" + out.back().name + ".img";
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (out.empty() || eq == std::string::npos) continue;
+    const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+    FixtureImage& f = out.back();
+    if (key == "CIPHER") f.cipher = value;
+    if (key == "PW") f.password = value;
+    if (key == "RP") f.recovery = value;
+    if (key == "UUID") f.uuid = value;
+    if (key == "SHA256SUM") f.sha256 = value;
+  }
+  return out;
 }
 }  // namespace
 
 const std::string& fixtureDir() {
-  static const std::string dir = unpack();
-  EXPECT_TRUE(fs::exists(dir + "/images.conf")) << "BitLocker fixtures not unpacked from " << kArchive;
+  static const std::string dir = unpack("bitlocker-images");
+  EXPECT_TRUE(fs::exists(dir + "/images.conf")) << "BitLocker fixtures not unpacked from " << archiveOf("bitlocker-images");
   return dir;
 }
 
 const std::vector<FixtureImage>& fixtureImages() {
-  static const std::vector<FixtureImage> images = [] {
-    std::vector<FixtureImage> out;
-    std::istringstream conf(readText(fixtureDir() + "/images.conf"));
-    std::string line;
-    while (std::getline(conf, line)) {
-      if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
-        out.push_back({line.substr(1, line.size() - 2), "", "", "", "", "", ""});
-        out.back().path = fixtureDir() + "/" + out.back().name + ".img";
-        continue;
-      }
-      const auto eq = line.find('=');
-      if (out.empty() || eq == std::string::npos) continue;
-      const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-      FixtureImage& f = out.back();
-      if (key == "CIPHER") f.cipher = value;
-      if (key == "PW") f.password = value;
-      if (key == "RP") f.recovery = value;
-      if (key == "UUID") f.uuid = value;
-      if (key == "SHA256SUM") f.sha256 = value;
-    }
-    return out;
-  }();
+  static const std::vector<FixtureImage> images = readConf(fixtureDir());
   return images;
+}
+
+const FixtureImage& pausedFixture() {
+  static const FixtureImage image = [] {
+    const std::string dir = unpack("bitlocker-paused");
+    const auto images = readConf(dir);
+    EXPECT_EQ(images.size(), 1u) << "BitLocker fixture not unpacked from " << archiveOf("bitlocker-paused");
+    return images.empty() ? FixtureImage{} : images.front();
+  }();
+  return image;
 }
 
 const FixtureImage& fixture(const std::string& name) {

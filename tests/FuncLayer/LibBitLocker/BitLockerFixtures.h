@@ -21,6 +21,9 @@ struct FixtureImage {
 const std::string& fixtureDir();
 const std::vector<FixtureImage>& fixtureImages();
 const FixtureImage& fixture(const std::string& name);
+// The volume whose encryption Windows paused part way, from
+// bitlocker-paused.tar.xz (no SHA-256 is known for it).
+const FixtureImage& pausedFixture();
 // The startup-key file of "bitlk-aes-xts-128-startup-key".
 std::string startupKeyPath();
 

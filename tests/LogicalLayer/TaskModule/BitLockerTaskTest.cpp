@@ -181,6 +181,33 @@ TEST_F(BitLockerTaskTest, StopEndsThePassAndALaterRunFinishes) {
   EXPECT_EQ(run({"ntfsfix", "-n", volume}).exitStatus, 0);
 }
 
+// The Windows-made volume whose conversion was paused and whose published
+// copy lost its record of which blocks are encrypted: the password checks,
+// but the turn-off is refused as a failure (not a wrong password) and writes
+// nothing.
+TEST_F(BitLockerTaskTest, APausedVolumeWithoutItsBlockRecordIsRefusedUntouched) {
+  const std::string archive = std::string(VC_SOURCE_DIR) + "/tests/data/bitlocker/bitlocker-paused.tar.xz";
+  ASSERT_EQ(run({"tar", "-xJf", archive, "-C", dir.path()}).exitStatus, 0);
+  const std::string volume = dir / "bitlocker-paused/bitlk-partially-encrypted-aes-cbc-128.img";
+  const auto before = run({"sha256sum", volume}).out;
+  TaskModule module;
+  const uint64_t id = module.CreateTask(6);
+  int64_t err = 0;
+  module.AddTaskParameter(11, volume, &err);
+  module.AddTaskParameter(12, std::string("anaconda-"), &err);
+  module.AddTaskParameter(15, std::string(), &err);
+  EXPECT_EQ(uint32_t(err), 0xFEFCFFFEu);
+  err = 0;
+  module.AddTaskParameter(12, std::string("anaconda"), &err);
+  module.AddTaskParameter(15, std::string(), &err);
+  EXPECT_EQ(err, 0);
+  Finals finals;
+  module.setPgCallback(finals.callback());
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(finals.final.get_future().get(), (std::pair<int64_t, uint32_t>{-0x1030009, 0x3003}));
+  EXPECT_EQ(run({"sha256sum", volume}).out, before);
+}
+
 // The device model's detector built on the facade.
 TEST_F(BitLockerTaskTest, TheEngineDetectorAnswersTheDeviceModel) {
   const std::string volume = machine.makeImage("volume.img", 16 << 20);

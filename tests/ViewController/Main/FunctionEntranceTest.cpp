@@ -33,6 +33,7 @@
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceNtfsWritePort.h"
 #include "App/DefaultsKeys.h"
+#include "../BitLocker/BitLockerVolumes.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
@@ -725,12 +726,48 @@ TEST_F(FunctionEntrance, TheBitLockerRowOfThePageUnlocksAndItsStripHangsInThePag
   EXPECT_FALSE(strip->isVisible());
 
   click(row);
-  EXPECT_EQ(manager->mounts, 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !row->clickButton()->isEnabled(); }, 3000));
+  EXPECT_EQ(manager->mounts, 1);
   EXPECT_TRUE(defaults.get(DefaultsKeys::isTasking));
   center.post(NotificationName::bitLockerNFSMoutResult, {{UserInfoKey::bitlockerNFSMoutResult, int64_t(0)}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return row->clickButton()->isEnabled(); }, 3000));
   EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+}
+
+// The Windows-made volume whose conversion was paused, on a stick of the
+// machine: the device model, asking the engine, records it as BitLocker
+// with its protectors, and the page offers its unlock and turn-off row.
+TEST_F(FunctionEntrance, APausedWindowsVolumeIsABitLockerVolumeWithItsRow) {
+  TempDir dir;
+  const std::string archive = std::string(VC_SOURCE_DIR) + "/tests/data/bitlocker/bitlocker-paused.tar.xz";
+  ASSERT_EQ(runTool({"tar", "-xJf", archive, "-C", dir.path()}).exitStatus, 0);
+  const std::string volume = dir / "bitlocker-paused/bitlk-partially-encrypted-aes-cbc-128.img";
+  const uint64_t bytes = std::filesystem::file_size(volume);
+  const std::string disk = machine.makeImage("paused-stick.img", bytes + (4u << 20));
+  ASSERT_EQ(runTool({"sgdisk", "-n", "1:2048:+" + std::to_string(bytes / 1024) + "K", "-t", "1:0700", disk})
+                .exitStatus,
+            0);
+  ASSERT_EQ(runTool({"dd", "if=" + volume, "of=" + disk, "bs=1M", "seek=1", "conv=notrunc,sparse", "status=none"})
+                .exitStatus,
+            0);
+  const std::string id = machine.attach(disk, true, "Paused Stick");
+  ASSERT_FALSE(id.empty());
+
+  const auto v = volumeById(read(BitLockerDetector::Engine()), id + "s1");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->filesystemName, "BitLocker");
+  EXPECT_EQ(v->bitLockerProtectorType,
+            BitLockerDetector::kPasswordProtector | BitLockerDetector::kRecoveryPasswordProtector);
+  const std::string ids = v->bitLockerVolumeID.value_or("");
+  EXPECT_NE(ids.find("5530D300-515D-46D7-B8D6-E77A9DBE8BF5"), std::string::npos) << ids;  // the password's
+  EXPECT_NE(ids.find("BF563C45-4036-42F4-B04A-46F2C9862570"), std::string::npos) << ids;  // the recovery password's
+
+  DiskFunctionEntranceViewController* p = page(v);
+  FunctionEntranceRowView* row = p->rowView(Row::diskTurnOff);
+  ASSERT_FALSE(row->isHidden());
+  EXPECT_EQ(row->buttonTitle(), "Unlock");
+  EXPECT_TRUE(row->unlockButton()->isVisible());
+  EXPECT_EQ(titles(p).filter(QStringLiteral("BitLocker")).size(), 1) << titles(p).join(", ").toStdString();
 }
 
 }  // namespace

@@ -117,6 +117,7 @@ bool parser_information::parse_information(const uint8_t* data, size_t length) {
 }
 
 parse_status parser_information::parse_entries(const entry_list& list) {
+  handed_opened_ = 0;
   const entry_ref* autounlock = nullptr;
   const entry_ref* fvek = nullptr;
   for (const auto& e : list) {
@@ -228,13 +229,18 @@ bool parser_information::parse_checksum_from_vmk(const entry_ref& entry, const u
          std::memcmp(key.data(), hash, 32) == 0;
 }
 
-bool parser_information::take_vmk(const std::array<uint8_t, 32>& key, const entry_list& properties) {
+bool parser_information::unwrap_vmk(const std::array<uint8_t, 32>& key, const entry_list& properties,
+                                    std::vector<uint8_t>& vmk) const {
   const entry_ref* wrapped = find_value(properties, VALUE_AES_CCM_ENCRYPTED_KEY);
   if (!wrapped) return false;
   uint16_t algorithm;
-  std::vector<uint8_t> vmk;
   const std::vector<uint8_t> plain = decrypt_ccm_entry(std::vector<uint8_t>(key.begin(), key.end()), *wrapped);
-  if (read_key(plain, algorithm, vmk) && algorithm == VMK && vmk.size() == 32) vmk_key_ = vmk;
+  return read_key(plain, algorithm, vmk) && algorithm == VMK && vmk.size() == 32;
+}
+
+bool parser_information::take_vmk(const std::array<uint8_t, 32>& key, const entry_list& properties) {
+  std::vector<uint8_t> vmk;
+  if (unwrap_vmk(key, properties, vmk)) vmk_key_ = vmk;
   return vmk_key_.size() == 32;
 }
 
@@ -284,8 +290,14 @@ bool parser_information::parse_entry_vmk_from_passphrase(const std::string& id, 
   if (!stretch || !stretch->value().read(0, sh) || sh.cipher != STRETCH_KEY_1) return false;
   auto& p = try_get_protector<passphrase_protector_t>(id);
   std::memcpy(p.salt.data(), sh.salt, 16);
-  // Once the VMK is known the derived key is not needed: skip the stretch.
-  if (!p.key.empty() && vmk_key_.size() != 32) p.ccm_key = derive(kPassword, p.key, p.salt).key;
+  if (!p.key.empty()) {
+    // A handed password is checked even when another protector opened the
+    // volume already; its stretch is done once per text.
+    const derived_key& d = derive(kPassword, p.key, p.salt);
+    std::vector<uint8_t> vmk;
+    if (unwrap_vmk(d.key, properties, vmk)) handed_opened_ |= 1 << PROTECTOR_PASSWORD;
+    if (vmk_key_.size() != 32) p.ccm_key = d.key;
+  }
   take_vmk(p.ccm_key, properties);
   if (vmk_key_.size() != 32) return false;
   std::vector<uint8_t> check;
@@ -302,15 +314,24 @@ bool parser_information::parse_entry_vmk_from_recovery_passphrase(const std::str
   if (!stretch || !stretch->value().read(0, sh) || sh.cipher != STRETCH_KEY) return false;
   auto& p = try_get_protector<recovery_passphrase_protector_t>(id);
   std::memcpy(p.salt.data(), sh.salt, 16);
-  if (!p.key.empty() && vmk_key_.size() != 32) {
+  std::vector<uint8_t> check;
+  if (!p.key.empty() && vmk_key_.size() == 32 &&
+      read_check_entry(*stretch, sizeof sh, 0, vmk_key_, STRETCH_KEY, check) && check.size() == 16 &&
+      recovery_passphrase_from_short(check.data()) == p.key) {
+    // The volume's own recovery password, known from the VMK: no stretch.
+    handed_opened_ |= 1 << PROTECTOR_RECOVERY_PASSWORD;
+  } else if (!p.key.empty()) {
     const derived_key& d = derive(kRecovery, p.key, p.salt);
-    p.ccm_key = d.key;
-    p.short_key = d.short_key;
+    std::vector<uint8_t> vmk;
+    if (unwrap_vmk(d.key, properties, vmk)) handed_opened_ |= 1 << PROTECTOR_RECOVERY_PASSWORD;
+    if (vmk_key_.size() != 32) {
+      p.ccm_key = d.key;
+      p.short_key = d.short_key;
+    }
   }
   take_vmk(p.ccm_key, properties);
   if (vmk_key_.size() != 32) return false;
   // The volume's own recovery password, and the key it derives.
-  std::vector<uint8_t> check;
   if (read_check_entry(*stretch, sizeof sh, 0, vmk_key_, STRETCH_KEY, check) && check.size() == 16) {
     copyKey(check, p.short_key);
     p.key = recovery_passphrase_from_short(p.short_key.data());

@@ -52,6 +52,11 @@ class parser_information : public parser_dbr {
   virtual bool has_vblock_ext() const { return has_vblock_ext_; }
 
   const std::vector<uint8_t>& vmk_key() const { return vmk_key_; }
+  // The password (PROTECTOR_PASSWORD) or recovery password
+  // (PROTECTOR_RECOVERY_PASSWORD) handed to a protector of that kind itself
+  // unwrapped the VMK in the last parse, whether or not another protector (a
+  // clear key) had opened the volume already.
+  bool handed_key_opened(int kind) const { return (handed_opened_ & (1 << kind)) != 0; }
   // The volume master key, known from an earlier unlock of the same volume:
   // the next parse opens the volume without any protector key (and without
   // a key stretch). Ignored unless it is 32 bytes.
@@ -118,6 +123,8 @@ class parser_information : public parser_dbr {
 
   // The VMK from an AES-CCM property under `key`; false leaves it as it was.
   bool take_vmk(const std::array<uint8_t, 32>& key, const entry_list& properties);
+  // `key` unwraps the VMK from the AES-CCM property into `vmk`.
+  bool unwrap_vmk(const std::array<uint8_t, 32>& key, const entry_list& properties, std::vector<uint8_t>& vmk) const;
   // A decrypted check entry nested in `parent`: the key bytes of its n-th
   // AES-CCM entry under `key` when they carry `algorithm`.
   bool read_check_entry(const entry_ref& parent, size_t start, size_t n, const std::vector<uint8_t>& key,
@@ -152,6 +159,7 @@ class parser_information : public parser_dbr {
   conversion_journal journal_;
   parse_status status_ = parse_status::damaged;
   std::vector<derived_key> derived_;
+  int handed_opened_ = 0;
 };
 
 }  // namespace parser
