@@ -38,30 +38,22 @@ bool RegionPass::setup() {
       m.regions().size() != m.eow_region_count()) {
     return false;
   }
-  // The relocated boot sectors: their first sector goes by the encrypted
-  // volume size, the others by the bit of their own region. The form
-  // without regions can only say both at once.
-  const auto* own = m.get_eow_region_from_offset(vb + sector_);
-  if (own && (own->offset != vb || own->size > block)) return false;
-  const bool ownEncrypted = own && own->eowbitmap.get(0);
-  if (ownEncrypted ? e <= vb : e > vb + sector_) return false;
-  linear_ = ownEncrypted ? vb + own->size : e;
+  // Without regions only the encrypted volume size decides. Once every
+  // sector above the relocated boot sectors' first is in the clear, the
+  // size that says the same of all sectors below is this one.
+  linear_ = std::min(e, vb + sector_);
 
   blocks_.clear();
   blockBytes_ = 0;
   for (uint64_t k = 0; k < m.regions().size(); ++k) {
     const auto& r = m.regions()[k];
-    if (r.offset == vb || r.eowbitmap.used_count() == 0) continue;
-    // Below the relocated boot sectors the encrypted volume size decides;
-    // a region across them would be read by both rules.
-    if (r.offset < vb) {
-      if (r.size > vb - r.offset) return false;
-      continue;
-    }
     for (uint64_t b = 0; b < r.eowbitmap.count; ++b) {
-      if (!r.eowbitmap.get(b)) continue;
-      const uint64_t size = std::min(block, r.size - b * block);
-      blocks_.push_back({k, b, r.offset + b * block, size});
+      const uint64_t offset = r.offset + b * block, size = std::min(block, r.size - b * block);
+      // A bit says nothing of the sectors at or below the relocated boot
+      // sectors' first: the encrypted volume size decides those.
+      if (!r.eowbitmap.get(b) || offset + size <= vb + sector_) continue;
+      if (size % sector_ != 0) return false;
+      blocks_.push_back({k, b, offset, size});
       blockBytes_ += size;
     }
   }
@@ -84,23 +76,31 @@ bool RegionPass::decryptBlock(const Block& b) {
   journal.sector = uint32_t(sector_);
   journal.fingerprints.assign(n, 0);
   std::vector<uint8_t> skip(n, 0);
+  const uint64_t vb = m.vblock_offset();
   for (uint64_t i = 0; i < n; ++i) {
     const uint64_t o = b.offset + i * sector_;
     uint8_t* s = data + i * sector_;
-    if (m.contains_metadata(o, sector_) || eowInformation(m, o)) {
+    if (m.contains_metadata(o, sector_)) {
       skip[i] = 1;
       continue;
     }
     // As ConversionPass does: the encrypted form's fingerprint, or its
-    // complement for a sector already in the clear.
-    if (m.stored_encrypted(o, s)) {
-      journal.fingerprints[i] = sector_fingerprint(s, sector_);
-      if (!engine_.AesDecryptSectors(s, 1, o)) return false;
-    } else {
-      journal.fingerprints[i] = ~sector_fingerprint(s, sector_);
+    // complement for a sector in the clear; also for the sectors the block
+    // leaves as they are, so the journal tells their state unchanged.
+    const bool stored = m.stored_encrypted(o, s);
+    journal.fingerprints[i] = stored ? sector_fingerprint(s, sector_) : ~sector_fingerprint(s, sector_);
+    if (o <= vb || eowInformation(m, o)) {
+      skip[i] = 1;
+    } else if (stored && !engine_.AesDecryptSectors(s, 1, o)) {
+      return false;
     }
   }
 
+  // Both bitmap records go back in the size they were read in, after the
+  // header block.
+  const auto& area = m.metadata_ctrl().eow.bitmap[b.region];
+  const uint64_t header = m.eow_alloc_align(m.alloc_size());
+  if (area.size <= header || (area.size - header) % 2 != 0) return false;
   std::vector<uint8_t> record;
   if (!m.build_convlog_record(b.region, journal, record)) return false;
   engine_.WriteRawData(record.data(), record.size(), m.convlog_offset()[b.region] + sector_);
@@ -119,11 +119,7 @@ bool RegionPass::decryptBlock(const Block& b) {
   }
   engine_.FlushVolume();
 
-  // Both records in the size they were read in, after the header block.
   m.regions()[b.region].eowbitmap.clear(b.index);
-  const auto& area = m.metadata_ctrl().eow.bitmap[b.region];
-  const uint64_t header = m.eow_alloc_align(m.alloc_size());
-  if (area.size <= header || (area.size - header) % 2 != 0) return false;
   std::vector<uint8_t> records;
   if (!m.build_eow_bitmap_records(b.region, (area.size - header) / 2, records)) return false;
   engine_.WriteRawData(records.data(), records.size(), area.offset + header);
@@ -146,10 +142,13 @@ void RegionPass::toLinear() {
   }
   recorder.record(linear_, MetadataRecorder::kPaused, MetadataRecorder::kDecrypted, nullptr);
 
+  // Without the offsets the boot sector carries the identifier of a volume
+  // without EOW information.
   std::vector<uint8_t> boot(sector_);
   engine_.ReadRawData(boot.data(), boot.size(), 0);
   const auto eow = m.eow_information_offset();
   std::memset(boot.data() + offsetof(metadata::fve_boot_sector, eow_information_offset), 0, 16);
+  std::memcpy(boot.data() + offsetof(metadata::fve_boot_sector, volume_guid), metadata::FVE_IDENTIFIER, 16);
   engine_.WriteRawData(boot.data(), boot.size(), 0);
   engine_.FlushVolume();
   m.metadata_ctrl().eow.information = {};

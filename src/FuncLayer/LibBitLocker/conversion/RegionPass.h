@@ -6,8 +6,8 @@
 // the volume to the form without regions, where the encrypted volume size
 // alone decides, and the linear pass (ConversionPass) then finishes it.
 //
-//   1. Every block above the relocated boot sectors whose bit is set is
-//      decrypted in place, one at a time:
+//   1. Every block whose bit is set is decrypted in place (its sectors
+//      above the relocated boot sectors' first), one at a time:
 //        a. the block is read, each sector's state taken and the block
 //           decrypted in memory;
 //        b. record 0 of the region's conversion log gets the block's
@@ -18,18 +18,16 @@
 //      Until (d) has landed the journal tells each sector of the block
 //      apart; a record torn by a power cut fails its checksum and the other
 //      record holds (the reader passes over a bad record).
-//   2. The metadata copies are written with the same encrypted volume size
-//      and the paused flags cleared (the conversion logs still give the
-//      size while the boot sector names EOW information), flushed; then the
-//      BitLocker boot sector without the EOW information offsets, flushed.
-//      From that one-sector write on the volume has no regions. The EOW
-//      information copies are then wiped.
+//   2. Now only sectors at or below the relocated boot sectors' first can
+//      be encrypted, below the encrypted volume size. The metadata copies
+//      are written with that size (capped there) and the paused flags
+//      cleared, flushed; the conversion logs still give the size while the
+//      boot sector names EOW information. Then the BitLocker boot sector
+//      without the EOW information offsets, flushed: from that one-sector
+//      write on the volume has no regions. The EOW information copies are
+//      then wiped.
 // Every stop leaves a volume that reads the same and that a new turn-off
-// goes on with.
-//
-// A volume whose relocated boot sectors are not in a region of their own,
-// or whose two rules disagree about them, is refused before anything is
-// written (NotConvertible).
+// goes on with. The EOW information copies are never rewritten by step 1.
 //
 // Threads: the engine's thread.
 #pragma once
@@ -55,8 +53,8 @@ class RegionPass {
   // `tail`, the work the linear pass does afterwards.
   End run(Callback callback, void* context);
   BitLockerError error() const { return error_; }
-  // Known after run() has started: the blocks' bytes, and the encrypted
-  // volume size of the form without regions.
+  // Known once run() has started: the bytes of the blocks to decrypt, and
+  // the encrypted volume size of the form without regions.
   uint64_t blockBytes() const { return blockBytes_; }
   uint64_t linearSize() const { return linear_; }
 

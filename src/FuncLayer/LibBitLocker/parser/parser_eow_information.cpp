@@ -182,6 +182,7 @@ bool parser_eow_information::parse_convlog(ByteView data, uint64_t k) {
     return payload.size == r.record_size && utils::crc32(payload.data, payload.size) == r.record_crc32;
   };
   ByteView payload(nullptr, 0);
+  if (block_journals_.size() < regions_.size()) block_journals_.resize(regions_.size());
   block_journals_[k] = payloadOf(h.sector_size, payload)
                            ? blockJournal(payload, k, regions_[k], encrypt_block_size_, sector)
                            : conversion_journal();

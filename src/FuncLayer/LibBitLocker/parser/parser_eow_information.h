@@ -79,7 +79,10 @@ class parser_eow_information : public parser_information {
   // it was rewriting (inactive when none); the reader goes by its
   // fingerprints within that block.
   const conversion_journal& block_journal(uint64_t k) const { return block_journals_.at(k); }
-  void set_block_journal(uint64_t k, conversion_journal journal) { block_journals_.at(k) = std::move(journal); }
+  void set_block_journal(uint64_t k, conversion_journal journal) {
+    if (block_journals_.size() < regions_.size()) block_journals_.resize(regions_.size());
+    block_journals_.at(k) = std::move(journal);
+  }
   // Forgets every region: a volume without EOW information.
   void clear_eow();
   // Every region encrypted (decrypted); `skip` passes over the region of the
