@@ -10,15 +10,20 @@ in alternating order:
   - dislocker-file -V VOLUME -uP -- OUT: decrypts the same volume into a file
     (key derivation included).
 
-Both results must equal the original volume byte for byte (SHA-256). Prints
-the median seconds of each and the ratio.
+Each side is timed with a `sync` after it, so that both have their writes on
+the disk. Both results must equal the original volume byte for byte
+(SHA-256). Prints, for every round and as medians, the seconds of each and
+ours / dislocker's.
 
   bench/compare_bitlocker_turn_off.py [--gib 1] [--rounds 3] [--bin build-release/bin] [--work DIR] [--out-dir DIR]
 
 --work holds the volumes (default: a temporary folder under /var/tmp);
---out-dir receives dislocker's output (default /dev/shm when it has room).
+--out-dir receives dislocker's output (default: the work folder). Both must
+be on a disk, not in memory: the script refuses tmpfs and ramfs folders.
 """
 import argparse, hashlib, os, shutil, statistics, subprocess, sys, tempfile, time
+
+IN_MEMORY = {"tmpfs", "ramfs"}
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PASSWORD = "turn-off bench"
@@ -40,12 +45,26 @@ def run(argv, **kw):
 
 
 def timed(argv):
+    """Runs argv and then sync; the seconds of both."""
     start = time.monotonic()
     r = subprocess.run(argv, capture_output=True, text=True)
+    subprocess.run(["sync"], check=True)
     seconds = time.monotonic() - start
     if r.returncode != 0:
         sys.exit("failed: %s\n%s%s" % (" ".join(argv), r.stdout, r.stderr))
     return seconds, r
+
+
+def file_system_type(folder):
+    """The type of the file system holding folder, from /proc/self/mounts."""
+    path, best, kind = os.path.realpath(folder), "", ""
+    with open("/proc/self/mounts") as f:
+        for line in f:
+            fields = line.split()
+            mount = fields[1].replace("\\040", " ")
+            if (path == mount or path.startswith(mount.rstrip("/") + "/")) and len(mount) > len(best):
+                best, kind = mount, fields[2]
+    return kind
 
 
 def make_volume(path, gib, work):
@@ -71,10 +90,12 @@ def main():
     a = ap.parse_args()
     bench = os.path.join(a.bin, "bench_bitlocker")
     work = a.work or tempfile.mkdtemp(prefix="turn-off-bench-", dir="/var/tmp")
-    out_dir = a.out_dir
-    if not out_dir:
-        shm = shutil.disk_usage("/dev/shm").free if os.path.isdir("/dev/shm") else 0
-        out_dir = "/dev/shm" if shm > (a.gib << 30) + (256 << 20) else work
+    out_dir = a.out_dir or work
+    for folder in (work, out_dir):
+        kind = file_system_type(folder)
+        if kind in IN_MEMORY:
+            sys.exit("%s is in memory (%s): put the work and output folders on a disk" % (folder, kind))
+        print("%s: %s" % (folder, kind))
     try:
         original = os.path.join(work, "original.img")
         encrypted = os.path.join(work, "encrypted.img")
@@ -100,6 +121,7 @@ def main():
                     s, r = timed(["dislocker-file", "-q", "-V", encrypted, "-u" + PASSWORD, "--", out])
                     theirs.append(s)
                     print("round %d dislocker %.3f s" % (i + 1, s))
+            print("round %d ours / dislocker: %.2f" % (i + 1, ours[-1] / theirs[-1]))
             ok_ours = sha256(copy) == expected
             ok_theirs = sha256(out) == expected
             os.unlink(out)
@@ -107,9 +129,12 @@ def main():
             if not (ok_ours and ok_theirs):
                 sys.exit("round %d: result differs from the original (ours %s, dislocker %s)" % (i + 1, ok_ours, ok_theirs))
         mo, mt = statistics.median(ours), statistics.median(theirs)
+        ratios = [o / t for o, t in zip(ours, theirs)]
         size = a.gib << 30
-        print("median: in-place turn-off %.3f s (%.1f MB/s), dislocker-file %.3f s (%.1f MB/s): %.2fx"
-              % (mo, size / 1e6 / mo, mt, size / 1e6 / mt, mt / mo))
+        print("median: in-place turn-off %.3f s (%.1f MB/s), dislocker-file %.3f s (%.1f MB/s), each with sync"
+              % (mo, size / 1e6 / mo, mt, size / 1e6 / mt))
+        print("ours / dislocker: median of the rounds %.2f (rounds %s), of the medians %.2f"
+              % (statistics.median(ratios), " ".join("%.2f" % r for r in ratios), mo / mt))
     finally:
         if not a.work:
             shutil.rmtree(work, ignore_errors=True)

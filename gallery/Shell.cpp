@@ -21,6 +21,9 @@
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
 #include "View/SideBarOutlineView.h"
+#include "ViewController/Main/Top/View/SidebarRows.h"
+#include "Kit/Simulate.h"
+#include <QHoverEvent>
 #include <QPainter>
 #include "DemoMachine.h"
 #include "GalleryRegistry.h"
@@ -31,7 +34,7 @@
 
 namespace {
 
-enum class Pose { started, volume, menu, tasking, sheet, manyDisks };
+enum class Pose { started, volume, menu, tasking, sheet, manyDisks, readingError, menuButtonHover };
 
 // Runs macsim on the gallery's demo machine.
 vc::ProcessResult macsim(std::vector<std::string> args) {
@@ -116,6 +119,16 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
           view->clickedSideBarMenuView(nullptr, row, SideBarRightClickMenuActionType::format);
   }
   if (pose == Pose::tasking) center.post("sideBarAddMaskView");
+  if (pose == Pose::readingError) center.post("foundBadDisk");
+  if (pose == Pose::menuButtonHover && windata >= 0) {
+    // The pointer on the menu button of the volume's row.
+    QWidget* viewport = outline->viewport();
+    const QPoint at = SidebarRows::menuButtonRect(outline->visualRect(outline->itemAtRow(windata)), SidebarRows::volume)
+                          .center();
+    QHoverEvent hover(QEvent::HoverMove, at, viewport->mapToGlobal(at), QPointF(-1, -1));
+    QApplication::sendEvent(viewport, &hover);
+    vc::kit::Simulate::move(viewport, at);
+  }
   if (pose == Pose::menu) {
     const int stick = rowTitled(outline, QStringLiteral("STICK"));
     const int row = stick >= 0 ? stick : windata;
@@ -128,13 +141,19 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
     bar->setValue(bar->maximum());
   }
   settle();
-  QImage shot = main->grab().toImage();
+  QImage shot = main->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
   // The windows over the main window - the menu panel, a sheet - where a
   // person sees them.
   QPainter p(&shot);
   for (QWidget* top : QApplication::topLevelWidgets()) {
     if (top == main || !top->isVisible() || !main->geometry().intersects(top->geometry())) continue;
     p.drawImage(main->mapFromGlobal(top->geometry().topLeft()), top->grab().toImage());
+  }
+  // The window's shape, as the screen shows it.
+  if (!main->mask().isEmpty()) {
+    p.setCompositionMode(QPainter::CompositionMode_Clear);
+    p.setClipRegion(QRegion(shot.rect()).subtracted(main->mask()));
+    p.fillRect(shot.rect(), Qt::transparent);
   }
   p.end();
   view->sideBarRightClickMenu()->hide();
@@ -154,6 +173,9 @@ GalleryRegistration shell([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("main/MainWindow/sidebarCovered"), [] { return startedMainWindow(-1, Pose::tasking); });
   r.addImage(QStringLiteral("main/MainWindow/formatSheetUp"), [] { return startedMainWindow(-1, Pose::sheet); });
   r.addImage(QStringLiteral("main/MainWindow/sixDisksScrolled"), [] { return startedMainWindow(-1, Pose::manyDisks); });
+  r.addImage(QStringLiteral("main/MainWindow/readingErrorSheet"), [] { return startedMainWindow(-1, Pose::readingError); });
+  r.addImage(QStringLiteral("main/MainWindow/menuButtonHover"),
+             [] { return startedMainWindow(-1, Pose::menuButtonHover); });
 });
 
 }  // namespace

@@ -15,6 +15,10 @@
 #include <thread>
 
 #include "GalleryRegistry.h"
+#include "Stage.h"
+#include "App/AppConstants.h"
+#include "Extension/ColorExtension.h"
+#include "ViewController/SpaceAnalyze/Loading/SpaceAnalyzeProgressView.h"
 #include "LogicalLayer/TaskModule/DirectoryReader.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysis.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
@@ -147,6 +151,20 @@ void selectRow(QWidget& w, int row) {
   table->selectionModel()->select(table->listModel()->index(row, 0), QItemSelectionModel::ClearAndSelect);
 }
 
+// The indeterminate bar, 360 by 6 as an interface file would hold it; the
+// coloured ones in the scan screen's colours.
+std::unique_ptr<QWidget> progressBar(bool coloured, double progress, double scale) {
+  auto* bar = new SpaceAnalyzeProgressView(SpaceAnalyzeProgressView::Archive{QRect(0, 0, 360, 6), std::nullopt});
+  bar->setCornerRadius(AppConstants::radius3);
+  if (coloured) {
+    bar->setBgColor(colorWithHex(QStringLiteral("#E1E6E6")));
+    bar->setProgressColor(colorWithHex(QString::fromLatin1(AppConstants::normalBlueBgHex)));
+  }
+  bar->setProgress(progress);
+  bar->setCanMoveScale(scale);
+  return stage(bar, bar->size());
+}
+
 UiItem bubbleItem(const char* name, uint32_t type, uint64_t size, uint32_t count) {
   UiItem item;
   item.name = name;
@@ -163,6 +181,17 @@ GalleryRegistration spaceAnalyzer([](GalleryRegistry& r) {
           content(w)->setVolumeEntry(sampleEntry("disk8s1"));
           content(w)->scanProgressed(42, QStringLiteral("/Volumes/Projects/Photos/2022/IMG_4003.HEIC"));
         });
+  r.add("space-analyzer/window/scanning-long-path",
+        [] { return window(sampleTasks(std::chrono::milliseconds(400))); },
+        [](QWidget& w) {
+          content(w)->setVolumeEntry(sampleEntry("disk13s1"));
+          content(w)->scanProgressed(
+              87, QStringLiteral("/Volumes/Projects/Clients/Northwind Traders/2024 annual campaign/final deliverables/"
+                                 "print/high resolution/brochure-cover-alternative-layout-v12.tiff"));
+        });
+  r.add("space-analyzer/progress-bar/uncoloured", [] { return progressBar(false, 0, 0.33); });
+  r.add("space-analyzer/progress-bar/sweeping", [] { return progressBar(true, 0.45, 0.33); });
+  r.add("space-analyzer/progress-bar/stopped", [] { return progressBar(true, 1, 1); });
   r.add("space-analyzer/window/result", [] { return window(sampleTasks(std::chrono::milliseconds(0))); },
         [](QWidget& w) {
           content(w)->setVolumeEntry(sampleEntry("disk9s1"));

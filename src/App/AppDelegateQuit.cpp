@@ -8,14 +8,13 @@
 #include "App/AppDelegate.h"
 #include "App/Defaults.h"
 #include "App/ExitRoad.h"
+#include "App/ShellErrorSheet.h"
 #include "App/StatusItem.h"
-#include "Extension/AlertExtension.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/Localize.h"
 #include "Extension/WindowExtension.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
-#include "Kit/Nib.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "Platform/SystemLog.h"
@@ -123,27 +122,11 @@ void AppDelegate::showQuitWarning(const char* englishText) {
   onMain([this, englishText] {
     QWidget* presenter = QApplication::activeWindow();
     if (!presenter) return;
-    const QString ok = localized("OK"), title = localized("Warning"), description = localized(englishText);
     Defaults* defaults = env_.defaults;
-    std::unique_ptr<QObject> made;
-    if (env_.dialogs->configureErrorAlert) {
-      made = env_.storyboard->instantiate(QStringLiteral("ErrorAlert"), QStringLiteral("ErrorAlertWC"));
-    }
-    if (auto* sheet = qobject_cast<QWidget*>(made.get())) {
-      made.release();
-      sheet->setParent(presenter, Qt::Sheet);
-      sheet->setWindowModality(Qt::WindowModal);
-      sheet->setAttribute(Qt::WA_DeleteOnClose);
-      env_.dialogs->configureErrorAlert(sheet, {QStringLiteral("icon_diskUtility"), title, description, ok},
-                                        [sheet, defaults] {
-                                          sheet->close();
-                                          defaults->set(DefaultsKeys::isAlertShowing, false);
-                                        });
-      sheet->show();
-    } else {
-      Alert::showWarningAlert(presenter, title, description, {{ok, true}}, nullptr,
-                              [defaults](int) { defaults->set(DefaultsKeys::isAlertShowing, false); });
-    }
+    ShellErrorSheet::show(env_.storyboard, env_.dialogs, presenter,
+                          {QStringLiteral("icon_diskUtility"), localized("Warning"), localized(englishText),
+                           localized("OK")},
+                          [defaults] { defaults->set(DefaultsKeys::isAlertShowing, false); });
     defaults->set(DefaultsKeys::isAlertShowing, true);
   });
 }

@@ -3,7 +3,10 @@
 #include "App/AppDelegate.h"
 #include "App/ListHolders.h"
 #include "App/ShellDialogs.h"
+#include "Kit/Bundle.h"
 #include "Kit/Nib.h"
+#include "ViewController/Alert/ErrorAlertViewController.h"
+#include "ViewController/Alert/SheetWindowController.h"
 #include "ViewController/Dialogs/DialogScenes.h"
 #include "ViewController/EnsureClose/EnsureCloseViewController.h"
 #include "ViewController/Update/ContentManager/WebViewContentManager.h"
@@ -54,6 +57,17 @@ void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, A
   dialogs.configureCheckFailed = [](QWidget* window, const char* reason) {
     auto* controller = qobject_cast<DialogWindowController*>(window);
     if (auto* content = controller ? controller->contentAs<UpdateFaildViewController>() : nullptr) content->setReason(reason);
+  };
+  // The generic error sheet of the shell: icon, title, description and one button.
+  storyboard.add(QStringLiteral("ErrorAlert"), QStringLiteral("ErrorAlertWC"), []() -> std::unique_ptr<QObject> {
+    return std::unique_ptr<QObject>(instantiateSheet<ErrorAlertViewController>(QStringLiteral("ErrorAlert")));
+  });
+  dialogs.configureErrorAlert = [](QWidget* window, const ErrorSheetContent& content, std::function<void()> ok) {
+    auto* sheet = qobject_cast<ErrorAlertViewController*>(window);
+    if (!sheet) return;
+    sheet->configure({vc::kit::Bundle::main().image(content.image), content.title, content.descContent,
+                      content.okButtonTitle},
+                     std::move(ok));
   };
   auto measurer = std::make_shared<WebViewContentManager>();
   dialogs.calculateHeight = [measurer](const QString& html, std::function<void(double)> completion) {

@@ -54,7 +54,8 @@ struct ShellDialogs {
 
   // Fills an error sheet made from the scene "ErrorAlert"/"ErrorAlertWC";
   // `ok` runs when its button is pressed (the sheet does not dismiss
-  // itself). Empty (or no such scene): the shell shows a standard warning.
+  // itself: ShellErrorSheet does). Empty (or no such scene): the shell
+  // shows a standard warning.
   std::function<void(QWidget* errorAlertWindow, const ErrorSheetContent& content, std::function<void()> ok)>
       configureErrorAlert;
 

@@ -1,17 +1,57 @@
 #include "View/MainWindow.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include <QBitmap>
 #include <QEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QWindow>
 
+#include "Kit/Compositor.h"
 #include "View/SystemControlButton.h"
 
 namespace {
 
 const char* const kImageStem[] = {"icon_system_close", "icon_system_minimize", "icon_system_zoom"};
+
+// Lies over the whole window and clears what the content painted outside
+// the rounded rectangle; it takes no input and paints only its corners.
+class CornerCutter : public QWidget {
+ public:
+  CornerCutter(QWidget* window, double radius) : QWidget(window), radius_(radius) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+  void follow(QSize size) {
+    setGeometry(QRect(QPoint(0, 0), size));
+    const int r = int(std::ceil(radius_));
+    QRegion corners;
+    for (QPoint at : {QPoint(0, 0), QPoint(size.width() - r, 0), QPoint(0, size.height() - r),
+                      QPoint(size.width() - r, size.height() - r)})
+      corners += QRect(at, QSize(r, r));
+    setMask(corners);
+    raise();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    QPainterPath outside;
+    outside.addRect(QRectF(rect()));
+    QPainterPath inside;
+    inside.addRoundedRect(QRectF(rect()), radius_, radius_);
+    p.fillPath(outside.subtracted(inside), Qt::black);
+  }
+
+ private:
+  double radius_;
+};
 
 }  // namespace
 
@@ -41,6 +81,7 @@ void MainWindow::setContentView(QWidget* view) {
   view->show();
   if (titleBar_) titleBar_->raise();
   if (menuBar_) menuBar_->raise();
+  if (cornerCutter_) cornerCutter_->raise();
 }
 
 void MainWindow::setMenuBar(QMenuBar* bar) {
@@ -61,6 +102,50 @@ void MainWindow::setMenuBarOrigin(QPoint origin) {
 
 SystemControlButton* MainWindow::standardWindowButton(ButtonKind kind) const { return buttons_[std::size_t(kind)]; }
 
+void MainWindow::setCornerRadius(double radius, std::function<bool()> compositorRunning) {
+  cornerRadius_ = radius;
+  compositorRunning_ = compositorRunning ? std::move(compositorRunning) : std::function<bool()>(vc::kit::compositorRunning);
+  delete cornerCutter_;
+  cornerCutter_ = nullptr;
+  // A clear background is chosen when the window is made: only before then.
+  if (radius > 0 && !testAttribute(Qt::WA_WState_Created) && compositorRunning_()) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    cornerCutter_ = new CornerCutter(this, radius);
+    cornerCutter_->show();
+  }
+  applyCorners();
+}
+
+QRegion MainWindow::roundedShape(QSize size, double radius) {
+  QBitmap shape(size);
+  shape.fill(Qt::color0);
+  QPainter p(&shape);
+  p.setPen(Qt::NoPen);
+  p.setBrush(Qt::color1);
+  p.drawRoundedRect(QRect(QPoint(0, 0), size), radius, radius);
+  p.end();
+  return QRegion(shape);
+}
+
+void MainWindow::applyCorners() {
+  if (cornerRadius_ <= 0 || size().isEmpty()) {
+    if (cornerRadius_ <= 0 && !mask().isEmpty()) clearMask();
+    return;
+  }
+  if (cornerCutter_) static_cast<CornerCutter*>(cornerCutter_)->follow(size());
+  if (cornerCutter_ && compositorRunning_()) {
+    if (!mask().isEmpty()) clearMask();
+  } else {
+    setMask(roundedShape(size(), cornerRadius_));
+  }
+}
+
+void MainWindow::paintEvent(QPaintEvent*) {
+  // A clear window shows through wherever the content paints nothing: the
+  // window's own ground lies under it (the corner cutter clears the corners).
+  if (testAttribute(Qt::WA_TranslucentBackground)) QPainter(this).fillRect(rect(), palette().window());
+}
+
 QPoint MainWindow::buttonOrigin(ButtonKind kind) { return {kButtonInset + int(kind) * kButtonStep, kButtonInset}; }
 
 bool MainWindow::allows(ButtonKind kind) const {
@@ -80,6 +165,7 @@ bool MainWindow::allows(ButtonKind kind) const {
 void MainWindow::layoutTitleBarButtons() {
   titleBar_->setGeometry(0, 0, width(), kTitleBarHeight);
   titleBar_->raise();
+  if (cornerCutter_) cornerCutter_->raise();
   if (content_) content_->setGeometry(rect());
   if (menuBar_) {
     const int height = std::min(menuBar_->sizeHint().height(), kTitleBarHeight - menuBarOrigin_.y());
@@ -120,6 +206,7 @@ bool MainWindow::event(QEvent* event) {
     case QEvent::WindowStateChange:
     case QEvent::ParentChange:
       layoutTitleBarButtons();
+      if (event->type() != QEvent::LayoutRequest) applyCorners();
       break;
     default:
       break;

@@ -18,6 +18,12 @@
 // place its controller chose, as wide as its menus; it is painted over the
 // content and takes its own clicks and the Alt key.
 //
+// The window's corners can be rounded. Where a compositor runs, the window
+// is made with a clear background (the corners must be set before it is
+// first shown) and the content's corners are cut to clear pixels, smoothly;
+// elsewhere, or when the compositor is gone at a show, the window's shape is
+// cut by a mask of the rounded rectangle, which follows its size.
+//
 // close() is QWidget's own; what closing the main window does to the
 // application is for its controllers to decide.
 //
@@ -30,6 +36,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 #include "Kit/Nib.h"
 
@@ -56,6 +63,13 @@ class MainWindow : public QWidget, public vc::kit::NibObject {
   // The top-left corner of the menu bar in the title-bar area.
   void setMenuBarOrigin(QPoint origin);
 
+  // Rounds the window's corners (0: square). `compositorRunning` tells
+  // whether clear pixels show through (the Kit's probe when empty).
+  void setCornerRadius(double radius, std::function<bool()> compositorRunning = {});
+  double cornerRadius() const { return cornerRadius_; }
+  // The rounded rectangle of `size` as a mask (pure).
+  static QRegion roundedShape(QSize size, double radius);
+
   // Places the standard buttons (the window does so itself at each pass).
   void layoutTitleBarButtons();
   // Where the top-left corner of a standard button goes in the title-bar
@@ -64,12 +78,14 @@ class MainWindow : public QWidget, public vc::kit::NibObject {
 
  protected:
   bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   bool allows(ButtonKind kind) const;
+  void applyCorners();
   void act(ButtonKind kind);
 
   QPointer<QWidget> content_;
@@ -77,6 +93,9 @@ class MainWindow : public QWidget, public vc::kit::NibObject {
   QPoint menuBarOrigin_{kButtonInset + 3 * kButtonStep, 12};
   QWidget* titleBar_ = nullptr;
   std::array<SystemControlButton*, 3> buttons_{};
+  double cornerRadius_ = 0;
+  std::function<bool()> compositorRunning_;
+  QWidget* cornerCutter_ = nullptr;  // clears the corners' pixels where a compositor runs
   QPoint dragGrab_;
   bool dragging_ = false;
 };

@@ -1,7 +1,6 @@
 // Quitting: while work runs only through the confirm-exit window and the
 // exit road; otherwise through the NTFS write service's stop.
 #include <QAbstractButton>
-#include <QMessageBox>
 #include <QTest>
 
 #include "App/AppConstants.h"
@@ -11,6 +10,8 @@
 #include "Kit/ManualScheduler.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
+#include "View/StaticTextViews.h"
+#include "ViewController/Alert/ErrorAlertViewController.h"
 #include "ViewController/Dialogs/DialogWindowController.h"
 #include "ViewController/EnsureClose/EnsureCloseViewController.h"
 #include "ViewController/Update/Update/UpdateViewController.h"
@@ -88,10 +89,11 @@ TEST_F(AppQuit, AQuitThatGivesUpSaysWhy) {
   confirmAnswer(ConfirmExitChoice::yes);
   time.advance(ExitRoad::kDefaultBound + std::chrono::seconds(1));
   EXPECT_EQ(quits, 0);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (box = main->findChild<QMessageBox*>()) != nullptr; }, 3000));
-  EXPECT_EQ(box->informativeText(), "The task did not stop in time. Wait until it has ended, then quit again.");
-  box->buttons().first()->click();
+  ErrorAlertViewController* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = main->findChild<ErrorAlertViewController*>()) != nullptr; }, 3000));
+  EXPECT_EQ(sheet->contentTextView()->toPlainText(),
+            "The task did not stop in time. Wait until it has ended, then quit again.");
+  QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults.get(DefaultsKeys::isAlertShowing); }, 3000));
 }
 
@@ -111,11 +113,12 @@ TEST_F(AppQuit, ABusyServedDiskKeepsTheApplicationRunningWithAWarning) {
   ASSERT_TRUE(QTest::qWaitForWindowActive(main));
   quitFromTheMenu();
   EXPECT_EQ(quits, 0);
-  QMessageBox* box = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] { return (box = main->findChild<QMessageBox*>()) != nullptr; }, 3000));
-  EXPECT_EQ(box->informativeText(), "Disk is in use");
+  ErrorAlertViewController* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (sheet = main->findChild<ErrorAlertViewController*>()) != nullptr; }, 3000));
+  EXPECT_EQ(sheet->titleTextView()->toPlainText(), "Warning");
+  EXPECT_EQ(sheet->contentTextView()->toPlainText(), "Disk is in use");
   EXPECT_TRUE(defaults.get(DefaultsKeys::isAlertShowing));
-  box->buttons().first()->click();
+  QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults.get(DefaultsKeys::isAlertShowing); }, 3000));
 }
 

@@ -78,3 +78,45 @@ TEST_F(Window, TheWindowHelpersHideItsButtonsAndTheContentTakesClicksBesideThem)
 }
 
 }  // namespace
+
+namespace {
+
+// Corners of radius 8: cut by the window's mask without a compositor, and
+// cleared to transparent pixels (the window's own background clear) with one.
+TEST(RoundedMainWindow, WithoutACompositorAMaskCutsTheCornersAndFollowsTheSize) {
+  MainWindow window;
+  window.setCornerRadius(8, [] { return false; });
+  window.resize(600, 400);
+  window.show();
+  EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
+  for (QSize size : {QSize(600, 400), QSize(1200, 720)}) {
+    window.resize(size);
+    QApplication::processEvents();
+    const QRegion mask = window.mask();
+    const int w = size.width(), h = size.height();
+    for (QPoint corner : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+      EXPECT_FALSE(mask.contains(corner)) << corner.x() << "," << corner.y();
+    for (QPoint inside : {QPoint(8, 8), QPoint(w / 2, 0), QPoint(0, h / 2), QPoint(w - 9, h - 9)})
+      EXPECT_TRUE(mask.contains(inside)) << inside.x() << "," << inside.y();
+  }
+}
+
+TEST(RoundedMainWindow, WithACompositorTheCornersAreClearAndTheRestOpaque) {
+  MainWindow window;
+  window.setCornerRadius(8, [] { return true; });
+  window.setContentView(new QWidget);  // paints nothing: the window's ground shows
+  window.resize(600, 400);
+  window.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(window.testAttribute(Qt::WA_TranslucentBackground));
+  EXPECT_TRUE(window.mask().isEmpty());
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(qAlpha(shot.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(shot.pixel(599, 399)), 0);
+  EXPECT_EQ(qAlpha(shot.pixel(8, 8)), 255);
+  EXPECT_EQ(qAlpha(shot.pixel(300, 0)), 255);
+  EXPECT_EQ(qAlpha(shot.pixel(0, 200)), 255);
+  EXPECT_EQ(qAlpha(shot.pixel(300, 200)), 255);
+}
+
+}  // namespace

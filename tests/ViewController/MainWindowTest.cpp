@@ -21,6 +21,8 @@
 #include "App/NotificationNames.h"
 #include "App/UserInfoKeys.h"
 #include "View/CanTruncatedTextField.h"
+#include "ViewController/Alert/ErrorAlertViewController.h"
+#include "View/StaticTextViews.h"
 #include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthViewController.h"
 #include "ViewController/Main/Bottom/DuplicateFiles/DuplicateFilesViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
@@ -295,11 +297,17 @@ TEST_F(MainWindowOnDemo, TheBitLockerStickUnlocksWithThePrintedPassword) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !checking || !checking->isChecking(); }, 20000));
   };
   QPointer<BitLockerPopWinContainerViewController> open(popup);
+  bool mountAnswered = false;
+  vc::ObserverToken answer = center.addObserver(NotificationName::bitLockerNFSMoutResult,
+                                                [&](const vc::Notification&) { mountAnswered = true; });
   confirmWith("not the password");
   ASSERT_TRUE(open);
   EXPECT_TRUE(popup->isShaking());
   confirmWith("volcraft-demo");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
+  // The mount starts after the pop-up has gone; its answer comes to this
+  // test's centre, so the test ends only once it has come.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mountAnswered; }, 30000));
 }
 
 TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {
@@ -316,20 +324,37 @@ TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {
   EXPECT_EQ(main->sideBarRightClickMenu()->menuModelArray()[0].actionType, SideBarRightClickMenuActionType::eject);
 }
 
-TEST_F(MainWindowOnDemo, ReadingErrorsShowOneSheetAtATime) {
+TEST_F(MainWindowOnDemo, ReadingErrorsShowOneSheetAtATimeAndCloseTakesItDown) {
   MainViewController* main = start();
   ASSERT_TRUE(main);
+  auto shownSheets = [] {
+    QSet<ErrorAlertViewController*> sheets;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* sheet = qobject_cast<ErrorAlertViewController*>(w); sheet && sheet->isVisible() && !sheet->isDismissed())
+        sheets.insert(sheet);
+    return sheets;
+  };
   center.post("foundBadDisk");
   center.post("foundBadDisk");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return main->isBadDiskAlertShowing(); }, 2000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !shownSheets().empty(); }, 2000));
   QTest::qWait(100);
-  QSet<QWidget*> sheets;
-  for (QWidget* w : QApplication::allWidgets())
-    if (qobject_cast<QMessageBox*>(w) && w->isVisible()) sheets.insert(w);
-  EXPECT_EQ(sheets.size(), 1);
+  ASSERT_EQ(shownSheets().size(), 1);
+  ErrorAlertViewController* sheet = *shownSheets().begin();
+  EXPECT_EQ(sheet->parentWidget(), main->window()) << "a sheet of the main window";
+  EXPECT_EQ(sheet->titleTextView()->toPlainText(), "Reading error!");
+  EXPECT_EQ(sheet->contentTextView()->toPlainText(), "An error occurred while reading disk information!");
+  EXPECT_EQ(sheet->okButton()->customTitle().value_or(""), "Close");
+  EXPECT_FALSE(sheet->iconImageView()->pixmap().isNull());
   EXPECT_TRUE(defaults.get(DefaultsKeys::isAlertShowing));
   // The sidebar keeps the last list.
   EXPECT_TRUE(lines(main).contains("WINDATA"));
+
+  QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownSheets().empty(); }, 2000));
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isAlertShowing));
+  // The next failure brings a new sheet.
+  center.post("foundBadDisk");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return shownSheets().size() == 1; }, 2000));
 }
 
 TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThroughChanges) {

@@ -1,10 +1,16 @@
-// The sidebar's disk list, its tree and the right-click item rules.
+// The sidebar's disk list, its tree, the right-click item rules and the
+// rows' menu button under the pointer.
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
 #include "App/Defaults.h"
+#include "Kit/ItemTreeModel.h"
+#include "View/SideBarOutlineView.h"
+#include "ViewController/Main/Top/View/SidebarRows.h"
+#include "uisupport/Pixels.h"
 #include "App/NotificationNames.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Top/Model/RightMenuRules.h"
@@ -218,6 +224,37 @@ TEST(RightMenuRules, OnlyAnExternalDiskOffersEjectAndTheTextsAreEnglishKeys) {
   EXPECT_EQ(menu[0].actionType, SideBarRightClickMenuActionType::eject);
   EXPECT_EQ(menu[0].menuItemName, "Eject");
   EXPECT_EQ(std::get<HeaderModelPtr>(menu[0].diskItem), external);
+}
+
+// The menu button shows on the hovered row and lights up (its round ground
+// in "#C9E3E1") while the pointer is on the button itself, pressed or not.
+TEST(SidebarRowMenuButton, LightsUpUnderThePointerAndWhilePressed) {
+  SideBarOutlineView outline;
+  vc::kit::ItemTreeModel model;
+  model.setItems({vc::kit::Item("disk2", "USB Flash Disk", {}, SidebarRows::header, SidebarRows::kRowHeight),
+                  vc::kit::Item("disk3", "Card Reader", {}, SidebarRows::header, SidebarRows::kRowHeight)});
+  outline.setModel(&model);
+  SidebarRows::install(outline, [](const QString&) { return nullptr; });
+  outline.resize(240, 120);
+  outline.show();
+  QWidget* viewport = outline.viewport();
+  const QRect row = outline.visualRect(outline.itemAtRow(0));
+  const QRect button = SidebarRows::menuButtonRect(row, SidebarRows::header);
+  // Inside the button's round ground, clear of its three dots.
+  const QPoint ground(button.center().x(), button.top() + 3);
+  auto groundColour = [&] { return vctest::colorAt(vctest::renderWidget(*viewport), ground); };
+
+  QTest::mouseMove(viewport, QPoint(40, row.center().y()));
+  EXPECT_NE(groundColour(), "#C9E3E1");
+  QTest::mouseMove(viewport, button.center());
+  EXPECT_EQ(groundColour(), "#C9E3E1");
+  QTest::mousePress(viewport, Qt::LeftButton, {}, button.center());
+  EXPECT_EQ(groundColour(), "#C9E3E1");
+  QTest::mouseRelease(viewport, Qt::LeftButton, {}, button.center());
+  QTest::mouseMove(viewport, QPoint(40, row.center().y()));
+  EXPECT_NE(groundColour(), "#C9E3E1");  // the row's own ground, now the selected one
+  EXPECT_TRUE(SidebarRows::menuButtonAt(outline, QPoint(40, row.center().y())).isNull());
+  EXPECT_EQ(SidebarRows::menuButtonAt(outline, button.center()), button);
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ class BitLockerManager {
   int8_t status_ = kStatusUnknown;
   BitLockerError error_ = BitLockerError::None;
   ConversionEnd conversion_ = ConversionEnd::None;
-  uint64_t step_limit_ = 8ull << 20;
+  uint64_t step_limit_ = 32ull << 20;
   std::shared_ptr<const SectorCipher> cipher_;
 };
 

@@ -179,13 +179,15 @@ struct Reports {
 };
 
 struct TurnOffMachine {
+  // Large enough for a pass of a few steps, each of which reports progress.
+  static constexpr uint64_t kVolume = 96 * kMiB;
   vctest::MacsimMachine machine{vctest::MacsimMachine::Kind::Empty};
   vctest::TempDir dir;
   std::string original = dir / "original.img", password = "facade turn-off";
   std::string device, backing;
   uint64_t offset = 0;
   TurnOffMachine() {
-    vctest::bitlocker::makeNtfsWithFiles(original, 16 * kMiB);
+    vctest::bitlocker::makeNtfsWithFiles(original, kVolume);
     const std::string volume = dir / "volume.img";
     vctest::copySparse(original, volume);
     EXPECT_TRUE(vctest::bitlocker::turnOn(volume, password).finished());
@@ -198,7 +200,7 @@ struct TurnOffMachine {
   std::string extract(const std::string& name) {
     const std::string out = dir / name;
     vctest::runTool({"dd", "if=" + backing, "of=" + out, "bs=1M", "skip=" + std::to_string(offset / kMiB),
-                     "count=16", "status=none"});
+                     "count=" + std::to_string(kVolume / kMiB), "status=none"});
     return out;
   }
   bool calledWith(const std::string& verb) {

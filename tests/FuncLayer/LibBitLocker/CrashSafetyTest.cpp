@@ -3,6 +3,7 @@
 // conversion again finishes it to the same result. The faults come from an
 // engine whose n-th write fails (FaultyEngine), for every n of a pass, and
 // from a child process doing the pass that is killed with SIGKILL.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,8 @@
 #include "ConversionVolumes.h"
 #include "FaultyEngine.h"
 #include "FuncLayer/DiskImage.h"
+#include "FuncLayer/LibBitLocker/conversion/ConversionJournal.h"
+#include "FuncLayer/LibBitLocker/conversion/MetadataRecorder.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,6 +29,8 @@ namespace {
 using bitlocker::BitLockerError;
 using bitlocker::BitLockerManager;
 using bitlocker::Credential;
+using bitlocker::MetadataRecorder;
+using bitlocker::conversion_journal;
 using vctest::bitlocker::FaultyEngine;
 using vctest::bitlocker::Key;
 using vctest::bitlocker::sha256File;
@@ -154,7 +159,8 @@ TEST(BitLockerCrashSafety, TurnOffSurvivesAPowerCutAtEveryWrite) {
 TEST(BitLockerCrashSafety, WindowsVolumeSurvivesFaultsAcrossThePass) {
   const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128");
   const Key key = Key::remembered(f.path, {Credential::Kind::Password, f.password});
-  const uint64_t step = 8 * kMiB;
+  // The pass's own steps, as large as the journal allows.
+  const uint64_t step = 0;
   const uint64_t writes = writesOfACleanTurnOff(f.path, key, step);
   vctest::TempDir dir;
   const std::string plain = copyOf(dir, f.path, "plain.img");
@@ -166,6 +172,81 @@ TEST(BitLockerCrashSafety, WindowsVolumeSurvivesFaultsAcrossThePass) {
   for (uint64_t n : {writes / 4, writes / 2, writes - 3, writes - 1}) {
     faultAndResume(f.path, key, f.sha256, f.sha256, plain, n, FaultyEngine::Kind::Cut, step, uint32_t(n));
   }
+}
+
+// A journal's mark tells a sector's two forms apart wherever their first
+// difference lies.
+TEST(BitLockerCrashSafety, JournalMarksTellEncryptedFromPlain) {
+  std::mt19937 random(7);
+  std::vector<uint8_t> encrypted(512);
+  for (auto& b : encrypted) b = uint8_t(random());
+  conversion_journal journal;
+  journal.active = true;
+  journal.size = 512;
+  journal.marks.resize(1);
+  for (const auto& [byte, bit] : std::vector<std::pair<size_t, unsigned>>{{0, 0}, {0, 7}, {5, 3}, {15, 7}}) {
+    SCOPED_TRACE("first difference at byte " + std::to_string(byte) + " bit " + std::to_string(bit));
+    std::vector<uint8_t> plain = encrypted;
+    plain[byte] ^= uint8_t(1u << bit);
+    for (size_t i = byte + 1; i < plain.size(); ++i) plain[i] = uint8_t(random());
+    ASSERT_TRUE(conversion_journal::mark(encrypted.data(), plain.data(), 16, journal.marks[0]));
+    EXPECT_TRUE(journal.encrypted(0, encrypted.data()));
+    EXPECT_FALSE(journal.encrypted(0, plain.data()));
+  }
+  std::vector<uint8_t> plain = encrypted;
+  plain[16] ^= 1;
+  EXPECT_FALSE(conversion_journal::mark(encrypted.data(), plain.data(), 16, journal.marks[0]));
+  // A sector that keeps its form.
+  journal.marks[0] = conversion_journal::mark_encrypted(encrypted.data());
+  EXPECT_TRUE(journal.encrypted(0, encrypted.data()));
+  journal.marks[0] = conversion_journal::mark_plain(encrypted.data());
+  EXPECT_FALSE(journal.encrypted(0, encrypted.data()));
+}
+
+// A volume that an earlier version left in the middle of a step, its
+// journal holding a 64-bit fingerprint of each sector's encrypted form,
+// reads the same and a turn-off finishes it.
+TEST(BitLockerCrashSafety, AStepJournaledByAnEarlierVersionResumes) {
+  const Volumes& v = Volumes::shared();
+  vctest::TempDir dir;
+  const std::string volume = copyOf(dir, v.encrypted, "volume.img");
+  {
+    const int fd = ::open(volume.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    BitLockerManager engine;
+    engine.SetVolume(fd, 0);
+    ASSERT_EQ(v.key.unlock(engine), BitLockerError::None);
+    auto& m = engine.metadata();
+    const uint64_t sector = engine.SectorSize(), e = m.encrypted_volume_size(), n = kMiB / sector;
+    conversion_journal journal;
+    journal.active = true;
+    journal.version = 1;
+    journal.offset = e - kMiB;
+    journal.size = kMiB;
+    journal.sector = uint32_t(sector);
+    std::vector<uint8_t> bytes(kMiB);
+    engine.ReadRawData(bytes.data(), bytes.size(), journal.offset);
+    std::vector<bool> metadata(n);
+    for (uint64_t i = 0; i < n; ++i) {
+      metadata[i] = m.contains_metadata(journal.offset + i * sector, sector);
+      journal.fingerprints.push_back(metadata[i] ? 0 : bitlocker::sector_fingerprint(&bytes[i * sector], sector));
+    }
+    MetadataRecorder recorder(engine);
+    ASSERT_TRUE(recorder.prepare());
+    recorder.record(e, MetadataRecorder::kRunning, MetadataRecorder::kDecrypted, &journal);
+    // Of the step's write, every other run of eight sectors landed.
+    for (uint64_t i = 0; i < n; ++i) {
+      if (metadata[i] || i / 8 % 2 != 0) continue;
+      const uint64_t o = journal.offset + i * sector;
+      ASSERT_TRUE(engine.AesDecryptSectors(&bytes[i * sector], 1, o));
+      engine.WriteRawData(&bytes[i * sector], sector, o);
+    }
+    ::close(fd);
+  }
+  EXPECT_EQ(vctest::bitlocker::readerSha256(volume, v.key), v.plainSha);
+  const auto out = vctest::bitlocker::turnOff(volume, v.key, {}, kStep);
+  ASSERT_TRUE(out.finished()) << bitlocker::describe(out.error) << out.exception;
+  EXPECT_EQ(sha256File(volume), v.plainSha);
 }
 
 TEST(BitLockerCrashSafety, ATurnOffKilledMidPassResumes) {

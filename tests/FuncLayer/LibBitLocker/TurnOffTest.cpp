@@ -57,7 +57,8 @@ TEST(TurnOff, EachWindowsVolumeBecomesItsDecryptedVolume) {
     EXPECT_EQ(sha256File(volume), f.sha256);
     EXPECT_EQ(vctest::readAt(volume, 3, 8), "NTFS    ");
     EXPECT_TRUE(monotonic);
-    EXPECT_GT(calls, 10u);
+    // One report per step, a step up to 32 MiB.
+    EXPECT_GE(calls, 3u);
     EXPECT_EQ(total, std::filesystem::file_size(volume));
     EXPECT_EQ(last, total);
   }

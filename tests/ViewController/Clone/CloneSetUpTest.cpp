@@ -344,19 +344,34 @@ TEST_F(ClonePicker, WithoutAnExternalDiskTheDestinationShowsTheEmptyPanel) {
   EXPECT_TRUE(lonely.rows().empty());
 }
 
-TEST_F(ClonePicker, SelectPostsOnePickThenCloseAndTheCloseControlOnlyClose) {
+TEST_F(ClonePicker, ARowOrItsSelectButtonPostsOnePickThenCloseAndTheCloseControlOnlyClose) {
+  // The two gestures a person picks with: a click on the row's name, or on
+  // Select (shown while the pointer is over the row).
+  const std::vector<std::pair<const char*, std::function<void(SelectDiskTableRowView*)>>> gestures{
+      {"row", [](SelectDiskTableRowView* row) { clickAt(row->window(), row->mapTo(row->window(), QPoint(120, 30))); }},
+      {"button", [](SelectDiskTableRowView* row) { click(row->selectDiskButton()); }},
+  };
+  for (const auto& [name, gesture] : gestures) {
+    SCOPED_TRACE(name);
+    SelectDiskViewController picker(ClickSource::cloneDiskSouece, std::nullopt, env());
+    picker.show();
+    std::optional<vc::Notification> picked;
+    vc::ObserverToken watch =
+        center.addObserver(NotificationName::selectedDisk, [&](const vc::Notification& n) { picked = n; });
+    takePosts();
+    gesture(picker.rows()[1]);
+    EXPECT_EQ(takePosts(), (std::vector<std::string>{NotificationName::selectedDisk, NotificationName::closeSelectDiskVC}));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->get<UIDiskEntry>(UserInfoKey::diskEntryKey)->diskIdentifier, "disk3");
+    EXPECT_EQ(*picked->get<ClickSource>(UserInfoKey::clickSourceKey), ClickSource::cloneDiskSouece);
+  }
+  // A press that leaves the row before its release picks nothing.
   SelectDiskViewController picker(ClickSource::cloneDiskSouece, std::nullopt, env());
-  std::optional<vc::Notification> picked;
-  vc::ObserverToken watch =
-      center.addObserver(NotificationName::selectedDisk, [&](const vc::Notification& n) { picked = n; });
+  picker.show();
   takePosts();
-  click(picker.rows()[1]->selectDiskButton());
-  EXPECT_EQ(takePosts(), (std::vector<std::string>{NotificationName::selectedDisk, NotificationName::closeSelectDiskVC}));
-  ASSERT_TRUE(picked);
-  EXPECT_EQ(picked->get<UIDiskEntry>(UserInfoKey::diskEntryKey)->diskIdentifier, "disk3");
-  EXPECT_EQ(*picked->get<ClickSource>(UserInfoKey::clickSourceKey), ClickSource::cloneDiskSouece);
-  // A press on the row itself picks nothing.
-  click(picker.rows()[1], QPoint(20, 40));
+  SelectDiskTableRowView* row = picker.rows()[1];
+  QTest::mousePress(row, Qt::LeftButton, {}, QPoint(120, 30));
+  QTest::mouseRelease(row, Qt::LeftButton, {}, QPoint(120, row->height() + 30));
   EXPECT_TRUE(takePosts().empty());
   picker.systemCloseButton()->onClick();
   EXPECT_EQ(takePosts(), std::vector<std::string>{NotificationName::closeSelectDiskVC});

@@ -18,6 +18,8 @@
 #include "LogicalLayer/TaskModule/SpaceAnalysis.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Kit/AnimationView.h"
+#include "View/CustomProgressView.h"
 #include "View/HighLightButton.h"
 #include "View/TaskStopAnimationView.h"
 #include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzePathControl.h"
@@ -186,6 +188,51 @@ TEST_F(SpaceAnalyzeWindow, ScanOfATemporaryFolderShowsItThenNavigates) {
   EXPECT_TRUE(waitFor([&] { return w.isNull(); }));
   EXPECT_FALSE(tasks.GetDirInfoById(id, 0, 0, 0).has_value());
   EXPECT_EQ(scansInProgress(), 0);
+}
+
+// The scan progress screen while its scan is held: each report moves the
+// bar, the percentage and the path together; a report without a path, and
+// the report of 100, keep the last path. The animation runs only while the
+// screen is up.
+TEST_F(SpaceAnalyzeWindow, ProgressReportsMoveTheBarThePercentageAndThePath) {
+  HeldTree tree;
+  auto w = open(*tree.tasks);
+  SpaceAnalyzeViewController* vc = vcOf(w);
+  vc->setVolumeEntry(volume("/Volumes/Data"));
+  ASSERT_TRUE(tree.scanReachedRoot());
+  SpaceAnalyzeLoadingViewController* screen = vc->spaceAnalyzeLoadingVC();
+  ASSERT_TRUE(screen && screen->isVisible());
+  EXPECT_TRUE(screen->animationView()->isPlaying());
+  EXPECT_EQ(screen->pathLabel()->text(), "/Volumes/Data");
+
+  const QString deep = "/Volumes/Data/" + QString("very long folder name/").repeated(12) + "last.bin";
+  struct Report {
+    int64_t value;
+    QString path;
+    const char* percent;
+    double bar;
+    QString shownPath;
+  };
+  for (const Report& r : std::vector<Report>{{37, "/Volumes/Data/a", "37%", 0.37, "/Volumes/Data/a"},
+                                             {38, "", "38%", 0.38, "/Volumes/Data/a"},
+                                             {64, deep, "64%", 0.64, deep},
+                                             {100, "/Volumes/Data/z", "100%", 1.0, deep}}) {
+    SCOPED_TRACE(r.value);
+    vc->scanProgressed(r.value, r.path);
+    EXPECT_EQ(screen->precentLabel()->text(), r.percent);
+    EXPECT_DOUBLE_EQ(screen->progressView()->progress(), r.bar);
+    EXPECT_EQ(screen->path(), r.shownPath);
+  }
+  // A path too long for the line is cut at its end.
+  EXPECT_TRUE(screen->pathLabel()->text().startsWith("/Volumes/Data/very long"));
+  EXPECT_TRUE(screen->pathLabel()->text().endsWith(QChar(0x2026)));
+
+  tree.release();
+  ASSERT_TRUE(waitFor([&] { return vc->uiItem().has_value(); }));
+  EXPECT_FALSE(screen->isVisible());
+  EXPECT_FALSE(screen->animationView()->isPlaying());
+  w->close();
+  EXPECT_TRUE(waitFor([&] { return w.isNull(); }));
 }
 
 TEST_F(SpaceAnalyzeWindow, CancelAsksThenStopsTheScanWithTaskInterrupt) {

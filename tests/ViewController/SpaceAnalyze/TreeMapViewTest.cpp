@@ -1,6 +1,8 @@
 // A treemap tile driven with the mouse, its time on a manual scheduler; and
 // "Show in Finder" of the result window, with the file viewer recorded.
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -90,6 +92,10 @@ TEST(TreeMapView, HoverBordersTheTileAndFillsTheBubbleUntilThePointerLeaves) {
   ASSERT_NE(tile.spaceBubbleVC(), nullptr);
   EXPECT_TRUE(tile.spaceBubbleVC()->isVisible());
   EXPECT_EQ(tile.spaceBubbleVC()->lineText(), "2 KB | 42 items");
+  // The bubble is the tile's only tip: no tooltip of the toolkit over it.
+  QHelpEvent help(QEvent::ToolTip, QPoint(50, 40), tile.mapToGlobal(QPoint(50, 40)));
+  QApplication::sendEvent(&tile, &help);
+  EXPECT_FALSE(QToolTip::isVisible());
   QEvent leave(QEvent::Leave);
   QApplication::sendEvent(&tile, &leave);
   EXPECT_FALSE(tile.isSelected());

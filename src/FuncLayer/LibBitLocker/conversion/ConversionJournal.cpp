@@ -1,5 +1,6 @@
 #include "FuncLayer/LibBitLocker/conversion/ConversionJournal.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "FuncLayer/LibBitLocker/utils/Utils.h"
@@ -11,8 +12,8 @@ using metadata::conversion_journal_t;
 namespace {
 constexpr char kSignature[8] = {'C', 'O', 'N', 'V', 'J', 'R', 'N', 'L'};
 constexpr size_t kHeaderCovered = offsetof(conversion_journal_t, header_crc32);
-// The largest sector count a 65536-byte block could hold.
-constexpr uint32_t kMaxCount = 0x10000 / 8;
+// Bytes per sector in the table of each version.
+size_t entrySize(uint16_t version) { return version == 1 ? 8 : 1; }
 
 uint64_t mix(uint64_t h) {
   h ^= h >> 33;
@@ -36,28 +37,44 @@ uint64_t sector_fingerprint(const uint8_t* sector, size_t size) {
   return mix(h);
 }
 
+bool conversion_journal::mark(const uint8_t* encrypted, const uint8_t* plain, size_t size, uint8_t& out) {
+  for (size_t i = 0; i < std::min<size_t>(size, 16); ++i) {
+    const unsigned differ = unsigned(encrypted[i] ^ plain[i]);
+    if (differ == 0) continue;
+    const unsigned bit = unsigned(__builtin_ctz(differ));
+    out = uint8_t(((encrypted[i] >> bit) & 1u) << 7 | (i * 8 + bit));
+    return true;
+  }
+  return false;
+}
+
 bool conversion_journal::encrypted(uint64_t o, const uint8_t* data) const {
   const uint64_t i = (o - offset) / sector;
-  return i < fingerprints.size() && sector_fingerprint(data, sector) == fingerprints[i];
+  if (version == 1) return i < fingerprints.size() && sector_fingerprint(data, sector) == fingerprints[i];
+  if (i >= marks.size()) return false;
+  const unsigned place = marks[i] & 0x7fu;
+  return ((data[place / 8] >> (place % 8)) & 1u) == unsigned(marks[i] >> 7);
 }
 
 std::vector<uint8_t> conversion_journal::record(uint64_t encrypted_volume_size, uint32_t* binding) const {
   if (!active) return {};
-  std::vector<uint8_t> out(record_size(fingerprints.size()), 0);
-  std::memcpy(out.data(), fingerprints.data(), fingerprints.size() * 8);
+  const size_t count = version == 1 ? fingerprints.size() : marks.size();
+  const size_t table = count * entrySize(version);
+  std::vector<uint8_t> out(table + sizeof(conversion_journal_t), 0);
+  std::memcpy(out.data(), version == 1 ? static_cast<const void*>(fingerprints.data()) : marks.data(), table);
   conversion_journal_t h{};
   std::memcpy(h.signature, kSignature, 8);
   h.header_size = sizeof h;
-  h.version = 1;
+  h.version = version;
   h.sector_size = sector;
   h.range_offset = offset;
   h.range_size = size;
   h.encrypted_volume_size = encrypted_volume_size;
-  h.count = uint32_t(fingerprints.size());
+  h.count = uint32_t(count);
   h.direction = direction;
-  h.table_crc32 = utils::crc32(out.data(), fingerprints.size() * 8);
+  h.table_crc32 = utils::crc32(out.data(), table);
   h.header_crc32 = utils::crc32(reinterpret_cast<const uint8_t*>(&h), kHeaderCovered);
-  std::memcpy(out.data() + fingerprints.size() * 8, &h, sizeof h);
+  std::memcpy(out.data() + table, &h, sizeof h);
   if (binding) *binding = h.header_crc32 | 1u;
   return out;
 }
@@ -68,12 +85,15 @@ bool conversion_journal::parse(const uint8_t* block, size_t length, size_t conte
   conversion_journal_t h;
   if (!block || length < sizeof h || content_end > length - sizeof h) return false;
   std::memcpy(&h, block + length - sizeof h, sizeof h);
-  if (std::memcmp(h.signature, kSignature, 8) != 0 || h.header_size != sizeof h || h.version != 1) return false;
+  if (std::memcmp(h.signature, kSignature, 8) != 0 || h.header_size != sizeof h || (h.version != 1 && h.version != 2)) {
+    return false;
+  }
   if (utils::crc32(reinterpret_cast<const uint8_t*>(&h), kHeaderCovered) != h.header_crc32 ||
       (h.header_crc32 | 1u) != binding) {
     return false;
   }
-  if (h.count == 0 || h.count > kMaxCount || uint64_t(h.count) * 8 > length - sizeof h - content_end) return false;
+  const uint64_t table = uint64_t(h.count) * entrySize(h.version);
+  if (h.count == 0 || table > length - sizeof h - content_end) return false;
   if ((h.sector_size != 512 && h.sector_size != 4096) || h.range_size != uint64_t(h.count) * h.sector_size ||
       h.range_offset % h.sector_size != 0) {
     return false;
@@ -89,15 +109,20 @@ bool conversion_journal::parse(const uint8_t* block, size_t length, size_t conte
   } else {
     return false;
   }
-  const uint8_t* table = block + length - sizeof h - size_t(h.count) * 8;
-  if (utils::crc32(table, size_t(h.count) * 8) != h.table_crc32) return false;
+  const uint8_t* bytes = block + length - sizeof h - table;
+  if (utils::crc32(bytes, size_t(table)) != h.table_crc32) return false;
   out.active = true;
+  out.version = h.version;
   out.direction = h.direction;
   out.offset = h.range_offset;
   out.size = h.range_size;
   out.sector = h.sector_size;
-  out.fingerprints.resize(h.count);
-  std::memcpy(out.fingerprints.data(), table, size_t(h.count) * 8);
+  if (h.version == 1) {
+    out.fingerprints.resize(h.count);
+    std::memcpy(out.fingerprints.data(), bytes, size_t(table));
+  } else {
+    out.marks.assign(bytes, bytes + table);
+  }
   return true;
 }
 

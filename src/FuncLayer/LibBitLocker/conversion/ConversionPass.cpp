@@ -1,6 +1,8 @@
 #include "FuncLayer/LibBitLocker/conversion/ConversionPass.h"
 
 #include <algorithm>
+#include <future>
+#include <utility>
 
 #include "FuncLayer/LibBitLocker/BitLockerManager.h"
 #include "FuncLayer/LibBitLocker/crypto/SectorCipher.h"
@@ -11,6 +13,8 @@ namespace bitlocker {
 namespace {
 // Sector work of a step is shared out in pieces of this size.
 constexpr uint64_t kPiece = 256u << 10;
+// The bytes a mark looks at.
+constexpr size_t kMarked = 16;
 }  // namespace
 
 ConversionPass::ConversionPass(BitLockerManager& engine, unsigned threads)
@@ -32,9 +36,9 @@ bool ConversionPass::setup() {
   error_ = BitLockerError::NotConvertible;
   if (sector_ == 0 || m.eow_region_count() != 0 || m.encrypted_volume_size() % sector_ != 0) return false;
   if (m.encrypted_volume_size() > engine_.PhysicalVolumeSize() || !recorder_.prepare()) return false;
+  end_ = engine_.PhysicalVolumeSize() / sector_ * sector_;
   stepBytes_ = std::min<uint64_t>(recorder_.journal_capacity() * sector_, engine_.ConversionStepLimit()) / sector_ * sector_;
   if (stepBytes_ == 0) return false;
-  buffer_.resize(stepBytes_);
   error_ = BitLockerError::None;
   return true;
 }
@@ -43,63 +47,86 @@ bool ConversionPass::skipped(uint64_t o) const {
   return o < sector_ || engine_.metadata().contains_metadata(o, sector_);
 }
 
-bool ConversionPass::runStep(Step step, bool encrypt, uint64_t watermark) {
+std::optional<ConversionPass::Step> ConversionPass::stepAt(uint64_t e, bool encrypt) const {
+  if (encrypt) {
+    if (e >= end_) return std::nullopt;
+    return Step{e, e + std::min(stepBytes_, end_ - e)};
+  }
+  // The BitLocker boot sector below the last step is no work of its own.
+  if (e <= sector_) return std::nullopt;
+  return Step{e - std::min(stepBytes_, e - sector_), e};
+}
+
+void ConversionPass::prepare(Prepared& p, Step step, bool encrypt) {
   auto& m = engine_.metadata();
   const uint64_t bytes = step.end - step.begin, n = bytes / sector_;
-  uint8_t* data = buffer_.data();
+  p.step = step;
+  p.converted = false;
+  p.data.resize(bytes);
+  uint8_t* data = p.data.data();
   engine_.ReadRawData(data, bytes, step.begin);
 
-  conversion_journal journal;
+  conversion_journal& journal = p.journal;
+  journal = conversion_journal{};
   journal.active = true;
   journal.direction = encrypt ? conversion_journal::kEncrypting : conversion_journal::kDecrypting;
   journal.offset = step.begin;
   journal.size = bytes;
   journal.sector = uint32_t(sector_);
-  journal.fingerprints.assign(n, 0);
-  std::vector<uint8_t> skip(n, 0);
+  journal.marks.assign(n, 0);
+  p.skip.assign(n, 0);
   const uint64_t perPiece = std::max<uint64_t>(1, kPiece / sector_);
   const size_t pieces = size_t((n + perPiece - 1) / perPiece);
-  const bool converted = workers_.run(pieces, [&](size_t p) {
-    for (uint64_t i = p * perPiece; i < std::min(n, (p + 1) * perPiece); ++i) {
+  p.converted = workers_.run(pieces, [&](size_t piece) {
+    for (uint64_t i = piece * perPiece; i < std::min(n, (piece + 1) * perPiece); ++i) {
       const uint64_t o = step.begin + i * sector_;
       uint8_t* s = data + i * sector_;
       if (skipped(o)) {
-        skip[i] = 1;
+        p.skip[i] = 1;
         continue;
       }
-      // The fingerprint is always that of the sector's encrypted form. The
-      // engine's sector operations fail for a sector the cipher refuses.
+      // The engine's sector operations fail for a sector the cipher refuses;
+      // a sector whose two forms cannot be told apart is refused as well.
       const bool stored = m.stored_encrypted(o, s);
+      uint8_t before[kMarked];
+      std::copy_n(s, kMarked, before);
+      uint8_t& mark = journal.marks[i];
       if (encrypt) {
-        if (!stored && !engine_.AesEncryptSectors(s, 1, o)) return false;
-        journal.fingerprints[i] = sector_fingerprint(s, sector_);
+        if (stored) {
+          mark = conversion_journal::mark_encrypted(s);
+        } else if (!engine_.AesEncryptSectors(s, 1, o) || !conversion_journal::mark(s, before, kMarked, mark)) {
+          return false;
+        }
       } else if (stored) {
-        journal.fingerprints[i] = sector_fingerprint(s, sector_);
-        if (!engine_.AesDecryptSectors(s, 1, o)) return false;
+        if (!engine_.AesDecryptSectors(s, 1, o) || !conversion_journal::mark(before, s, kMarked, mark)) return false;
       } else {
-        journal.fingerprints[i] = ~sector_fingerprint(s, sector_);
+        mark = conversion_journal::mark_plain(s);
       }
     }
     return true;
   });
-  if (!converted) return false;
+}
 
+void ConversionPass::record(const Prepared& p, bool encrypt, uint64_t watermark) {
   recorder_.record(watermark, MetadataRecorder::kRunning,
-                   encrypt ? MetadataRecorder::kEncrypted : MetadataRecorder::kDecrypted, &journal);
+                   encrypt ? MetadataRecorder::kEncrypted : MetadataRecorder::kDecrypted, &p.journal);
   clean_ = false;
+}
+
+void ConversionPass::write(const Prepared& p) {
+  const uint64_t n = p.skip.size();
   for (uint64_t i = 0; i < n;) {
-    if (skip[i]) {
+    if (p.skip[i]) {
       ++i;
       continue;
     }
     uint64_t j = i;
-    while (j < n && !skip[j]) ++j;
-    engine_.WriteRawData(data + i * sector_, (j - i) * sector_, step.begin + i * sector_);
+    while (j < n && !p.skip[j]) ++j;
+    engine_.WriteRawData(p.data.data() + i * sector_, (j - i) * sector_, p.step.begin + i * sector_);
     i = j;
   }
   engine_.FlushVolume();
   clean_ = true;
-  return true;
 }
 
 void ConversionPass::recordPause(uint64_t watermark, bool encrypting) {
@@ -113,73 +140,73 @@ void ConversionPass::recordPause(uint64_t watermark, bool encrypting) {
   }
 }
 
-ConversionPass::End ConversionPass::decrypt(Callback callback, void* context) {
+ConversionPass::End ConversionPass::walk(bool encrypt, Callback callback, void* context) {
   if (!setup()) return End::Failed;
   auto& m = engine_.metadata();
   uint64_t e = m.encrypted_volume_size();
-  const uint64_t total = e;
+  const uint64_t start = e;
   clean_ = !m.journal().active;
+  Prepared* current = &buffers_[0];
+  Prepared* ahead = &buffers_[1];
   try {
     if (m.journal().active) {
       // A killed pass left a step half done: finish it in this direction.
       const Step open{m.journal().offset, m.journal().offset + m.journal().size};
-      if (!runStep(open, false, e)) return fail(BitLockerError::UnsupportedMethod);
-      if (open.end == e) e = open.begin;
+      prepare(*current, open, encrypt);
+      if (!current->converted) return fail(BitLockerError::UnsupportedMethod);
+      record(*current, encrypt, e);
+      write(*current);
+      if (encrypt && open.begin == e) e = open.end;
+      if (!encrypt && open.end == e) e = open.begin;
     }
-    while (e > sector_) {
-      const Step step{e - std::min(stepBytes_, e - sector_), e};
-      if (!runStep(step, false, e)) {
-        recordPause(e, false);
+    std::optional<Step> step = stepAt(e, encrypt);
+    if (step) prepare(*current, *step, encrypt);
+    while (step) {
+      if (!current->converted) {
+        recordPause(e, encrypt);
         return fail(BitLockerError::UnsupportedMethod);
       }
-      e = step.begin;
-      // The BitLocker boot sector below the last step is no work of its own.
-      const uint64_t done = e <= sector_ ? total : total - e;
-      if (callback && !callback(done, total, context)) {
-        recordPause(e, false);
-        return End::Stopped;
+      record(*current, encrypt, e);
+      const std::optional<Step> following = stepAt(encrypt ? step->end : step->begin, encrypt);
+      // Waits for the helper however this scope ends.
+      std::future<void> next;
+      if (following) {
+        next = std::async(std::launch::async, [this, ahead, s = *following, encrypt] { prepare(*ahead, s, encrypt); });
       }
+      write(*current);
+      e = encrypt ? step->end : step->begin;
+      if (callback) {
+        const bool goOn = encrypt ? e >= end_ || callback(e - start, end_ - start, context)
+                                  : callback(e <= sector_ ? start : start - e, start, context);
+        if (!goOn) {
+          if (next.valid()) next.wait();
+          recordPause(e, encrypt);
+          return End::Stopped;
+        }
+      }
+      if (next.valid()) next.get();
+      std::swap(current, ahead);
+      step = following;
     }
-    recorder_.record(0, MetadataRecorder::kDecrypted, MetadataRecorder::kDecrypted, nullptr);
+    if (encrypt) {
+      recorder_.record(end_, MetadataRecorder::kEncrypted, MetadataRecorder::kEncrypted, nullptr);
+      if (callback) callback(end_ - start, end_ - start, context);
+    } else {
+      recorder_.record(0, MetadataRecorder::kDecrypted, MetadataRecorder::kDecrypted, nullptr);
+    }
   } catch (const volume::ReaderException&) {
-    recordPause(e, false);
+    recordPause(e, encrypt);
     throw;
   }
   return End::Finished;
 }
 
+ConversionPass::End ConversionPass::decrypt(Callback callback, void* context) {
+  return walk(false, callback, context);
+}
+
 ConversionPass::End ConversionPass::encrypt(Callback callback, void* context) {
-  if (!setup()) return End::Failed;
-  auto& m = engine_.metadata();
-  const uint64_t end = engine_.PhysicalVolumeSize() / sector_ * sector_;
-  uint64_t e = m.encrypted_volume_size();
-  const uint64_t start = e;
-  clean_ = !m.journal().active;
-  try {
-    if (m.journal().active) {
-      const Step open{m.journal().offset, m.journal().offset + m.journal().size};
-      if (!runStep(open, true, e)) return fail(BitLockerError::UnsupportedMethod);
-      if (open.begin == e) e = open.end;
-    }
-    while (e < end) {
-      const Step step{e, e + std::min(stepBytes_, end - e)};
-      if (!runStep(step, true, e)) {
-        recordPause(e, true);
-        return fail(BitLockerError::UnsupportedMethod);
-      }
-      e = step.end;
-      if (callback && e < end && !callback(e - start, end - start, context)) {
-        recordPause(e, true);
-        return End::Stopped;
-      }
-    }
-    recorder_.record(end, MetadataRecorder::kEncrypted, MetadataRecorder::kEncrypted, nullptr);
-    if (callback) callback(end - start, end - start, context);
-  } catch (const volume::ReaderException&) {
-    recordPause(e, true);
-    throw;
-  }
-  return End::Finished;
+  return walk(true, callback, context);
 }
 
 }  // namespace bitlocker

@@ -44,8 +44,10 @@ bool MetadataRecorder::prepare() {
   // Room between the content and the journal header at the block's end,
   // kept clear of the content by one 16-byte line.
   const size_t end = utils::alignup2(contentEnd(block), 16) + 16;
+  room_ = end < block.size() ? block.size() - end : 0;
+  // One mark byte per sector after the header.
   const size_t header = conversion_journal::record_size(0);
-  capacity_ = end + header < block.size() ? (block.size() - end - header) / 8 : 0;
+  capacity_ = room_ > header ? room_ - header : 0;
   return capacity_ != 0;
 }
 
@@ -56,8 +58,8 @@ void MetadataRecorder::record(uint64_t encrypted_size, uint16_t curr_state, uint
   builder::builder_information::header_fields fields{curr_state, next_state, 0};
   std::vector<uint8_t> tail;
   if (withJournal) {
-    if (journal->fingerprints.size() > capacity_) throw std::length_error("journal too large");
     tail = journal->record(encrypted_size, &fields.convert_size);
+    if (tail.size() > room_) throw std::length_error("journal too large");
   }
   std::vector<uint8_t> block(information_block_size(), 0);
   if (!m.build_information(encrypted_size, entries_, block, fields)) {

@@ -35,7 +35,7 @@ class MetadataRecorder {
   // Builds the entries and measures the room left for a journal. False when
   // the engine has no keys or the metadata leaves no room.
   bool prepare();
-  // The most fingerprints a journal may hold in this volume's blocks.
+  // The most sectors a journal may cover in this volume's blocks.
   size_t journal_capacity() const { return capacity_; }
 
   // Writes every copy and flushes; raises the volume's write errors.
@@ -45,6 +45,7 @@ class MetadataRecorder {
  private:
   BitLockerManager& engine_;
   std::vector<uint8_t> entries_;
+  size_t room_ = 0;  // bytes for a journal at a block's end
   size_t capacity_ = 0;
 };
 

@@ -12,6 +12,7 @@
 #include "App/ListHolders.h"
 #include "App/NotificationNames.h"
 #include "App/ShellDialogs.h"
+#include "App/ShellErrorSheet.h"
 #include "App/UserInfoKeys.h"
 #include "App/WindowManager.h"
 #include "Extension/AlertExtension.h"
@@ -466,36 +467,17 @@ void MainViewController::foundBadDisk() {
 void MainViewController::showFoundBadDiskErrorAlert() {
   // One sheet at a time: repeated failures do not stack sheets.
   if (isBadDiskAlertShowing()) return;
-  const QString close = text("Close");
-  const QString title = text("Reading error!");
-  const QString description = text("An error occurred while reading disk information!");
   Defaults* defaults = app_.environment().defaults;
-  ShellDialogs* dialogs = app_.environment().dialogs;
-  QWidget* presenter = window();
-  std::unique_ptr<QObject> made;
-  if (dialogs && dialogs->configureErrorAlert && app_.environment().storyboard)
-    made = app_.environment().storyboard->instantiate(QStringLiteral("ErrorAlert"), QStringLiteral("ErrorAlertWC"));
-  if (auto* sheet = qobject_cast<QWidget*>(made.get())) {
-    made.release();
-    sheet->setParent(presenter, Qt::Sheet);
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->setAttribute(Qt::WA_DeleteOnClose);
-    QPointer<QWidget> guard(sheet);
-    dialogs->configureErrorAlert(sheet, {QStringLiteral("icon_warning"), title, description, close},
-                                 [guard, defaults] {
-                                   if (guard) guard->close();
-                                   defaults->set(DefaultsKeys::isAlertShowing, false);
-                                 });
-    badDiskAlert_ = sheet;
-    sheet->show();
-  } else {
-    badDiskAlertPending_ = true;
-    QPointer<MainViewController> self(this);
-    Alert::showWarningAlert(presenter, title, description, {{close, true}}, nullptr, [self, defaults](int) {
-      defaults->set(DefaultsKeys::isAlertShowing, false);
-      if (self) self->badDiskAlertPending_ = false;
-    });
-  }
+  badDiskAlertPending_ = true;
+  QPointer<MainViewController> self(this);
+  badDiskAlert_ = ShellErrorSheet::show(
+      app_.environment().storyboard, app_.environment().dialogs, this,
+      {QStringLiteral("icon_warning"), text("Reading error!"), text("An error occurred while reading disk information!"),
+       text("Close")},
+      [self, defaults] {
+        defaults->set(DefaultsKeys::isAlertShowing, false);
+        if (self) self->badDiskAlertPending_ = false;
+      });
   defaults->set(DefaultsKeys::isAlertShowing, true);
 }
 

@@ -91,7 +91,7 @@ class MainViewController : public vc::kit::View,
   SystemControlButton* systemCloseButton() const { return systemCloseButton_; }
   SystemControlButton* systemMinimizeButton() const { return systemMinimizeButton_; }
   // Whether the "Reading error!" sheet is up.
-  bool isBadDiskAlertShowing() const { return badDiskAlert_ != nullptr || badDiskAlertPending_; }
+  bool isBadDiskAlertShowing() const { return badDiskAlertPending_; }
   QWidget* badDiskAlert() const { return badDiskAlert_; }
   // The wait before a Retry reads again (tests shorten it).
   void setRetryDelayMs(int ms) { retryDelayMs_ = ms; }

@@ -16,6 +16,7 @@ MainWindowController::MainWindowController(AppDelegate& app, QWidget* parent)
   resize(int(AppConstants::mainViewControllerWidth), int(AppConstants::mainViewControllerHeight));
   hideAllButton(this, true);
   canMovable(this, true);
+  setCornerRadius(AppConstants::radius8);
   // The menus open at the top of the right-hand area, over its margin.
   setMenuBarOrigin(QPoint(MainViewController::kSidebarWidth + kMenuBarInset, kMenuBarInset / 2));
   installEventFilter(viewController_);

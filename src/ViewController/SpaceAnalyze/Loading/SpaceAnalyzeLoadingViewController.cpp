@@ -6,6 +6,7 @@
 #include "App/AnimationNames.h"
 #include "App/AppConstants.h"
 #include "Extension/FontExtension.h"
+#include "Extension/ViewExtension.h"
 #include "Extension/Localize.h"
 #include "Kit/AnimationView.h"
 #include "View/CustomProgressView.h"
@@ -19,6 +20,7 @@ namespace {
 constexpr int kBarHeight = 6;
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 36;
+constexpr char kTrackHex[] = "#E1E6E6";
 }  // namespace
 
 SpaceAnalyzeLoadingViewController::SpaceAnalyzeLoadingViewController(bool isExternal, QWidget* parent)
@@ -27,25 +29,47 @@ SpaceAnalyzeLoadingViewController::SpaceAnalyzeLoadingViewController(bool isExte
   containerView_ = new QWidget(this);
   titleLabel_ = label(containerView_, sfProBoldFont(28), hex(AppConstants::blackColorHex), Qt::AlignHCenter);
   subTitleLabel_ = label(containerView_, sfProFont(14), hex(AppConstants::grayColorHex), Qt::AlignHCenter);
-  animation_ = new vc::kit::AnimationView(QString::fromLatin1(AnimationName::forSpaceAnalysis(isExternal)), containerView_);
-  animation_->setLoopMode(vc::kit::AnimationView::LoopMode::loop);
+  makeAnimation(isExternal);
   messageLabel_ = label(containerView_, sfProFont(13), hex(AppConstants::blackColorHex), Qt::AlignHCenter);
   progress1Label_ = label(containerView_, sfProFont(12), hex(AppConstants::blackColorHex));
-  progress2Label_ = label(containerView_, sfProFont(12), hex(AppConstants::blackColorHex), Qt::AlignRight);
+  progress2Label_ = label(containerView_, sfProFont(12), hex(AppConstants::grayColorHex), Qt::AlignRight);
   progressView_ = new CustomProgressView(containerView_);
-  progressView_->setBgColor(hex("#E5E7EB"));
+  progressView_->setBgColor(hex(kTrackHex));
   progressView_->setProgressColor(hex(AppConstants::normalBlueBgHex));
-  precentLabel_ = label(containerView_, sfProBoldFont(13), hex(AppConstants::blackColorHex), Qt::AlignHCenter);
-  pathLabel_ = label(containerView_, sfProFont(12), hex(AppConstants::grayColorHex), Qt::AlignHCenter);
+  progressView_->setCustomHeight(kBarHeight);
+  bevelWithRadius(progressView_, AppConstants::radius3);
+  precentLabel_ = label(containerView_, sfProFont(13), hex(AppConstants::grayColorHex), Qt::AlignHCenter);
+  pathLabel_ = label(containerView_, sfProFont(13), hex(AppConstants::grayColorHex), Qt::AlignHCenter);
   cancelButton_ = new HighLightButton(containerView_);
   cancelButton_->setObjectName(QStringLiteral("cancelButton"));
-  applyPrimaryStyle(cancelButton_, sfProFont(13));
+  applyPrimaryStyle(cancelButton_, sfProBoldFont(13));
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] {
     if (cancelButtonOnClick) cancelButtonOnClick();
   });
   setupUI();
   precentLabel_->setText(QStringLiteral("0%"));
+}
+
+void SpaceAnalyzeLoadingViewController::makeAnimation(bool isExternal) {
+  delete animation_;
+  isExternal_ = isExternal;
+  animation_ = new vc::kit::AnimationView(QString::fromLatin1(AnimationName::forSpaceAnalysis(isExternal)), containerView_);
+  animation_->setLoopMode(vc::kit::AnimationView::LoopMode::loop);
+}
+
+void SpaceAnalyzeLoadingViewController::startAnimation(bool isExternal) {
+  progressView_->setProgress(0, false);
+  if (isExternal != isExternal_) {
+    makeAnimation(isExternal);
+    layoutContent();
+  }
+  animation_->show();
   animation_->play();
+}
+
+void SpaceAnalyzeLoadingViewController::stopAnimation() {
+  animation_->stop();
+  animation_->hide();
 }
 
 void SpaceAnalyzeLoadingViewController::setupUI() {
@@ -58,7 +82,7 @@ void SpaceAnalyzeLoadingViewController::setupUI() {
 void SpaceAnalyzeLoadingViewController::setPath(const QString& path) {
   path_ = path;
   pathLabel_->setToolTip(path);
-  pathLabel_->setText(QFontMetrics(pathLabel_->font()).elidedText(path, Qt::ElideMiddle, kContentWidth));
+  pathLabel_->setText(QFontMetrics(pathLabel_->font()).elidedText(path, Qt::ElideRight, kContentWidth));
 }
 
 void SpaceAnalyzeLoadingViewController::resizeEvent(QResizeEvent*) { layoutContent(); }
@@ -74,7 +98,7 @@ void SpaceAnalyzeLoadingViewController::layoutContent() {
   };
   place(titleLabel_, 36, 6);
   place(subTitleLabel_, 20, 16);
-  animation_->setGeometry((w - kAnimationSide) / 2, y, kAnimationSide, kAnimationSide);
+  if (animation_) animation_->setGeometry((w - kAnimationSide) / 2, y, kAnimationSide, kAnimationSide);
   y += kAnimationSide + 16;
   place(messageLabel_, 20, 24);
   progress1Label_->setGeometry(0, y, w / 2, 16);

@@ -3,7 +3,9 @@
 // sentence naming the volume, the scan animation (internal or external
 // volume), the progress bar with "Scanning" and "Done", the percentage, the
 // path being scanned and Cancel. It has no scan logic: the owner writes the
-// texts and progress into its controls and sets cancelButtonOnClick.
+// texts and progress into its controls and sets cancelButtonOnClick. The
+// animation plays from startAnimation() to stopAnimation() only, so a screen
+// taken away costs nothing.
 //
 // Threads: main thread only.
 #pragma once
@@ -41,7 +43,11 @@ class SpaceAnalyzeLoadingViewController : public QWidget {
   std::function<void()> cancelButtonOnClick;
 
   void setupUI();
-  // The path being scanned, cut in the middle when it is too long.
+  // Empties the bar and plays the animation of an internal or an external
+  // volume; stopAnimation() takes the animation off the screen.
+  void startAnimation(bool isExternal);
+  void stopAnimation();
+  // The path being scanned, cut at its end when it is too long.
   void setPath(const QString& path);
   QString path() const { return path_; }
 
@@ -51,13 +57,15 @@ class SpaceAnalyzeLoadingViewController : public QWidget {
 
  private:
   void layoutContent();
+  void makeAnimation(bool isExternal);
 
   QWidget* containerView_;
   QLabel* titleLabel_;
   QLabel* subTitleLabel_;
   QLabel* progress1Label_;
   QLabel* progress2Label_;
-  vc::kit::AnimationView* animation_;
+  vc::kit::AnimationView* animation_ = nullptr;
+  bool isExternal_ = false;
   QLabel* messageLabel_;
   QLabel* precentLabel_;
   QLabel* pathLabel_;

@@ -1,5 +1,7 @@
 #include "ViewController/Main/Top/View/SidebarRows.h"
 
+#include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -49,9 +51,50 @@ void menuMark(QPainter& p, const QRectF& box, double radius, const vc::kit::RowC
   p.drawRoundedRect(box.adjusted(in, in, -in, -in), radius, radius);
 }
 
-void menuButton(QPainter& p, const QRect& r, bool hovered) {
+// The menu button under the pointer, as its row paints it: the button
+// lights up ("icon_menu_hover") while the pointer is over it, pressed or not.
+class MenuButtonTracker : public QObject {
+ public:
+  explicit MenuButtonTracker(SideBarOutlineView& outline) : QObject(&outline), outline_(outline) {
+    outline.viewport()->setMouseTracking(true);
+    outline.viewport()->installEventFilter(this);
+  }
+  QRect hot() const { return hot_; }
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseMove:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+        setHot(menuButtonAt(outline_, static_cast<QMouseEvent*>(event)->position().toPoint()));
+        break;
+      case QEvent::Leave:
+      case QEvent::Hide:
+        setHot({});
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void setHot(const QRect& r) {
+    if (r == hot_) return;
+    outline_.viewport()->update(hot_.united(r));
+    hot_ = r;
+  }
+
+  SideBarOutlineView& outline_;
+  QRect hot_;
+};
+
+void menuButton(QPainter& p, const QRect& r, bool hovered, const QPointer<MenuButtonTracker>& tracker) {
   if (!hovered) return;
-  const QImage image = vc::kit::Bundle::main().image(QStringLiteral("icon_menu_normal"), r.size());
+  const bool lit = tracker && tracker->hot() == r;
+  const QImage image =
+      vc::kit::Bundle::main().image(QLatin1String(lit ? "icon_menu_hover" : "icon_menu_normal"), r.size());
   if (!image.isNull()) p.drawImage(r, image);
 }
 
@@ -67,6 +110,17 @@ QRect menuButtonRect(const QRect& rowRect, int kind) {
                kMenuButton, kMenuButton);
 }
 
+QRect menuButtonAt(const SideBarOutlineView& outline, QPoint pos) {
+  const int hit = outline.rowAt(pos);
+  if (hit < 0) return {};
+  const QModelIndex index = outline.itemAtRow(hit);
+  const int kind = index.data(vc::kit::ItemRole::Kind).toInt();
+  if (kind != header && kind != volume) return {};
+  // As painted: the row ends left of the scroller when one shows.
+  const QRect button = menuButtonRect(outline.visualRect(index), kind);
+  return button.contains(pos) ? button : QRect();
+}
+
 QRect volumeContainerRect(const QRect& rowRect) { return rowRect.adjusted(kVolumeIndent, 0, -kHeaderInsetX, 0); }
 
 VolumeWidths volumeWidths(const QString& formatText) {
@@ -79,13 +133,14 @@ VolumeWidths volumeWidths(const QString& formatText) {
 void install(SideBarOutlineView& outline, NodeLookup lookup) {
   vc::kit::RowDelegate* rows = outline.rowDelegate();
   rows->setDefaultHeight(kRowHeight);
+  QPointer<MenuButtonTracker> tracker(new MenuButtonTracker(outline));
   rows->setPainter(category, [](QPainter& p, const vc::kit::RowContext& c) {
     p.setFont(sfProFont(12));
     p.setPen(hex(AppConstants::grayColorHex2));
     const QRect r = c.rect.adjusted(14, 0, -8, 0);
     p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, elided(c.index.data().toString(), p.font(), r.width()));
   });
-  rows->setPainter(header, [](QPainter& p, const vc::kit::RowContext& c) {
+  rows->setPainter(header, [tracker](QPainter& p, const vc::kit::RowContext& c) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(c.rect).adjusted(kHeaderInsetX, kInsetY, -kHeaderInsetX, -kInsetY);
     background(p, box, AppConstants::radius8, c.state);
@@ -98,9 +153,9 @@ void install(SideBarOutlineView& outline, NodeLookup lookup) {
     const QRect menu = menuButtonRect(c.rect, header);
     const QRect title(icon.right() + 9, c.rect.top(), menu.left() - icon.right() - 14, c.rect.height());
     p.drawText(title, Qt::AlignLeft | Qt::AlignVCenter, elided(c.index.data().toString(), p.font(), title.width()));
-    menuButton(p, menu, c.state.hovered);
+    menuButton(p, menu, c.state.hovered, tracker);
   });
-  rows->setPainter(volume, [lookup](QPainter& p, const vc::kit::RowContext& c) {
+  rows->setPainter(volume, [lookup, tracker](QPainter& p, const vc::kit::RowContext& c) {
     const SidebarItem* node = lookup ? lookup(c.index.data(vc::kit::ItemRole::Key).toString()) : nullptr;
     const RowModelPtr* row = node ? std::get_if<RowModelPtr>(node) : nullptr;
     if (!row || !*row) return;
@@ -127,7 +182,7 @@ void install(SideBarOutlineView& outline, NodeLookup lookup) {
       p.setPen(hex(AppConstants::sidebarCellFormatTextColorHex));
       p.drawText(label, Qt::AlignCenter, elided(format, p.font(), label.width() - 4));
     }
-    menuButton(p, menuButtonRect(c.rect, volume), c.state.hovered);
+    menuButton(p, menuButtonRect(c.rect, volume), c.state.hovered, tracker);
   });
 }
 
@@ -147,15 +202,7 @@ vc::ObserverToken watchMenuButtons(SideBarOutlineView& outline) {
         const int* row = n.get<int>(UserInfoKey::rowViewIndexKey);
         if (!point || !row || !view || !view->window()) return;
         // Each row tests its own button: the row under the point, if any.
-        const QPoint local = view->viewport()->mapFromGlobal(point->toPoint());
-        const int hit = view->rowAt(local);
-        if (hit < 0) return;
-        const QModelIndex index = view->itemAtRow(hit);
-        const int kind = index.data(vc::kit::ItemRole::Kind).toInt();
-        if (kind != header && kind != volume) return;
-        // As painted: the row ends left of the scroller when one shows.
-        const QRect rowRect = view->visualRect(index);
-        if (!menuButtonRect(rowRect, kind).contains(local)) return;
+        if (menuButtonAt(*view, view->viewport()->mapFromGlobal(point->toPoint())).isNull()) return;
         vc::NotificationCenter::defaultCenter().post(NotificationName::leftMouseClickedMeunButtonInCell,
                                                      {{UserInfoKey::rowViewIndexKey, *row},
                                                       {UserInfoKey::screenPointKey, *point}});

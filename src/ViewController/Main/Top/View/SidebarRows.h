@@ -4,7 +4,7 @@
 // type, the name dimmed while the volume is not mounted). Disk and volume
 // rows paint a rounded background in the hover colour under the pointer and
 // in the selected colour when selected, and show their menu button only
-// under the pointer.
+// under the pointer; the button itself lights up while the pointer is on it.
 //
 // The row a right-click menu is open for is marked with a ring in the accent
 // colour until the mark is cleared.
@@ -47,6 +47,8 @@ QString menuRow(const SideBarOutlineView& outline);
 
 // Where a row's menu button lies, in the outline viewport's coordinates.
 QRect menuButtonRect(const QRect& rowRect, int kind);
+// The menu button that holds `pos` (viewport coordinates); null when none.
+QRect menuButtonAt(const SideBarOutlineView& outline, QPoint pos);
 // Where the volume row's background box lies inside the row.
 QRect volumeContainerRect(const QRect& rowRect);
 

@@ -149,14 +149,18 @@ void SpaceAnalyzeViewController::showSpaceAnalyzeLoadingView(const UIVolumeEntry
   if (!loadingVC_) loadingVC_ = new SpaceAnalyzeLoadingViewController(entry.isExternal, this);
   loadingVC_->subTitleLabel()->setText(QString::fromStdString(entry.parentName.value_or(std::string())));
   setMessageText();
+  if (!loadingVC_->isHidden()) return;  // already shown: the animation goes on
   loadingVC_->setGeometry(0, int(kTopMargin), width(), height() - int(kTopMargin));
   loadingVC_->show();
   loadingVC_->raise();
+  loadingVC_->startAnimation(entry.isExternal);
 }
 
 void SpaceAnalyzeViewController::removeSpaceAnalyzeLoadingView() {
   isShowPathControl(true);
-  if (loadingVC_) loadingVC_->hide();
+  if (!loadingVC_ || loadingVC_->isHidden()) return;
+  loadingVC_->stopAnimation();
+  loadingVC_->hide();
 }
 
 void SpaceAnalyzeViewController::showSpaceAnalyzeErrorView(int64_t errorCode) {

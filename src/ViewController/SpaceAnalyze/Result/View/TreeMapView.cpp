@@ -43,7 +43,6 @@ void TreeMapView::setFilesInfo(const std::optional<UiItem>& item) {
   item_ = item;
   name_ = QString::fromStdString(item->name);
   size_ = SpaceAnalyzeTexts::sizeText(item->size);
-  setToolTip(name_ + QLatin1Char('\n') + size_);
   update();
 }
 

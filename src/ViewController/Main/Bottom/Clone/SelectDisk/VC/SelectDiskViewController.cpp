@@ -157,6 +157,17 @@ void SelectDiskViewController::clickedSelectDiskButton(SelectDiskTableRowView* r
   // A row no longer in the list picks nothing.
 }
 
+void SelectDiskViewController::clickedRowView(SelectDiskTableRowView* row) {
+  const std::vector<SelectDiskTableRowView*> all = rows();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i] == row) return tableViewSelectionDidChange(int(i));
+}
+
+void SelectDiskViewController::tableViewSelectionDidChange(int selectedRow) {
+  if (selectedRow < 0) return;
+  pick(size_t(selectedRow));
+}
+
 void SelectDiskViewController::pick(size_t row) {
   if (row >= diskEntries_.size()) return;
   env_.center->post(NotificationName::selectedDisk,

@@ -1,10 +1,10 @@
 // SelectDiskViewController: the sheet through which the user fills one slot
 // of the clone set-up screen. It lists the disks that may fill the slot -
 // every disk for the source, only external disks for the destination, never
-// the disk of the other slot (compared by identifier) - one row each, and
-// reports a pick with "selectedDisk" followed by "closeSelectDiskVC"; its
-// close control posts only "closeSelectDiskVC". It never closes itself: the
-// clone screen dismisses it.
+// the disk of the other slot (compared by identifier) - one row each. A
+// click on a row or on its Select button picks the row's disk: "selectedDisk"
+// followed by "closeSelectDiskVC". Its close control posts only
+// "closeSelectDiskVC". It never closes itself: the clone screen dismisses it.
 //
 // With no disk to offer it shows "USB device not found" in its empty-state
 // panel. While the other slot holds a disk it follows "diskChanged".
@@ -62,6 +62,9 @@ class SelectDiskViewController : public SheetViewController, public SelectDiskTa
   void getLatestDiskData();
   void dismissVC();
   void clickedSelectDiskButton(SelectDiskTableRowView* row) override;
+  // A click on a row selects it, and a selection picks its disk.
+  void clickedRowView(SelectDiskTableRowView* row) override;
+  void tableViewSelectionDidChange(int selectedRow);
   // The disks of `all` this picker offers, in their order.
   static std::vector<UIDiskEntry> filtered(std::vector<UIDiskEntry> all, ClickSource source,
                                            const std::optional<UIDiskEntry>& leaveOut);

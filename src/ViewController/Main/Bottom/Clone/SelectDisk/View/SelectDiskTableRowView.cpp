@@ -95,4 +95,15 @@ void SelectDiskTableRowView::resizeEvent(QResizeEvent*) {
 
 void SelectDiskTableRowView::enterEvent(QEnterEvent*) { topLabel_->hide(); }
 void SelectDiskTableRowView::leaveEvent(QEvent*) { topLabel_->show(); }
-void SelectDiskTableRowView::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void SelectDiskTableRowView::mousePressEvent(QMouseEvent* event) {
+  pressed_ = event->button() == Qt::LeftButton;
+  event->accept();
+}
+
+void SelectDiskTableRowView::mouseReleaseEvent(QMouseEvent* event) {
+  const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+  pressed_ = false;
+  event->accept();
+  // The delegate may take the row down: nothing of the row is used after.
+  if (click && delegate_) delegate_->clickedRowView(this);
+}

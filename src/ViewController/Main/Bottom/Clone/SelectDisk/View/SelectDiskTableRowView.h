@@ -2,8 +2,9 @@
 // high in a row of 80: the disk's picture, its name, its kind with its
 // partition scheme, and its size in a small rounded label laid exactly over
 // the blue Select button. While the pointer is over the row the size label
-// hides and the button shows; Select tells the delegate. A press anywhere
-// else on the row does nothing.
+// hides and the button shows. Select tells the delegate, and so does a
+// click anywhere else on the row (pressed and released on it): that click
+// selects the row, which picks the disk as the button does.
 //
 // Threads: main thread only.
 #pragma once
@@ -24,6 +25,7 @@ class SelectDiskTableRowViewDelegate {
  public:
   virtual ~SelectDiskTableRowViewDelegate() = default;
   virtual void clickedSelectDiskButton(SelectDiskTableRowView* row) = 0;
+  virtual void clickedRowView(SelectDiskTableRowView* row) = 0;
 };
 
 class SelectDiskTableRowView : public vc::kit::View {
@@ -61,6 +63,7 @@ class SelectDiskTableRowView : public vc::kit::View {
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   vc::kit::ImageView* icon_;
@@ -69,4 +72,5 @@ class SelectDiskTableRowView : public vc::kit::View {
   HighLightButton* button_;
   QLabel* topLabel_;
   SelectDiskTableRowViewDelegate* delegate_ = nullptr;
+  bool pressed_ = false;
 };
