@@ -70,6 +70,8 @@ bool RegionPass::decryptBlock(const Block& b) {
 
   conversion_journal journal;
   journal.active = true;
+  // Fingerprints: the conversion log has room for them.
+  journal.version = 1;
   journal.direction = conversion_journal::kDecrypting;
   journal.offset = b.offset;
   journal.size = b.size;

@@ -145,6 +145,7 @@ conversion_journal blockJournal(ByteView payload, uint64_t k, const eow_bitmap_r
   }
   if (utils::crc32(payload.data, size_t(h.count) * 8) != h.table_crc32) return out;
   out.active = true;
+  out.version = 1;
   out.direction = conversion_journal::kDecrypting;
   out.offset = h.block_offset;
   out.size = h.block_size;
