@@ -100,7 +100,7 @@ std::unique_ptr<QWidget> ntfsPage(int32_t status) {
 }
 
 std::unique_ptr<QWidget> bitLockerPage(int32_t status, int height = 100) {
-  static SilentBitLocker manager;
+  static auto manager = std::make_shared<SilentBitLocker>();
   auto page = std::make_unique<GalleryPage>(volume(status, "BitLocker"), height);
   auto* row = new EntranceBitLockerRow(*page, page->services(), manager, nullptr, page.get());
   page->place(row->getDiskTurnOffEntranceRowView());

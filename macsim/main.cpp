@@ -2,8 +2,11 @@
 // Called as "diskutil", "asr", … (links named after the tools) it acts as that
 // tool on the machine folder $MACSIM_ROOT; called as "macsim" it administers
 // the machine folder (init, attach, detach, show, refresh).
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/CallLog.h"
@@ -13,6 +16,22 @@
 #include "image/ScratchFile.h"
 #include "machine/Commands.h"
 #include "tools/Tools.h"
+
+namespace {
+
+// MACSIM_SLOW_TOOLS=SECONDS: every tool answers only after that long, so a
+// test can show that its caller does not wait on a tool. Anything but a
+// number above 0 and at most 600 leaves the tools at their own pace.
+void answerSlowlyWhenAsked() {
+  const char* text = std::getenv("MACSIM_SLOW_TOOLS");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (*end != '\0' || !(seconds > 0 && seconds <= 600)) return;
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::string name = argv[0];
@@ -41,6 +60,7 @@ int main(int argc, char** argv) {
     name = args.front();  // "macsim diskutil list" works like "diskutil list"
     args.erase(args.begin());
   }
+  answerSlowlyWhenAsked();  // before the machine's lock or any work
   macsim::MachineStore store(macsim::MachineStore::defaultRoot());
   if (!macsim::RootSide::actForOwner(store.root())) {
     std::fprintf(stderr, "macsim: cannot take the rights of the machine folder's owner\n");

@@ -297,11 +297,17 @@ TEST_F(MainWindowOnDemo, TheBitLockerStickUnlocksWithThePrintedPassword) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !checking || !checking->isChecking(); }, 20000));
   };
   QPointer<BitLockerPopWinContainerViewController> open(popup);
+  bool mountAnswered = false;
+  vc::ObserverToken answer = center.addObserver(NotificationName::bitLockerNFSMoutResult,
+                                                [&](const vc::Notification&) { mountAnswered = true; });
   confirmWith("not the password");
   ASSERT_TRUE(open);
   EXPECT_TRUE(popup->isShaking());
   confirmWith("volcraft-demo");
   EXPECT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
+  // The mount starts after the pop-up has gone; its answer comes to this
+  // test's centre, so the test ends only once it has come.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mountAnswered; }, 30000));
 }
 
 TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {

@@ -1,6 +1,7 @@
 // The other tools, the call log and injected faults.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "Helpers.h"
@@ -64,6 +65,29 @@ TEST_F(OtherTools, SystemAnswers) {
   m.writeMachine(machine);
   EXPECT_NE(m.run("bputil", {"-d", "-v", "X", "-u", "me"}).out.find("(smb2): 1"), std::string::npos);
   EXPECT_NE(m.run("kextstat", {}).out.find("com.binaryfruit.driver.SATSMARTDriver"), std::string::npos);
+}
+
+// MACSIM_SLOW_TOOLS holds every answer back that long. A value it does not
+// take leaves the tool at its own pace: each of those, misread, would wait
+// past the run's time limit.
+TEST_F(OtherTools, SlowToolsAnswerAfterTheGivenTimeOnlyForAValidNumber) {
+  auto run = [](const std::string& value) {
+    vc::ProcessSpec spec;
+    spec.program = MacsimMachine::toolsFolder() + "/sw_vers";
+    spec.args = {"-productName"};
+    spec.extraEnv = {"MACSIM_SLOW_TOOLS=" + value};
+    spec.timeout = std::chrono::seconds(20);
+    return vc::ProcessRunner::shared().run(spec);
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const vc::ProcessResult slow = run("0.3");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_EQ(slow.out, "macOS\n");
+  for (const char* ignored : {"30s", "-30", "601", "1e9", "nan", "", "thirty"}) {
+    const vc::ProcessResult r = run(ignored);
+    EXPECT_FALSE(r.timedOut) << ignored;
+    EXPECT_EQ(r.out, "macOS\n") << ignored;
+  }
 }
 
 TEST_F(OtherTools, StorageProfileNamesTheDrivesLikeTheDiskTool) {

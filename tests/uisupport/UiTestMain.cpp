@@ -1,6 +1,7 @@
 // main of the interface tests: the QApplication on the offscreen platform,
 // at a fixed 1x scale, in Inter, with settings, logs and data in a folder of
-// this run's own, so no test reads or writes the user's.
+// this run's own, so no test reads or writes the user's; a test that runs a
+// tool on the main thread fails (MainThreadCalls).
 #include <QApplication>
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,6 +11,8 @@
 
 #include "Kit/ApplicationLook.h"
 #include "Kit/QtMainQueue.h"
+#include "Platform/UserDefaults.h"
+#include "uisupport/MainThreadCalls.h"
 
 int main(int argc, char** argv) {
   QTemporaryDir home;
@@ -18,6 +21,10 @@ int main(int argc, char** argv) {
     qputenv(var, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(var)));
   }
   qputenv("VOLCRAFT_HOME", QFile::encodeName(home.path() + QStringLiteral("/home")));
+  // The process's settings file is chosen on first use: choose it now, in
+  // this run's folder, before a test points the XDG folders at a machine of
+  // its own that is gone after that test.
+  vc::UserDefaults::standard();
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The web engine's sandbox refuses to run as root, as the test runner may.
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
@@ -26,5 +33,6 @@ int main(int argc, char** argv) {
   vc::kit::ApplicationLook::apply();
   vc::kit::QtMainQueue::install();
   ::testing::InitGoogleTest(&argc, argv);
+  vc::uitest::MainThreadCalls::install();
   return RUN_ALL_TESTS();
 }

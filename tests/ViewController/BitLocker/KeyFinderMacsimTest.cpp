@@ -21,7 +21,6 @@
 #include "LogicalLayer/DeviceModule/BitLockerDetector.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
-#include "Platform/MainThreadWatch.h"
 #include "View/BorderButton.h"
 #include "View/FunctionEntranceRowView.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
@@ -80,10 +79,15 @@ struct Machine {
     nfs->start_nfs_service();
     TwkNfsService::Install(nfs);
   }
+  // The service stops off the main thread, as the application stops it: its
+  // unmounts and the last partition's release run tools.
   ~Machine() {
-    if (!partition.empty()) nfs->unmountNfsVolume(partition);
-    nfs->stop_nfs_service();
-    TwkNfsService::Install(nullptr);
+    std::async(std::launch::async, [this] {
+      if (!partition.empty()) nfs->unmountNfsVolume(partition);
+      nfs->stop_nfs_service();
+      TwkNfsService::Install(nullptr);
+      nfs.reset();
+    }).get();
   }
   // The device model's list, read off the main thread as the application does.
   std::vector<UIDiskEntry> read() {
@@ -158,9 +162,6 @@ std::string unpackStartupKeyVolume(const TempDir& dir) {
 }
 
 TEST(KeyFinderOnMacsim, AKeyTextOnAnotherStickUnlocksTheVolumeThroughTheMountTask) {
-  // The served volume is still unmounted and mounted on the main thread, by
-  // the unlock or when the service stops with the test: not yet moved to a worker.
-  vc::MainThreadWatch::Allowance notYetMoved;
   if (!haveBitLockerBench()) GTEST_SKIP() << "benchmarks not built";
   Machine m;
   const std::string volume = m.dir / "volume.img";
@@ -193,7 +194,7 @@ TEST(KeyFinderOnMacsim, AKeyTextOnAnotherStickUnlocksTheVolumeThroughTheMountTas
   ASSERT_TRUE(v);
   EXPECT_EQ(v->mountStatus, 13);
   m.host.volume = std::make_shared<UIVolumeEntry>(*v);
-  EntranceBitLockerRow row(m.host, m.s.services(), *m.manager);
+  EntranceBitLockerRow row(m.host, m.s.services(), m.manager);
   EXPECT_EQ(row.getDiskTurnOffEntranceRowView()->titleLabel()->toolTip().toStdString(), "BitLocker volume is unlocked");
   click(m.page->doneButton());
   EXPECT_FALSE(m.page && m.page->holdsKey());

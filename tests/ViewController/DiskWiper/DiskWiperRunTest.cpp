@@ -16,6 +16,7 @@
 #include "App/UserInfoKeys.h"
 #include "FuncLayer/LibDiskWiper/WipeStream.h"
 #include "LogicalLayer/TaskModule/DiskWipe/DiskWipe.h"
+#include "Platform/MainThreadWatch.h"
 #include "Platform/ProcessRunner.h"
 #include "View/BorderButton.h"
 #include "View/CustomProgressView.h"
@@ -111,6 +112,7 @@ TEST_F(DiskWiperRun, TheStickWipedWithOnePassZerosReadsZeroAndHasNoPartitions) {
   EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
   EXPECT_NE(success()->messageLabel()->text().indexOf("One Pass Zeros"), -1);
 
+  vc::MainThreadWatch::Allowance checking;  // the test's own oracle
   vc::ProcessSpec cmp;
   cmp.program = "/usr/bin/cmp";
   cmp.args = {"-n", std::to_string(window->length), window->backingPath, "/dev/zero"};
@@ -130,7 +132,10 @@ TEST_F(DiskWiperRun, TheStickWipedWithOnePassZerosReadsZeroAndHasNoPartitions) {
 TEST_F(DiskWiperRun, DoDOnAnAttachedDiskLeavesTheStreamOfItsLastPassAndShutsDownAfter) {
   const std::string image = machine.makeImage("wipe64.img", 64 << 20);
   ASSERT_FALSE(machine.attach(image, true, "WIPE64").empty());
-  fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+  {
+    vc::MainThreadWatch::Allowance preparing;  // the changed machine, read by the test itself
+    fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+  }
   selectDisk()->viewWillAppear();
   wipe(QStringLiteral("WIPE64"), QStringLiteral("US DoD 5220.22-M(E)"));
   click(wiping()->shutDownButton());
@@ -138,6 +143,7 @@ TEST_F(DiskWiperRun, DoDOnAnAttachedDiskLeavesTheStreamOfItsLastPassAndShutsDown
   EXPECT_EQ(countdowns, 1) << "the countdown follows a wipe that succeeded";
   std::lock_guard lock(keysLock);
   ASSERT_EQ(keys.size(), 1u) << "one random pass";
+  vc::MainThreadWatch::Allowance checking;  // the test's own oracle
   vc::ProcessSpec stream;
   stream.program = "/usr/bin/openssl";
   stream.args = {"enc", "-aes-128-ctr", "-K", WipeStream::Hex(keys[0]), "-iv", std::string(32, '0')};

@@ -1,7 +1,9 @@
 // The BitLocker rows of the entrance page and their tip strips against a
-// recorder of the BitLocker side; the unmount answers from a thread of its
-// own, as its task does.
+// recorder of the BitLocker side; the credential-free check runs on a
+// worker, and the unmount answers from a thread of its own, as its task does.
 #include <gtest/gtest.h>
+
+#include <thread>
 
 #include "App/DefaultsKeys.h"
 #include "App/NotificationNames.h"
@@ -12,6 +14,7 @@
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"
+#include "Platform/MainThreadWatch.h"
 #include "View/FunctionEntranceRowView.h"
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
@@ -29,6 +32,8 @@ using vc::kit::Simulate::click;
 class RecordingBitLocker : public EntranceBitLockerManager {
  public:
   int64_t verifyPassword(const EntranceBitLockerRequest& request) override {
+    if (vc::MainThreadWatch::onMainThread()) ++checksOnMain;
+    for (int i = 0; hold && i < 5000; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     verified.push_back(request);
     return probe;
   }
@@ -48,7 +53,9 @@ class RecordingBitLocker : public EntranceBitLockerManager {
     return new ErrorAlertViewController();  // any sheet stands in for the pop-up
   }
 
-  int64_t probe = 0;
+  std::atomic<int64_t> probe = 0;
+  std::atomic<int> checksOnMain{0};
+  std::atomic<bool> hold{false};  // the check waits while set
   bool hasDeviceModel = true;
   int mounts = 0;
   std::atomic<int> cacheUpdates{0};
@@ -64,13 +71,18 @@ struct BitLockerRow {
     v->filesystemName = "BitLocker";
     v->bitLockerVolumeID = R"({"password":["{A}"],"recovery_passphrase":["{R1}","{R2}"]})";
     host.volume = v;
-    row = std::make_unique<EntranceBitLockerRow>(host, s.services(), manager);
+    row = std::make_unique<EntranceBitLockerRow>(host, s.services(), shared);
     row->viewDidAppear();
     view = row->getDiskTurnOffEntranceRowView();
     host.place(view);
     reports.take();
   }
   bool busy() const { return vctest::busy(row->ntfsConvertAnimationView(), view); }
+  // The row's action, and its check on the worker answered.
+  void act(QWidget* button) {
+    click(button);
+    ASSERT_TRUE(waitUntil([&] { return !row->isProbing(); }));
+  }
   std::vector<std::string> events() { return vctest::events(reports); }
   void postResult(std::optional<int64_t> result) {
     vc::UserInfo info;
@@ -81,7 +93,8 @@ struct BitLockerRow {
   ReportCapture reports;
   TestHost host;
   ServicesUnderTest s;
-  RecordingBitLocker manager;
+  std::shared_ptr<RecordingBitLocker> shared = std::make_shared<RecordingBitLocker>();
+  RecordingBitLocker& manager = *shared;
   std::unique_ptr<EntranceBitLockerRow> row;
   FunctionEntranceRowView* view = nullptr;
 };
@@ -113,6 +126,7 @@ TEST(EntranceBitLocker, AVolumeThatOpensWithoutCredentialMountsAtOnceUnderTheBus
     EXPECT_EQ(r.manager.mounts, 1);
     EXPECT_TRUE(r.manager.popups.empty());
     ASSERT_EQ(r.manager.verified.size(), 1u);
+    EXPECT_EQ(r.manager.checksOnMain, 0) << "the check opens the volume: never on the main thread";
     const auto& request = r.manager.verified[0];
     EXPECT_EQ(request.volumeID, "/dev/disk5s1");
     EXPECT_EQ(request.volume, "Locked");
@@ -152,11 +166,30 @@ TEST(EntranceBitLocker, AVolumeThatOpensWithoutCredentialMountsAtOnceUnderTheBus
   }
 }
 
+// While the check runs the window goes on: a second click starts nothing
+// more, and an answer for a volume the page no longer shows is dropped.
+TEST(EntranceBitLocker, TheCheckRunsOnceAndItsAnswerCountsOnlyForTheVolumeStillShown) {
+  for (bool moved : {false, true}) {
+    BitLockerRow r(14);
+    r.manager.hold = true;
+    click(r.view->clickButton());
+    click(r.view->clickButton());
+    EXPECT_TRUE(r.row->isProbing());
+    if (moved) r.host.volume = volume("disk6s1", "Other", 14, std::nullopt);
+    r.manager.hold = false;
+    ASSERT_TRUE(waitUntil([&] { return !r.row->isProbing(); }));
+    settle();
+    EXPECT_EQ(r.manager.verified.size(), 1u);
+    EXPECT_EQ(r.manager.mounts, moved ? 0 : 1);
+    EXPECT_EQ(r.s.count(NotificationName::bitLockerNFSMoutStart), moved ? 0 : 1);
+  }
+}
+
 TEST(EntranceBitLocker, AVolumeThatNeedsACredentialAsksInThePopUpOnlyWhereItCanBeShown) {
   BitLockerRow r(14);
   r.manager.probe = 0x1030002;
   r.host.presenting = false;
-  click(r.view->clickButton());
+  r.act(r.view->clickButton());
   settle();
   EXPECT_TRUE(r.manager.popups.empty());
   EXPECT_EQ(r.s.presenter.showingCount(), 0);
@@ -164,7 +197,7 @@ TEST(EntranceBitLocker, AVolumeThatNeedsACredentialAsksInThePopUpOnlyWhereItCanB
   EXPECT_EQ(r.manager.mounts, 0);
 
   r.host.presenting = true;
-  click(r.view->clickButton());
+  r.act(r.view->clickButton());
   ASSERT_EQ(r.manager.popups, std::vector<bool>{true});
   ASSERT_NE(r.row->credentialPopup(), nullptr);
   EXPECT_EQ(r.row->credentialPopup()->preferredContentSize(), QSize(640, 386));
@@ -233,7 +266,7 @@ TEST(EntranceBitLocker, TheTipStripHangsUnderTheUnlockButtonAndGoesOnAClickElsew
   click(unlock);
   ASSERT_EQ(tips->parentWidget(), r.host.page);
   r.manager.probe = 0x1030002;
-  click(r.view->clickButton());  // the action takes the strip down first
+  r.act(r.view->clickButton());  // the action takes the strip down first
   EXPECT_EQ(tips->parentWidget(), nullptr);
 }
 
@@ -241,7 +274,7 @@ TEST(EntranceBitLocker, TurnItOffGoesToTheConfirmationOrAsksForACredentialFirst)
   {
     BitLockerRow r(14);
     click(r.view->unlockButton());
-    click(r.row->unlockBitLockerTipsView()->turnItOffButton());
+    r.act(r.row->unlockBitLockerTipsView()->turnItOffButton());
     EXPECT_EQ(r.row->unlockBitLockerTipsView()->parentWidget(), nullptr);
     const auto jumps = r.s.postsNamed(NotificationName::bitLockerFunctionContainerPushVC);
     ASSERT_EQ(jumps.size(), 1u);
@@ -263,7 +296,7 @@ TEST(EntranceBitLocker, TurnItOffGoesToTheConfirmationOrAsksForACredentialFirst)
     r.manager.probe = 0x1030002;
     r.host.disk = std::make_shared<UIDiskEntry>(disk("disk4", "Ext Disk"));
     click(r.view->unlockButton());
-    click(r.row->unlockBitLockerTipsView()->turnItOffButton());
+    r.act(r.row->unlockBitLockerTipsView()->turnItOffButton());
     EXPECT_EQ(r.manager.popups, std::vector<bool>{false});
     EXPECT_EQ(r.manager.verified[0].phyDiskName, "Ext Disk");
     EXPECT_EQ(r.s.count(NotificationName::bitLockerFunctionContainerPushVC), 0);

@@ -726,8 +726,8 @@ TEST_F(FunctionEntrance, TheBitLockerRowOfThePageUnlocksAndItsStripHangsInThePag
   EXPECT_FALSE(strip->isVisible());
 
   click(row);
-  EXPECT_EQ(manager->mounts, 1);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !row->clickButton()->isEnabled(); }, 3000));
+  EXPECT_EQ(manager->mounts, 1);
   EXPECT_TRUE(defaults.get(DefaultsKeys::isTasking));
   center.post(NotificationName::bitLockerNFSMoutResult, {{UserInfoKey::bitlockerNFSMoutResult, int64_t(0)}});
   ASSERT_TRUE(QTest::qWaitFor([&] { return row->clickButton()->isEnabled(); }, 3000));

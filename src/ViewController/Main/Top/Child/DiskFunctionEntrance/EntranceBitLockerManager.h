@@ -10,7 +10,8 @@
 // outcome reaches its callback on the task's thread: 100, or the negative
 // code.
 //
-// Threads: main thread, except currentVolumeData (any thread).
+// Threads: main thread, except currentVolumeData (any thread) and the
+// checks (a worker).
 #pragma once
 
 #include <cstdint>
@@ -65,8 +66,8 @@ class EntranceBitLockerManager {
   virtual ~EntranceBitLockerManager() = default;
 
   // 0 when the request's volume opens with its password (empty before the
-  // user gave one), else the check's code. Blocks while the engine derives
-  // the key: off the main thread once a password is set.
+  // user gave one), else the check's code. Blocks while the engine opens the
+  // volume and derives the key: never on the main thread.
   virtual int64_t verifyPassword(const EntranceBitLockerRequest& request) = 0;
   // The same with the request's recovery key.
   virtual int64_t verifyRecoveryKey(const EntranceBitLockerRequest& request) = 0;

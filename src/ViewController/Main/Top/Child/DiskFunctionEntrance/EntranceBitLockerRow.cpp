@@ -14,6 +14,7 @@
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "Kit/Bundle.h"
 #include "Kit/Nib.h"
+#include "Platform/Dispatch.h"
 #include "LogicalLayer/InfoLogModule/BitLockerInfo.h"
 #include "Tools/MessageInfo.h"
 #include "View/FunctionEntranceRowView.h"
@@ -31,12 +32,13 @@ std::string errorText(int64_t code) { return MessageInfo::getBitLockerErrorInfoD
 }  // namespace
 
 EntranceBitLockerRow::EntranceBitLockerRow(EntranceFeatureHost& host, EntranceServices services,
-                                           EntranceBitLockerManager& manager, EntranceNtfsWriteRow* ntfsRow,
+                                           std::shared_ptr<EntranceBitLockerManager> manager,
+                                           EntranceNtfsWriteRow* ntfsRow,
                                            QObject* parent)
     : QObject(parent),
       host_(host),
       services_(std::move(services)),
-      manager_(manager),
+      manager_(std::move(manager)),
       ntfsRow_(ntfsRow),
       prompts_(host, services_, this),
       turnOffRow_(vc::kit::createFromNib<FunctionEntranceRowView>().release()),
@@ -118,6 +120,7 @@ void EntranceBitLockerRow::postAddNewVC(const char* type) {
 void EntranceBitLockerRow::actionClicked() {
   std::puts("unlock");
   removeUnlockBitLockerTipsView();
+  if (probing_) return;
   if (isUnlocked()) bitlockerLock();
   else bitlockerUnlock();
 }
@@ -148,21 +151,34 @@ std::shared_ptr<EntranceBitLockerRequest> EntranceBitLockerRow::newRequest(const
 }
 
 // What unlock and turn-off share: the recovery ids, the request made
-// current, and the check with the still empty password.
-void EntranceBitLockerRow::prepareAndProbe(const std::shared_ptr<EntranceBitLockerRequest>& request) {
+// current, and the check with the still empty password. The check opens the
+// volume, so it runs on a worker; `then` runs back here with the request's
+// code set, unless the page shows another volume by then.
+void EntranceBitLockerRow::prepareAndProbe(const std::shared_ptr<EntranceBitLockerRequest>& request,
+                                           std::function<void()> then) {
   auto volume = host_.volumeEntry();
   if (volume && volume->bitLockerVolumeID) {
     request->recoveryID = EntranceBitLockerManager::getRecoveryKeyID(*volume->bitLockerVolumeID);
   } else {
     std::puts("error! volumeEntry is nil!");
   }
-  manager_.setCurrentVolumeData(request);
-  request->errorId = manager_.verifyPassword(*request);
+  manager_->setCurrentVolumeData(request);
+  probing_ = true;
+  auto post = hop_.poster();
+  // The worker checks a copy: the request itself stays on this thread.
+  vc::Dispatch::global().async([manager = manager_, copy = *request, request, post, self = this, then] {
+    const int64_t code = manager->verifyPassword(copy);
+    post([self, request, code, then] {
+      self->probing_ = false;
+      request->errorId = code;
+      if (self->volumeOf().path == request->volumeID) then();
+    });
+  });
 }
 
 void EntranceBitLockerRow::presentPopup(bool isUnlock) {
   QWidget* presenting = host_.sheetPresenting();
-  SheetViewController* popup = presenting ? manager_.makeCredentialPopup(isUnlock) : nullptr;
+  SheetViewController* popup = presenting ? manager_->makeCredentialPopup(isUnlock) : nullptr;
   if (!popup) {
     std::puts("no credential pop-up to show");
     return;
@@ -181,14 +197,15 @@ void EntranceBitLockerRow::bitlockerUnlock() {
   auto request = newRequest(v, disk);
   BitLockerInfo::sendClickUnlock(v.path);
   postAddNewVC("diskTurnOff");
-  prepareAndProbe(request);
-  if (request->errorId == 0) {
-    services_.center->post(NotificationName::bitLockerNFSMoutStart);
-    manager_.mountNFS();
-    return;
-  }
-  BitLockerInfo::sendPopPasswordWindInfo();
-  presentPopup(true);
+  prepareAndProbe(request, [this, request] {
+    if (request->errorId == 0) {
+      services_.center->post(NotificationName::bitLockerNFSMoutStart);
+      manager_->mountNFS();
+      return;
+    }
+    BitLockerInfo::sendPopPasswordWindInfo();
+    presentPopup(true);
+  });
 }
 
 void EntranceBitLockerRow::bitlockerLock() {
@@ -197,9 +214,9 @@ void EntranceBitLockerRow::bitlockerLock() {
   BitLockerInfo::sendClickLock(v.path);
   auto disk = services_.diskOfVolume ? services_.diskOfVolume(v.identifier) : std::nullopt;
   auto request = newRequest(v, disk);
-  EntranceBitLockerManager* manager = &manager_;
+  std::shared_ptr<EntranceBitLockerManager> manager = manager_;
   auto post = hop_.poster();
-  const bool started = manager_.unmountNFS(
+  const bool started = manager_->unmountNFS(
       *request, [request, manager, post, self = this, v](int32_t, uint64_t, int64_t value, uint32_t) {
         // The task's thread: the row only inside work given to `post`.
         if (value < 0) {
@@ -221,7 +238,7 @@ void EntranceBitLockerRow::recvBitlockerUnlockResultNotification(const vc::Notif
   if (const int64_t* result = notification.get<int64_t>(UserInfoKey::bitlockerNFSMoutResult)) {
     if (*result != 0) {
       std::string message;
-      if (auto current = manager_.currentVolumeData()) {
+      if (auto current = manager_->currentVolumeData()) {
         current->errorId = *result;
         message = errorText(*result);
       }
@@ -275,7 +292,7 @@ void EntranceBitLockerRow::stopNTFSUnlockConvertAnimation(bool bDiskChanged) {
     if (services_.coreService) services_.coreService->recoverSystemSleep();
     services_.defaults->set(DefaultsKeys::isTasking, false);
     services_.defaults->set(DefaultsKeys::taskingName, QString());
-    if (bDiskChanged) manager_.updateCache();
+    if (bDiskChanged) manager_->updateCache();
     services_.center->post(NotificationName::sideBarRemoveMaskView);
   });
 }

@@ -21,14 +21,16 @@
 // Sheets go through the sheet presenter on the page's presenting view:
 // with none, nothing is shown and "isAlertShowing" is left alone.
 //
-// Threads: main thread. The unmount's answer arrives on the task's thread
-// and moves to the main thread; nothing arrives once this object has gone.
+// Threads: main thread. The credential-free check runs on a worker and the
+// unmount's answer arrives on the task's thread; both move to the main
+// thread, and nothing arrives once this object has gone.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QSize>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,7 +55,8 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
 
   // `ntfsRow` (may be null): the page's NTFS write row; the tip strip is not
   // shown while that row is busy.
-  EntranceBitLockerRow(EntranceFeatureHost& host, EntranceServices services, EntranceBitLockerManager& manager,
+  EntranceBitLockerRow(EntranceFeatureHost& host, EntranceServices services,
+                       std::shared_ptr<EntranceBitLockerManager> manager,
                        EntranceNtfsWriteRow* ntfsRow = nullptr, QObject* parent = nullptr);
   ~EntranceBitLockerRow() override;
 
@@ -66,6 +69,8 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
   void useRowViews(FunctionEntranceRowView* turnOff, FunctionEntranceRowView* unlock);
   void setButtonTitleFromVluomeState();
   bool isUnlocked() const;
+  // The credential-free check of an unlock or turn-off is running.
+  bool isProbing() const { return probing_; }
 
   void bitlockerUnlock();
   void bitlockerLock();
@@ -103,7 +108,7 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
   };
   Volume volumeOf() const;
   std::shared_ptr<EntranceBitLockerRequest> newRequest(const Volume& v, std::optional<UIDiskEntry> disk) const;
-  void prepareAndProbe(const std::shared_ptr<EntranceBitLockerRequest>& request);
+  void prepareAndProbe(const std::shared_ptr<EntranceBitLockerRequest>& request, std::function<void()> then);
   void presentPopup(bool isUnlock);
   void actionClicked();
   void unlockButtonClicked();
@@ -111,7 +116,8 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
 
   EntranceFeatureHost& host_;
   EntranceServices services_;
-  EntranceBitLockerManager& manager_;
+  std::shared_ptr<EntranceBitLockerManager> manager_;
+  bool probing_ = false;  // a check runs; the row's actions wait for it
   QPointer<EntranceNtfsWriteRow> ntfsRow_;
   EntranceNtfsWritePrompts prompts_;
   QPointer<FunctionEntranceRowView> turnOffRow_;

@@ -46,6 +46,7 @@ void EntranceBitLockerRow::turnItOffButtonClick() { hideUnlockBitLockerTipsView(
 void EntranceBitLockerRow::hideUnlockBitLockerTipsView() {
   removeUnlockBitLockerTipsView();
   std::puts("Turn Off");
+  if (probing_) return;
   if (!host_.volumeEntry()) return host_.deviceLeftModel();
   const Volume v = volumeOf();
   // The turn-off names the disk the page knows, which a volume's page only
@@ -54,13 +55,14 @@ void EntranceBitLockerRow::hideUnlockBitLockerTipsView() {
   auto request = newRequest(v, disk ? std::optional<UIDiskEntry>(*disk) : std::nullopt);
   BitLockerInfo::sendClickTurnOnButtonInfo(v.path);
   postAddNewVC("diskTurnOff");
-  prepareAndProbe(request);
-  if (request->errorId == 0) {
-    postStepJump(NotificationName::bitLockerFunctionContainerPushVC, BitLockerStepType::BitLockerEntranceVC,
-                 BitLockerStepType::BitLockerConfirmVC, *services_.center);
-    services_.center->post(NotificationName::sideBarAddMaskView);
-    return;
-  }
-  BitLockerInfo::sendPopPasswordWindInfo();
-  presentPopup(false);
+  prepareAndProbe(request, [this, request] {
+    if (request->errorId == 0) {
+      postStepJump(NotificationName::bitLockerFunctionContainerPushVC, BitLockerStepType::BitLockerEntranceVC,
+                   BitLockerStepType::BitLockerConfirmVC, *services_.center);
+      services_.center->post(NotificationName::sideBarAddMaskView);
+      return;
+    }
+    BitLockerInfo::sendPopPasswordWindInfo();
+    presentPopup(false);
+  });
 }

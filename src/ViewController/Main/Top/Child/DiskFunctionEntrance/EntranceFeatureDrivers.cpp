@@ -85,7 +85,7 @@ class FeatureRows : public QObject {
     }
     else manager = std::make_shared<NoBitLocker>();
     ntfs = std::make_unique<EntranceNtfsWriteRow>(host, services, *ntfsPort);
-    bitLocker = std::make_unique<EntranceBitLockerRow>(host, services, *manager, ntfs.get());
+    bitLocker = std::make_unique<EntranceBitLockerRow>(host, services, manager, ntfs.get());
     ntfs->useRowView(page.rowView(Row::ntfsWrite));
     bitLocker->useRowViews(page.rowView(Row::diskTurnOff), page.rowView(Row::diskUnlock));
     page.setUnlockBitLockerTipsView(bitLocker->unlockBitLockerTipsView());
