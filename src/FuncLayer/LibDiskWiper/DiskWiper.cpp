@@ -41,12 +41,12 @@ bool isMacDevicePath(const std::string& path) {
 // The bytes of one pass, chunk after chunk in order. A pass of one repeated
 // byte is made once; any other is made ahead on helper threads into a ring
 // of buffers, so writing or reading back a chunk costs about the longer of
-// the disk's time and the making, and a helper the machine holds back for a
-// moment does not hold the writer up while the ring has chunks made.
+// the disk's time and the making.
 //
-// The writer takes and hands back chunks without a lock while the ring has
-// some made; helpers that filled the ring sleep until half of it is free, so
-// the writer wakes them only once every few chunks.
+// The writer takes and hands back chunks without a lock or a wake-up, and
+// makes a chunk itself when no helper has begun it (a busy machine can keep
+// the helpers waiting for a processor); it waits only for a chunk a helper is
+// making. Helpers that find the ring full look again a millisecond later.
 class DiskWiper::PassChunks {
  public:
   using FillFn = std::function<void(uint64_t offset, uint8_t* out, size_t length)>;
@@ -81,71 +81,66 @@ class DiskWiper::PassChunks {
     return static_cast<size_t>(std::min<uint64_t>(chunk_, bytes_ - index * chunk_));
   }
 
-  // The next chunk, waiting until it is made; Release hands it back.
+  // The next chunk; Release hands it back.
   const uint8_t* Take() {
     if (makers_.empty()) return ring_.get();
-    const size_t slot = taken_ % depth_;
-    if (!ready_[slot].load()) {
-      std::unique_lock lock(mutex_);
-      takerWaits_ = true;
-      changed_.wait(lock, [&] { return ready_[slot].load() || failed_.load(); });
-      takerWaits_ = false;
+    const uint64_t index = taken_.load();
+    const size_t slot = index % depth_;
+    uint8_t* data = ring_.get() + slot * chunk_;
+    if (ready_[slot].load()) return data;
+    if (uint64_t unbegun = index; next_.compare_exchange_strong(unbegun, index + 1)) {
+      fill_(index * chunk_, data, lengthOf(index));
+      return data;
     }
+    std::unique_lock lock(mutex_);
+    takerWaits_ = true;
+    made_.wait(lock, [&] { return ready_[slot].load() || failed_.load(); });
+    takerWaits_ = false;
     if (!ready_[slot].load()) throw std::runtime_error("the data of the pass could not be made");
-    return ring_.get() + slot * chunk_;
+    return data;
   }
 
   void Release() {
     if (makers_.empty()) return;
-    ready_[taken_ % depth_] = false;
-    const uint64_t taken = ++taken_;
-    if (makersWait_.load() > 0 && taken + depth_ - next_.load() >= depth_ / 2) Wake();
+    ready_[taken_.load() % depth_] = false;
+    ++taken_;
   }
 
  private:
-  // Wakes the sleepers; taking the lock first means none is between its
+  // Wakes the writer; taking the lock first means it is not between its
   // check and its sleep.
-  void Wake() {
+  void WakeTaker() {
     { std::lock_guard lock(mutex_); }
-    changed_.notify_all();
+    made_.notify_all();
   }
 
   void End() {
-    {
-      std::lock_guard lock(mutex_);
-      quit_ = true;
-    }
-    changed_.notify_all();
+    quit_ = true;
     for (auto& t : makers_) t.join();
   }
 
-  // Each helper takes the next chunk not yet begun while its buffer is free.
+  // Each helper begins the next chunk not yet begun once its buffer is free.
   void Make() {
     pthread_setname_np(pthread_self(), "wipe-data");
-    // A batch thread that wakes does not take the processor from the writer
-    // (on a busy machine, waking a helper otherwise cost the writer ~2 ms).
+    // A batch thread that wakes does not take the processor from the writer.
     sched_param none{};
     pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
     try {
-      for (;;) {
-        uint64_t index;
-        {
-          std::unique_lock lock(mutex_);
-          if (!quit_ && next_.load() < count_ && next_.load() >= taken_.load() + depth_) {
-            ++makersWait_;
-            changed_.wait(lock, [&] { return quit_ || next_.load() + depth_ / 2 <= taken_.load() + depth_; });
-            --makersWait_;
-          }
-          if (quit_ || next_.load() >= count_) return;
-          index = next_++;
+      while (!quit_.load()) {
+        uint64_t index = next_.load();
+        if (index >= count_) return;
+        if (index >= taken_.load() + depth_) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
         }
+        if (!next_.compare_exchange_weak(index, index + 1)) continue;
         fill_(index * chunk_, ring_.get() + (index % depth_) * chunk_, lengthOf(index));
         ready_[index % depth_] = true;
-        if (takerWaits_.load()) Wake();
+        if (takerWaits_.load()) WakeTaker();
       }
     } catch (const std::exception&) {
       failed_ = true;
-      Wake();
+      WakeTaker();
     }
   }
 
@@ -157,13 +152,12 @@ class DiskWiper::PassChunks {
   std::unique_ptr<uint8_t[]> ring_;
   std::unique_ptr<std::atomic<bool>[]> ready_;
   std::atomic<uint64_t> taken_{0};  // chunks handed back; changed by the writer alone
-  std::atomic<uint64_t> next_{0};   // chunks begun; changed under the lock
-  std::atomic<int> makersWait_{0};
+  std::atomic<uint64_t> next_{0};   // chunks begun
   std::atomic<bool> takerWaits_{false};
   std::atomic<bool> failed_{false};
-  bool quit_ = false;
+  std::atomic<bool> quit_{false};
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable made_;
   std::vector<std::thread> makers_;
 };
 
