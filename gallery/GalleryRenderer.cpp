@@ -26,7 +26,7 @@ void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
-QImage grabWidget(const GalleryRegistry::Entry& entry, QString* why) {
+QImage grabWidget(const GalleryRegistry::Entry& entry, const GalleryOptions& options, QString* why) {
   std::unique_ptr<QWidget> widget = entry.widget();
   if (!widget) {
     *why = QStringLiteral("the factory made no widget");
@@ -39,6 +39,7 @@ QImage grabWidget(const GalleryRegistry::Entry& entry, QString* why) {
     entry.prepare(*widget);
     settle();
   }
+  if (options.inspect) options.inspect(entry.path, *widget);
   QImage image = widget->grab().toImage();
   widget->close();
   return image;
@@ -137,14 +138,15 @@ QString htmlIndex(const std::map<QString, std::vector<Shot>>& groups) {
 
 }  // namespace
 
-GalleryReport renderGallery(const GalleryRegistry& registry, const QString& outDir) {
+GalleryReport renderGallery(const GalleryRegistry& registry, const QString& outDir, const GalleryOptions& options) {
   GalleryReport report;
   for (const QString& path : registry.refused()) report.failures << path + QStringLiteral(": malformed or added twice");
   std::map<QString, std::vector<Shot>> groups;
   QString index;
   for (const GalleryRegistry::Entry& entry : registry.entries()) {
+    if (options.widgetsOnly && !entry.widget) continue;
     QString why;
-    QImage image = entry.widget ? grabWidget(entry, &why) : entry.image();
+    QImage image = entry.widget ? grabWidget(entry, options, &why) : entry.image();
     if (image.isNull() || image.size().isEmpty()) {
       report.failures << entry.path + QStringLiteral(": ") + (why.isEmpty() ? QStringLiteral("no picture") : why);
       continue;

@@ -9,6 +9,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QWidget>
+
+#include <functional>
 
 #include "GalleryRegistry.h"
 
@@ -17,4 +20,11 @@ struct GalleryReport {
   QStringList failures;  // "<path>: why"
 };
 
-GalleryReport renderGallery(const GalleryRegistry& registry, const QString& outDir);
+struct GalleryOptions {
+  // Runs on each widget after its prepare step, before the grab.
+  std::function<void(const QString& path, QWidget& widget)> inspect;
+  // Widgets only: the entries made as images are left out.
+  bool widgetsOnly = false;
+};
+
+GalleryReport renderGallery(const GalleryRegistry& registry, const QString& outDir, const GalleryOptions& options = {});

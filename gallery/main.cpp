@@ -1,7 +1,15 @@
-// volcraft-gallery OUT: every registered control and screen in its named
-// states, as PNG files in OUT plus an index (see GalleryRenderer.h). Always
-// on the offscreen platform, at a fixed 1x scale, in Inter, with settings of
-// its own (never the user's), so the pictures are the same on every machine.
+// volcraft-gallery OUT [--languages=de,ja]: every registered control and
+// screen in its named states, as PNG files in OUT plus an index (see
+// GalleryRenderer.h). Always on the offscreen platform, at a fixed 1x scale,
+// in Inter, with settings of its own (never the user's), so the pictures are
+// the same on every machine.
+//
+// The pictures are in English. OUT/text-fit.txt lists each label and button
+// whose text is cut or shortened (see TextFit.h). Each language of
+// --languages is rendered again into OUT/<code>/ (the screens and controls,
+// not the pictures made as images) with its own text-fit.txt; and
+// OUT/text-fit-languages.txt lists, per screen and language, what is cut or
+// shortened there but not in English.
 // Exit status 0 when every entry was written, 1 when one failed, 2 on misuse.
 #include <QApplication>
 #include <QDir>
@@ -9,16 +17,62 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
+#include "App/Defaults.h"
+#include "App/InterfaceLanguage.h"
+#include "App/LanguageTable.h"
 #include "GalleryRegistry.h"
 #include "GalleryRenderer.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/QtMainQueue.h"
+#include "Platform/NotificationCenter.h"
+#include "TextFit.h"
+
+namespace {
+
+struct FitRun {
+  QStringList lines;
+  std::map<QString, std::vector<TextFitFinding>> byPath;
+};
+
+GalleryOptions inspecting(FitRun& run) {
+  GalleryOptions options;
+  options.inspect = [&run](const QString& path, QWidget& widget) {
+    for (const TextFitFinding& f : textFitFindings(widget)) {
+      run.lines << textFitLine(path, f);
+      run.byPath[path].push_back(f);
+    }
+  };
+  return options;
+}
+
+bool writeLines(const QString& path, const QStringList& lines) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const QByteArray bytes = (lines.join(QLatin1Char('\n')) + (lines.isEmpty() ? "" : "\n")).toUtf8();
+  return f.write(bytes) == bytes.size();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 || argv[1][0] == '\0' || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: volcraft-gallery OUT\n");
+  QStringList languages;
+  const QLatin1String languagesOption("--languages=");
+  bool usable = argc >= 2 && argc <= 3 && argv[1][0] != '\0' && argv[1][0] != '-';
+  if (usable && argc == 3) {
+    const QString option = QString::fromLocal8Bit(argv[2]);
+    usable = option.startsWith(languagesOption);
+    languages = option.mid(languagesOption.size()).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& code : languages) {
+      usable = usable && code != QLatin1String("en") &&
+               std::find(languageCodes().begin(), languageCodes().end(), code) != languageCodes().end();
+    }
+  }
+  if (!usable) {
+    std::fprintf(stderr, "usage: volcraft-gallery OUT [--languages=de,ja]\n");
     return 2;
   }
   QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
@@ -45,8 +99,41 @@ int main(int argc, char** argv) {
     return 1;
   }
   GalleryRegistry::instance().collect();
-  GalleryReport report = renderGallery(GalleryRegistry::instance(), out);
+  FitRun english;
+  GalleryReport report = renderGallery(GalleryRegistry::instance(), out, inspecting(english));
+  if (!writeLines(out + QStringLiteral("/text-fit.txt"), english.lines)) report.failures << QStringLiteral("text-fit.txt: cannot write");
+  std::printf("volcraft-gallery: %d pictures in %s, %d texts cut or shortened\n", report.written, qPrintable(out),
+              int(english.lines.size()));
+
+  QStringList beyondEnglish;
+  for (const QString& code : languages) {
+    const auto at = std::find(languageCodes().begin(), languageCodes().end(), code);
+    InterfaceLanguage::select(int(at - languageCodes().begin()), Defaults::standard(),
+                              vc::NotificationCenter::defaultCenter());
+    FitRun run;
+    GalleryOptions options = inspecting(run);
+    options.widgetsOnly = true;
+    const QString folder = out + QLatin1Char('/') + code;
+    const GalleryReport r = renderGallery(GalleryRegistry::instance(), folder, options);
+    for (const QString& failure : r.failures) report.failures << code + QStringLiteral(": ") + failure;
+    if (!writeLines(folder + QStringLiteral("/text-fit.txt"), run.lines)) report.failures << code + QStringLiteral("/text-fit.txt: cannot write");
+    int beyond = 0;
+    for (const auto& [path, findings] : run.byPath) {
+      for (const TextFitFinding& f : findings) {
+        const auto& inEnglish = english.byPath[path];
+        const bool known = std::any_of(inEnglish.begin(), inEnglish.end(),
+                                       [&](const TextFitFinding& e) { return e.key() == f.key(); });
+        if (known) continue;
+        beyondEnglish << code + QLatin1Char('\t') + textFitLine(path, f);
+        ++beyond;
+      }
+    }
+    std::printf("volcraft-gallery: %s: %d pictures in %s, %d texts cut or shortened, %d of them not in English\n",
+                qPrintable(code), r.written, qPrintable(folder), int(run.lines.size()), beyond);
+  }
+  InterfaceLanguage::select(1, Defaults::standard(), vc::NotificationCenter::defaultCenter());
+  if (!languages.isEmpty() && !writeLines(out + QStringLiteral("/text-fit-languages.txt"), beyondEnglish))
+    report.failures << QStringLiteral("text-fit-languages.txt: cannot write");
   for (const QString& failure : report.failures) std::fprintf(stderr, "volcraft-gallery: %s\n", qPrintable(failure));
-  std::printf("volcraft-gallery: %d pictures in %s\n", report.written, qPrintable(out));
   return report.failures.isEmpty() && report.written > 0 ? 0 : 1;
 }

@@ -6,9 +6,12 @@
 //
 // HFS+ volumes have no bytes on this machine, so the installer volume is laid
 // down as a FAT file system (its record keeps the installer's full name);
-// the files are real, readable with mtools. Each progress piece waits
-// $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a test can
-// stop the tool half-way.
+// the files are real, readable with mtools. Root acting for the machine's
+// owner copies the application from a copy pinned before use; one in the
+// system's Applications only when root's installer installed it and the
+// copy still has the digest recorded then (Pinned). Each progress piece
+// waits $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a
+// test can stop the tool half-way.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -20,10 +23,12 @@
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/HostTools.h"
+#include "image/ImageFile.h"
 #include "image/ScratchFile.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
 #include "model/RunningSystem.h"
+#include "tools/Pinned.h"
 #include "tools/Tools.h"
 
 namespace macsim {
@@ -52,23 +57,11 @@ int refuse(ToolContext& ctx, const std::string& why) {
   return 1;
 }
 
-// A copy of the application without links, made in the scratch folder. Root
-// copies with the rights of the machine folder's owner (HostTools): that user
-// may swap the application, or a folder of it, for a link to what only root
-// may read.
-bool stage(const MachineStore& store, const fs::path& app, const fs::path& into, std::string* why) {
-  const auto owner = RootSide::owner(store.root());
+// A copy of the application without links, made in the scratch folder.
+bool stage(const fs::path& app, const fs::path& into, std::string* why) {
   std::error_code ec;
   fs::create_directories(into, ec);
-  if (owner && ::chown(into.c_str(), owner->uid, owner->gid) != 0) ec = std::error_code(errno, std::generic_category());
-  if (!ec && owner) {
-    if (!HostTools::run("/bin/cp", {"-R", "--no-dereference", "--", app.string(), into.string()}).ok() ||
-        !HostTools::run("/usr/bin/find", {into.string(), "-type", "l", "-delete"}).ok()) {
-      ec = std::make_error_code(std::errc::permission_denied);
-    }
-  } else if (!ec) {
-    fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
-  }
+  if (!ec) fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
   if (ec && why) *why = "cannot copy the application: " + ec.message();
   return !ec;
 }
@@ -107,21 +100,54 @@ int runCreateInstallMedia(ToolContext& ctx) {
   Disk& disk = *t.disk;
   const int index = t.partition->index;
   std::string why;
+  // Root acting for the owner pins the application before anything is erased.
+  std::optional<Pinned::PinnedTree> pinnedApp;
+  if (RootSide::actingFor()) {
+    const fs::path real = fs::canonical(app, ec);
+    const fs::path machine = fs::canonical(ctx.store().root(), ec);
+    const std::string relative = ec ? std::string() : real.lexically_relative(machine).string();
+    pinnedApp = Pinned::pinTree(real.string(), ctx.store().scratchFolder(), &why);
+    if (!pinnedApp) return refuse(ctx, "Error copying to disk: " + why);
+    // One in the system's Applications is what an installer put there: root's
+    // installer recorded it. One the user keeps elsewhere is taken as it was pinned.
+    const auto recorded = Pinned::recordedApp(ctx.store().root(), relative);
+    if ((recorded || relative.rfind("Applications/", 0) == 0) && recorded != pinnedApp->digest) {
+      Pinned::discard(*pinnedApp);
+      return refuse(ctx, "createinstallmedia: " + app.filename().string() +
+                             " is not the application the installer installed, or it changed since.");
+    }
+  }
   percents(ctx, "Erasing disk");
   if (!DiskFormatter::formatPartition(m, disk, index, ctx.store(), Personality("msdos"), "INSTALLER", &why,
                                       [&] { return edit->checkpoint(disk); })) {
+    if (pinnedApp) Pinned::discard(*pinnedApp);
     return refuse(ctx, "Error erasing disk: " + why);
   }
-  ScratchFile staging(ctx.store().scratchFolder(), 0);
-  const fs::path stagingFolder = staging.path() + ".d";
   const Partition* part = nullptr;
   for (const Partition& p : disk.partitions) {
     if (p.index == index) part = &p;
   }
-  if (!part || !stage(ctx.store(), app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
+  if (!part) {
+    if (pinnedApp) Pinned::discard(*pinnedApp);
+    return refuse(ctx, "Error copying to disk: the partition is gone");
+  }
   const std::string image = DiskProber::backingPath(disk, ctx.store()) + "@@" + std::to_string(part->offset);
-  auto copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
-  fs::remove_all(stagingFolder, ec);
+  vc::ProcessResult copied;
+  if (pinnedApp) {
+    // Root reads the copy through its own descriptor; a tool dropped to the
+    // owner's rights reads it by path (its bytes then only reach the owner's image).
+    const std::string source = ImageFile::isBlockDevice(DiskProber::backingPath(disk, ctx.store()))
+                                   ? "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(pinnedApp->folder.get())
+                                   : pinnedApp->path;
+    copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", source + "/" + app.filename().string(), "::/"});
+    Pinned::discard(*pinnedApp);
+  } else {
+    ScratchFile staging(ctx.store().scratchFolder(), 0);
+    const fs::path stagingFolder = staging.path() + ".d";
+    if (!stage(app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
+    copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
+    fs::remove_all(stagingFolder, ec);
+  }
   if (!copied.ok()) return refuse(ctx, "Error copying to disk: " + HostTools::failure("mcopy", copied));
   percents(ctx, "Copying to disk");
   if (!DiskProber::refresh(m, disk, ctx.store(), &why)) return refuse(ctx, "Error: " + why);

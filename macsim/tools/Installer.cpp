@@ -1,21 +1,31 @@
-// installer: "installer -pkg PATH -target FOLDER". A package (see
-// PackageArchive) is installed relative to the root of the simulated
-// system's volume, whatever folder of it the target names; a distribution
-// file (".dist") installs every package its <pkg-ref> elements name, from its
-// own folder. Every application folder the payload brings gets
-// Contents/Resources/createinstallmedia, a link to macsim.
+// installer: "installer -pkg PATH -target FOLDER [-pkgDigest NAME=HEX]…". A
+// package (see PackageArchive) is installed relative to the root of the
+// simulated system's volume, whatever folder of it the target names; a
+// distribution file (".dist") installs every package its <pkg-ref> elements
+// name, from its own folder. Every application folder the payload brings
+// gets Contents/Resources/createinstallmedia, a link to macsim.
+//
+// Each file is read once into a pinned copy (Pinned) and everything after
+// reads that copy; one named in a -pkgDigest (the digest its caller checked
+// it against) must still have that digest there, or nothing is installed.
+// Root acting for the machine's owner records the digest of each
+// application it installed, for root's createinstallmedia.
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <map>
 #include <set>
 #include <sstream>
 #include <thread>
 
 #include "Platform/FolderFd.h"
+#include "core/Digest.h"
+#include "core/RootSide.h"
 #include "tools/PackageArchive.h"
+#include "tools/Pinned.h"
 #include "tools/Tools.h"
 
 namespace macsim {
@@ -79,10 +89,15 @@ void linkCreateInstallMedia(const std::string& root, const std::vector<PackageAr
 int runInstaller(ToolContext& ctx) {
   if (!ctx.store().exists()) return 1;
   std::string pkg, target;
+  std::map<std::string, std::string> checked;  // file name -> the digest its caller checked
   const auto& args = ctx.args();
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "-pkg") pkg = args[i + 1];
     if (args[i] == "-target") target = args[i + 1];
+    if (args[i] == "-pkgDigest") {
+      const size_t eq = args[i + 1].find('=');
+      if (eq != std::string::npos) checked[args[i + 1].substr(0, eq)] = args[i + 1].substr(eq + 1);
+    }
   }
   if (pkg.empty() || target.empty()) {
     ctx.err("Usage: installer -pkg <pathToPackage> -target <device>\n");
@@ -98,23 +113,44 @@ int runInstaller(ToolContext& ctx) {
     ctx.out("installer: Error - the package path specified was invalid: '" + pkg + "'.\n");
     return 1;
   }
-  std::vector<std::string> packages{pkg};
   std::string why;
-  if (endsWith(pkg, ".dist")) {
-    auto names = componentsOf(pkg, &why);
-    if (!names) {
-      ctx.out("installer: Error - " + why + "\n");
-      return 1;
+  auto pin = [&](const std::string& path) -> std::optional<Pinned::PinnedFile> {
+    const std::string name = fs::path(path).filename().string();
+    const auto expected = checked.find(name);
+    auto pinned = Pinned::PinnedFile::make(path, expected == checked.end() ? 64 : expected->second.size(), &why);
+    if (pinned && expected != checked.end() && !Digest::sameHex(pinned->hex(), expected->second)) {
+      why = name + " is not the file that was checked: its digest differs";
+      return std::nullopt;
     }
+    return pinned;
+  };
+  std::vector<Pinned::PinnedFile> packages;
+  std::vector<std::string> labels{fs::path(pkg).filename().string()};
+  if (auto first = pin(pkg)) packages.push_back(std::move(*first));
+  if (!packages.empty() && endsWith(pkg, ".dist")) {
+    auto names = componentsOf(packages.front().path(), &why);
     packages.clear();
-    for (const auto& name : *names) packages.push_back((fs::path(pkg).parent_path() / name).string());
+    for (size_t i = 0; names && i < names->size(); ++i) {
+      auto component = pin((fs::path(pkg).parent_path() / (*names)[i]).string());
+      if (!component) {
+        packages.clear();
+        break;
+      }
+      packages.push_back(std::move(*component));
+      labels.push_back((*names)[i]);
+    }
+  }
+  if (packages.empty()) {
+    ctx.out("installer: Error - " + why + "\n");
+    return 1;
   }
   // Every package is read and checked before the first file is written.
   std::vector<std::vector<PackageArchive::Member>> contents;
-  for (const auto& p : packages) {
-    auto members = PackageArchive::read(p, &why);
+  if (labels.size() > 1) labels.erase(labels.begin());
+  for (size_t i = 0; i < packages.size(); ++i) {
+    auto members = PackageArchive::read(packages[i].path(), &why);
     if (!members) {
-      ctx.out("installer: Error - " + fs::path(p).filename().string() + ": " + why + "\n");
+      ctx.out("installer: Error - " + labels[i] + ": " + why + "\n");
       return 1;
     }
     contents.push_back(std::move(*members));
@@ -123,8 +159,12 @@ int runInstaller(ToolContext& ctx) {
   ctx.out("installer: Installing at base path /\n");
   for (size_t i = 0; i < packages.size(); ++i) {
     ctx.out("installer: Preparing for installation....." + std::to_string(10 + 80 * i / packages.size()) + "%\n");
-    if (!PackageArchive::extract(packages[i], contents[i], root, &why)) {
+    if (!PackageArchive::extract(packages[i].path(), contents[i], root, &why)) {
       ctx.out("installer: Error - " + why + "\ninstaller: The install failed.\n");
+      return 1;
+    }
+    if (RootSide::actingFor() && !Pinned::recordApps(root, Pinned::appDigests(packages[i].path(), contents[i]))) {
+      ctx.out("installer: Error - cannot record what was installed\ninstaller: The install failed.\n");
       return 1;
     }
     linkCreateInstallMedia(root, contents[i]);

@@ -1,63 +1,26 @@
 #include "Platform/HostAttachments.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <optional>
 #include <sstream>
 #include <vector>
 
-#include "Platform/FolderFd.h"
+#include "Platform/RootRecord.h"
 
 namespace vc::HostAttachments {
 namespace {
 
-constexpr size_t kMaxBytes = 64 * 1024;
-
+// "uid major:minor path"
 struct Entry {
   uid_t uid;
   dev_t rdev;
   std::string path;
 };
 
-struct Folder {
-  FolderFd fd;
-  uid_t owner = 0;
-};
-
-std::optional<Folder> openFolder(const std::string& machineFolder) {
-  char real[PATH_MAX];
-  if (!::realpath(machineFolder.c_str(), real)) return std::nullopt;
-  Folder f{FolderFd::open(real)};
-  struct stat st {};
-  if (!f.fd || ::fstat(f.fd.get(), &st) != 0) return std::nullopt;
-  f.owner = st.st_uid;
-  return f;
-}
-
-// The record's lines, when the record is root's own: a plain file with one
-// link that nobody else may write. Nothing when it is missing or not so.
-std::vector<Entry> entries(const FolderFd& folder) {
+std::vector<Entry> entries(const RootRecord::Folder& folder) {
   std::vector<Entry> out;
-  int fd = folder.openFile(kFile, O_RDONLY);
-  if (fd < 0) return out;
-  struct stat st {};
-  std::string text;
-  if (::fstat(fd, &st) == 0 && st.st_uid == 0 && !(st.st_mode & (S_IWGRP | S_IWOTH)) && st.st_nlink == 1 &&
-      static_cast<size_t>(st.st_size) <= kMaxBytes) {
-    text.resize(kMaxBytes);
-    ssize_t n = ::read(fd, text.data(), text.size());
-    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
-  }
-  ::close(fd);
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
+  for (const std::string& line : RootRecord::lines(folder, kFile)) {
     std::istringstream words(line);
     unsigned long uid = 0;
     unsigned int maj = 0, min = 0;
@@ -72,40 +35,38 @@ std::vector<Entry> entries(const FolderFd& folder) {
   return out;
 }
 
-bool write(const FolderFd& folder, const std::vector<Entry>& list) {
-  if (list.empty()) return folder.removeFile(kFile) || errno == ENOENT;
-  std::string text;
+bool write(const RootRecord::Folder& folder, const std::vector<Entry>& list) {
+  std::vector<std::string> lines;
   for (const Entry& e : list) {
-    text += std::to_string(e.uid) + " " + std::to_string(::major(e.rdev)) + ":" + std::to_string(::minor(e.rdev)) +
-            " " + e.path + "\n";
+    lines.push_back(std::to_string(e.uid) + " " + std::to_string(::major(e.rdev)) + ":" +
+                    std::to_string(::minor(e.rdev)) + " " + e.path);
   }
-  return folder.replaceFile(kFile, text);
+  return RootRecord::write(folder, kFile, lines);
 }
 
 }  // namespace
 
 bool recorded(const std::string& machineFolder, dev_t rdev) {
-  auto folder = openFolder(machineFolder);
+  auto folder = RootRecord::open(machineFolder);
   if (!folder) return false;
-  for (const Entry& e : entries(folder->fd)) {
+  for (const Entry& e : entries(*folder)) {
     if (e.uid == folder->owner && e.rdev == rdev) return true;
   }
   return false;
 }
 
 bool add(const std::string& machineFolder, dev_t rdev, const std::string& path, std::string* why) {
-  auto folder = openFolder(machineFolder);
+  auto folder = RootRecord::open(machineFolder);
   if (!folder) {
     if (why) *why = "cannot open the machine folder " + machineFolder;
     return false;
   }
   std::vector<Entry> list;
-  for (Entry& e : entries(folder->fd)) {
+  for (Entry& e : entries(*folder)) {
     if (e.rdev != rdev && e.uid == folder->owner) list.push_back(std::move(e));
   }
-  if (path.find('\n') != std::string::npos) return false;
   list.push_back({folder->owner, rdev, path});
-  if (::geteuid() != 0 || !write(folder->fd, list)) {
+  if (::geteuid() != 0 || !write(*folder, list)) {
     if (why) *why = "cannot record the device in " + machineFolder + "/" + kFile + " (attaching a host device needs root)";
     return false;
   }
@@ -113,12 +74,12 @@ bool add(const std::string& machineFolder, dev_t rdev, const std::string& path, 
 }
 
 bool remove(const std::string& machineFolder, dev_t rdev) {
-  auto folder = openFolder(machineFolder);
+  auto folder = RootRecord::open(machineFolder);
   if (!folder) return false;
-  std::vector<Entry> list = entries(folder->fd);
+  std::vector<Entry> list = entries(*folder);
   const size_t before = list.size();
   std::erase_if(list, [&](const Entry& e) { return e.rdev == rdev || e.uid != folder->owner; });
-  return list.size() == before || write(folder->fd, list);
+  return list.size() == before || write(*folder, list);
 }
 
 }  // namespace vc::HostAttachments

@@ -30,9 +30,11 @@ bool isMacsim(const std::string& program, const std::string& macsimProgram) {
   return std::filesystem::canonical(program, ec) == std::filesystem::path(macsimProgram);
 }
 
+}  // namespace
+
 // Root runs only what only root could have put there: the file and every
 // folder above it owned by root and writable by nobody else.
-bool onlyRootCanChange(const std::string& program) {
+bool PrivilegedLauncher::onlyRootCanChange(const std::string& program) {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::canonical(program, ec);
   if (ec) return false;
@@ -42,8 +44,6 @@ bool onlyRootCanChange(const std::string& program) {
     if (path == path.root_path()) return true;
   }
 }
-
-}  // namespace
 
 PrivilegedLauncher::PrivilegedLauncher(ProcessRunner& runner) : runner_(runner) {}
 

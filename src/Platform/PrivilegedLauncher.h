@@ -44,6 +44,9 @@ class PrivilegedLauncher {
   static ProcessSpec elevated(const ProcessSpec& spec, bool alreadyRoot, const std::string& machineFolder,
                               const std::string& macsimProgram);
 
+  // Nobody but root can change `program` or a folder above it.
+  static bool onlyRootCanChange(const std::string& program);
+
   static PrivilegedLauncher& shared();
   static void setShared(PrivilegedLauncher* launcher);  // nullptr restores the real one
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QBitmap>
+#include <QChildEvent>
 #include <QEvent>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -112,6 +113,7 @@ void MainWindow::setCornerRadius(double radius, std::function<bool()> compositor
     setAttribute(Qt::WA_TranslucentBackground);
     cornerCutter_ = new CornerCutter(this, radius);
     cornerCutter_->show();
+    for (QObject* child : children()) watchStacking(child);
   }
   applyCorners();
 }
@@ -208,10 +210,27 @@ bool MainWindow::event(QEvent* event) {
       layoutTitleBarButtons();
       if (event->type() != QEvent::LayoutRequest) applyCorners();
       break;
+    case QEvent::ChildAdded:
+      if (cornerCutter_) watchStacking(static_cast<QChildEvent*>(event)->child());
+      break;
     default:
       break;
   }
   return handled;
+}
+
+void MainWindow::watchStacking(QObject* child) {
+  if (!child->isWidgetType() || child == cornerCutter_) return;
+  child->installEventFilter(this);
+  cornerCutter_->raise();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  // A part raised over the corner cutter (a sheet's backdrop, an overlay)
+  // would paint the clear corners again: the cutter stays on top.
+  if (event->type() == QEvent::ZOrderChange && cornerCutter_ && watched != cornerCutter_ && watched->parent() == this)
+    cornerCutter_->raise();
+  return QWidget::eventFilter(watched, event);
 }
 
 void MainWindow::mousePressEvent(QMouseEvent* event) {

@@ -20,7 +20,8 @@
 //
 // The window's corners can be rounded. Where a compositor runs, the window
 // is made with a clear background (the corners must be set before it is
-// first shown) and the content's corners are cut to clear pixels, smoothly;
+// first shown) and the content's corners are cut to clear pixels, smoothly,
+// by a part that stays above every other part of the window;
 // elsewhere, or when the compositor is gone at a show, the window's shape is
 // cut by a mask of the rounded rectangle, which follows its size.
 //
@@ -79,6 +80,7 @@ class MainWindow : public QWidget, public vc::kit::NibObject {
  protected:
   bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -86,6 +88,7 @@ class MainWindow : public QWidget, public vc::kit::NibObject {
  private:
   bool allows(ButtonKind kind) const;
   void applyCorners();
+  void watchStacking(QObject* child);
   void act(ButtonKind kind);
 
   QPointer<QWidget> content_;

@@ -1,5 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QProcess>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -44,7 +47,111 @@ TEST(LanguageTable, EachLanguageHasATableWhoseKeysAreEnglishTexts) {
     QJsonDocument doc = QJsonDocument::fromJson(f.readAll(), &error);
     ASSERT_EQ(error.error, QJsonParseError::NoError) << code.toStdString();
     ASSERT_TRUE(doc.isObject());
-    for (const QString& key : doc.object().keys()) EXPECT_TRUE(english.contains(key)) << key.toStdString();
+  }
+}
+
+// The strings check: collects the texts the code localises and compares each
+// table with them. Its exit code is 0 when nothing is missing or wrong.
+struct CheckRun {
+  int exitCode = -1;
+  QString output;
+};
+
+CheckRun runStringsCheck(const QStringList& arguments) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QStringLiteral("python3"), QStringList{QStringLiteral(VC_SOURCE_DIR "/scripts/strings-check")} + arguments);
+  if (!process.waitForFinished(120000)) return {};
+  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+          QString::fromUtf8(process.readAll())};
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  ASSERT_EQ(f.write(content), content.size());
+}
+
+TEST(StringsCheck, EveryInterfaceTextHasAnEntryInEveryLanguage) {
+  const CheckRun run = runStringsCheck({});
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+}
+
+// A small source tree with each way a text reaches localize, and tables that
+// lack some of them or carry other placeholders.
+TEST(StringsCheck, FollowsTheCallSitesAndComparesPlaceholders) {
+  vctest::TempDir dir;
+  const QString root = QString::fromStdString(dir.path());
+  writeFile(root + "/src/ViewController/Demo/Demo.cpp", R"cpp(
+#include "Extension/Localize.h"
+namespace {
+constexpr const char* kTitle = "Demo title";
+const char* const kRows[] = {"Row one", "Row two"};
+QString tr(const char* english) { return localize(english); }
+const char* reasonOf(int code) {
+  switch (code) {
+    case 1: return "First reason";
+    default: return "Other reason";
+  }
+}
+}  // namespace
+void Demo::show(bool on, int code) {
+  label_->setText(localize("Plain \"quoted\" text"));
+  button_->setText(localize(on ? "Turn Off" : "Turn On"));
+  setWindowTitle(localize(kTitle));
+  for (const char* row : kRows) add(localize(row));
+  for (const auto& [label, parts] : {std::pair{a_, "Step %d of %d"}}) label->setText(tr(parts));
+  tip_->setText(localize(reasonOf(code)));
+  health_->setText(localize("Health: #1%@#1 #2%@#2"));
+  // localize("Not a call: a comment");
+  image_.setText(QStringLiteral("not localised"));
+}
+)cpp");
+  const QByteArray full = R"({"Plain \"quoted\" text": "x", "Turn Off": "x", "Turn On": "x", "Demo title": "x",
+    "Row one": "x", "Row two": "x", "Step %d of %d": "%d / %d", "First reason": "x", "Other reason": "x",
+    "Health: #1%@#1 #2%@#2": "#1%@#1 #2%@#2"})";
+  for (const char* lang : {"de", "es", "fr", "it", "pt-PT", "ko", "ja", "zh-Hant", "zh-Hans"})
+    writeFile(root + "/resources/strings/" + lang + ".json", full);
+  writeFile(root + "/resources/strings/en.json", "{}");
+
+  CheckRun run = runStringsCheck({"--root", root, "--json", root + "/out"});
+  EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+  QFile literals(root + "/out/literals.json");
+  ASSERT_TRUE(literals.open(QIODevice::ReadOnly));
+  QStringList texts;
+  for (const QJsonValue& v : QJsonDocument::fromJson(literals.readAll()).array())
+    texts << v.toObject().value("en").toString();
+  texts.sort();
+  EXPECT_EQ(texts, QStringList({"Demo title", "First reason", "Health: #1%@#1 #2%@#2", "Other reason",
+                                "Plain \"quoted\" text", "Row one", "Row two", "Step %d of %d", "Turn Off", "Turn On"}));
+
+  // Entries that are missing or carry other placeholders; positional forms
+  // may reorder the values, markers keep their order.
+  const struct {
+    const char* step;     // the ko entry for "Step %d of %d"; nullptr: none
+    const char* health;   // the ko entry for "Health: #1%@#1 #2%@#2"
+    const char* finding;  // nullptr: the table is fine
+  } cases[] = {
+      {"%2$d / %1$d", "#1%@#1 #2%@#2", nullptr},
+      {"%d", "#1%@#1 #2%@#2", "'Step %d of %d': placeholders"},
+      {"%3$d / %1$d", "#1%@#1 #2%@#2", "'Step %d of %d': placeholders"},
+      {"%d / %d", "#2%@#2 #1%@#1", "marker order"},
+      {"%d / %d", "#1%@#1 %@", "'Health: #1%@#1 #2%@#2': markers"},
+      {nullptr, "#1%@#1 #2%@#2", "1 of 10 missing"},
+  };
+  const QJsonObject base = QJsonDocument::fromJson(full).object();
+  ASSERT_EQ(base.size(), 10);
+  for (const auto& c : cases) {
+    QJsonObject table = base;
+    if (c.step) table["Step %d of %d"] = c.step;
+    else table.remove("Step %d of %d");
+    table["Health: #1%@#1 #2%@#2"] = c.health;
+    writeFile(root + "/resources/strings/ko.json", QJsonDocument(table).toJson());
+    run = runStringsCheck({"--root", root});
+    EXPECT_EQ(run.exitCode, c.finding ? 1 : 0) << (c.step ? c.step : "") << " " << c.health << "\n"
+                                               << run.output.toStdString();
+    if (c.finding) EXPECT_TRUE(run.output.contains(QLatin1String(c.finding))) << run.output.toStdString();
   }
 }
 

@@ -181,6 +181,39 @@ class PrivilegedActions : public ::testing::Test {
     return pkg;
   }
 
+  // A package of an installer application, owned by the user in the
+  // machine's Downloads; its SHA-256 (as a catalog would give it) in `digest`.
+  std::string installerPackage(std::string* digest) const {
+    const std::string src = base_ + "/appsrc/Applications/Install macOS Test.app/Contents";
+    EXPECT_TRUE(vc::Paths::makeFolders(src + "/SharedSupport"));
+    vctest::writeFile(src + "/Info.plist", "plist");
+    vctest::writeFile(src + "/SharedSupport/payload", "the real installer");
+    const std::string pkg = root_ + "/Downloads/Test.pkg";
+    EXPECT_TRUE(vc::Paths::makeFolders(root_ + "/Downloads"));
+    EXPECT_TRUE(runProgram("/bin/tar", {"--format=ustar", "-cf", pkg, "-C", base_ + "/appsrc", "Applications"}).ok());
+    fs::remove_all(base_ + "/appsrc");
+    const auto sum = runProgram("/usr/bin/sha256sum", {pkg});
+    *digest = sum.out.substr(0, 64);
+    return pkg;
+  }
+
+  // The names in the FAT volume on `disk`'s largest partition.
+  std::string stickListing(const std::string& disk) const {
+    uint64_t offset = 0, size = 0;
+    std::string image;
+    const nlohmann::json m = machine_->machine();
+    for (const auto& d : m["disks"]) {
+      if (d["id"] != disk) continue;
+      image = root_ + "/" + d.value("image", std::string());
+      for (const auto& p : d["partitions"]) {
+        if (p.value("size", uint64_t{0}) > size) size = p.value("size", uint64_t{0}), offset = p.value("offset", uint64_t{0});
+      }
+    }
+    auto r = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", image + "@@" + std::to_string(offset), "::/"},
+                        {"MTOOLS_SKIP_CHECK=1"});
+    return r.out;  // nothing for an empty volume
+  }
+
   std::unique_ptr<vctest::MacsimMachine> machine_;
   std::string base_, rootOnly_, victim_, root_, savedTmp_;
   std::vector<std::string> before_;
@@ -224,23 +257,60 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        [](PrivilegedActions& t) {
          const std::string app = t.root_ + "/Applications/Install macOS Swapped.app";
          const std::string disk = t.attachTarget("Stick");
-         ASSERT_TRUE(t.machine_->run("diskutil", {"eraseDisk", "MS-DOS", "STICK", disk}).ok());
+         ASSERT_TRUE(t.machine_->run("diskutil", {"eraseDisk", "MS-DOS", "WRITEME", disk}).ok());
          t.handOver();
          // The real tool, but the application's files lead to what only root may read.
          t.asUser("mkdir -p \"$1/Contents/Resources\" && echo plist > \"$1/Contents/Info.plist\" && "
                   "ln -s \"$2\" \"$1/Contents/Resources/createinstallmedia\" && ln -s \"$3\" \"$1/Contents/Secret\" && "
                   "ln -s \"$4\" \"$1/Contents/Shared\"",
                   {app, std::string(VC_BIN_DIR) + "/macsim", t.victim_, t.rootOnly_});
-         t.asRoot(app + "/Contents/Resources/createinstallmedia", {"--volume", t.root_ + "/Volumes/STICK", "--nointeraction"});
-         uint64_t offset = 0;
-         const nlohmann::json m = t.machine_->machine();
-         for (const auto& d : m["disks"]) {
-           if (d["id"] == disk) offset = d["partitions"][0].value("offset", uint64_t{0});
-         }
-         const std::string image = t.root_ + "/images/Stick.img@@" + std::to_string(offset);
-         const auto listed = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", image, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
-         EXPECT_EQ(listed.out.find("Secret"), std::string::npos) << listed.out;
-         EXPECT_EQ(listed.out.find("victim"), std::string::npos) << listed.out;
+         EXPECT_FALSE(t.asRoot(app + "/Contents/Resources/createinstallmedia",
+                               {"--volume", t.root_ + "/Volumes/WRITEME", "--nointeraction"})
+                          .ok());
+         const std::string listed = t.stickListing(disk);
+         EXPECT_EQ(listed.find("Secret"), std::string::npos) << listed;
+         EXPECT_EQ(listed.find("victim"), std::string::npos) << listed;
+       }},
+      {"a package changed after its digest was checked",
+       [](PrivilegedActions& t) {
+         std::string digest;
+         const std::string pkg = t.installerPackage(&digest);
+         const std::string other = t.deepPackage(1);
+         t.handOver();
+         // The user puts another package in its place: a sound one of its own, and a link.
+         t.asUser("cat \"$2\" > \"$1\"", {pkg, other});
+         EXPECT_FALSE(t.asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest}).ok());
+         t.asUser("rm \"$1\" && ln -s \"$2\" \"$1\"", {pkg, t.victim_});
+         EXPECT_FALSE(t.asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest}).ok());
+         EXPECT_FALSE(fs::exists(t.root_ + "/Applications/Race.app"));
+         EXPECT_FALSE(fs::exists(t.root_ + "/Applications/Install macOS Test.app"));
+       }},
+      {"an installed installer application changed before it is written",
+       [](PrivilegedActions& t) {
+         std::string digest;
+         const std::string pkg = t.installerPackage(&digest);
+         const std::string disk = t.attachTarget("Stick");
+         ASSERT_TRUE(t.machine_->run("diskutil", {"eraseDisk", "MS-DOS", "WRITEME", disk}).ok());
+         t.handOver();
+         auto installed = t.asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest});
+         ASSERT_TRUE(installed.ok()) << installed.out << installed.err;
+         const std::string app = t.root_ + "/Applications/Install macOS Test.app";
+         const std::string tool = app + "/Contents/Resources/createinstallmedia";
+         // What root installed is written as it was.
+         auto written = t.asRoot(tool, {"--volume", t.root_ + "/Volumes/WRITEME", "--nointeraction"});
+         EXPECT_TRUE(written.ok()) << written.out << written.err;
+         EXPECT_NE(t.stickListing(disk).find("Install macOS Test.app"), std::string::npos);
+         // Changed afterwards, or swapped for one of the user's, it is not.
+         const std::string mount = t.root_ + "/Volumes/Install macOS Test";
+         t.asUser("printf 'planted' > \"$1/Contents/SharedSupport/payload\"", {app});
+         EXPECT_FALSE(t.asRoot(tool, {"--volume", mount, "--nointeraction"}).ok());
+         t.asUser("mv \"$1\" \"$1.old\" && mkdir -p \"$1/Contents/Resources\" && cp \"$1.old/Contents/Info.plist\" "
+                  "\"$1/Contents/\" && ln -s \"$2\" \"$1/Contents/Resources/createinstallmedia\"",
+                  {app, std::string(VC_BIN_DIR) + "/macsim"});
+         EXPECT_FALSE(t.asRoot(tool, {"--volume", mount, "--nointeraction"}).ok());
+         t.asUser("rm -f \"$1/.installed-apps\"", {t.root_});
+         EXPECT_FALSE(t.asRoot(tool, {"--volume", mount, "--nointeraction"}).ok());
+         EXPECT_NE(t.stickListing(disk).find("Install macOS Test.app"), std::string::npos) << "the stick was erased";
        }},
       {"a symlinked mount folder before asr restore",
        [](PrivilegedActions& t) {

@@ -122,6 +122,8 @@ TEST(Gallery, WritesEveryPictureOfItsIndex) {
 TEST(Gallery, RefusesToRunWithoutItsOneArgument) {
   EXPECT_EQ(runGallery({}).exitStatus, 2);
   EXPECT_EQ(runGallery({"a", "b"}).exitStatus, 2);
+  EXPECT_EQ(runGallery({"a", "--languages=de,xx"}).exitStatus, 2) << "a language without a table";
+  EXPECT_EQ(runGallery({"a", "--languages=en"}).exitStatus, 2) << "English is always rendered, in OUT";
 }
 
 }  // namespace

@@ -117,6 +117,20 @@ TEST(RoundedMainWindow, WithACompositorTheCornersAreClearAndTheRestOpaque) {
   EXPECT_EQ(qAlpha(shot.pixel(300, 0)), 255);
   EXPECT_EQ(qAlpha(shot.pixel(0, 200)), 255);
   EXPECT_EQ(qAlpha(shot.pixel(300, 200)), 255);
+
+  // A part added and raised later, as a sheet's backdrop is, covers the
+  // whole window; the corners stay clear.
+  auto* cover = new QWidget(&window);
+  cover->setAutoFillBackground(true);
+  cover->setGeometry(window.rect());
+  cover->show();
+  cover->raise();
+  window.contentView()->raise();
+  cover->raise();
+  const QImage covered = window.grab().toImage();
+  EXPECT_EQ(qAlpha(covered.pixel(0, 0)), 0);
+  EXPECT_EQ(qAlpha(covered.pixel(599, 0)), 0);
+  EXPECT_EQ(qAlpha(covered.pixel(300, 200)), 255);
 }
 
 }  // namespace

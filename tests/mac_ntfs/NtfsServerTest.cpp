@@ -1,10 +1,18 @@
 // The NTFS server against a scripted stand-in for the NFS app, on a macsim
 // demo machine: mount results and their codes, status, stop, the peer check,
 // time limits, the approvals, and the unmount notice.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <functional>
+#include <future>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +20,8 @@
 #include <map>
 #include <sstream>
 
+#include "Platform/ProcessRunner.h"
+#include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/app/ntfs_server.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
@@ -54,7 +64,7 @@ class NtfsServerTest : public ::testing::Test {
   MacsimMachine machine;
   vctest::TempDir out;
   std::map<std::string, std::string> settings;
-  NTFSServer server{kFakeApp, NTFSServer::Limits{8s, 5s, 2s}};
+  NTFSServer server{kFakeApp, NTFSServer::Limits{8s, 5s, 2s, false}};
 };
 
 TEST_F(NtfsServerTest, ServesAndMountsTheExportOnItsVolumeFolder) {
@@ -220,3 +230,102 @@ TEST_F(NtfsServerTest, GoneDeviceIsToldToItsApp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A listening socket at `path`, made by whoever calls.
+int listenAt(const std::string& path) {
+  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  if (s < 0 || ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(s, 2) != 0) return -1;
+  return s;
+}
+
+// As a server would: takes the app's connection, sends a mount request (for
+// a machine folder the app must refuse) and returns the code of the reply;
+// -1 when the app hung up without answering, -2 when it ended (`ended`)
+// without connecting.
+int askOnce(int listener, const std::function<bool()>& ended) {
+  for (pollfd p{listener, POLLIN, 0}; ::poll(&p, 1, 50) != 1;) {
+    if (ended()) return -2;
+  }
+  int c = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  nfsproto::MessageMount m{};
+  m.type = nfsproto::kMount;
+  std::strcpy(m.partition, "disk9s1");
+  int code = -1;
+  nfsproto::MessageReply r{};
+  if (c >= 0 && nfsproto::writeAll(c, &m, sizeof m, 5s) && nfsproto::readExact(c, &r, sizeof r, 10s)) code = r.code;
+  if (c >= 0) ::close(c);
+  return code;
+}
+
+vc::ProcessResult runApp(const std::string& socket) {
+  vc::ProcessSpec spec;
+  spec.program = std::string(VC_BIN_DIR) + "/NFSServer";
+  spec.args = {"1", "1", "/", socket};
+  spec.extraEnv = {"PKEXEC_UID=65534"};
+  spec.cleanEnvironment = true;
+  spec.timeout = 60s;
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+}  // namespace
+
+// A user's server starts the app through pkexec by its absolute path, the
+// socket as an argument. Started so, the app talks only to a server of that
+// user's, reached in a folder nobody else may enter: a socket in root's
+// folder, in a folder others may enter, or a link to root's socket gets no
+// word from it; the user's own server gets its answer.
+TEST(NfsAppLaunch, ARaisedAppAnswersOnlyTheAskingUsersServer) {
+  EXPECT_EQ(NTFSServer::app_command("/opt/v/NFSServer", true, 7, 1, "/m", "/run/v/s.sock"),
+            (std::vector<std::string>{"/usr/bin/pkexec", "/opt/v/NFSServer", "7", "1", "/m", "/run/v/s.sock"}));
+  EXPECT_EQ(NTFSServer::app_command("/opt/v/NFSServer", false, 7, 1, "/m", "/run/v/s.sock"),
+            (std::vector<std::string>{"/opt/v/NFSServer", "7", "1", "/m"}));
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as the user";
+  char base[] = "/tmp/vc-nfsapp-XXXXXX";
+  ASSERT_NE(::mkdtemp(base), nullptr);
+  ::chmod(base, 0755);
+  const std::string b = base;
+  auto folder = [&](const std::string& name, mode_t mode, uid_t owner) {
+    const std::string path = b + "/" + name;
+    EXPECT_EQ(::mkdir(path.c_str(), mode), 0);
+    ::chmod(path.c_str(), mode);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    return path;
+  };
+  const std::string rootSocket = folder("root", 0700, 0) + "/s.sock";
+  int rootListener = listenAt(rootSocket);
+  ASSERT_GE(rootListener, 0);
+  const std::string open = folder("open", 0755, 65534), own = folder("own", 0700, 65534);
+  ASSERT_EQ(::symlink(rootSocket.c_str(), (open + "/s.sock").c_str()), 0);
+  ASSERT_EQ(::symlink(rootSocket.c_str(), (own + "/link.sock").c_str()), 0);
+  for (const std::string& socket : {rootSocket, open + "/s.sock", own + "/link.sock"}) {
+    auto app = std::async(std::launch::async, [&] { return runApp(socket); });
+    const int code = askOnce(rootListener, [&] { return app.wait_for(0s) == std::future_status::ready; });
+    EXPECT_LT(code, 0) << socket;
+    EXPECT_FALSE(app.get().ok()) << socket;
+  }
+  ::close(rootListener);
+
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  pid_t user = ::fork();
+  if (user == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    int listener = listenAt(own + "/s.sock");
+    [[maybe_unused]] auto n = ::write(ready[1], "x", 1);
+    ::_exit(listener >= 0 && askOnce(listener, [t = std::chrono::steady_clock::now()] { return std::chrono::steady_clock::now() - t > 60s; }) == nfsproto::kPermissionDenied ? 0 : 1);
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  runApp(own + "/s.sock");
+  int status = -1;
+  ::waitpid(user, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's own server got no answer";
+  std::filesystem::remove_all(b);
+}

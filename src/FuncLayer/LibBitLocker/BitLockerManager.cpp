@@ -11,6 +11,7 @@
 #include "FuncLayer/LibBitLocker/conversion/ConversionPass.h"
 #include "FuncLayer/LibBitLocker/conversion/FinishConversion.h"
 #include "FuncLayer/LibBitLocker/conversion/MetadataRecorder.h"
+#include "FuncLayer/LibBitLocker/conversion/RegionPass.h"
 #include "FuncLayer/LibBitLocker/crypto/PassphraseKeys.h"
 #include "FuncLayer/LibBitLocker/metadata/OnDisk.h"
 #include "FuncLayer/LibBitLocker/parser/parse_bek.h"
@@ -189,7 +190,10 @@ bool BitLockerManager::ParseEowInformation() {
   const auto eow = m.eow_information_offset();
   eow_blank_ = false;
   // The second offset says whether the volume has EOW information at all.
-  if (eow[1] == 0) return true;
+  if (eow[1] == 0) {
+    m.clear_eow();
+    return true;
+  }
   status_ = m.process_of_decrypt() ? kStatusPausedDecrypting : kStatusPausedEncrypting;
   // Reads a structure of the volume, bounded by the volume and a size limit.
   auto readAt = [this](uint64_t offset, uint64_t size, std::vector<uint8_t>& out) {
@@ -455,11 +459,39 @@ BitLockerManager::ConversionEnd endOf(ConversionPass::End end) {
 }
 }  // namespace
 
+namespace {
+// The linear pass's progress after a region pass: counted on from the
+// region pass's bytes, out of both passes' work.
+struct Continued {
+  BitLockerManager::ProgressCallback callback;
+  void* context;
+  uint64_t before;
+  static bool report(unsigned long long current, unsigned long long total, void* self) {
+    auto* c = static_cast<Continued*>(self);
+    return c->callback(c->before + current, c->before + total, c->context);
+  }
+};
+}  // namespace
+
 void BitLockerManager::Decryption(ProgressCallback callback, void* context) {
   if (!beginConversion()) return;
+  Continued continued{callback, context, 0};
+  if (metadata_->eow_region_count() != 0) {
+    // Regions first: what is left is a volume without them.
+    RegionPass regions(*this);
+    RegionPass::End first = RegionPass::End::Failed;
+    guarded([&] { first = regions.run(callback, context); }, error_);
+    error_ = regions.error();
+    if (first != RegionPass::End::Finished) {
+      conversion_ = first == RegionPass::End::Stopped ? ConversionEnd::Stopped : ConversionEnd::Failed;
+      if (first == RegionPass::End::Stopped) status_ = kStatusPausedDecrypting;
+      return;
+    }
+    continued.before = regions.blockBytes();
+  }
   ConversionPass pass(*this);
   ConversionPass::End end = ConversionPass::End::Failed;
-  guarded([&] { end = pass.decrypt(callback, context); }, error_);
+  guarded([&] { end = pass.decrypt(callback ? Continued::report : nullptr, &continued); }, error_);
   error_ = pass.error();
   conversion_ = endOf(end);
   if (end == ConversionPass::End::Finished) status_ = kStatusPlain;

@@ -1,14 +1,17 @@
 #include "FuncLayer/LibDiskWiper/DiskWiper.h"
 
+#include <pthread.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
@@ -35,6 +38,129 @@ bool isMacDevicePath(const std::string& path) {
 
 }  // namespace
 
+// The bytes of one pass, chunk after chunk in order. A pass of one repeated
+// byte is made once; any other is made ahead on helper threads into a ring
+// of buffers, so writing or reading back a chunk costs about the longer of
+// the disk's time and the making.
+//
+// The writer takes and hands back chunks without a lock or a wake-up, and
+// makes a chunk itself when no helper has begun it (a busy machine can keep
+// the helpers waiting for a processor); it waits only for a chunk a helper is
+// making. Helpers that find the ring full look again a millisecond later.
+class DiskWiper::PassChunks {
+ public:
+  using FillFn = std::function<void(uint64_t offset, uint8_t* out, size_t length)>;
+
+  PassChunks(FillFn fill, uint64_t bytes, size_t chunk, bool constant, unsigned makers)
+      : fill_(std::move(fill)), bytes_(bytes), chunk_(chunk), count_((bytes + chunk - 1) / chunk) {
+    if (constant || count_ <= 1) {
+      depth_ = 1;
+      ring_.reset(new uint8_t[chunk_]);
+      fill_(0, ring_.get(), lengthOf(0));
+      return;
+    }
+    makers = static_cast<unsigned>(std::clamp<uint64_t>(makers, 1, count_));
+    depth_ = static_cast<size_t>(std::min<uint64_t>(count_, std::max(8u, 2 * makers)));
+    ring_.reset(new uint8_t[depth_ * chunk_]);  // left unset: the helpers touch it first
+    ready_.reset(new std::atomic<bool>[depth_]);
+    for (size_t i = 0; i < depth_; ++i) ready_[i] = false;
+    try {
+      for (unsigned i = 0; i < makers; ++i) makers_.emplace_back([this] { Make(); });
+    } catch (...) {
+      End();
+      throw;
+    }
+  }
+
+  ~PassChunks() { End(); }
+
+  PassChunks(const PassChunks&) = delete;
+  PassChunks& operator=(const PassChunks&) = delete;
+
+  size_t lengthOf(uint64_t index) const {
+    return static_cast<size_t>(std::min<uint64_t>(chunk_, bytes_ - index * chunk_));
+  }
+
+  // The next chunk; Release hands it back.
+  const uint8_t* Take() {
+    if (makers_.empty()) return ring_.get();
+    const uint64_t index = taken_.load();
+    const size_t slot = index % depth_;
+    uint8_t* data = ring_.get() + slot * chunk_;
+    if (ready_[slot].load()) return data;
+    if (uint64_t unbegun = index; next_.compare_exchange_strong(unbegun, index + 1)) {
+      fill_(index * chunk_, data, lengthOf(index));
+      return data;
+    }
+    std::unique_lock lock(mutex_);
+    takerWaits_ = true;
+    made_.wait(lock, [&] { return ready_[slot].load() || failed_.load(); });
+    takerWaits_ = false;
+    if (!ready_[slot].load()) throw std::runtime_error("the data of the pass could not be made");
+    return data;
+  }
+
+  void Release() {
+    if (makers_.empty()) return;
+    ready_[taken_.load() % depth_] = false;
+    ++taken_;
+  }
+
+ private:
+  // Wakes the writer; taking the lock first means it is not between its
+  // check and its sleep.
+  void WakeTaker() {
+    { std::lock_guard lock(mutex_); }
+    made_.notify_all();
+  }
+
+  void End() {
+    quit_ = true;
+    for (auto& t : makers_) t.join();
+  }
+
+  // Each helper begins the next chunk not yet begun once its buffer is free.
+  void Make() {
+    pthread_setname_np(pthread_self(), "wipe-data");
+    // A batch thread that wakes does not take the processor from the writer.
+    sched_param none{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &none);
+    try {
+      while (!quit_.load()) {
+        uint64_t index = next_.load();
+        if (index >= count_) return;
+        if (index >= taken_.load() + depth_) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          continue;
+        }
+        if (!next_.compare_exchange_weak(index, index + 1)) continue;
+        fill_(index * chunk_, ring_.get() + (index % depth_) * chunk_, lengthOf(index));
+        ready_[index % depth_] = true;
+        if (takerWaits_.load()) WakeTaker();
+      }
+    } catch (const std::exception&) {
+      failed_ = true;
+      WakeTaker();
+    }
+  }
+
+  FillFn fill_;
+  uint64_t bytes_;
+  size_t chunk_;
+  uint64_t count_;
+  size_t depth_ = 0;
+  std::unique_ptr<uint8_t[]> ring_;
+  std::unique_ptr<std::atomic<bool>[]> ready_;
+  std::atomic<uint64_t> taken_{0};  // chunks handed back; changed by the writer alone
+  std::atomic<uint64_t> next_{0};   // chunks begun
+  std::atomic<bool> takerWaits_{false};
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> quit_{false};
+  std::mutex mutex_;
+  std::condition_variable made_;
+  std::vector<std::thread> makers_;
+};
+
 struct DiskWiper::Run {
   std::string target;
   std::vector<WipePass> passes;
@@ -52,7 +178,11 @@ struct DiskWiper::Run {
 DiskWiper::DiskWiper() : DiskWiper(Services{}) {}
 
 DiskWiper::DiskWiper(Services services) : services_(std::move(services)) {
-  if (services_.streamThreads == 0) services_.streamThreads = std::clamp(std::thread::hardware_concurrency(), 2u, 7u) - 1;
+  // Two helpers outrun any disk on the eight-block path; block by block
+  // through the library each makes a few hundred MB/s.
+  if (services_.streamThreads == 0) {
+    services_.streamThreads = WipeStream::Fast() ? 2 : std::clamp(std::thread::hardware_concurrency(), 2u, 7u) - 1;
+  }
 }
 
 DiskWiper::~DiskWiper() = default;
@@ -132,7 +262,7 @@ void DiskWiper::Fill(const Run& run, size_t index, uint64_t offset, uint8_t* out
   const WipePass& pass = run.passes[index];
   switch (pass.kind) {
     case WipePass::Kind::Random:
-      WipeStream(*run.keys[index]).Fill(offset, out, length, services_.streamThreads);
+      WipeStream(*run.keys[index]).Fill(offset, out, length);
       return;
     case WipePass::Kind::RandomByte: std::memset(out, (*run.keys[index])[0], length); return;
     case WipePass::Kind::DeviceZero: std::memset(out, 0, length); return;
@@ -154,32 +284,27 @@ void DiskWiper::Report(Run& run, int pass, uint64_t unitsDone) {
   if (run.progress) run.progress({pass, static_cast<int>(run.passes.size()), run.percent});
 }
 
-uint32_t DiskWiper::WritePass(Run& run, size_t index) {
-  const uint64_t before = index * run.bytes;
-  const size_t chunk = services_.chunkBytes;
-  std::vector<uint8_t> current(chunk), next(chunk);
-  auto lengthAt = [&](uint64_t offset) { return static_cast<size_t>(std::min<uint64_t>(chunk, run.bytes - offset)); };
-  if (stop_.load()) return kCancelled;  // a stop at a pass's end names that pass
-  Report(run, static_cast<int>(index) + 1, before);
-  Fill(run, index, 0, current.data(), lengthAt(0));
-  // One byte repeated is the same in every chunk: made once.
+std::unique_ptr<DiskWiper::PassChunks> DiskWiper::Chunks(const Run& run, size_t index) const {
+  // One byte repeated is the same in every chunk.
   const WipePass& pass = run.passes[index];
   const bool constant = pass.kind != WipePass::Kind::Random && pass.pattern.size() <= 1;
-  if (constant) next = current;
-  for (uint64_t offset = 0; offset < run.bytes;) {
+  return std::make_unique<PassChunks>(
+      [this, &run, index](uint64_t offset, uint8_t* out, size_t length) { Fill(run, index, offset, out, length); },
+      run.bytes, services_.chunkBytes, constant, services_.streamThreads);
+}
+
+uint32_t DiskWiper::WritePass(Run& run, size_t index) {
+  const uint64_t before = index * run.bytes;
+  if (stop_.load()) return kCancelled;  // a stop at a pass's end names that pass
+  Report(run, static_cast<int>(index) + 1, before);
+  const auto chunks = Chunks(run, index);
+  for (uint64_t offset = 0, n = 0; offset < run.bytes; ++n) {
     if (stop_.load()) return kCancelled;
-    const size_t length = lengthAt(offset);
-    const uint64_t following = offset + length;
-    // The next chunk is made while this one is written.
-    std::future<void> making;
-    if (following < run.bytes && !constant) {
-      making = std::async(std::launch::async, [&, following] { Fill(run, index, following, next.data(), lengthAt(following)); });
-    }
-    const int64_t wrote = run.writer->WriteAt(offset / kBlock, current.data(), length);
-    if (making.valid()) making.get();
+    const size_t length = chunks->lengthOf(n);
+    const int64_t wrote = run.writer->WriteAt(offset / kBlock, chunks->Take(), length);
+    chunks->Release();
     if (wrote != static_cast<int64_t>(length)) return kWriteFailed;
-    offset = following;
-    std::swap(current, next);
+    offset += length;
     Report(run, static_cast<int>(index) + 1, before + offset);
   }
   return kOk;
@@ -205,21 +330,21 @@ uint32_t DiskWiper::ZeroByDevice(Run& run, size_t index) {
 
 uint32_t DiskWiper::Verify(Run& run) {
   const auto start = Clock::now();
-  const size_t last = run.passes.size() - 1;
   const uint64_t before = run.passes.size() * run.bytes;
   const int pass = static_cast<int>(run.passes.size()) + 1;
-  const size_t chunk = services_.chunkBytes;
-  std::vector<uint8_t> expected(chunk), read(chunk);
+  std::vector<uint8_t> read(services_.chunkBytes);
   if (stop_.load()) return kCancelled;
   Report(run, pass, before);
-  for (uint64_t offset = 0; offset < run.bytes;) {
+  // The last pass is made again while the disk is read.
+  const auto expected = Chunks(run, run.passes.size() - 1);
+  for (uint64_t offset = 0, n = 0; offset < run.bytes; ++n) {
     if (stop_.load()) return kCancelled;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(chunk, run.bytes - offset));
-    auto making = std::async(std::launch::async, [&] { Fill(run, last, offset, expected.data(), length); });
+    const size_t length = expected->lengthOf(n);
     const int64_t got = run.reader->ReadAt(offset / kBlock, read.data(), length);
-    making.get();
     if (got != static_cast<int64_t>(length)) return kReadFailed;
-    if (std::memcmp(expected.data(), read.data(), length) != 0) {
+    const bool same = std::memcmp(expected->Take(), read.data(), length) == 0;
+    expected->Release();
+    if (!same) {
       OcLog::Error("wipe: the read-back differs in the chunk at byte " + std::to_string(offset));
       return kVerifyFailed;
     }

@@ -13,14 +13,15 @@
 // next chunk of at most `chunkBytes` (4 MiB), so within a second on any disk
 // that writes 4 MiB in that time.
 //
-// Threads: Wipe runs on the caller's thread (random data is made on a few
-// helper threads while the last chunk is written); Stop from any thread.
-// One object serves one run.
+// Threads: Wipe runs on the caller's thread; the data of a pass that is not
+// one repeated byte is made ahead on a few helper threads, which Wipe ends and
+// joins before it returns. Stop from any thread. One object serves one run.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,7 +57,7 @@ class DiskWiper {
     Guard guard;          // empty: RunningSystemGuard over the disk tool
     KeySource keys;       // empty: WipeStream::RandomKey
     size_t chunkBytes = 4u << 20;
-    unsigned streamThreads = 0;  // 0: one less than the processors, at most 6
+    unsigned streamThreads = 0;  // helpers making a pass's data ahead; 0: as fits the CPU
   };
 
   struct Progress {
@@ -95,8 +96,10 @@ class DiskWiper {
 
  private:
   struct Run;
+  class PassChunks;
 
   uint32_t Open(Run& run);
+  std::unique_ptr<PassChunks> Chunks(const Run& run, size_t index) const;
   uint32_t WritePass(Run& run, size_t index);
   uint32_t ZeroByDevice(Run& run, size_t index);
   uint32_t Verify(Run& run);

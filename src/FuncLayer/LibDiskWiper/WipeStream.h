@@ -6,6 +6,9 @@
 //   openssl enc -aes-128-ctr -K KEYHEX -iv 0 < /dev/zero
 //
 // Threads: a stream is a plain value; Fill may run on several threads at once.
+// Where the CPU has AES instructions, eight counter blocks are enciphered side
+// by side with the library's round keys (several GB/s on one thread); else
+// block by block through the library.
 #pragma once
 
 #include <array>
@@ -20,8 +23,10 @@ class WipeStream {
   explicit WipeStream(const Key& key) : key_(key) {}
 
   // The `length` bytes of the stream from byte `offset`, which must be a
-  // multiple of 16. Splits long pieces over `threads` threads.
-  void Fill(uint64_t offset, uint8_t* out, size_t length, unsigned threads = 1) const;
+  // multiple of 16.
+  void Fill(uint64_t offset, uint8_t* out, size_t length) const;
+  // True: Fill takes the eight-block path on this CPU.
+  static bool Fast();
 
   const Key& key() const { return key_; }
   static std::string Hex(const Key& key);
@@ -29,7 +34,5 @@ class WipeStream {
   static Key RandomKey();
 
  private:
-  void FillOne(uint64_t offset, uint8_t* out, size_t length) const;
-
   Key key_;
 };

@@ -20,6 +20,7 @@
 
 #include "Platform/DeviceNodes.h"
 #include "Platform/Paths.h"
+#include "Platform/PrivilegedLauncher.h"
 #include "mac_ntfs/app/private/SystemCommands.h"
 #include "mac_ntfs/app/private/nfs_log.h"
 #include "mac_ntfs/app/private/partition.h"
@@ -30,10 +31,13 @@ namespace {
 
 // Starts the NFS app in the background, in a session of its own, with argv
 // (no shell); the intermediate child is reaped at once so nothing is left
-// a zombie. The app runs as root: it gets our socket and a fixed PATH, and
-// nothing else of our environment (the machine folder is an argument).
+// a zombie. The app runs as root: it gets a fixed PATH (and our socket when
+// given), nothing else of our environment. pkexec serves only a parent that
+// is still there, so through it one more process waits for it.
 bool spawnDetached(const std::vector<std::string>& argv, const std::string& socketVar) {
-  std::vector<std::string> envText{socketVar, "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  std::vector<std::string> envText{std::string("PATH=") + vc::PrivilegedLauncher::kRootPath};
+  if (!socketVar.empty()) envText.push_back(socketVar);
+  const bool throughPkexec = argv.front() == vc::PrivilegedLauncher::kPkexec;
   std::vector<char*> args, env;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -53,6 +57,15 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& sock
       ::dup2(devnull, 2);
     }
     for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    if (throughPkexec) {
+      pid_t third = ::fork();
+      if (third > 0) {
+        while (::waitpid(third, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ::_exit(0);
+      }
+      if (third < 0) ::_exit(127);
+    }
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
@@ -230,17 +243,32 @@ bool NTFSServer::dev_umount(const std::string& partition) {
   return ok || result.status == 0;
 }
 
+std::vector<std::string> NTFSServer::app_command(const std::string& app, bool raise, int port, int level,
+                                                 const std::string& machine, const std::string& socket) {
+  std::vector<std::string> argv{app, std::to_string(port), std::to_string(level), machine};
+  if (raise) {
+    argv.insert(argv.begin(), vc::PrivilegedLauncher::kPkexec);
+    argv.push_back(socket);
+  }
+  return argv;
+}
+
 int NTFSServer::start_nfs_app() {
   struct stat st {};
   int result = 0;
+  // The app needs root (namespaces, FUSE): a user's server asks for it.
+  const bool raise = limits_.raise && ::geteuid() != 0;
   if (app_path_.empty() || ::stat(app_path_.c_str(), &st) != 0) {
     nfs_logger_log(NFS_ERROR, "NFS app not found\n");
     result = 5;
   } else if (!(st.st_mode & S_IXUSR)) {
     nfs_logger_log(NFS_ERROR, "NFS app permission denied\n");
     result = 7;
-  } else if (!spawnDetached({app_path_, std::to_string(port_), std::to_string(level_), machineFolder()},
-                            std::string(nfsproto::kSocketVariable) + "=" + socket_path_)) {
+  } else if (raise && (app_path_.front() != '/' || !vc::PrivilegedLauncher::onlyRootCanChange(app_path_))) {
+    nfs_logger_log(NFS_ERROR, "NFS app refused: a user can change it\n");
+    result = 7;
+  } else if (!spawnDetached(app_command(app_path_, raise, port_, level_, machineFolder(), socket_path_),
+                            raise ? std::string() : std::string(nfsproto::kSocketVariable) + "=" + socket_path_)) {
     result = 5;
   }
   return result;

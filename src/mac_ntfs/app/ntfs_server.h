@@ -25,6 +25,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "mac_ntfs/app/Channel.h"
@@ -67,6 +68,9 @@ class NTFSServer {
     std::chrono::milliseconds mountResult{std::chrono::seconds(120)};
     std::chrono::milliseconds statusAnswer{std::chrono::seconds(10)};
     std::chrono::milliseconds message{std::chrono::seconds(5)};
+    // A server that is not root starts the app through pkexec; a test's
+    // stand-in app is started as it is.
+    bool raise = true;
   };
 
   explicit NTFSServer(std::string app_path);
@@ -84,6 +88,12 @@ class NTFSServer {
   PartitionInfo info(const std::string& partition);
   int capacity(const std::string& partition, CapacityInfo& out);
   void set_umount_callback(UmountCallback callback);
+
+  // How the app is started: directly (root; the socket then in
+  // nfsproto::kSocketVariable), or raised, through pkexec by its absolute
+  // path with the socket as the last argument (pkexec passes no variable on).
+  static std::vector<std::string> app_command(const std::string& app, bool raise, int port, int level,
+                                              const std::string& machine, const std::string& socket);
 
   int listening_port() const { return port_; }
   const std::string& socket_path() const { return socket_path_; }

@@ -5,10 +5,13 @@
 // message's port, answers status requests, and takes everything down when
 // the export is unmounted, the device is gone or the server goes away.
 //
-//   NFSServer <server number> <log level> <machine folder>
-// with the server's socket in $VC_NTFS_SERVER_SOCKET. It runs as root: it
-// keeps nothing else of its environment, and takes the machine folder only
-// when the user at the other end of the socket owns it.
+//   NFSServer <server number> <log level> <machine folder> [<server socket>]
+// with the server's socket in $VC_NTFS_SERVER_SOCKET, or as the last
+// argument when pkexec started it for a user (pkexec passes no variable on).
+// It runs as root: it keeps nothing else of its environment, and takes the
+// machine folder only when the user at the other end of the socket owns it.
+// For pkexec's user, that end must be that user's: a socket given as an
+// argument must lie in a folder of theirs that nobody else may enter.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,7 +24,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+
+#include "Platform/FolderFd.h"
 
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/NfsExport.h"
@@ -31,6 +37,16 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// The user pkexec acts for, or nobody.
+std::optional<uid_t> pkexecUser() {
+  const char* text = std::getenv("PKEXEC_UID");
+  if (!text || !*text) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long uid = std::strtoul(text, &end, 10);
+  if (*end != '\0' || uid >= UINT_MAX) return static_cast<uid_t>(-1);  // matches nobody's socket
+  return static_cast<uid_t>(uid);
+}
 
 int connectToServer(const std::string& path) {
   if (path.empty()) return -1;
@@ -44,6 +60,27 @@ int connectToServer(const std::string& path) {
     return -1;
   }
   return s;
+}
+
+// A socket named on the command line, reached through its folder's
+// descriptor: a folder of `user` that nobody else may enter, without links.
+int connectToArgument(const std::string& path, uid_t user) {
+  const size_t slash = path.rfind('/');
+  if (path.empty() || path.front() != '/' || slash == std::string::npos) return -1;
+  const std::string folder = path.substr(0, slash), name = path.substr(slash + 1);
+  char real[PATH_MAX];
+  if (folder.empty() || !::realpath(folder.c_str(), real) || folder != real || !vc::FolderFd::singleName(name)) return -1;
+  vc::FolderFd dir = vc::FolderFd::open(folder);
+  struct stat st {};
+  if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != user || (st.st_mode & (S_IRWXG | S_IRWXO))) return -1;
+  return connectToServer(dir.procPath() + "/" + name);
+}
+
+// The process at the other end runs as `user`.
+bool peerIs(int server, uid_t user) {
+  ucred peer{};
+  socklen_t length = sizeof peer;
+  return ::getsockopt(server, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == user;
 }
 
 bool reply(int server, int32_t type, const std::string& partition, int32_t code) {
@@ -94,14 +131,26 @@ bool machineOfPeer(int server, const std::string& folder) {
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: NFSServer <server> <level> <machine folder>\n");
+    std::fprintf(stderr, "usage: NFSServer <server> <level> <machine folder> [<server socket>]\n");
     return 64;
   }
   ::signal(SIGPIPE, SIG_IGN);
-  const char* socketPath = std::getenv(nfsproto::kSocketVariable);
-  int server = connectToServer(socketPath ? socketPath : "");
+  const auto user = pkexecUser();
+  int server = -1;
+  if (argc > 4) {
+    server = connectToArgument(argv[4], user ? *user : ::getuid());
+  } else {
+    const char* socketPath = std::getenv(nfsproto::kSocketVariable);
+    server = connectToServer(socketPath ? socketPath : "");
+  }
   ::clearenv();
   ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
+  // Nothing is read from a server that is not the asking user's.
+  if (server >= 0 && user && !peerIs(server, *user)) {
+    std::fprintf(stderr, "NFSServer: the server is not the user's who asked\n");
+    ::close(server);
+    return 1;
+  }
   if (server < 0) return 1;
   nfsproto::MessageMount message{};
   if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;

@@ -19,17 +19,13 @@ bool exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Records every administrator run; runs it for real only when this process
-// already has the rights (nothing here asks for a password).
+// Records every administrator run and runs it as given, with this user's
+// rights, as the launcher does on a machine of image files (no prompt).
 class TestLauncher : public vc::PrivilegedLauncher {
  public:
   vc::ProcessResult run(const vc::ProcessSpec& spec) override {
     calls.push_back(spec);
-    if (::geteuid() == 0) return vc::ProcessRunner::shared().run(spec);
-    vc::ProcessResult ok;
-    ok.started = true;
-    ok.exitStatus = 0;
-    return ok;
+    return vc::ProcessRunner::shared().run(spec);
   }
   std::vector<vc::ProcessSpec> calls;
 };
@@ -69,7 +65,6 @@ TEST_F(SmartDriverOnMacsim, InstallIsOneAdministratorRunWithThePathsAsArguments)
   EXPECT_NE(run.args[3].find("driver_os11.0/SATSMARTLib.plugin"), std::string::npos);
   EXPECT_NE(run.args[4].find("driver_os11.0/SATSMARTDriver.kext"), std::string::npos);
   EXPECT_EQ(run.args[5], vc::Paths::extensionsFolder());
-  if (::geteuid() != 0) GTEST_SKIP() << "the copy itself needs administrator rights";
   EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"), "driver 11.0");
   EXPECT_TRUE(exists(vc::Paths::extensionsFolder() + "/SATSMARTLib.plugin/Contents/Info.plist"));
   EXPECT_FALSE(exists(dir / "PWNED"));

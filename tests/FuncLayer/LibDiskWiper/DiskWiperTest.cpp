@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FuncLayer/LibDiskWiper/DiskWiper.h"
@@ -74,6 +77,22 @@ Bytes opensslStream(const WipeStream::Key& key, size_t length) {
   const auto result = vc::ProcessRunner::shared().run(spec);
   EXPECT_TRUE(result.ok()) << result.err;
   return Bytes(result.out.begin(), result.out.end());
+}
+
+// No helper thread of the wiper is left. A joined thread can stay listed for
+// a moment while the kernel finishes its exit, hence the short wait.
+bool noWipeHelperLeft() {
+  for (int tries = 0; tries < 500; ++tries) {
+    bool found = false;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+      std::ifstream comm(task.path() / "comm");
+      std::string name;
+      found = found || (std::getline(comm, name) && name == "wipe-data");
+    }
+    if (!found) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 Bytes repeated(const Bytes& pattern, size_t length) {
@@ -161,6 +180,23 @@ INSTANTIATE_TEST_SUITE_P(
                       MethodCase{"peterGutmann", gutmannPasses()}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Pieces that start inside a group of eight blocks or end inside one block.
+TEST(WipeStreamTest, AnyPieceIsOpensslsStreamAtThatPlace) {
+  const WipeStream::Key key = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
+                               0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
+  const Bytes whole = opensslStream(key, 64 * 1024);
+  ASSERT_EQ(whole.size(), 64u * 1024);
+  const struct {
+    size_t offset, length;
+  } pieces[] = {{0, 16}, {0, 5}, {16 * 3, 16 * 13 + 5}, {16 * 7, 16 * 17}, {16 * 1000, 16 * 8}, {0, 64 * 1024}};
+  for (const auto& p : pieces) {
+    SCOPED_TRACE(std::to_string(p.offset) + "+" + std::to_string(p.length));
+    Bytes out(p.length);
+    WipeStream(key).Fill(p.offset, out.data(), p.length);
+    EXPECT_TRUE(std::equal(out.begin(), out.end(), whole.begin() + static_cast<std::ptrdiff_t>(p.offset)));
+  }
+}
+
 TEST(DiskWiperTest, SecureEraseOfAnImagePunchesItInsteadOfWriting) {
   vctest::TempDir dir;
   const std::string image = dir / "disk.img";
@@ -242,6 +278,7 @@ TEST(DiskWiperTest, AStopAtAnyMomentEndsAtTheNextChunkAndNamesThePass) {
     EXPECT_EQ(result.code, DiskWiper::kCancelled);
     EXPECT_EQ(result.passReached, atStop->pass);
     EXPECT_EQ(lastSeen.percent, atStop->percent) << "work went on after the stop";
+    EXPECT_TRUE(noWipeHelperLeft()) << "a helper of the wipe still runs";
     const std::string where = atStop->pass > 3 ? "while reading back" : "in pass " + std::to_string(atStop->pass) + " of 3";
     EXPECT_NE(result.text.find(where), std::string::npos) << result.text;
   }

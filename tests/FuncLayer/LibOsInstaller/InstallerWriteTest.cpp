@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 
@@ -228,6 +229,14 @@ TEST_F(InstallerWrite, ADownloadResumesAfterADroppedConnectionAndIsWritten) {
   EXPECT_EQ(payloadOnStick().size(), 200000u);
   EXPECT_EQ(volumeName(), "Install macOS Test");
   EXPECT_TRUE(fs::is_empty(downloads_.path()));  // the download folder goes after success
+  // The installer is told what the download was checked against, to check it again on its own copy.
+  bool told = false;
+  for (const auto& call : machine_.calls()) {
+    if (call.value("tool", "") != "installer") continue;
+    const auto args = call["argv"].get<std::vector<std::string>>();
+    told = std::find(args.begin(), args.end(), "InstallAssistant.pkg=" + vctest::sha1Of(pkg_)) != args.end();
+  }
+  EXPECT_TRUE(told);
 }
 
 TEST_F(InstallerWrite, ADownloadThatDoesNotMatchTheCatalogIsDeletedAndFails) {
@@ -293,7 +302,8 @@ TEST_F(InstallerWrite, AStopAtEachStageEndsOnceAndLeavesNothingClaimedFinished) 
         if (stage == AfterErase && v == 85) return true;
         if (stage == CreateMedia && v > 86) return true;
       }
-      return stage == AfterInstall && fs::exists(app);
+      // The tool's link comes last: the install is over, not half-way.
+      return stage == AfterInstall && fs::exists(app + "/Contents/Resources/createinstallmedia");
     };
     while (!reached() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

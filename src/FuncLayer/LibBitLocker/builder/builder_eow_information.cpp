@@ -46,20 +46,10 @@ bool builder_eow_information::build_eow_bitmap(uint64_t k, bytes& out) const {
   const auto& r = regions_[k];
   const uint64_t headerBlock = eow_alloc_align(sizeof(fve_eow_bitmap_header_t));
   const uint64_t z = eow_alloc_align(sizeof(fve_eow_bitmap_record_header_t) + r.eowbitmap.bits.size());
-  out.assign(headerBlock + 2 * z, 0);
-  for (int i = 0; i < 2; ++i) {
-    bytes record(z, 0);
-    fve_eow_bitmap_record_header_t h{};
-    std::memcpy(h.signature, "FVE-EOWBR\0", 10);
-    h.header_size = sizeof h;
-    h.size = uint32_t(z);
-    h.bitmap_count = uint32_t(r.eowbitmap.count);
-    put(record, 0, h);
-    std::memcpy(record.data() + sizeof h, r.eowbitmap.bits.data(), r.eowbitmap.bits.size());
-    h.crc32 = utils::crc32(record);
-    put(record, 0, h);
-    std::memcpy(out.data() + headerBlock + i * z, record.data(), z);
-  }
+  bytes records;
+  build_eow_bitmap_records(k, z, records);
+  out.assign(headerBlock, 0);
+  out.insert(out.end(), records.begin(), records.end());
   fve_eow_bitmap_header_t h{};
   std::memcpy(h.signature, "FVE-EOWBM\0", 10);
   h.header_size = sizeof h;
@@ -75,6 +65,27 @@ bool builder_eow_information::build_eow_bitmap(uint64_t k, bytes& out) const {
   put(out, 0, h);
   h.crc32 = utils::crc32(out.data(), headerBlock);
   put(out, 0, h);
+  return true;
+}
+
+bool builder_eow_information::build_eow_bitmap_records(uint64_t k, uint64_t z, bytes& out) const {
+  if (k >= regions_.size()) return false;
+  const auto& r = regions_[k];
+  if (z < sizeof(fve_eow_bitmap_record_header_t) + r.eowbitmap.bits.size() || z > UINT32_MAX) return false;
+  out.assign(2 * z, 0);
+  for (int i = 0; i < 2; ++i) {
+    bytes record(z, 0);
+    fve_eow_bitmap_record_header_t h{};
+    std::memcpy(h.signature, "FVE-EOWBR\0", 10);
+    h.header_size = sizeof h;
+    h.size = uint32_t(z);
+    h.bitmap_count = uint32_t(r.eowbitmap.count);
+    put(record, 0, h);
+    std::memcpy(record.data() + sizeof h, r.eowbitmap.bits.data(), r.eowbitmap.bits.size());
+    h.crc32 = utils::crc32(record);
+    put(record, 0, h);
+    std::memcpy(out.data() + i * z, record.data(), z);
+  }
   return true;
 }
 
@@ -95,21 +106,45 @@ bool builder_eow_information::build_convlog(uint64_t encrypted_volume_size, uint
   h.record_count = 2;
   h.encrypted_off = regions_[k].offset;
   put(out, 0, h);
-  const uint64_t payload = maxRecord - 2 * sector;
-  for (int i = 0; i < 2; ++i) {
-    bytes record(maxRecord, 0);
-    fve_eow_convlog_record_header_t r{};
-    r.header_size = sizeof r;
-    r.one = 1;
-    r.record_size = uint32_t(payload);
-    r.record_crc32 = utils::crc32(record.data() + sector, payload);
-    put(record, 0, r);
-    r.header_crc32 = utils::crc32(record.data(), 28);
-    put(record, 0, r);
-    put(record, sector + payload, r);
-    std::memcpy(out.data() + sector + i * maxRecord, record.data(), maxRecord);
-  }
+  bytes record;
+  build_convlog_record(k, conversion_journal(), record);
+  for (int i = 0; i < 2; ++i) std::memcpy(out.data() + sector + i * maxRecord, record.data(), maxRecord);
   put(out, sector + 2 * maxRecord, h);
+  return true;
+}
+
+bool builder_eow_information::build_convlog_record(uint64_t k, const conversion_journal& journal, bytes& out) const {
+  if (k >= regions_.size()) return false;
+  const uint64_t sector = sector_size(), maxRecord = max_record_size();
+  const uint64_t payload = maxRecord - 2 * sector;
+  out.assign(maxRecord, 0);
+  if (journal.active) {
+    const size_t table = journal.fingerprints.size() * 8;
+    if (table + sizeof(eow_block_journal_t) > payload) return false;
+    uint8_t* p = out.data() + sector;
+    std::memcpy(p, journal.fingerprints.data(), table);
+    eow_block_journal_t j{};
+    std::memcpy(j.signature, "EOWBLKJR", 8);
+    j.header_size = sizeof j;
+    j.version = 1;
+    j.sector_size = journal.sector;
+    j.block_offset = journal.offset;
+    j.block_size = journal.size;
+    j.count = uint32_t(journal.fingerprints.size());
+    j.region_index = uint32_t(k);
+    j.table_crc32 = utils::crc32(p, table);
+    j.header_crc32 = utils::crc32(reinterpret_cast<const uint8_t*>(&j), offsetof(eow_block_journal_t, header_crc32));
+    std::memcpy(p + payload - sizeof j, &j, sizeof j);
+  }
+  fve_eow_convlog_record_header_t r{};
+  r.header_size = sizeof r;
+  r.one = 1;
+  r.record_size = uint32_t(payload);
+  r.record_crc32 = utils::crc32(out.data() + sector, payload);
+  put(out, 0, r);
+  r.header_crc32 = utils::crc32(out.data(), 28);
+  put(out, 0, r);
+  put(out, sector + payload, r);
   return true;
 }
 

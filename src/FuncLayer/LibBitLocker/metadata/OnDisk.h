@@ -212,6 +212,26 @@ struct fve_eow_convlog_header_t {  // 50 bytes
 };
 static_assert(sizeof(fve_eow_convlog_header_t) == 50);
 
+// A turn-off's journal of the one encrypt block it is rewriting, kept in the
+// payload of record 0 of the block's region's conversion log: this header in
+// the payload's last 64 bytes, one 64-bit fingerprint per sector of the
+// block at the payload's start (ConversionJournal.h says how fingerprints
+// tell a sector's state). The record's own CRC-32s cover it.
+struct eow_block_journal_t {  // 64 bytes
+  char signature[8];  // "EOWBLKJR"
+  uint16_t header_size;  // 64
+  uint16_t version;      // 1
+  uint32_t sector_size;
+  uint64_t block_offset;
+  uint64_t block_size;
+  uint32_t count;  // fingerprints: block_size / sector_size
+  uint32_t region_index;
+  uint8_t reserved[16];
+  uint32_t table_crc32;
+  uint32_t header_crc32;  // of the 60 bytes before it
+};
+static_assert(sizeof(eow_block_journal_t) == 64);
+
 struct fve_eow_convlog_record_header_t {  // 32 bytes
   uint16_t header_size;  // 32
   uint16_t one;

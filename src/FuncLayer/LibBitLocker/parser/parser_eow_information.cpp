@@ -66,6 +66,7 @@ bool parser_eow_information::parse_eow_information(ByteView data) {
   if (info.max_record_size != max_record_size() || info.convlog_size != convlog_size()) return false;
 
   regions_.assign(info.nb_regions, eow_bitmap_record_t());
+  block_journals_.assign(info.nb_regions, conversion_journal());
   metadata_ctrl_.eow.resize(info.nb_regions);
   for (uint32_t i = 0; i < info.nb_regions; ++i) {
     data.read(sizeof info + 8 * i, metadata_ctrl_.eow.bitmap[i].offset);
@@ -97,27 +98,63 @@ bool parser_eow_information::parse_eow_bitmap_record(ByteView data, uint64_t k) 
   auto& bitmap = regions_[k].eowbitmap;
   const size_t half = data.size / 2;
   std::vector<uint8_t> combined;
+  bool any = false;
   for (int r = 0; r < 2; ++r) {
     const ByteView record = data.sub(r * half, half);
     fve_eow_bitmap_record_header_t h;
     if (!signatureIs(record, "FVE-EOWB", 8) || !record.read(0, h) || h.header_size != sizeof h || h.size != half) {
-      return false;
+      continue;
     }
-    if (crcWithout(record, half, offsetof(fve_eow_bitmap_record_header_t, crc32)) != h.crc32) return false;
-    if (h.bitmap_count != bitmap.count) return false;
+    if (crcWithout(record, half, offsetof(fve_eow_bitmap_record_header_t, crc32)) != h.crc32) continue;
+    if (h.bitmap_count != bitmap.count) continue;
     const ByteView bits = record.sub(sizeof h, bitmap.bits.size());
-    if (bits.size != bitmap.bits.size()) return false;
-    if (r == 0) {
+    if (bits.size != bitmap.bits.size()) continue;
+    if (!any) {
       combined = bits.bytes();
+      any = true;
       continue;
     }
     for (size_t i = 0; i < combined.size(); ++i) {
       combined[i] = process_of_decrypt() ? (combined[i] & bits.data[i]) : (combined[i] | bits.data[i]);
     }
   }
+  if (!any) return false;
   bitmap.bits = std::move(combined);
   return true;
 }
+
+namespace {
+// The block journal in a conversion-log record's payload, checked against
+// region `r` (index `k`) and the block size; inactive when there is none.
+conversion_journal blockJournal(ByteView payload, uint64_t k, const eow_bitmap_record_t& r, uint64_t block,
+                                uint64_t sector) {
+  conversion_journal out;
+  eow_block_journal_t h;
+  if (payload.size < sizeof h || !payload.read(payload.size - sizeof h, h)) return out;
+  if (std::memcmp(h.signature, "EOWBLKJR", 8) != 0 || h.header_size != sizeof h || h.version != 1) return out;
+  if (utils::crc32(payload.data + payload.size - sizeof h, offsetof(eow_block_journal_t, header_crc32)) !=
+      h.header_crc32) {
+    return out;
+  }
+  // One whole block of the region, one fingerprint per sector.
+  if (h.sector_size != sector || h.region_index != k || h.block_offset < r.offset ||
+      (h.block_offset - r.offset) % block != 0 || h.block_offset - r.offset >= r.size || h.block_size == 0 ||
+      h.block_size != std::min(block, r.size - (h.block_offset - r.offset)) || h.block_size % sector != 0 ||
+      h.count != h.block_size / sector || uint64_t(h.count) * 8 > payload.size - sizeof h) {
+    return out;
+  }
+  if (utils::crc32(payload.data, size_t(h.count) * 8) != h.table_crc32) return out;
+  out.active = true;
+  out.version = 1;
+  out.direction = conversion_journal::kDecrypting;
+  out.offset = h.block_offset;
+  out.size = h.block_size;
+  out.sector = h.sector_size;
+  out.fingerprints.resize(h.count);
+  std::memcpy(out.fingerprints.data(), payload.data, size_t(h.count) * 8);
+  return out;
+}
+}  // namespace
 
 bool parser_eow_information::parse_convlog(ByteView data, uint64_t k) {
   fve_eow_convlog_header_t h;
@@ -131,21 +168,32 @@ bool parser_eow_information::parse_convlog(ByteView data, uint64_t k) {
     return false;
   }
   const uint64_t sector = sector_size();
-  auto recordOk = [&](uint64_t at) {
+  // The header sector and its copy after the two records.
+  const uint64_t copyAt = uint64_t(h.sector_size) + 2 * max_record_size();
+  if (!data.has(0, sector) || copyAt > data.size || !data.has(size_t(copyAt), sector) ||
+      std::memcmp(data.data, data.data + copyAt, sector) != 0) {
+    return false;
+  }
+  // A record's payload when the record passes its checks.
+  auto payloadOf = [&](uint64_t at, ByteView& payload) {
     fve_eow_convlog_record_header_t r;
     if (at > data.size || !data.read(size_t(at), r) || r.header_size != sizeof r) return false;
     if (utils::crc32(data.data + at, 28) != r.header_crc32) return false;
-    const ByteView payload = data.sub(size_t(at + sector), r.record_size);
+    payload = data.sub(size_t(at + sector), r.record_size);
     return payload.size == r.record_size && utils::crc32(payload.data, payload.size) == r.record_crc32;
   };
-  if (!recordOk(h.sector_size)) return false;
-  fve_eow_convlog_record_header_t first;
-  data.read(h.sector_size, first);
-  if (first.second_record != 0 && !recordOk(uint64_t(h.sector_size) + max_record_size())) return false;
-  // The header sector and its copy after the two records.
-  const uint64_t copyAt = uint64_t(h.sector_size) + 2 * max_record_size();
-  return data.has(0, sector) && copyAt <= data.size && data.has(size_t(copyAt), sector) &&
-         std::memcmp(data.data, data.data + copyAt, sector) == 0;
+  ByteView payload(nullptr, 0);
+  if (block_journals_.size() < regions_.size()) block_journals_.resize(regions_.size());
+  block_journals_[k] = payloadOf(h.sector_size, payload)
+                           ? blockJournal(payload, k, regions_[k], encrypt_block_size_, sector)
+                           : conversion_journal();
+  return true;
+}
+
+void parser_eow_information::clear_eow() {
+  regions_.clear();
+  block_journals_.clear();
+  metadata_ctrl_.eow.resize(0);
 }
 
 const eow_bitmap_record_t* parser_eow_information::get_eow_region_from_offset(uint64_t o) const {

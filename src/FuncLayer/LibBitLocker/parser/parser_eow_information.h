@@ -45,7 +45,11 @@ class parser_eow_information : public parser_information {
   // Creates the region the header names; returns its index and record size.
   bool parse_eow_bitmap_header(ByteView data, uint64_t& region_index, uint64_t& record_size);
   // Both records: their bitmaps ANDed (a paused decryption) or ORed.
+  // A record that fails its checks (a write torn by a power cut) is passed
+  // over while the other one holds.
   bool parse_eow_bitmap_record(ByteView data, uint64_t region_index);
+  // Takes the encrypted volume size and any block journal of record 0; a
+  // record that fails its checks only means there is no journal.
   bool parse_convlog(ByteView data, uint64_t region_index);
 
   std::vector<metadata::eow_bitmap_record_t>& regions() { return regions_; }
@@ -65,8 +69,22 @@ class parser_eow_information : public parser_information {
   // encrypted: by the journal of a running conversion where it covers `o`,
   // else as encrypted_from_offset says.
   bool stored_encrypted(uint64_t o, const uint8_t* sector) const {
-    return journal_.covers(o) ? journal_.encrypted(o, sector) : encrypted_from_offset(o);
+    if (journal_.covers(o)) return journal_.encrypted(o, sector);
+    for (const auto& j : block_journals_) {
+      if (j.covers(o)) return j.encrypted(o, sector);
+    }
+    return encrypted_from_offset(o);
   }
+  // The journal a turn-off left in region k's conversion log for the block
+  // it was rewriting (inactive when none); the reader goes by its
+  // fingerprints within that block.
+  const conversion_journal& block_journal(uint64_t k) const { return block_journals_.at(k); }
+  void set_block_journal(uint64_t k, conversion_journal journal) {
+    if (block_journals_.size() < regions_.size()) block_journals_.resize(regions_.size());
+    block_journals_.at(k) = std::move(journal);
+  }
+  // Forgets every region: a volume without EOW information.
+  void clear_eow();
   // Every region encrypted (decrypted); `skip` passes over the region of the
   // relocated boot sectors.
   bool full_encrypted(bool skip) const;
@@ -88,6 +106,7 @@ class parser_eow_information : public parser_information {
 
   uint64_t encrypt_block_size_ = bitlocker::encrypt_block_size();
   std::vector<metadata::eow_bitmap_record_t> regions_;
+  std::vector<conversion_journal> block_journals_;
 };
 
 // parser_metadata closes the reading side of the chain.

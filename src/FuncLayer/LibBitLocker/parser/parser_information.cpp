@@ -116,6 +116,26 @@ bool parser_information::parse_information(const uint8_t* data, size_t length) {
   return true;
 }
 
+bool parser_information::set_conversion_flags(bool paused, bool decrypting) {
+  // Byte 24 bit 6 (paused) and byte 25 bit 0 (decrypting) of the value.
+  for (size_t at = 0; at + sizeof(fve_entry_t) <= raw_entries_.size();) {
+    fve_entry_t e;
+    std::memcpy(&e, raw_entries_.data() + at, sizeof e);
+    if (e.size < sizeof e || e.size > raw_entries_.size() - at) return false;
+    if (e.entry_type == ENTRY_VIRTUALIZED_BLOCK) {
+      if (e.size < sizeof e + 26) return false;
+      uint8_t* value = raw_entries_.data() + at + sizeof e;
+      value[24] = uint8_t(paused ? value[24] | 0x40 : value[24] & ~0x40);
+      value[25] = uint8_t(decrypting ? value[25] | 0x01 : value[25] & ~0x01);
+      paused_ = paused;
+      decrypt_ = decrypting;
+      return true;
+    }
+    at += e.size;
+  }
+  return false;
+}
+
 parse_status parser_information::parse_entries(const entry_list& list) {
   handed_opened_ = 0;
   const entry_ref* autounlock = nullptr;

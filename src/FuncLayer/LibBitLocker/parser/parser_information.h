@@ -64,6 +64,10 @@ class parser_information : public parser_dbr {
     if (vmk.size() == 32) vmk_key_ = vmk;
   }
   uint32_t backup_sector_count() const { return nb_backup_sectors_; }
+  // Sets the paused and the paused-while-decrypting flags of the
+  // virtualized-block entry in the raw entries (and as parsed), for the
+  // metadata written next. False when the entry has no extended value.
+  bool set_conversion_flags(bool paused, bool decrypting);
   // The conversion state and target state of the block header taken last
   // (1 decrypted, 2 converting, 3 and 5 paused, 4 encrypted).
   uint16_t conversion_state() const { return curr_state_; }

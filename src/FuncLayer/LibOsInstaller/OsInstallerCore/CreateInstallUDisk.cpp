@@ -98,7 +98,12 @@ bool CreateInstallUDisk::running() const {
 }
 
 bool CreateInstallUDisk::startBurInstallUDisk(const std::string& pkgPath, const std::string& target,
-                                              const std::optional<std::string>& bundleId) {
+                                              const std::optional<std::string>& bundleId,
+                                              std::map<std::string, std::string> checked) {
+  {
+    std::lock_guard lock(m_);
+    if (curBurType_ == 0) checkedDigests_ = std::move(checked);
+  }
   return start(1, pkgPath, target, bundleId);
 }
 
@@ -218,6 +223,10 @@ bool CreateInstallUDisk::installPackage() {
   vc::ProcessSpec spec;
   spec.program = vc::SystemTools::path("installer");
   spec.args = {"-pkg", pkgInstallPath_, "-target", "/Applications"};
+  {
+    std::lock_guard lock(m_);
+    for (const auto& [name, digest] : checkedDigests_) spec.args.insert(spec.args.end(), {"-pkgDigest", name + "=" + digest});
+  }
   spec.mergeStderr = true;
   if (distribution) spec.workingDirectory = fs::path(pkgInstallPath_).parent_path().string();
   spec.onOutput = [this](std::string_view piece) {

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -47,8 +48,11 @@ class CreateInstallUDisk {
 
   void initEnvironment(OsInstallerHandlers handlers);
   // Kind 1. False (nothing started) without a path or a target, or after a cancel.
+  // `checked`: file name -> the catalog digest each downloaded file was checked
+  // against; the installer installs a file only while it still has it.
   bool startBurInstallUDisk(const std::string& pkgPath, const std::string& target,
-                            const std::optional<std::string>& bundleId);
+                            const std::optional<std::string>& bundleId,
+                            std::map<std::string, std::string> checked = {});
   // Kind 2.
   bool startBurInstallUDisk(const std::string& pkgPath, const std::string& target);
   bool cancleBurn();
@@ -98,6 +102,7 @@ class CreateInstallUDisk {
   bool ended_ = false;
   int curBurType_ = 0;
   std::string pkgInstallPath_;
+  std::map<std::string, std::string> checkedDigests_;
   std::string targetUdiskIdentifer_;
   std::optional<std::string> installOsBundleId_;
   std::string osInstallAppPath_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <map>
 
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/FileDigest.h"
@@ -16,6 +17,12 @@ using namespace OsInstallerCodes;
 namespace {
 
 bool hasDigest(const std::optional<std::string>& digest) { return digest && !digest->empty(); }
+
+// What the installer is told a downloaded file was checked against.
+std::map<std::string, std::string> checkedDigests(const std::string& name, const std::optional<std::string>& digest) {
+  if (!hasDigest(digest)) return {};
+  return {{name, *digest}};
+}
 
 // A file the catalog gives no digest for is trusted only as far as https
 // carries the catalog's word: both must have come over it.
@@ -178,7 +185,8 @@ bool OsDownloader::runPackage(const MacOsProductEntry& product, const std::strin
     if (fs::exists(existing, ec)) {
       // Reused only when it is what the catalog describes.
       if (reusable(existing, *product.downloadUrl, product.fileSize, product.digestMd5, product.catalogUrl)) {
-        return uDiskBurner_.startBurInstallUDisk(existing, target, product.osInstallAppBuddleID);
+        return uDiskBurner_.startBurInstallUDisk(existing, target, product.osInstallAppBuddleID,
+                                                 checkedDigests(*name, product.digestMd5));
       }
       fs::remove(existing, ec);
     }
@@ -192,7 +200,8 @@ bool OsDownloader::runPackage(const MacOsProductEntry& product, const std::strin
     h = handlers_;
   }
   if (h.finished) h.finished(kStepDownload, kSuccess, std::string("pkg dowload success!"));
-  return uDiskBurner_.startBurInstallUDisk(*path, target, product.osInstallAppBuddleID);
+  return uDiskBurner_.startBurInstallUDisk(*path, target, product.osInstallAppBuddleID,
+                                           checkedDigests(fs::path(*path).filename().string(), product.digestMd5));
 }
 
 bool OsDownloader::runDistribution(const MacOsProductEntry& product, const std::string& folder,
@@ -203,13 +212,20 @@ bool OsDownloader::runDistribution(const MacOsProductEntry& product, const std::
     return false;
   }
   auto distName = product.distributeUrl ? SafeName::fileNameOfUrl(*product.distributeUrl) : std::nullopt;
+  std::map<std::string, std::string> checked;
+  for (const auto& c : *components) {
+    auto name = c && c->url ? SafeName::fileNameOfUrl(*c->url) : std::nullopt;
+    if (name) checked.merge(checkedDigests(*name, c->digest));
+  }
   if (distName) {
     bool complete = reusable(folder + "/" + *distName, *product.distributeUrl, 0, std::nullopt, product.catalogUrl);
     for (const auto& c : *components) {
       auto name = c && c->url ? SafeName::fileNameOfUrl(*c->url) : std::nullopt;
       complete = complete && name && reusable(folder + "/" + *name, *c->url, c->size, c->digest, product.catalogUrl);
     }
-    if (complete) return uDiskBurner_.startBurInstallUDisk(folder + "/" + *distName, target, product.osInstallAppBuddleID);
+    if (complete) {
+      return uDiskBurner_.startBurInstallUDisk(folder + "/" + *distName, target, product.osInstallAppBuddleID, checked);
+    }
   }
   // The catalog gives neither size nor digest for a distribution file.
   auto dist = fetch(product.distributeUrl, folder, 0, std::nullopt, product.catalogUrl, [](double f) {
@@ -225,7 +241,7 @@ bool OsDownloader::runDistribution(const MacOsProductEntry& product, const std::
     if (!path) return false;
   }
   if (bUserCancel_) return false;
-  return uDiskBurner_.startBurInstallUDisk(*dist, target, product.osInstallAppBuddleID);
+  return uDiskBurner_.startBurInstallUDisk(*dist, target, product.osInstallAppBuddleID, checked);
 }
 
 bool OsDownloader::cancelDownload() {

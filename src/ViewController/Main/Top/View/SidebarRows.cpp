@@ -55,9 +55,10 @@ void menuMark(QPainter& p, const QRectF& box, double radius, const vc::kit::RowC
 // lights up ("icon_menu_hover") while the pointer is over it, pressed or not.
 class MenuButtonTracker : public QObject {
  public:
-  explicit MenuButtonTracker(SideBarOutlineView& outline) : QObject(&outline), outline_(outline) {
-    outline.viewport()->setMouseTracking(true);
-    outline.viewport()->installEventFilter(this);
+  explicit MenuButtonTracker(SideBarOutlineView& outline)
+      : QObject(&outline), outline_(outline), viewport_(outline.viewport()) {
+    viewport_->setMouseTracking(true);
+    viewport_->installEventFilter(this);
   }
   QRect hot() const { return hot_; }
 
@@ -82,11 +83,12 @@ class MenuButtonTracker : public QObject {
  private:
   void setHot(const QRect& r) {
     if (r == hot_) return;
-    outline_.viewport()->update(hot_.united(r));
+    if (viewport_) viewport_->update(hot_.united(r));
     hot_ = r;
   }
 
   SideBarOutlineView& outline_;
+  QPointer<QWidget> viewport_;
   QRect hot_;
 };
 

@@ -1,0 +1,271 @@
+#include "tools/Pinned.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <utility>
+
+#include "Platform/RootRecord.h"
+#include "core/Digest.h"
+#include "core/RootSide.h"
+
+namespace macsim::Pinned {
+namespace {
+
+constexpr char kRecord[] = ".installed-apps";
+constexpr size_t kChunk = 1 << 16;
+
+bool writeAll(int fd, const char* bytes, size_t n) {
+  for (size_t put = 0; put < n;) {
+    const ssize_t w = ::write(fd, bytes + put, n - put);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    put += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// Copies all of `from` to `to` (when given), hashing the bytes; the digest
+// or nothing on a read or write failure.
+std::optional<std::string> copyHashing(int from, int to, size_t hexLength, uint64_t* size = nullptr) {
+  Digest digest(hexLength);
+  std::string buffer(kChunk, '\0');
+  uint64_t total = 0;
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    digest.add(buffer.data(), static_cast<size_t>(n));
+    if (to >= 0 && !writeAll(to, buffer.data(), static_cast<size_t>(n))) return std::nullopt;
+    total += static_cast<uint64_t>(n);
+  }
+  if (size) *size = total;
+  std::string hex = digest.hex();
+  return hex.empty() ? std::nullopt : std::optional(hex);
+}
+
+// One line of an application's digest.
+std::string entry(const std::string& name, uint64_t size, const std::string& hex) {
+  return name + '\0' + std::to_string(size) + '\0' + hex + '\n';
+}
+
+std::string treeDigest(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  Digest d;
+  for (const std::string& l : lines) d.add(l);
+  return d.hex();
+}
+
+bool isTool(const std::string& relative) {
+  const std::string tool = kToolInApp;
+  return relative.size() > tool.size() && relative.compare(relative.size() - tool.size(), tool.size(), tool) == 0 &&
+         relative[relative.size() - tool.size() - 1] == '/';
+}
+
+// Copies the tree under `src` (opened with the owner's rights) into `dst`
+// (root's), adding a digest line per file named `prefix` + its path.
+bool copyTree(int src, int dst, const std::string& prefix, std::vector<std::string>& lines, int depth) {
+  if (depth > 64) return false;
+  DIR* dir = ::fdopendir(::dup(src));
+  if (!dir) return false;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    struct stat st {};
+    if (::fstatat(src, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    const std::string relative = prefix + name;
+    if (S_ISDIR(st.st_mode)) {
+      const int from = ::openat(src, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int to = -1;
+      {
+        RootSide::RootFiles root;
+        if (::mkdirat(dst, name.c_str(), 0755) == 0) to = ::openat(dst, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      }
+      const bool ok = from >= 0 && to >= 0 && copyTree(from, to, relative + "/", lines, depth + 1);
+      if (from >= 0) ::close(from);
+      if (to >= 0) ::close(to);
+      if (!ok) return false;
+    } else if (S_ISREG(st.st_mode) && !isTool(relative)) {
+      const int from = ::openat(src, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      int to = -1;
+      {
+        RootSide::RootFiles root;
+        to = ::openat(dst, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+      }
+      uint64_t size = 0;
+      struct stat opened {};
+      const auto hex = from >= 0 && to >= 0 && ::fstat(from, &opened) == 0 && S_ISREG(opened.st_mode)
+                           ? copyHashing(from, to, 64, &size)
+                           : std::nullopt;
+      if (from >= 0) ::close(from);
+      if (to >= 0) ::close(to);
+      if (!hex) return false;
+      lines.push_back(entry(relative, size, *hex));
+    }
+  }
+  return true;
+}
+
+// Empties the folder `fd` through descriptors only.
+void emptyFolder(int fd, int depth) {
+  DIR* dir = depth < 64 ? ::fdopendir(::dup(fd)) : nullptr;
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
+    const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (child < 0) continue;
+    emptyFolder(child, depth + 1);
+    ::close(child);
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+}  // namespace
+
+void discard(PinnedTree& tree) {
+  RootSide::RootFiles root;
+  if (tree.folder) emptyFolder(tree.folder.get(), 0);
+  tree.folder = vc::FolderFd();
+  if (!tree.path.empty()) ::rmdir(tree.path.c_str());  // only an empty folder, never through a link
+}
+
+std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLength, std::string* why) {
+  const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (from < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (from >= 0) ::close(from);
+    if (why) *why = "cannot open " + path;
+    return std::nullopt;
+  }
+  int to = -1;
+  {
+    RootSide::RootFiles root;
+    to = ::memfd_create("pinned-package", MFD_CLOEXEC);
+  }
+  auto hex = to >= 0 ? copyHashing(from, to, hexLength) : std::nullopt;
+  ::close(from);
+  if (!hex) {
+    if (to >= 0) ::close(to);
+    if (why) *why = "cannot read " + path;
+    return std::nullopt;
+  }
+  return PinnedFile(to, std::move(*hex));
+}
+
+PinnedFile::PinnedFile(PinnedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), hex_(std::move(other.hex_)) {}
+
+PinnedFile& PinnedFile::operator=(PinnedFile&& other) noexcept {
+  std::swap(fd_, other.fd_);
+  std::swap(hex_, other.hex_);
+  return *this;
+}
+
+PinnedFile::~PinnedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::map<std::string, std::string> appDigests(const std::string& path, const std::vector<PackageArchive::Member>& members) {
+  std::map<std::string, std::vector<std::string>> lines;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  const std::string apps = "Applications/";
+  for (const auto& m : members) {
+    const size_t slash = m.name.find('/', apps.size());
+    if (m.folder || m.name.rfind(apps, 0) != 0 || slash == std::string::npos) continue;
+    const std::string app = m.name.substr(0, slash);
+    if (app.size() < 4 || app.compare(app.size() - 4, 4, ".app") != 0) continue;
+    const std::string relative = m.name.substr(apps.size());
+    if (isTool(relative)) continue;
+    Digest d;
+    std::string buffer(kChunk, '\0');
+    bool ok = true;
+    for (uint64_t done = 0; ok && done < m.size;) {
+      const size_t want = static_cast<size_t>(std::min<uint64_t>(m.size - done, buffer.size()));
+      const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(m.offset + done));
+      ok = n > 0;
+      if (!ok) break;
+      d.add(buffer.data(), static_cast<size_t>(n));
+      done += static_cast<uint64_t>(n);
+    }
+    if (ok) lines[app].push_back(entry(relative, m.size, d.hex()));
+  }
+  ::close(fd);
+  std::map<std::string, std::string> out;
+  for (auto& [app, list] : lines) out[app] = treeDigest(std::move(list));
+  return out;
+}
+
+bool recordApps(const std::string& machineFolder, const std::map<std::string, std::string>& digests) {
+  RootSide::RootFiles root;
+  auto folder = vc::RootRecord::open(machineFolder);
+  if (!folder) return false;
+  std::vector<std::string> lines;
+  for (const std::string& line : vc::RootRecord::lines(*folder, kRecord)) {
+    const std::string app = line.substr(std::min(line.find(' '), line.size() - 1) + 1);
+    if (!digests.count(app)) lines.push_back(line);
+  }
+  for (const auto& [app, hex] : digests) lines.push_back(hex + " " + app);
+  return vc::RootRecord::write(*folder, kRecord, lines);
+}
+
+std::optional<std::string> recordedApp(const std::string& machineFolder, const std::string& app) {
+  auto folder = vc::RootRecord::open(machineFolder);
+  if (!folder) return std::nullopt;
+  for (const std::string& line : vc::RootRecord::lines(*folder, kRecord)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && line.substr(space + 1) == app) return line.substr(0, space);
+  }
+  return std::nullopt;
+}
+
+std::optional<PinnedTree> pinTree(const std::string& app, const std::string& into, std::string* why) {
+  const std::string name = std::filesystem::path(app).filename().string();
+  const int from = ::open(app.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ::mkdir(into.c_str(), 0755);
+  PinnedTree tree;
+  std::string folder = into + "/pinned-XXXXXX";
+  int top = -1;
+  {
+    RootSide::RootFiles root;
+    if (::mkdtemp(folder.data())) {
+      ::chmod(folder.c_str(), 0755);
+      tree.folder = vc::FolderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (tree.folder && vc::FolderFd::singleName(name) && ::mkdirat(tree.folder.get(), name.c_str(), 0755) == 0) {
+        top = ::openat(tree.folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      }
+    }
+  }
+  tree.path = folder;
+  std::vector<std::string> lines;
+  const bool ok = from >= 0 && top >= 0 && copyTree(from, top, name + "/", lines, 0);
+  if (from >= 0) ::close(from);
+  if (top >= 0) ::close(top);
+  if (!ok) {
+    discard(tree);
+    if (why) *why = "cannot copy the application " + app;
+    return std::nullopt;
+  }
+  tree.digest = treeDigest(std::move(lines));
+  return tree;
+}
+
+}  // namespace macsim::Pinned

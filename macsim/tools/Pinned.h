@@ -1,0 +1,68 @@
+// Pinned: what root installs or copies, held so that its owner cannot change
+// it between the check and the use.
+//
+// PinnedFile: a file's bytes read once, through one descriptor opened with
+// the caller's rights, into an unnamed file of this process (root's when
+// root acts for the machine's owner), hashed on the way. Later reads use the
+// copy ("/proc/self/fd/N").
+//
+// An installer application is pinned as a tree: copied, with the owner's
+// rights to read and without links, into a folder only root may change, and
+// its digest (over each file's name, size and bytes) taken on that copy.
+// Root's installer records the digest of each application it installs in
+// the machine folder's ".installed-apps" (RootRecord); root's
+// createinstallmedia uses an application only when its copy has that digest.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/FolderFd.h"
+#include "tools/PackageArchive.h"
+
+namespace macsim::Pinned {
+
+class PinnedFile {
+ public:
+  // `hexLength` names the hash (Digest); 64 when no digest was asked for.
+  static std::optional<PinnedFile> make(const std::string& path, size_t hexLength, std::string* why);
+  PinnedFile(PinnedFile&& other) noexcept;
+  PinnedFile& operator=(PinnedFile&& other) noexcept;
+  ~PinnedFile();
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  const std::string& hex() const { return hex_; }
+
+ private:
+  PinnedFile(int fd, std::string hex) : fd_(fd), hex_(std::move(hex)) {}
+  int fd_ = -1;
+  std::string hex_;
+};
+
+// The file an application holds that is never part of its digest: the link
+// the installer places to the tool.
+inline constexpr char kToolInApp[] = "Contents/Resources/createinstallmedia";
+
+// The digest of each application ("Applications/X.app") among `members`,
+// read from the package at `path`.
+std::map<std::string, std::string> appDigests(const std::string& path, const std::vector<PackageArchive::Member>& members);
+
+// Records the applications' digests for root's createinstallmedia.
+bool recordApps(const std::string& machineFolder, const std::map<std::string, std::string>& digests);
+// The digest root recorded for `app` (relative to the machine folder).
+std::optional<std::string> recordedApp(const std::string& machineFolder, const std::string& app);
+
+// `app` copied into a new folder inside `into` that only root may change;
+// files are read with the owner's rights, links and other kinds left out.
+struct PinnedTree {
+  vc::FolderFd folder;  // holds the copy, named after the application
+  std::string path;     // that folder's path in `into`
+  std::string digest;
+};
+std::optional<PinnedTree> pinTree(const std::string& app, const std::string& into, std::string* why);
+// Removes the copy.
+void discard(PinnedTree& tree);
+
+}  // namespace macsim::Pinned
