@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -23,8 +24,12 @@
 #include "View/CanTruncatedTextField.h"
 #include "ViewController/Alert/ErrorAlertViewController.h"
 #include "View/StaticTextViews.h"
+#include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthViewController.h"
 #include "ViewController/Main/Bottom/DuplicateFiles/DuplicateFilesViewController.h"
+#include "View/BuyButton.h"
+#include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestModel.h"
+#include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
 #include "ViewController/Main/Loading/LaunchLoadingView.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskViewController.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
@@ -444,6 +449,100 @@ TEST_F(MainWindowOnDemo, TheHealthRowOpensTheHealthSheetAndDuplicateFilesItsPage
   QPointer<DiskHealthViewController> alive(sheet);
   QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+}
+
+// Counts the ticks of a 50 ms timer on the main thread and keeps the longest
+// gap between two: a main thread that waits on a tool shows as a gap as long
+// as the tool takes.
+struct MainThreadPulse {
+  MainThreadPulse() {
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      const qint64 now = clock.elapsed();
+      longestGap = std::max(longestGap, now - last);
+      last = now;
+      ++ticks;
+    });
+    clock.start();
+    timer.start(50);
+  }
+  QTimer timer;
+  QElapsedTimer clock;
+  qint64 last = 0, longestGap = 0;
+  int ticks = 0;
+};
+
+// Sets how slowly this process's macsim tools answer, and back to their own
+// pace when it goes. The variable is made before any worker runs a tool: a
+// later change only swaps the text a tool reads.
+struct SlowTools {
+  SlowTools() { set("0"); }
+  ~SlowTools() { set("0"); }
+  static void set(const char* seconds) { ::setenv("MACSIM_SLOW_TOOLS", seconds, 1); }
+};
+
+// While every macsim tool takes 5 s to answer, selecting disks, the health
+// sheet and the start of a speed test leave the window answering: clicks are
+// taken and a timer on the main thread keeps firing all along.
+TEST_F(MainWindowOnDemo, WithEveryToolTakingFiveSecondsTheWindowKeepsAnswering) {
+  constexpr qint64 kSlowMs = 5000;
+  SlowTools slow;
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  slow.set("5");
+  MainThreadPulse pulse;
+
+  // Each disk's page asks smartctl, an external disk's the SMART driver first.
+  for (const char* disk : {"USB3.0 Portable SSD", "APPLE SSD AP0512M"}) {
+    click(main, row(main, disk));
+    EXPECT_EQ(selectedTitle(main), disk);
+  }
+  std::any disk;
+  for (const UIDiskEntry& d : delegate->environment().diskList->latestDiskList())
+    if (d.diskName == "APPLE SSD AP0512M") disk = d;
+  const qint64 opened = pulse.clock.elapsed();
+  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
+              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskHealth")},
+               {UserInfoKey::diskHealthCurrentDiskEntryKey, disk}});
+  DiskHealthViewController* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<DiskHealthViewController*>(w); s && s->isVisible()) sheet = s;
+    return sheet != nullptr;
+  }, 10000));
+  // The internal disk's values come from smartctl.
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    const QString status = sheet->currentStatusLabel()->toolTip();
+    return !sheet->isLoadingViewAdded() && !status.isEmpty() && status != "--";
+  }, 60000));
+  EXPECT_GE(pulse.clock.elapsed() - opened, kSlowMs) << "the tools were slow";
+  QPointer<DiskHealthViewController> alive(sheet);
+  QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+
+  QTest::mouseClick(main->speedTestButton(), Qt::LeftButton);
+  auto* speed = main->rightContainerView()->findChild<SpeedTestViewController*>();
+  ASSERT_NE(speed, nullptr);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return speed->currentVolumeEntry().has_value(); }, 60000));
+  speed->testDataButton()->click();
+  const auto& sizes = SpeedTestModel::testDataSizes();
+  speed->clickedListViewIndex(speed->testDataListView(),
+                              int(std::find(sizes.begin(), sizes.end(), "16 MB") - sizes.begin()));
+  QTest::mouseClick(speed->startButton(), Qt::LeftButton);
+  EXPECT_TRUE(speed->isSpeedTesting());
+  QTest::qWait(int(kSlowMs));
+
+  EXPECT_LT(pulse.longestGap, kSlowMs / 2) << "the main thread waited";
+  EXPECT_GE(pulse.ticks, pulse.clock.elapsed() / 50 / 4) << "the timer kept firing";
+  slow.set("0");
+  QTest::mouseClick(speed->startButton(), Qt::LeftButton);  // asks to stop
+  AlertViewController* confirm = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (auto* a : main->window()->findChildren<AlertViewController*>())
+      if (a->isVisible()) confirm = a;
+    return confirm != nullptr;
+  }, 10000));
+  QTest::mouseClick(confirm->sureButton(), Qt::LeftButton);
+  EXPECT_FALSE(speed->isSpeedTesting());
 }
 
 TEST_F(MainWindowOnDemo, AFailedBitLockerMountShowsTheFailureStripOverTheWindow) {

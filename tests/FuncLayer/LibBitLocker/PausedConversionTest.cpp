@@ -252,29 +252,36 @@ const std::vector<Shape> kShapes = {
     {"stoppedPastThemWithAStrayBlock", 13, true, true},
 };
 
-// The volumes of the three shapes, made once per process.
+// The original files, and each shape's volume made when first asked for,
+// once per process.
 struct Volumes {
-  static const Volumes& shared() {
-    static const Volumes v;
+  static Volumes& shared() {
+    static Volumes v;
     return v;
   }
-  std::string original;
   std::string filesSha;
-  const std::vector<Shape>& shapes = kShapes;
-  std::vector<std::string> images;
-  std::vector<Made> made;
+  const std::string& image(size_t i) {
+    if (images[i].empty()) {
+      images[i] = dir / (std::string(kShapes[i].name) + ".img");
+      made[i] = makePaused(images[i], kShapes[i]);
+    }
+    return images[i];
+  }
+  const Made& madeFor(size_t i) {
+    image(i);
+    return made[i];
+  }
 
  private:
   Volumes() {
-    original = dir / "original.img";
+    const std::string original = dir / "original.img";
     makeNtfs(original);
     filesSha = vctest::bitlocker::ntfsFilesSha256(original);
-    for (const Shape& s : shapes) {
-      images.push_back(dir / (std::string(s.name) + ".img"));
-      made.push_back(makePaused(images.back(), s));
-    }
+    std::filesystem::remove(original);
   }
   vctest::TempDir dir;
+  std::vector<std::string> images = std::vector<std::string>(kShapes.size());
+  std::vector<Made> made = std::vector<Made>(kShapes.size());
 };
 
 std::string copyOf(const vctest::TempDir& dir, const std::string& from, const std::string& name) {
@@ -285,10 +292,10 @@ std::string copyOf(const vctest::TempDir& dir, const std::string& from, const st
 
 class PausedConversion : public ::testing::TestWithParam<size_t> {
  protected:
-  const Volumes& v = Volumes::shared();
-  const Shape& shape = v.shapes[GetParam()];
-  const std::string& image = v.images[GetParam()];
-  const Made& made = v.made[GetParam()];
+  Volumes& v = Volumes::shared();
+  const Shape& shape = kShapes[GetParam()];
+  const std::string& image = v.image(GetParam());
+  const Made& made = v.madeFor(GetParam());
 };
 
 TEST_P(PausedConversion, ReadsAsTheOriginalWithEitherCredential) {
@@ -344,8 +351,8 @@ INSTANTIATE_TEST_SUITE_P(Windows, PausedConversion, ::testing::Values(0, 1, 2),
 // still reads as the original files (or is already its file system), and a
 // new turn-off finishes it with every file equal.
 TEST(PausedConversionCrashSafety, APowerCutAnywhereInTheTurnOffLosesNothing) {
-  const Volumes& v = Volumes::shared();
-  const std::string& image = v.images[2];
+  Volumes& v = Volumes::shared();
+  const std::string& image = v.image(2);
   vctest::TempDir dir;
   const Key key = Key::remembered(image, {Credential::Kind::Password, kPassword});
   uint64_t writes = 0, regionWrites = 0;
