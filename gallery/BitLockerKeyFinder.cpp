@@ -12,6 +12,7 @@
 
 #include "App/Defaults.h"
 #include "App/DefaultsKeys.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"
 #include "Platform/NotificationCenter.h"
@@ -112,6 +113,7 @@ struct Shared {
   vc::NotificationCenter center;
   vc::UserDefaults store{nullptr};
   Defaults defaults{store};
+  GalleryLanguage language{defaults};
   SheetPresenter presenter{defaults};
 };
 

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 
 #include "App/Defaults.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"
 #include "Platform/NotificationCenter.h"
@@ -34,6 +35,7 @@ struct Shared {
   vc::NotificationCenter center;
   vc::UserDefaults store{nullptr};
   Defaults defaults{store};
+  GalleryLanguage language{defaults};
   SheetPresenter presenter{defaults};
 };
 

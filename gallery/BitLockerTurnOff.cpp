@@ -1,6 +1,7 @@
 // The BitLocker turn-off screens: the confirmation, the progress part way,
 // the success with its highlighted advice, and a failure.
 #include "App/Defaults.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
@@ -24,6 +25,7 @@ struct Shared {
   vc::NotificationCenter center;
   vc::UserDefaults store{nullptr};
   Defaults defaults{store};
+  GalleryLanguage language{defaults};
 };
 
 template <class Step>

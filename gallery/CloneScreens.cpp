@@ -11,6 +11,7 @@
 #include "App/NotificationNames.h"
 #include "App/UserInfoKeys.h"
 #include "DemoMachine.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
@@ -36,6 +37,7 @@ namespace {
 struct Demo {
   vc::UserDefaults store{nullptr};
   Defaults defaults{store};
+  GalleryLanguage language{defaults};
   vc::NotificationCenter center;
   std::shared_ptr<DeviceModule> device = std::make_shared<DeviceModule>();
   TaskModule tasks;

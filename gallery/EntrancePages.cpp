@@ -13,6 +13,7 @@
 
 #include "App/Defaults.h"
 #include "DemoMachine.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/BitLockerDetector.h"
@@ -77,6 +78,7 @@ QImage pageOf(std::function<std::unique_ptr<DiskFunctionContainerViewController>
               bool firstRun = false, const PageStep& before = {}) {
   vc::UserDefaults store(nullptr);
   Defaults defaults(store);
+  speakGalleryLanguage(defaults);
   defaults.set(DefaultsKeys::isAppFirstLaunch, firstRun);
   vc::NotificationCenter center;
   DiskFunctionEnvironment env;

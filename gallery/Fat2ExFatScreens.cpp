@@ -6,6 +6,7 @@
 #include "App/Defaults.h"
 #include "App/DefaultsKeys.h"
 #include "App/UserInfoKeys.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
 #include "LogicalLayer/UIVolumeEntry.h"
@@ -20,6 +21,7 @@ struct Shared {
   vc::NotificationCenter center;
   vc::UserDefaults store{nullptr};
   Defaults defaults{store};
+  GalleryLanguage language{defaults};
 };
 
 UIVolumeEntry sampleVolume() {

@@ -26,6 +26,40 @@ void settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
 }
 
+// Inspects each window an image entry paints, for entries that make and grab
+// their widgets themselves.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(const QString& path, const GalleryOptions& options) : path_(path), options_(options) {
+    qApp->installEventFilter(this);
+  }
+  ~PaintWatch() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() == QEvent::Paint && object->isWidgetType() && !busy_) {
+      auto* w = static_cast<QWidget*>(object);
+      if (w->isWindow()) {
+        busy_ = true;
+        options_.inspect(path_, *w);
+        busy_ = false;
+      }
+    }
+    return false;
+  }
+
+ private:
+  QString path_;
+  const GalleryOptions& options_;
+  bool busy_ = false;
+};
+
+QImage grabImage(const GalleryRegistry::Entry& entry, const GalleryOptions& options) {
+  if (!options.inspect) return entry.image();
+  PaintWatch watch(entry.path, options);
+  return entry.image();
+}
+
 QImage grabWidget(const GalleryRegistry::Entry& entry, const GalleryOptions& options, QString* why) {
   std::unique_ptr<QWidget> widget = entry.widget();
   if (!widget) {
@@ -144,9 +178,9 @@ GalleryReport renderGallery(const GalleryRegistry& registry, const QString& outD
   std::map<QString, std::vector<Shot>> groups;
   QString index;
   for (const GalleryRegistry::Entry& entry : registry.entries()) {
-    if (options.widgetsOnly && !entry.widget) continue;
+    if (options.skipGroups.contains(entry.path.section(QLatin1Char('/'), 0, 0))) continue;
     QString why;
-    QImage image = entry.widget ? grabWidget(entry, options, &why) : entry.image();
+    QImage image = entry.widget ? grabWidget(entry, options, &why) : grabImage(entry, options);
     if (image.isNull() || image.size().isEmpty()) {
       report.failures << entry.path + QStringLiteral(": ") + (why.isEmpty() ? QStringLiteral("no picture") : why);
       continue;

@@ -21,10 +21,11 @@ struct GalleryReport {
 };
 
 struct GalleryOptions {
-  // Runs on each widget after its prepare step, before the grab.
+  // Runs on each widget after its prepare step, before the grab; for an
+  // entry made as an image, on each window it paints.
   std::function<void(const QString& path, QWidget& widget)> inspect;
-  // Widgets only: the entries made as images are left out.
-  bool widgetsOnly = false;
+  // Groups left out (pictures without texts).
+  QStringList skipGroups;
 };
 
 GalleryReport renderGallery(const GalleryRegistry& registry, const QString& outDir, const GalleryOptions& options = {});

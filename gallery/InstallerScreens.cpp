@@ -11,6 +11,7 @@
 #include "App/UserInfoKeys.h"
 #include "DemoMachine.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
@@ -42,6 +43,7 @@ std::shared_ptr<const MacOsProductEntry> product(const char* name, const char* v
 struct Demo {
   vc::UserDefaults store{nullptr};
   Defaults defaults{store};
+  GalleryLanguage language{defaults};
   vc::NotificationCenter center;
   SheetPresenter presenter{defaults};
   std::shared_ptr<DeviceModule> device = std::make_shared<DeviceModule>();

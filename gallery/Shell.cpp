@@ -26,6 +26,7 @@
 #include <QHoverEvent>
 #include <QPainter>
 #include "DemoMachine.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Kit/Nib.h"
 #include "Platform/NotificationCenter.h"
@@ -79,6 +80,7 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
   if (folder.isEmpty()) return {};
   vc::UserDefaults store(nullptr);
   Defaults defaults(store);
+  speakGalleryLanguage(defaults);
   vc::NotificationCenter center;
   vc::DistributedNotificationCenter distributed((folder + QStringLiteral("/run")).toStdString());
   vc::kit::Storyboard storyboard;

@@ -11,6 +11,7 @@
 
 #include "App/Defaults.h"
 #include "DemoMachine.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "Platform/NotificationCenter.h"
@@ -24,6 +25,7 @@ namespace {
 struct Services {
   vc::UserDefaults store{nullptr};
   Defaults defaults{store};
+  GalleryLanguage language{defaults};
   vc::NotificationCenter center;
   SheetPresenter presenter{defaults};
 };

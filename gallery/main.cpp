@@ -6,8 +6,8 @@
 //
 // The pictures are in English. OUT/text-fit.txt lists each label and button
 // whose text is cut or shortened (see TextFit.h). Each language of
-// --languages is rendered again into OUT/<code>/ (the screens and controls,
-// not the pictures made as images) with its own text-fit.txt; and
+// --languages is rendered again into OUT/<code>/ (all but the pictures and
+// animations, which hold no text) with its own text-fit.txt; and
 // OUT/text-fit-languages.txt lists, per screen and language, what is cut or
 // shortened there but not in English.
 // Exit status 0 when every entry was written, 1 when one failed, 2 on misuse.
@@ -24,6 +24,7 @@
 #include "App/Defaults.h"
 #include "App/InterfaceLanguage.h"
 #include "App/LanguageTable.h"
+#include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "GalleryRenderer.h"
 #include "Kit/ApplicationLook.h"
@@ -33,18 +34,23 @@
 
 namespace {
 
+// The findings of a run by entry; a window inspected again (an image entry
+// paints its windows more than once) replaces what it showed before.
 struct FitRun {
-  QStringList lines;
-  std::map<QString, std::vector<TextFitFinding>> byPath;
+  std::map<QString, std::map<QString, TextFitFinding>> byPath;
+
+  QStringList lines() const {
+    QStringList out;
+    for (const auto& [path, findings] : byPath)
+      for (const auto& [key, f] : findings) out << textFitLine(path, f);
+    return out;
+  }
 };
 
 GalleryOptions inspecting(FitRun& run) {
   GalleryOptions options;
   options.inspect = [&run](const QString& path, QWidget& widget) {
-    for (const TextFitFinding& f : textFitFindings(widget)) {
-      run.lines << textFitLine(path, f);
-      run.byPath[path].push_back(f);
-    }
+    for (const TextFitFinding& f : textFitFindings(widget)) run.byPath[path][f.key()] = f;
   };
   return options;
 }
@@ -101,35 +107,33 @@ int main(int argc, char** argv) {
   GalleryRegistry::instance().collect();
   FitRun english;
   GalleryReport report = renderGallery(GalleryRegistry::instance(), out, inspecting(english));
-  if (!writeLines(out + QStringLiteral("/text-fit.txt"), english.lines)) report.failures << QStringLiteral("text-fit.txt: cannot write");
+  if (!writeLines(out + QStringLiteral("/text-fit.txt"), english.lines())) report.failures << QStringLiteral("text-fit.txt: cannot write");
   std::printf("volcraft-gallery: %d pictures in %s, %d texts cut or shortened\n", report.written, qPrintable(out),
-              int(english.lines.size()));
+              int(english.lines().size()));
 
   QStringList beyondEnglish;
   for (const QString& code : languages) {
     const auto at = std::find(languageCodes().begin(), languageCodes().end(), code);
     InterfaceLanguage::select(int(at - languageCodes().begin()), Defaults::standard(),
                               vc::NotificationCenter::defaultCenter());
+    GalleryLanguage::followAll();
     FitRun run;
     GalleryOptions options = inspecting(run);
-    options.widgetsOnly = true;
+    options.skipGroups = {QStringLiteral("animations"), QStringLiteral("images")};
     const QString folder = out + QLatin1Char('/') + code;
     const GalleryReport r = renderGallery(GalleryRegistry::instance(), folder, options);
     for (const QString& failure : r.failures) report.failures << code + QStringLiteral(": ") + failure;
-    if (!writeLines(folder + QStringLiteral("/text-fit.txt"), run.lines)) report.failures << code + QStringLiteral("/text-fit.txt: cannot write");
+    if (!writeLines(folder + QStringLiteral("/text-fit.txt"), run.lines())) report.failures << code + QStringLiteral("/text-fit.txt: cannot write");
     int beyond = 0;
     for (const auto& [path, findings] : run.byPath) {
-      for (const TextFitFinding& f : findings) {
-        const auto& inEnglish = english.byPath[path];
-        const bool known = std::any_of(inEnglish.begin(), inEnglish.end(),
-                                       [&](const TextFitFinding& e) { return e.key() == f.key(); });
-        if (known) continue;
+      for (const auto& [key, f] : findings) {
+        if (english.byPath[path].count(key)) continue;
         beyondEnglish << code + QLatin1Char('\t') + textFitLine(path, f);
         ++beyond;
       }
     }
     std::printf("volcraft-gallery: %s: %d pictures in %s, %d texts cut or shortened, %d of them not in English\n",
-                qPrintable(code), r.written, qPrintable(folder), int(run.lines.size()), beyond);
+                qPrintable(code), r.written, qPrintable(folder), int(run.lines().size()), beyond);
   }
   InterfaceLanguage::select(1, Defaults::standard(), vc::NotificationCenter::defaultCenter());
   if (!languages.isEmpty() && !writeLines(out + QStringLiteral("/text-fit-languages.txt"), beyondEnglish))
