@@ -233,15 +233,21 @@ TEST_F(AppStartup, TheSmartDriverIsLoadedAtStartUpAndTheReportSaysSo) {
 TEST_F(AppStartup, TheFirstRunReportIsSentOncePerInstallation) {
   watchFetchAllDisk();
   makeDelegate();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return driverLoads == 1; }, 20000));
   std::vector<std::string> activities;
   nlohmann::json start, device;
-  for (const auto& r : reports.take()) {
-    activities.push_back(r.activity);
-    if (r.activity == "Info_Start") start = ReportCapture::attribute(r);
-    if (r.activity == "Info_Device") device = ReportCapture::attribute(r);
-  }
   auto count = [&](const std::string& a) { return std::count(activities.begin(), activities.end(), a); };
+  // The driver's report, sent after its load, ends the start-up collection.
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (const auto& r : reports.take()) {
+          activities.push_back(r.activity);
+          if (r.activity == "Info_Start") start = ReportCapture::attribute(r);
+          if (r.activity == "Info_Device") device = ReportCapture::attribute(r);
+        }
+        return count("Result_Start_DiskHealthBGS") > 0;
+      },
+      20000));
+  EXPECT_EQ(driverLoads, 1);
   EXPECT_EQ(count("Info_Start"), 1);
   EXPECT_EQ(count("Info_Userinfo"), 1);
   EXPECT_EQ(count("Info_Device"), 1);

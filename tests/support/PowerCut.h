@@ -18,6 +18,8 @@ namespace vctest {
 class PowerCut {
  public:
   static constexpr uint64_t kSector = 512;
+  // The medium's sector: the unit it writes whole.
+  uint64_t sector = kSector;
   // Puts `bytes` at `offset` of the medium.
   using Put = std::function<void(uint64_t offset, const std::string& bytes)>;
 
@@ -43,14 +45,14 @@ class PowerCut {
       std::string bytes = w.after;
       uint64_t offset = w.offset;
       if (i == torn) {
-        const uint64_t sectors = (bytes.size() + kSector - 1) / kSector;
+        const uint64_t sectors = (bytes.size() + sector - 1) / sector;
         const uint64_t near = std::min<uint64_t>(sectors, 32);
         const uint64_t landed = rng() % 2 ? rng() % sectors : rng() % near;
         const bool head = rng() % 2;
         if (head) {
-          bytes.resize(landed * kSector);
+          bytes.resize(landed * sector);
         } else {
-          const uint64_t skip = std::min<uint64_t>(bytes.size(), (sectors - landed) * kSector);
+          const uint64_t skip = std::min<uint64_t>(bytes.size(), (sectors - landed) * sector);
           bytes.erase(0, skip);
           offset += skip;
         }

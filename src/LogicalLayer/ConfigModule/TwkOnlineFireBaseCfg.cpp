@@ -84,12 +84,13 @@ TwkOnlineFireBaseCfg::Callback TwkOnlineFireBaseCfg::pBlockForFireBase() const {
   return pBlockForFireBase_;
 }
 
-void TwkOnlineFireBaseCfg::startFetchFireBase() {
-  vc::Queue& queue = environment_.queue ? *environment_.queue : vc::Dispatch::global();
-  queue.async([this] { updateFireBaseConfigAsync(); });
-}
+void TwkOnlineFireBaseCfg::startFetchFireBase() { updateFireBaseConfigAsync(); }
 
-void TwkOnlineFireBaseCfg::updateFireBaseConfigAsync() { client().VxqInitFirebase(); }
+// The job holds neither the facade nor a client that is gone.
+void TwkOnlineFireBaseCfg::updateFireBaseConfigAsync() {
+  vc::Queue& queue = environment_.queue ? *environment_.queue : vc::Dispatch::global();
+  queue.async(client().initJob());
+}
 
 std::string TwkOnlineFireBaseCfg::getHomePageUrl(const std::string& language) const {
   return client().VxqQueryUrl("home", language);

@@ -21,8 +21,9 @@
 // texts, are left out. Identifiers are compared without regard to letter
 // case or to white space around them.
 //
-// Threads: any thread; the client guards its own state. A facade that is
-// not the shared one must outlive the fetch it started.
+// Threads: any thread; the client guards its own state. The fetch needs
+// neither the facade nor the client to outlive it: destroying the client
+// stops it.
 #pragma once
 
 #include <functional>

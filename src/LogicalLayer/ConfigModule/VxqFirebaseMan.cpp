@@ -34,6 +34,46 @@ VxqFirebaseMan& VxqFirebaseMan::VxqFirebaseInstance() {
 
 VxqFirebaseMan::VxqFirebaseMan(Environment environment) : environment_(std::move(environment)) {}
 
+VxqFirebaseMan::~VxqFirebaseMan() {
+  {
+    std::lock_guard lock(life_->m);
+    life_->closed = true;
+  }
+  // A set-up that stores its library after this sees `closed` before fetching.
+  if (const auto object = config()) object->stop();
+  std::unique_lock lock(life_->m);
+  life_->left.wait(lock, [this] { return life_->inside == 0; });
+}
+
+VxqFirebaseMan::Entry::Entry(Life& life) : life_(life) {
+  std::lock_guard lock(life_.m);
+  admitted = !life_.closed;
+  if (admitted) ++life_.inside;
+}
+
+VxqFirebaseMan::Entry::~Entry() {
+  if (!admitted) return;
+  std::lock_guard lock(life_.m);
+  if (--life_.inside == 0) life_.left.notify_all();
+}
+
+bool VxqFirebaseMan::closing() const {
+  std::lock_guard lock(life_->m);
+  return life_->closed;
+}
+
+std::function<void()> VxqFirebaseMan::initJob() {
+  return [this, life = life_] {
+    Entry entry(*life);
+    if (entry.admitted) initFirebase();
+  };
+}
+
+bool VxqFirebaseMan::VxqInitFirebase() {
+  Entry entry(*life_);
+  return entry.admitted && initFirebase();
+}
+
 void VxqFirebaseMan::VxqSetCallBack(Callback callback) {
   std::lock_guard lock(m_);
   callback_ = std::move(callback);
@@ -59,11 +99,12 @@ bool VxqFirebaseMan::finish(bool fetched) {
     std::lock_guard lock(m_);
     callback = callback_;
   }
-  if (callback) callback(fetched);
+  // Its owner may be gone with the client.
+  if (callback && !closing()) callback(fetched);
   return fetched;
 }
 
-bool VxqFirebaseMan::VxqInitFirebase() {
+bool VxqFirebaseMan::initFirebase() {
   std::shared_ptr<IFireBaseConfig> config(environment_.createConfig ? environment_.createConfig() : create_config());
   if (!config) {
     HomeInfo::sendResultRemoteConfigInit(false, "create_config failed.");
@@ -95,7 +136,9 @@ bool VxqFirebaseMan::VxqInitFirebase() {
     HomeInfo::sendResultRemoteConfigFetch(false, "init firebase failed, component is not enough");
     return finish(false);
   }
+  if (closing()) return finish(false);
   if (!config->fetch()) {
+    if (closing()) return finish(false);
     HomeInfo::sendResultRemoteConfigFetch(false, "fetch failed, the last good configuration is kept");
     return finish(false);
   }

@@ -20,8 +20,12 @@
 // Threads: any thread. The library object and the callback are guarded by a
 // mutex that is never held while calling the library's fetch or the
 // callback; the library answers queries safely while a fetch runs.
+// Destroying the client stops a fetch still running (the library's stop())
+// and waits for its set-up to end; that set-up then calls no callback. A job
+// from initJob() that starts after that does nothing.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +55,7 @@ class VxqFirebaseMan {
 
   static VxqFirebaseMan& VxqFirebaseInstance();
   explicit VxqFirebaseMan(Environment environment = {});
+  ~VxqFirebaseMan();
   VxqFirebaseMan(const VxqFirebaseMan&) = delete;
   VxqFirebaseMan& operator=(const VxqFirebaseMan&) = delete;
 
@@ -58,6 +63,8 @@ class VxqFirebaseMan {
   // Set-up and fetch; true only when a new configuration was fetched. Runs
   // on the caller's thread (TwkOnlineFireBaseCfg puts it on a global queue).
   bool VxqInitFirebase();
+  // VxqInitFirebase() for a queue: safe to run after the client is gone.
+  std::function<void()> initJob();
   std::optional<std::string> getConsoleUserHomeDirectory() const;
 
   std::string VxqQueryUrl(const std::string& name, const std::optional<std::string>& language) const;
@@ -68,6 +75,28 @@ class VxqFirebaseMan {
   std::optional<nlohmann::json> VxqQueryJsonValue(const std::string& name) const;
 
  private:
+  // Set-ups running, and whether the client is being destroyed.
+  struct Life {
+    std::mutex m;
+    std::condition_variable left;
+    int inside = 0;
+    bool closed = false;
+  };
+  // Admits a set-up while the client lives; counts it until destroyed.
+  class Entry {
+   public:
+    explicit Entry(Life& life);
+    ~Entry();
+    Entry(const Entry&) = delete;
+    Entry& operator=(const Entry&) = delete;
+    bool admitted = false;
+
+   private:
+    Life& life_;
+  };
+
+  bool initFirebase();
+  bool closing() const;
   std::shared_ptr<IFireBaseConfig> config() const;
   std::string queryText(const std::string& key, std::size_t bufferSize, const char* language) const;
   bool finish(bool fetched);
@@ -75,6 +104,7 @@ class VxqFirebaseMan {
   bool sourceReachable() const;
 
   const Environment environment_;
+  const std::shared_ptr<Life> life_ = std::make_shared<Life>();
   mutable std::mutex m_;                    // guards the two fields below
   std::shared_ptr<IFireBaseConfig> config_;  // kept for the life of the client once made
   Callback callback_;

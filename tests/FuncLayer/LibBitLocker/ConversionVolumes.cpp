@@ -38,10 +38,13 @@ std::string bigFile() {
 
 std::string noteFile() { return "a note kept on the volume\n"; }
 
-void makeNtfsWithFiles(const std::string& image, uint64_t bytes) {
-  fromTemplate("ntfs-with-files-" + std::to_string(bytes), bytes, [](const std::string& path) {
+void makeNtfsWithFiles(const std::string& image, uint64_t bytes, uint32_t sector) {
+  const std::string name = "ntfs-with-files-" + std::to_string(bytes) + (sector != 512 ? "-" + std::to_string(sector) : "");
+  fromTemplate(name, bytes, [sector](const std::string& path) {
     TempDir dir;
-    ASSERT_EQ(runTool({"mkntfs", "-F", "-Q", "-q", "-c", "4096", "-L", "Converted", path}).status, 0);
+    ASSERT_EQ(runTool({"mkntfs", "-F", "-Q", "-q", "-s", std::to_string(sector), "-c", "4096", "-L", "Converted", path})
+                  .status,
+              0);
     writeFile(dir / "gap.bin", std::string(300000, 'g'));
     writeFile(dir / "big.bin", bigFile());
     writeFile(dir / "note.txt", noteFile());

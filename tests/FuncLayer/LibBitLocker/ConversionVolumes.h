@@ -19,8 +19,9 @@ namespace vctest::bitlocker {
 
 // An NTFS volume of `bytes` bytes (4 KiB clusters) holding "big.bin"
 // (1.5 MiB of pseudo-random bytes, fragmented by a smaller file deleted
-// first) and "note.txt". Made once per process and size, then copied.
-void makeNtfsWithFiles(const std::string& image, uint64_t bytes);
+// first) and "note.txt", with `sector` bytes per sector. Made once per
+// process, size and sector size, then copied.
+void makeNtfsWithFiles(const std::string& image, uint64_t bytes, uint32_t sector = 512);
 
 // The files makeNtfsWithFiles puts on a volume.
 std::string bigFile();

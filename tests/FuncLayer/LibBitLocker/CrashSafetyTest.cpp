@@ -155,6 +155,61 @@ TEST(BitLockerCrashSafety, TurnOffSurvivesAPowerCutAtEveryWrite) {
   }
 }
 
+// A volume of 4096-byte sectors, on a medium that writes them whole: a power
+// cut during every write of its turn-off.
+TEST(BitLockerCrashSafety, VolumeOf4096ByteSectorsSurvivesAPowerCutAtEveryWrite) {
+  vctest::TempDir dir;
+  const std::string original = dir / "original.img";
+  vctest::bitlocker::makeNtfsWithFiles(original, 8 * kMiB, 4096);
+  const std::string encrypted = copyOf(dir, original, "encrypted.img");
+  ASSERT_TRUE(vctest::bitlocker::turnOn(encrypted, kPassword.secret, nullptr, {}, kStep).finished());
+  ASSERT_EQ(vctest::readAt(encrypted, 11, 2), std::string("\x00\x10", 2));
+  const Key key = Key::remembered(encrypted, kPassword);
+  const std::string plainSha = sha256File(original);
+  const uint64_t writes = writesOfACleanTurnOff(encrypted, key, kStep);
+  for (uint64_t n = 0; n < writes; ++n) {
+    faultAndResume(encrypted, key, plainSha, plainSha, original, n, FaultyEngine::Kind::Cut, kStep, uint32_t(n + 1));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// A turn-on that died in the middle of a step leaves its journal; a turn-off
+// then settles that step the other way first, and must survive faults while
+// it does.
+TEST(BitLockerCrashSafety, ATurnOffAfterADeadTurnOnSurvivesFaultsInItsFirstStep) {
+  const Volumes& v = Volumes::shared();
+  vctest::TempDir dir;
+  const std::string volume = copyOf(dir, v.original, "dead.img");
+  uint64_t writes = 0;
+  ASSERT_TRUE(vctest::bitlocker::turnOn(copyOf(dir, v.original, "count.img"), kPassword.secret, nullptr,
+                                        [&] { return FaultyEngine::counting(&writes); }, kStep)
+                  .finished());
+  // A crash at the first write whose step's journal stays behind.
+  bool journaled = false;
+  for (uint64_t n = writes / 2; n < writes && !journaled; ++n) {
+    std::filesystem::copy_file(v.original, volume, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(vctest::bitlocker::turnOn(volume, kPassword.secret, nullptr,
+                                           [&] { return faulty(n, FaultyEngine::Kind::Crash, 0); }, kStep)
+                     .finished());
+    const int fd = ::open(volume.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    BitLockerManager engine;
+    engine.SetVolume(fd, 0);
+    ASSERT_EQ(bitlocker::Unlock(engine, kPassword), BitLockerError::None);
+    journaled = engine.metadata().journal().active &&
+                engine.metadata().journal().direction == conversion_journal::kEncrypting;
+    ::close(fd);
+  }
+  ASSERT_TRUE(journaled);
+  const Key key = Key::remembered(volume, kPassword);
+  // The step's record (three copies) and its first writes.
+  for (uint64_t n = 0; n < 6; ++n) {
+    faultAndResume(volume, key, v.plainSha, v.plainSha, v.original, n, FaultyEngine::Kind::Crash, kStep);
+    faultAndResume(volume, key, v.plainSha, v.plainSha, v.original, n, FaultyEngine::Kind::Cut, kStep, uint32_t(n + 1));
+    if (HasFatalFailure()) return;
+  }
+}
+
 // A Windows-made volume, faults spread over its decryption pass.
 TEST(BitLockerCrashSafety, WindowsVolumeSurvivesFaultsAcrossThePass) {
   const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128");

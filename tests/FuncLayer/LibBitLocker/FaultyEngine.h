@@ -4,7 +4,7 @@
 // its power during it (Cut: of the writes since the last flush and that one,
 // the volume keeps what a PowerCut seeded with `cutSeed` leaves). It can
 // also refuse to decrypt the sector at one volume offset, as a cipher that
-// refuses its key material does.
+// refuses its key material does, or fail every read of one volume offset.
 //
 // Its flushes reach the device only when asked (`syncs`): the faults it
 // injects do not need them, and tests run many passes.
@@ -44,6 +44,8 @@ class FaultyEngine : public ::bitlocker::BitLockerManager {
       BitLockerManager::ReadRawData(before.data(), count, offset);
       cut_.wrote(offset, std::move(before), std::string(static_cast<const char*>(buffer), count));
       if (writes_++ == failAt_) {
+        // A volume of 4096-byte sectors lives on a medium that writes them whole.
+        if (SectorSize() != 0) cut_.sector = SectorSize();
         cutReport = cut_.cut(cutSeed, [this](uint64_t at, const std::string& bytes) {
           BitLockerManager::WriteRawData(bytes.data(), bytes.size(), at);
         });
@@ -66,12 +68,17 @@ class FaultyEngine : public ::bitlocker::BitLockerManager {
     if (syncs_) BitLockerManager::FlushVolume();
     cut_.flushed();
   }
+  bool ReadRawData(void* buffer, size_t count, uint64_t offset) const override {
+    if (offset <= failReadAt_ && failReadAt_ - offset < count) throw volume::ReaderException("Failed to read data");
+    return BitLockerManager::ReadRawData(buffer, count, offset);
+  }
   bool AesDecryptSectors(void* data, unsigned long count, uint64_t offset) const override {
     if (refuseAt_ != kNever && offset <= refuseAt_ && refuseAt_ < offset + count * SectorSize()) return false;
     return BitLockerManager::AesDecryptSectors(data, count, offset);
   }
 
   void refuseToDecryptAt(uint64_t offset) { refuseAt_ = offset; }
+  void failToReadAt(uint64_t offset) { failReadAt_ = offset; }
 
   uint32_t cutSeed = 0;
   mutable std::string cutReport;
@@ -82,6 +89,7 @@ class FaultyEngine : public ::bitlocker::BitLockerManager {
   bool syncs_;
   uint64_t* counter_ = nullptr;
   uint64_t refuseAt_ = kNever;
+  uint64_t failReadAt_ = kNever;
   mutable uint64_t writes_ = 0;
   mutable bool dead_ = false;
   mutable vctest::PowerCut cut_;

@@ -113,6 +113,43 @@ TEST(TurnOff, ASectorTheCipherRefusesEndsThePassAndKeepsBitLocker) {
   EXPECT_EQ(sha256File(v.volume), expected);
 }
 
+// A read that fails ends the pass with that error, whether it is the first
+// step's or one read ahead while an earlier step is written; the volume
+// reads the same and a turn-off finishes it.
+TEST(TurnOff, AReadThatFailsEndsThePassAndTheVolumeResumes) {
+  OwnVolume v;
+  const std::string expected = sha256File(v.original);
+  const std::string encrypted = v.dir / "encrypted.img";
+  std::filesystem::copy_file(v.volume, encrypted);
+  struct Case {
+    uint64_t at;
+    bool readAhead;
+  };
+  for (const Case c : {Case{std::filesystem::file_size(v.volume) - 8192, false}, Case{5 * kMiB + 4096, true}}) {
+    SCOPED_TRACE("the read of " + std::to_string(c.at) + " fails");
+    std::filesystem::copy_file(encrypted, v.volume, std::filesystem::copy_options::overwrite_existing);
+    int reports = 0;
+    const auto out = vctest::bitlocker::turnOff(
+        v.volume, v.credential(),
+        [at = c.at] {
+          auto e = std::make_unique<vctest::bitlocker::FaultyEngine>(vctest::bitlocker::FaultyEngine::kNever,
+                                                                     vctest::bitlocker::FaultyEngine::Kind::Fail);
+          e->failToReadAt(at);
+          return e;
+        },
+        kMiB, [&](uint64_t, uint64_t) { return ++reports > 0; });
+    EXPECT_EQ(out.end, BitLockerManager::ConversionEnd::Failed);
+    EXPECT_EQ(out.error, BitLockerError::ReadFailed);
+    EXPECT_EQ(out.exception, "Failed to read data");
+    // The steps above the failed one were done and reported.
+    EXPECT_EQ(reports > 0, c.readAhead);
+    EXPECT_EQ(vctest::bitlocker::readerSha256(v.volume, v.credential()), expected);
+    const auto again = vctest::bitlocker::turnOff(v.volume, v.credential(), {}, kMiB);
+    ASSERT_TRUE(again.finished()) << bitlocker::describe(again.error) << again.exception;
+    EXPECT_EQ(sha256File(v.volume), expected);
+  }
+}
+
 TEST(TurnOff, NothingIsWrittenUnlessTheVolumeIsHeld) {
   OwnVolume v;
   const std::string before = sha256File(v.volume);

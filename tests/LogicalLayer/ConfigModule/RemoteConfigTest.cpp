@@ -3,6 +3,8 @@
 
 #include <atomic>
 #include <climits>
+#include <future>
+#include <thread>
 
 #include "LogicalLayer/ConfigModule/VxqFirebaseMan.h"
 #include "LogicalLayer/ConfigModule/firebaseonlineconfig/RemoteConfigClient.h"
@@ -157,6 +159,35 @@ TEST_F(RemoteConfigTest, SetUpFailuresAnswerOnceAndQueriesKeepTheirDefaults) {
   EXPECT_EQ(failing.VxqQueryUrl("", "English"), "");
   EXPECT_EQ(failing.VxqQueryLongValue("", 3), 3);
   EXPECT_EQ(calls, afterInit);  // an empty name never reaches the library
+}
+
+// The application may quit while the start-up fetch waits on a slow source.
+TEST_F(RemoteConfigTest, DestroyingTheClientStopsItsFetchAndDropsTheLateAnswer) {
+  server.setScript([](const LoopbackServer::Request&, std::size_t) { return LoopbackServer::Reply(200, "{}", {}, true); });
+  VxqFirebaseMan::Environment env;
+  RemoteConfigClient::Options options{server.url("/config.json")};
+  options.timeout = std::chrono::minutes(10);  // only a stop ends the request
+  env.createConfig = [options] { return std::make_unique<RemoteConfigClient>(options); };
+  env.dataFolder = [this] { return dataFolder(); };
+  env.reachable = [] { return true; };
+  auto man = std::make_unique<VxqFirebaseMan>(env);
+  std::atomic<int> calls{0};
+  man->VxqSetCallBack([&calls](bool) { ++calls; });
+  const std::function<void()> job = man->initJob();
+  std::thread worker(job);
+  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(20)));
+
+  auto destroyed = std::async(std::launch::async, [&man] { man.reset(); });
+  const bool stopped = destroyed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!stopped) server.release();
+  EXPECT_TRUE(stopped) << "destroying the client waited for the source";
+  destroyed.wait();
+  worker.join();
+  EXPECT_EQ(calls, 0);
+
+  job();  // queued before the client went, run after: does nothing
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(RemoteConfigTest, AValueLongerThanTheBufferIsAbsent) {

@@ -151,13 +151,14 @@ ConversionPass::End ConversionPass::walk(bool encrypt, Callback callback, void* 
   try {
     if (m.journal().active) {
       // A killed pass left a step half done: finish it in this direction.
+      // A step of the other direction lies on the other side of E; its
+      // record moves E across it, as a journal of this direction needs.
       const Step open{m.journal().offset, m.journal().offset + m.journal().size};
       prepare(*current, open, encrypt);
       if (!current->converted) return fail(BitLockerError::UnsupportedMethod);
-      record(*current, encrypt, e);
+      record(*current, encrypt, encrypt ? open.begin : open.end);
       write(*current);
-      if (encrypt && open.begin == e) e = open.end;
-      if (!encrypt && open.end == e) e = open.begin;
+      e = encrypt ? open.end : open.begin;
     }
     std::optional<Step> step = stepAt(e, encrypt);
     if (step) prepare(*current, *step, encrypt);

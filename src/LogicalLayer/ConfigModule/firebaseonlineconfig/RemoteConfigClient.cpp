@@ -97,6 +97,7 @@ std::optional<std::string> RemoteConfigClient::readSource(std::string& why) cons
   request.url = source;
   request.timeout = options_.timeout;
   request.maxResponseBytes = options_.maxBytes;
+  request.proceed = [this] { return !stopped_; };
   vc::HttpClient& http = options_.http ? *options_.http : vc::HttpClient::shared();
   vc::HttpResponse response = http.perform(request);
   if (response.ok()) return std::move(response.body);
@@ -104,9 +105,11 @@ std::optional<std::string> RemoteConfigClient::readSource(std::string& why) cons
   return std::nullopt;
 }
 
+void RemoteConfigClient::stop() { stopped_ = true; }
+
 bool RemoteConfigClient::fetch() {
-  std::string why;
-  const auto text = readSource(why);
+  std::string why = "stopped";
+  const auto text = stopped_ ? std::nullopt : readSource(why);
   nlohmann::json document = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   if (text && !document.is_object()) why = "the answer is not a JSON object";
   if (!document.is_object()) {

@@ -20,6 +20,7 @@
 // never held while reading the source or writing files.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -50,6 +51,7 @@ class RemoteConfigClient : public IFireBaseConfig {
   bool getLong(const char* key, int64_t* value, void* reserved) override;
   bool getBool(const char* key, uint8_t* value, void* reserved) override;
   bool fetch() override;
+  void stop() override;
 
  private:
   std::optional<nlohmann::json> valueOf(const char* key) const;
@@ -58,6 +60,7 @@ class RemoteConfigClient : public IFireBaseConfig {
   bool loadCache(const std::string& folder);
 
   const Options options_;
+  std::atomic<bool> stopped_{false};
   mutable std::mutex m_;
   nlohmann::json values_ = nlohmann::json::object();  // guarded by m_
   std::string dataFolder_;                            // guarded by m_

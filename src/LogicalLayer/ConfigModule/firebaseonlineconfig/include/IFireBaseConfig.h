@@ -30,6 +30,9 @@ class IFireBaseConfig {
   // Reads the configuration from its source. True when a new configuration
   // was taken; on any failure the values held before stay in force.
   virtual bool fetch() = 0;
+  // Ends a fetch() running on another thread soon and makes later ones fail:
+  // its owner is going away.
+  virtual void stop() {}
 };
 
 // Null when the library cannot make an object.
