@@ -30,6 +30,13 @@ class DiskWipeOnMacsim : public ::testing::Test {
     device = std::make_shared<DeviceModule>(services);
     device->InitEnv();
     module.SetDeviceModule(device);
+    // Every report reaches the callback: a fast wipe is not thinned out by
+    // the throttle, so the stop below always finds its report.
+    DiskWipe::Environment env;
+    env.progressClock = std::make_shared<vctest::TickingProgressClock>();
+    TaskEngines engines;
+    engines.diskWipe = std::make_shared<DiskWipeFactory>(env);
+    module.SetEngines(std::move(engines));
   }
   void TearDown() override { device->UninitEnv(); }
 

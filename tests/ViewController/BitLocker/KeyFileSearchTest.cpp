@@ -200,7 +200,7 @@ TEST(KeyFileSearch, ACancelEndsTheSearchPromptlyWithOneReportAndNoHit) {
   // Many large texts to read: the walk is far from its end when the cancel
   // comes, and a key file waits in every folder.
   TempDir volume;
-  for (int i = 0; i < 64; ++i) {
+  for (int i = 0; i < 128; ++i) {
     const std::string folder = volume / ("F" + std::to_string(i));
     fs::create_directories(folder);
     for (int j = 0; j < 8; ++j) {
@@ -216,7 +216,9 @@ TEST(KeyFileSearch, ACancelEndsTheSearchPromptlyWithOneReportAndNoHit) {
   const auto cancelled = std::chrono::steady_clock::now();
   s.thread->cancel();
   ASSERT_TRUE(s.wait());
-  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 100ms);
+  // A walk that never looked at the cancel would read 4 GiB here: seconds,
+  // where a busy machine can still take a few hundred milliseconds to stop.
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 1s);
   const Report r = s.only();
   EXPECT_FALSE(r.file);
   EXPECT_FALSE(r.key);

@@ -25,7 +25,7 @@ bool isWholeDisk(const std::string& identifier) {
 
 DiskWipe::DiskWipe() : DiskWipe(Environment{}) {}
 
-DiskWipe::DiskWipe(Environment env) : m_env(std::move(env)) {}
+DiskWipe::DiskWipe(Environment env) : ParameterTask(env.progressClock), m_env(std::move(env)) {}
 
 DiskWipe::~DiskWipe() = default;
 

@@ -34,6 +34,8 @@ class DiskWipe : public ParameterTask {
     DiskWiper::Services wiper;
     // Runs the disk tool with these arguments; true on success. Empty: DiskTool::Run.
     std::function<bool(const std::vector<std::string>&)> diskTool;
+    // The progress engine's clock; null: the system clock.
+    std::shared_ptr<ProgressClock> progressClock;
   };
 
   DiskWipe();
