@@ -179,7 +179,7 @@ TEST_F(RemoteConfigTest, DestroyingTheClientStopsItsFetchAndDropsTheLateAnswer) 
 
   auto destroyed = std::async(std::launch::async, [&man] { man.reset(); });
   const bool stopped = destroyed.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
-  if (!stopped) server.release();
+  server.release();  // a fetch that was not stopped answers now, after the client
   EXPECT_TRUE(stopped) << "destroying the client waited for the source";
   destroyed.wait();
   worker.join();
