@@ -1,5 +1,7 @@
 #include "ViewController/Main/Bottom/DiskWiper/Child/Model/DiskWiperMethodModel.h"
 
+#include "Extension/Localize.h"
+
 DiskWiperMethodFetcher& DiskWiperMethodFetcher::shared() {
   static DiskWiperMethodFetcher fetcher;
   return fetcher;
@@ -22,6 +24,6 @@ std::vector<DiskWiperMethodModel> DiskWiperMethodFetcher::dataModelArray() const
       {"Peter Gutmann", "extremely slow", DiskWiperMethodType::peterGutmann}};
   std::vector<DiskWiperMethodModel> list;
   for (const Row& r : kRows)
-    list.emplace_back(QUuid::createUuid(), QString::fromLatin1(r.name), QString::fromLatin1(r.desc), r.type);
+    list.emplace_back(QUuid::createUuid(), localize(r.name), localize(r.desc), r.type);
   return list;
 }

@@ -57,7 +57,7 @@ DiskWiperSelectWipeMethodViewController::DiskWiperSelectWipeMethodViewController
       header_(this, 1),
       containerView_(new QWidget(this)),
       scrollView_(new vc::kit::ScrollView(containerView_)),
-      eraseTipsButton_(new QCheckBox(QStringLiteral("Erase only the recoverable data in the blank area"), this)),
+      eraseTipsButton_(new QCheckBox(this)),
       nextButton_(new HighLightButton(this)),
       cancelButton_(new BorderButton(this)) {
   scrollView_->setBorderType(vc::kit::ScrollView::BorderType::none);
@@ -100,6 +100,7 @@ void DiskWiperSelectWipeMethodViewController::viewWillAppear() {
   header_.setTexts([this](const char* t) { return text(t); }, text("Choose how the data is overwritten"));
   nextButton_->setCustomTitle(text("Next"));
   cancelButton_->setCustomTitle(text("Cancel"));
+  eraseTipsButton_->setText(text("Erase only the recoverable data in the blank area"));
   resizeEvent(nullptr);
   observe(NotificationName::diskWiperSendTarget, [this](const vc::Notification& n) {
     const auto* c = n.get<WipeChoice>(UserInfoKey::wipeChoiceKey);

@@ -45,7 +45,7 @@ DiskWiperWipingViewController::DiskWiperWipingViewController(const CloneScreenEn
       messageLabel_(new QLabel(this)),
       precentLabel_(new QLabel(this)),
       progressView_(new CustomProgressView(this)),
-      shutDownButton_(new QCheckBox(QStringLiteral("Shut down your Mac when the operation is complete."), this)),
+      shutDownButton_(new QCheckBox(this)),
       abortButton_(new HighLightButton(this)),
       taskStopAnimationView_(new TaskStopAnimationView) {
   taskStopAnimationView_->setParent(this);
@@ -89,6 +89,7 @@ void DiskWiperWipingViewController::viewWillAppear() {
   QPalette p = shutDownButton_->palette();
   p.setColor(QPalette::WindowText, CloneLook::hex(blackColorHex));
   shutDownButton_->setPalette(p);
+  shutDownButton_->setText(text("Shut down your Mac when the operation is complete."));
   abortButton_->setCustomTitle(text("Abort"));
   observe(NotificationName::diskWiperSendChoice, [this](const vc::Notification& n) {
     if (const auto* c = n.get<WipeChoice>(UserInfoKey::wipeChoiceKey)) startWipe(*c);
