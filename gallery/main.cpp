@@ -92,6 +92,12 @@ int main(int argc, char** argv) {
   for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME"}) {
     qputenv(var, QFile::encodeName(home.path() + QLatin1Char('/') + QLatin1String(var)));
   }
+  // Its runtime folder too: the single-instance socket and the web engine's
+  // files must not meet another gallery's or a test's running beside it.
+  const QString runtime = home.path() + QStringLiteral("/XDG_RUNTIME_DIR");
+  QDir().mkpath(runtime);
+  QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
   qputenv("QT_QPA_PLATFORM", "offscreen");
   // The web engine's sandbox refuses to run as root.
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
