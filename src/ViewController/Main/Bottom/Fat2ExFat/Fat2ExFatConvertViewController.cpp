@@ -69,11 +69,7 @@ Fat2ExFatConvertViewController::Fat2ExFatConvertViewController(QWidget* parent)
       gate_(std::make_shared<vc::kit::MainThreadGate<Fat2ExFatConvertViewController>>(this)) {
   taskStopAnimationView_->hide();
   progressArrow_->setText(QStringLiteral("›"));
-  progressView_->setBgColor(CloneLook::hex("#E1E6E6"));
-  progressView_->setProgressColor(CloneLook::hex("#057AFF"));
-  progressView_->setCustomHeight(6);
-  progressView_->layer().setCornerRadius(radius3);
-  progressView_->layer().setMasksToBounds(true);
+  CloneLook::styleProgress(progressView_);
   shutDownButton_->setFont(sfProFont(13));
   shutDownButton_->setFocusPolicy(Qt::NoFocus);
   connect(shutDownButton_, &QCheckBox::clicked, this, [this] { shutDownButtonClicked(); });

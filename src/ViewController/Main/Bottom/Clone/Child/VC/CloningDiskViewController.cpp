@@ -82,11 +82,7 @@ CloningDiskViewController::CloningDiskViewController(const CloneScreenEnvironmen
   CloneLook::styleLabel(messageLabel_, sfProFont(13), blackColorHex);
   CloneLook::styleLabel(precentLabel_, sfProFont(13), grayColorHex);
   precentLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  progressView_->setBgColor(CloneLook::hex("#E1E6E6"));
-  progressView_->setProgressColor(CloneLook::hex("#057AFF"));
-  progressView_->setCustomHeight(6);
-  progressView_->layer().setCornerRadius(radius3);
-  progressView_->layer().setMasksToBounds(true);
+  CloneLook::styleProgress(progressView_);
   vc::kit::Layer::of(tipsBgView_).setBackgroundColor(CloneLook::hex("#E9F5FF"));
   vc::kit::Layer::of(tipsBgView_).setCornerRadius(radius6);
   infoImageView_->setImage(CloneLook::sign(normalBlueBgHex, QLatin1Char('i')));

@@ -12,11 +12,20 @@
 #include "Kit/Layer.h"
 #include "Tools/TextHelper.h"
 #include "View/HighLightButton.h"
+#include "View/CustomProgressView.h"
 #include "View/StaticTextViews.h"
 
 namespace CloneLook {
 
 QColor hex(const char* hex) { return colorWithHex(QString::fromLatin1(hex)); }
+
+void styleProgress(CustomProgressView* view) {
+  view->setBgColor(hex("#E1E6E6"));
+  view->setProgressColor(hex("#057AFF"));
+  view->setCustomHeight(6);
+  view->layer().setCornerRadius(AppConstants::radius3);
+  view->layer().setMasksToBounds(true);
+}
 
 void styleLabel(QLabel* label, const QFont& font, const char* colorHex) {
   label->setFont(font);

@@ -14,6 +14,7 @@ class QLabel;
 class QWidget;
 class StaticTextView;
 class HighLightButton;
+class CustomProgressView;
 
 namespace CloneLook {
 
@@ -25,6 +26,8 @@ void styleText(StaticTextView* view, const QFont& font, const char* colorHex, Qt
 // The blue filled button of the clone screens: white titles, the blue fills,
 // corners of radius 8, `font`, `title`; enabled.
 void stylePrimary(HighLightButton* button, const QFont& font, const QString& title);
+// The task screens' progress bar: blue on a pale track, 6 high, corners of radius 3.
+void styleProgress(CustomProgressView* view);
 // A white view with no layer of its own.
 void whiteGround(QWidget* view);
 // A round sign: `mark` ("i", "!") in white on a disc of `colorHex`.

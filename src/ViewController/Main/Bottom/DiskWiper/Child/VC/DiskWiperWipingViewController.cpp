@@ -53,11 +53,7 @@ DiskWiperWipingViewController::DiskWiperWipingViewController(const CloneScreenEn
   CloneLook::styleLabel(messageLabel_, sfProFont(13), blackColorHex);
   CloneLook::styleLabel(precentLabel_, sfProFont(13), grayColorHex);
   precentLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  progressView_->setBgColor(CloneLook::hex("#E1E6E6"));
-  progressView_->setProgressColor(CloneLook::hex("#057AFF"));
-  progressView_->setCustomHeight(6);
-  progressView_->layer().setCornerRadius(radius3);
-  progressView_->layer().setMasksToBounds(true);
+  CloneLook::styleProgress(progressView_);
   shutDownButton_->setFont(sfProFont(13));
   shutDownButton_->setFocusPolicy(Qt::NoFocus);
   shutDownButton_->setChecked(false);
