@@ -1,11 +1,16 @@
 #include "ViewController/Dialogs/DialogWindowController.h"
 
 #include <QCloseEvent>
+#include <QShortcut>
 
+#include "Extension/Localize.h"
 #include "Extension/WindowExtension.h"
+#include "View/MainWindow.h"
+#include "View/SystemCloseButton.h"
 
-DialogWindowController::DialogWindowController(Kind kind, Level level, ContentViewController* content, bool delegate)
-    : QWidget(nullptr, Qt::Window), kind_(kind), level_(level), content_(content) {
+DialogWindowController::DialogWindowController(Kind kind, Level level, ContentViewController* content, bool delegate,
+                                               const char* title)
+    : QWidget(nullptr, Qt::Window), kind_(kind), level_(level), content_(content), title_(title) {
   content_->setParent(this);
   content_->move(0, 0);
   connect(content_, &ContentViewController::preferredContentSizeChanged, this,
@@ -25,6 +30,45 @@ void DialogWindowController::windowDidLoad() {
   }
   canMovable(this, true);
   if (kind_ != Kind::closable) delegate_ = nullptr;
+  if (kind_ == Kind::closable) addTitleBar();
+}
+
+void DialogWindowController::addTitleBar() {
+  // Not through setWindowFlags: with the button hints set, Qt would take the
+  // frameless hint back off.
+  overrideWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+  closeButton_ = new SystemCloseButton(this);
+  closeButton_->resize(closeButton_->sizeHint());
+  closeButton_->onClick = [this] { close(); };
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, [this] {
+    if (closeButton_->isVisible()) close();
+  });
+  placeTitleBar();
+}
+
+void DialogWindowController::placeTitleBar() {
+  if (!closeButton_) return;
+  const Qt::WindowFlags f = windowFlags();
+  closeButton_->setVisible(!(f & Qt::CustomizeWindowHint) || f.testFlag(Qt::WindowCloseButtonHint));
+  closeButton_->move(MainWindow::buttonOrigin(MainWindow::ButtonKind::close));
+  closeButton_->raise();
+}
+
+bool DialogWindowController::event(QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+      if (title_) setWindowTitle(localize(title_));
+      placeTitleBar();
+      break;
+    case QEvent::ChildAdded:
+    case QEvent::Resize:
+      placeTitleBar();
+      break;
+    default:
+      break;
+  }
+  return QWidget::event(event);
 }
 
 void DialogWindowController::takeContentSize(QSize size) {
