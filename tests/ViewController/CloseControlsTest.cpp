@@ -16,6 +16,7 @@
 #include "Kit/ManualScheduler.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "View/MainWindow.h"
 #include "View/SystemCloseButton.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Dialogs/DialogScenes.h"
@@ -78,6 +79,8 @@ class CloseControls : public ::testing::Test {
       }
       EXPECT_TRUE(QTest::qWaitFor([&] { return sheet.isNull() || !presenter.isShowing(sheet); }, 5000))
           << (escape ? "Escape" : "the close button") << " left the sheet up";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &host; }, 2000))
+          << "the keys went nowhere after the sheet";
       QTest::qWait(10);
     }
   }
@@ -87,7 +90,7 @@ class CloseControls : public ::testing::Test {
   Defaults defaults;
   SheetPresenter presenter;
   vc::kit::ManualScheduler scheduler;
-  QWidget host;
+  MainWindow host;
 };
 
 TEST_F(CloseControls, EverySheetWithACloseButtonClosesWithItAndWithEscape) {
@@ -162,6 +165,8 @@ TEST_F(CloseControls, EveryDialogWindowWithACloseControlClosesWithItAndWithEscap
       }
       EXPECT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 5000))
           << (escape ? "Escape" : "the close control") << " left the window open";
+      EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &host; }, 2000))
+          << "the keys went nowhere after the dialog";
     }
   }
   EXPECT_EQ(tried, 6);  // About, Settings, both guides, Feedback and the extension conflict dialog

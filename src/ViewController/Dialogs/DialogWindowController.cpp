@@ -1,5 +1,6 @@
 #include "ViewController/Dialogs/DialogWindowController.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QShortcut>
 
@@ -105,4 +106,16 @@ void DialogWindowController::closeEvent(QCloseEvent* event) {
   emit windowWillClose();
   content_->windowWillClose();
   QWidget::closeEvent(event);
+  if (event->isAccepted() && isActiveWindow()) handFocusToMainWindow();
+}
+
+void DialogWindowController::handFocusToMainWindow() {
+  // Where no window manager hands the focus on, the keys (Ctrl+Q, the
+  // menus' keys) would reach no window once this one is gone.
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w != this && w->isVisible() && qobject_cast<MainWindow*>(w)) {
+      w->activateWindow();
+      return;
+    }
+  }
 }

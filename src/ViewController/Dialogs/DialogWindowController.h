@@ -15,7 +15,8 @@
 // windows. Every dialog moves with its background. None is modal.
 //
 // Kept windows only hide when closed; windows made per opening delete
-// themselves once closed (setReleasedWhenClosed).
+// themselves once closed (setReleasedWhenClosed). A dialog that closes while
+// it is the active window hands the focus to the main window.
 //
 // Threads: main thread only.
 #pragma once
@@ -68,6 +69,7 @@ class DialogWindowController : public QWidget {
  private:
   void takeContentSize(QSize size);
   void addTitleBar();
+  void handFocusToMainWindow();
   void placeTitleBar();
 
   Kind kind_;
