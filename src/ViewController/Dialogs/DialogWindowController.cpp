@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QPainter>
 #include <QShortcut>
 
 #include "Extension/Localize.h"
 #include "Extension/WindowExtension.h"
 #include "View/MainWindow.h"
 #include "View/SystemCloseButton.h"
+#include "ViewController/Alert/SheetViewController.h"
 
 DialogWindowController::DialogWindowController(Kind kind, Level level, ContentViewController* content, bool delegate,
                                                const char* title)
@@ -34,7 +36,29 @@ void DialogWindowController::windowDidLoad() {
   if (kind_ == Kind::closable) addTitleBar();
 }
 
+namespace {
+
+// A hairline round the frameless window, above the content and taking no
+// input, so the window stands apart from a white window behind it.
+class WindowFrameLine : public QWidget {
+ public:
+  explicit WindowFrameLine(QWidget* window) : QWidget(window) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.setPen(QColor(QString::fromLatin1(SheetViewController::kFrameHex)));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+};
+
+}  // namespace
+
 void DialogWindowController::addTitleBar() {
+  frameLine_ = new WindowFrameLine(this);
   // Not through setWindowFlags: with the button hints set, Qt would take the
   // frameless hint back off.
   overrideWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -53,6 +77,8 @@ void DialogWindowController::placeTitleBar() {
   const Qt::WindowFlags f = windowFlags();
   closeButton_->setVisible(!(f & Qt::CustomizeWindowHint) || f.testFlag(Qt::WindowCloseButtonHint));
   closeButton_->move(MainWindow::buttonOrigin(MainWindow::ButtonKind::close));
+  frameLine_->setGeometry(rect());
+  frameLine_->raise();
   closeButton_->raise();
 }
 

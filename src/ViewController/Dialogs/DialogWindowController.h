@@ -77,6 +77,7 @@ class DialogWindowController : public QWidget {
   ContentViewController* content_;
   ContentViewController* delegate_ = nullptr;
   SystemControlButton* closeButton_ = nullptr;
+  QWidget* frameLine_ = nullptr;
   const char* title_ = nullptr;
   bool closingFromCode_ = false;
   bool askingDelegate_ = false;  // inside the delegate's windowShouldClose
