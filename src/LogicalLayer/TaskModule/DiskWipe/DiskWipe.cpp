@@ -41,6 +41,10 @@ bool DiskWipe::AddParameters(int32_t key, const TaskParam& value, int64_t* errCo
     m_method = WipeMethods::FromIndex(value.number().value_or(-1));
     return m_method ? true : refuse(errCode, DiskWiper::kUnknownMethod);
   }
+  if (key == 2) {
+    m_freeSpace = value.number().value_or(0) != 0;
+    return true;
+  }
   return true;
 }
 
@@ -62,13 +66,22 @@ bool DiskWipe::RunDiskTool(const std::vector<std::string>& args) const {
 }
 
 bool DiskWipe::Unmount() const {
+  m_wasMounted = false;
   if (isWholeDisk(m_target)) return RunDiskTool({"unmountDisk", m_target});
   if (m_device) {
     const auto volume = m_device->GetVolumeItemById(m_target);
     const auto& info = volume ? volume->GetBaseInfo() : nullptr;
     if (info && info->mountPoint.value_or("").empty()) return true;
   }
-  return RunDiskTool({"unmount", m_target});
+  m_wasMounted = RunDiskTool({"unmount", m_target});
+  return m_wasMounted;
+}
+
+// A free-space wipe leaves the volume and its files: it comes back as it was.
+void DiskWipe::MountAgain() const {
+  if (m_freeSpace && m_wasMounted && !RunDiskTool({"mount", m_target})) {
+    OcLog::Info("wipe of " + m_target + ": the volume could not be mounted again");
+  }
 }
 
 bool DiskWipe::TaskFunc() {
@@ -79,7 +92,8 @@ bool DiskWipe::TaskFunc() {
     End(result);
     return false;
   }
-  OcLog::Info("wipe " + m_target + " with " + std::string(WipeMethods::Name(*m_method)));
+  OcLog::Info("wipe " + std::string(m_freeSpace ? "the free space of " : "") + m_target + " with " +
+              std::string(WipeMethods::Name(*m_method)));
   if (m_device) m_device->PauseDevMonitor2();
   DiskWiper wiper(m_env.wiper);
   {
@@ -91,9 +105,11 @@ bool DiskWipe::TaskFunc() {
     result.code = DiskWiper::kUnmountFailed;
     result.text = DiskWiper::CodeText(result.code);
   } else {
+    const auto scope = m_freeSpace ? DiskWiper::Scope::FreeSpace : DiskWiper::Scope::Whole;
     result = wiper.Wipe("/dev/" + m_target, *m_method, [this](const DiskWiper::Progress& p) {
       m_progress->SetAbsoluteValue(kReport, std::min(99, static_cast<int>(p.percent)), static_cast<unsigned>(p.pass));
-    });
+    }, scope);
+    MountAgain();
   }
   {
     std::lock_guard lock(m_lock);
