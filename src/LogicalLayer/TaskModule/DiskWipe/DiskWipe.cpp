@@ -53,9 +53,11 @@ bool DiskWipe::VerifyTarget(const std::string& identifier, int64_t* errCode) con
   if (!std::regex_match(identifier, pattern)) return refuse(errCode, DiskWiper::kNoTarget);
   if (!m_device) return true;  // the engine's own guard still stands
   // A volume counts as the physical disk that holds it, so the running
-  // system's container and its volumes count as the system disk.
+  // system's container and its volumes count as the system disk. The flag
+  // is a disk's: asked for a volume it answers "unknown, so protected",
+  // which would refuse every volume. A volume of no known disk is refused.
   const std::string disk = m_device->GetDiskIdById(0, identifier).value_or(identifier);
-  if (m_device->GetRunningSystemFlagById(disk) || m_device->GetRunningSystemFlagById(identifier)) {
+  if (m_device->GetRunningSystemFlagById(disk)) {
     return refuse(errCode, DiskWiper::kRunningSystem);
   }
   return true;
