@@ -212,7 +212,7 @@ TEST_F(DiskWiperRun, ForAWholeDiskTheBoxIsOffCannotBeTurnedOnAndTheWarningSaysAl
   chooseMethod(QStringLiteral("USB Flash Disk"), QStringLiteral("One Pass Zeros"));
   EXPECT_FALSE(method()->eraseTipsButton()->isEnabled());
   EXPECT_FALSE(method()->eraseTipsButton()->isChecked());
-  click(method()->eraseTipsButton());
+  click(method()->eraseTipsButton(), QPoint(8, 12));  // on its box
   EXPECT_FALSE(method()->eraseTipsButton()->isChecked()) << "a click does not turn it on";
   EXPECT_TRUE(method()->eraseNoteLabel()->isVisible());
   EXPECT_EQ(method()->eraseNoteLabel()->text(), "Only a whole wipe is possible here: everything on it will be erased.");
@@ -220,13 +220,14 @@ TEST_F(DiskWiperRun, ForAWholeDiskTheBoxIsOffCannotBeTurnedOnAndTheWarningSaysAl
   EXPECT_TRUE(sheetText().startsWith("All the data on container 'USB Flash Disk' will be permanently wiped"))
       << sheetText().toStdString();
   click(method()->alertSheet()->cancelButton());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the dismissed sheet goes
   // Back to a volume the box can be true for: on again; turned off by the
   // user, the warning says everything on it goes.
   click(method()->cancelButton());
   showContainers();
   chooseMethod(QStringLiteral("STICK"), QStringLiteral("One Pass Zeros"));
   EXPECT_TRUE(method()->eraseTipsButton()->isChecked());
-  click(method()->eraseTipsButton());
+  click(method()->eraseTipsButton(), QPoint(8, 12));  // on its box
   EXPECT_FALSE(method()->eraseTipsButton()->isChecked());
   click(method()->nextButton());
   EXPECT_TRUE(sheetText().startsWith("All the data on container 'STICK'")) << sheetText().toStdString();
