@@ -56,6 +56,8 @@ const Layout kLayouts[] = {
     {"Reserved16", 16, 1},
 };
 
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
 class CrashSafetyLayout : public ::testing::TestWithParam<Layout> {};
 
 uint32_t le(const std::string& b, size_t at, int bytes) {
@@ -284,7 +286,8 @@ TEST(CrashSafety, TooFewReservedSectorsAreRefusedUntouched) {
   opt.clusterSectors = 1;
   opt.reservedSectors = 8;
   makeFat32(image, opt);
-  Mtools(image)("mcopy", {randomFile(dir.path(), "f", 3000, 7), "::f.bin"});
+  Mtools m(image);
+  m("mcopy", {randomFile(dir.path(), "f", 3000, 7), "::f.bin"});
   const std::string hash = fileHash(image);
   const uint64_t logged = logSize();
   FaultyDisk disk(image);
