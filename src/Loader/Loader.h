@@ -32,7 +32,7 @@ inline constexpr const char* kReopenNotification = "QMX KeyWindow Notification";
 inline constexpr const char* kConsoleLogName = "volcraft-console.log";
 // How long the loader waits for the window; past it, the start is reported
 // as made and the application carries on alone.
-inline constexpr std::chrono::seconds kWindowWait{60};
+inline constexpr std::chrono::seconds kWindowWait{45};
 // The most of the application's own words a failure shows.
 inline constexpr size_t kDetailBytes = 2048;
 
