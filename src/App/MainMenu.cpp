@@ -1,7 +1,7 @@
 #include "App/MainMenu.h"
 
-#include "App/AppConstants.h"
-#include "App/LanguageTable.h"
+#include "Shared/AppConstants.h"
+#include "Shared/LanguageTable.h"
 #include "Extension/FontExtension.h"
 
 namespace {

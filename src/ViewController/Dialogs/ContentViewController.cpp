@@ -1,6 +1,6 @@
 #include "ViewController/Dialogs/ContentViewController.h"
 
-#include "App/InterfaceLanguage.h"
+#include "Shared/InterfaceLanguage.h"
 #include "ViewController/Dialogs/DialogWindowController.h"
 
 ContentViewController::ContentViewController(QWidget* parent) : vc::kit::View(parent) {}
