@@ -1,6 +1,6 @@
 // The BitLocker turn-off screens: the confirmation, the progress part way,
 // the success with its highlighted advice, and a failure.
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Platform/NotificationCenter.h"

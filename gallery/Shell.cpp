@@ -11,8 +11,8 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppScenes.h"
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
 #include "App/RecordingStatusBar.h"
 #include "App/ShellDialogs.h"
 #include "ViewController/Alert/SheetPresenter.h"

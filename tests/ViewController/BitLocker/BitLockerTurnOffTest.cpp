@@ -10,10 +10,10 @@
 
 #include "../Main/EntranceFeatureTestSupport.h"
 #include "BitLockerVolumes.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
 #include "Kit/Nib.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
@@ -25,7 +25,7 @@
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/UserInfoKeys.h"
 #include "support/TempDir.h"
 
 namespace {

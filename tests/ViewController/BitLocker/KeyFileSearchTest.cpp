@@ -12,8 +12,8 @@
 #include <future>
 #include <mutex>
 
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/BitLockerKeyFileFindThread.h"

@@ -5,11 +5,11 @@
 
 #include <thread>
 
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "EntranceFeatureTestSupport.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"

@@ -10,13 +10,13 @@
 
 #include <filesystem>
 
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
+#include "Shared/NotificationNames.h"
 #include "App/SpaceAnalyzeWindow.h"
 #include "App/SpaceAnalyzeWindowRegistry.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Nib.h"
 #include "LogicalLayer/DeviceModule/BitLockerDetector.h"
@@ -32,7 +32,7 @@
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceNtfsWritePort.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/DefaultsKeys.h"
 #include "../BitLocker/BitLockerVolumes.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"

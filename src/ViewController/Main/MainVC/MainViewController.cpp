@@ -6,14 +6,14 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "App/AppDelegate.h"
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "App/ListHolders.h"
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "App/ShellDialogs.h"
 #include "App/ShellErrorSheet.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/UserInfoKeys.h"
 #include "App/WindowManager.h"
 #include "Extension/AlertExtension.h"
 #include "Extension/ApplicationExtension.h"

@@ -2,10 +2,10 @@
 
 #include <QThread>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/Nib.h"
 #include "Kit/Scheduler.h"
 #include "Kit/Slide.h"

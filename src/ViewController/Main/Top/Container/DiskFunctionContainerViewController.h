@@ -29,7 +29,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/Animation.h"
 #include "Kit/View.h"
 #include "LogicalLayer/UIDiskEntry.h"

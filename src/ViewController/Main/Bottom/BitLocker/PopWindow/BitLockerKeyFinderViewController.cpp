@@ -9,11 +9,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/AttributedText.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
