@@ -111,17 +111,18 @@ class DiskCloneOnMacsim : public ::testing::Test {
     const int64_t fsBytes = number("Current volume size: ") / cluster * cluster;
     std::filesystem::remove(volume);
     ASSERT_LT(fsBytes + (100ll << 20), static_cast<int64_t>(ntfs.size)) << "the partition grew";
-    device->GetAllDiskInfoResume();
-    const auto disk = device->getDiskEntryByChildVolumeId(target + "s4");
-    ASSERT_TRUE(disk.has_value());
     bool seen = false;
-    for (const UIVolumeEntry& v : disk->pArrVolume) {
-      if (v.diskIdentifier != target + "s4") continue;
-      seen = true;
-      EXPECT_EQ(v.totalSize, fsBytes);
-      EXPECT_EQ(v.totalContainerSize, fsBytes);
+    std::string ids;
+    for (const UIDiskEntry& disk : device->GetAllDiskInfoResume()) {
+      for (const UIVolumeEntry& v : disk.pArrVolume) {
+        ids += v.diskIdentifier.value_or("?") + " ";
+        if (v.diskIdentifier != target + "s4") continue;
+        seen = true;
+        EXPECT_EQ(v.totalSize, fsBytes);
+        EXPECT_EQ(v.totalContainerSize, fsBytes);
+      }
     }
-    EXPECT_TRUE(seen);
+    EXPECT_TRUE(seen) << ids;
   }
 
   // Waits until no tool has been called for half a second.
