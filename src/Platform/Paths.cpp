@@ -82,6 +82,15 @@ std::string macsimRoot() {
   return join(join(xdg("XDG_DATA_HOME", ".local/share"), "volcraft"), "macsim");
 }
 
+std::string macPath(const std::string& hostPath) {
+  std::string root = macsimRoot();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  if (root.empty() || root == "/" || hostPath.compare(0, root.size(), root) != 0) return hostPath;
+  if (hostPath.size() == root.size()) return "/";
+  if (hostPath[root.size()] != '/') return hostPath;  // "<machine>-other" is not below the machine
+  return hostPath.substr(root.size());
+}
+
 std::string volumesFolder() { return join(macsimRoot(), "Volumes"); }
 
 std::string machineUserHome() {

@@ -93,6 +93,21 @@ TEST_F(PathsTest, EmptyAndRelativeValuesAreIgnored) {
   }
 }
 
+TEST_F(PathsTest, MacPathsDropTheMachineFolderOnly) {
+  set("HOME", "/home/ann");
+  set("MACSIM_ROOT", "/m/machine/");
+  struct Case {
+    const char* host;
+    const char* mac;
+  };
+  for (const Case& c : {Case{"/m/machine/Volumes/KEYS/Backup/a.BEK", "/Volumes/KEYS/Backup/a.BEK"},
+                        Case{"/m/machine", "/"}, Case{"/m/machine/", "/"},
+                        Case{"/m/machine-2/Volumes/X", "/m/machine-2/Volumes/X"}, Case{"/m/mach", "/m/mach"},
+                        Case{"/elsewhere/file.txt", "/elsewhere/file.txt"}, Case{"", ""}}) {
+    EXPECT_EQ(Paths::macPath(c.host), c.mac) << c.host;
+  }
+}
+
 // The stand-ins for /Volumes and /etc/hosts must never become the host's own.
 TEST_F(PathsTest, NothingResolvesIntoHostSystemFolders) {
   set("HOME", "/home/ann");

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include "Platform/SecretText.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
@@ -64,12 +67,29 @@ Read readUtf16le(const std::string& path, uint64_t maxBytes, const std::atomic<b
   std::vector<unsigned char> bytes;
   bytes.reserve(size_t(st.st_size));
   unsigned char buffer[kChunk];
+  // The bytes may hold a recovery key: no copy of them outlives the read.
+  struct Wiper {
+    std::vector<unsigned char>& bytes;
+    unsigned char* buffer;
+    ~Wiper() {
+      vc::wipe(bytes.data(), bytes.capacity());
+      vc::wipe(buffer, kChunk);
+    }
+  } wiper{bytes, buffer};
   for (;;) {
     if (cancelled) return Read::cancelled;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Read::failed;
     if (n == 0) break;
+    if (bytes.size() + size_t(n) > bytes.capacity()) {
+      // Grown by hand, so the old buffer is wiped before it is let go.
+      std::vector<unsigned char> larger;
+      larger.reserve(std::max(bytes.capacity() * 2, bytes.size() + size_t(n)));
+      larger.assign(bytes.begin(), bytes.end());
+      vc::wipe(bytes.data(), bytes.capacity());
+      bytes.swap(larger);
+    }
     bytes.insert(bytes.end(), buffer, buffer + n);
     if (bytes.size() > maxBytes) return Read::tooLarge;
   }

@@ -69,9 +69,19 @@ void EntranceBitLockerRow::useRowViews(FunctionEntranceRowView* turnOff, Functio
 
 // --- rows --------------------------------------------------------------------------
 
+// The device model's record of the volume as it is now, where there is one:
+// the page's record is the one of its making, and an unlock or lock since
+// then (here or through the key finder) has changed the volume.
 bool EntranceBitLockerRow::isUnlocked() const {
   auto volume = host_.volumeEntry();
-  return volume && volume->mountStatus == UIVolumeEntry::kMountedByNfsService;
+  if (!volume) return false;
+  if (services_.diskOfVolume && volume->diskIdentifier) {
+    if (std::optional<UIDiskEntry> disk = services_.diskOfVolume(*volume->diskIdentifier)) {
+      for (const UIVolumeEntry& now : disk->pArrVolume)
+        if (now.diskIdentifier == volume->diskIdentifier) return now.mountStatus == UIVolumeEntry::kMountedByNfsService;
+    }
+  }
+  return volume->mountStatus == UIVolumeEntry::kMountedByNfsService;
 }
 
 FunctionEntranceRowView* EntranceBitLockerRow::getDiskTurnOffEntranceRowView() {

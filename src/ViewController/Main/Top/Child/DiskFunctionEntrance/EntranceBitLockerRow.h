@@ -1,8 +1,8 @@
 // EntranceBitLockerRow: the BitLocker rows of a volume's function entrance.
 //
 // The row of feature 7 says whether the BitLocker volume is locked or
-// unlocked (served by the NTFS write service: mount status 13) and offers
-// "Unlock" or "Lock". Unlock first checks whether the volume opens without
+// unlocked (served by the NTFS write service: mount status 13) as the
+// device model has it when asked, and offers "Unlock" or "Lock". Unlock first checks whether the volume opens without
 // a credential: then it mounts it at once, else it asks in the credential
 // pop-up. Lock unmounts it from the service. While a mount or unmount runs
 // the row is busy: a panel covers its button, the sidebar is masked, the
