@@ -29,6 +29,10 @@ DiskFunctionContainerViewController::DiskFunctionContainerViewController(DiskTyp
     std::shared_ptr<DeviceModule> device = env_.deviceModule ? env_.deviceModule() : nullptr;
     auto tasks = std::make_shared<EntranceBitLockerTaskManager>(*env_.taskModule, *env_.center, device);
     tasks->setPopupServices(env_.defaults, env_.presenter, env_.scheduler);
+    // The key finder offers and searches the disks the sidebar shows: the
+    // application's list, not a list of its own.
+    if (std::shared_ptr<DiskListHolder> list = env_.diskList)
+      tasks->setDiskList([list] { return list->latestDiskList(); });
     env_.bitLocker = [tasks] { return tasks; };
   }
   if (env_.bitLocker) {

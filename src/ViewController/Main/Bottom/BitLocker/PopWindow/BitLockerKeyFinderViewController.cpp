@@ -73,11 +73,8 @@ void stylePrimary(BorderButton* b) {
   b->setPressedBackgroundColor(hex(AppConstants::pressBlueBgHex));
 }
 
-// A locked BitLocker volume: its file system says so, or (a whole-disk
-// volume, which has no partition type to name it) its protector IDs do.
 bool offered(const UIVolumeEntry& v) {
   if (v.mountPoint && !v.mountPoint->empty()) return false;
-  if (v.bitLockerVolumeID && !v.bitLockerVolumeID->empty()) return true;
   QString fs = QString::fromStdString(v.filesystemName.value_or(std::string()));
   return fs.toLower().contains(QStringLiteral("bitlocker"));
 }
