@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "App/AppShellFixture.h"
 #include "App/NotificationNames.h"
@@ -340,7 +341,13 @@ BitLockerPopWinContainerViewController* shownPopup() {
 // other stick and unlocks the BitLocker stick; the page then offers Lock,
 // and Lock brings Unlock back.
 TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTheOtherStick) {
+  // The NTFS write service as the application has it: started and stopped
+  // by the shell, the one the mount task reaches.
   realNfs = std::make_shared<TwkNfsServerService>(std::string(VC_BIN_DIR) + "/NFSServer");
+  TwkNfsService::Install(realNfs);
+  struct Uninstall {
+    ~Uninstall() { TwkNfsService::Install(nullptr); }
+  } uninstall;
   MainViewController* main = start();
   ASSERT_TRUE(main);
   const std::string made = std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img";
@@ -353,7 +360,9 @@ TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTh
 
   // Its recovery key, saved as a recovery-key text on the demo's FAT stick.
   std::string recoveryId, keys;
-  for (const UIDiskEntry& d : delegate->deviceModule()->GetAllDiskInfo())
+  // Read off the main thread, as the application reads it.
+  const auto disks = std::async(std::launch::async, [&] { return delegate->deviceModule()->GetAllDiskInfo(); }).get();
+  for (const UIDiskEntry& d : disks)
     for (const UIVolumeEntry& v : d.pArrVolume) {
       if (d.diskName == "Secure Flash Disk" && v.bitLockerVolumeID) {
         const auto ids = EntranceBitLockerManager::getRecoveryKeyID(*v.bitLockerVolumeID);
@@ -401,6 +410,7 @@ TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTh
   QTest::mouseClick(finder->findButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return finder->status() != BitLockerKeyFinderState::finding; }, 20000));
   ASSERT_EQ(finder->status(), BitLockerKeyFinderState::findSuccess);
+  QTest::qWait(50);  // the state is shown on the next turn
   // The path as the Mac sees it.
   EXPECT_EQ(finder->findSuccessView()->recoveryFilePathButton()->customTitle().toStdString(),
             "/Volumes/STICK/Backup/" + keyName);

@@ -25,6 +25,7 @@
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerContainerViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "App/UserInfoKeys.h"
 #include "support/TempDir.h"

@@ -16,9 +16,9 @@
 // "bitlockerFindResultRecoveryFile" (the path) and, for a text, also
 // "bitlockerFindResultRecoveryKey" (the key as a vc::SecretText: never
 // logged, and every copy of it, the text it was read from included, is
-// wiped). A
-// search that finds nothing or was cancelled adds neither: once cancel() is
-// seen no hit is reported. The report is posted on the search thread.
+// wiped). A search that finds nothing or was cancelled adds neither: once
+// cancel() is seen no hit is reported. The report is posted on the search
+// thread.
 //
 // Use: setRecoveryKey(), getVolumeMoutPoint(), start() on one thread (the
 // main thread); cancel() from any thread. One object runs one search. The
@@ -29,8 +29,8 @@
 #pragma once
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>

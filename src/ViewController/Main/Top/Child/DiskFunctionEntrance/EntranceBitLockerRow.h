@@ -1,8 +1,8 @@
 // EntranceBitLockerRow: the BitLocker rows of a volume's function entrance.
 //
 // The row of feature 7 says whether the BitLocker volume is locked or
-// unlocked (served by the NTFS write service: mount status 13) as the
-// device model has it when asked, and offers "Unlock" or "Lock". Unlock first checks whether the volume opens without
+// unlocked (served by the NTFS write service: mount status 13) and offers
+// "Unlock" or "Lock". Unlock first checks whether the volume opens without
 // a credential: then it mounts it at once, else it asks in the credential
 // pop-up. Lock unmounts it from the service. While a mount or unmount runs
 // the row is busy: a panel covers its button, the sidebar is masked, the
@@ -69,7 +69,8 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
   void useRowViews(FunctionEntranceRowView* turnOff, FunctionEntranceRowView* unlock);
   void setButtonTitleFromVluomeState();
   bool isUnlocked() const;
-  // The credential-free check of an unlock or turn-off is running.
+  // The credential-free check of an unlock or turn-off, or the look-up
+  // before a lock, is running.
   bool isProbing() const { return probing_; }
 
   void bitlockerUnlock();
@@ -110,6 +111,7 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
   std::shared_ptr<EntranceBitLockerRequest> newRequest(const Volume& v, std::optional<UIDiskEntry> disk) const;
   void prepareAndProbe(const std::shared_ptr<EntranceBitLockerRequest>& request, std::function<void()> then);
   void presentPopup(bool isUnlock);
+  void startLock(const Volume& v, const std::optional<UIDiskEntry>& disk);
   void actionClicked();
   void unlockButtonClicked();
   void postAddNewVC(const char* type);
