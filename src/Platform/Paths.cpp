@@ -82,15 +82,6 @@ std::string macsimRoot() {
   return join(join(xdg("XDG_DATA_HOME", ".local/share"), "volcraft"), "macsim");
 }
 
-std::string macPath(const std::string& hostPath) {
-  std::string root = macsimRoot();
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  if (root.empty() || root == "/" || hostPath.compare(0, root.size(), root) != 0) return hostPath;
-  if (hostPath.size() == root.size()) return "/";
-  if (hostPath[root.size()] != '/') return hostPath;  // "<machine>-other" is not below the machine
-  return hostPath.substr(root.size());
-}
-
 std::string volumesFolder() { return join(macsimRoot(), "Volumes"); }
 
 std::string machineUserHome() {
@@ -106,6 +97,21 @@ std::string applicationsFolder() { return join(macsimRoot(), "Applications"); }
 std::string hostsFile() { return join(macsimRoot(), "etc/hosts"); }
 
 std::string extensionsFolder() { return join(macsimRoot(), "Library/Extensions"); }
+
+std::string macPathOf(const std::string& hostPath) {
+  std::string root = macsimRoot();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::error_code ec;
+  const std::string canonical = std::filesystem::weakly_canonical(root, ec).string();
+  for (const std::string& machine : {root, ec ? root : canonical}) {
+    if (machine.empty() || machine == "/" || hostPath.compare(0, machine.size(), machine) != 0) continue;
+    if (hostPath.size() == machine.size()) return "/";
+    if (hostPath[machine.size()] != '/') continue;  // "<machine>-other" is not inside
+    const size_t rest = hostPath.find_first_not_of('/', machine.size());
+    return rest == std::string::npos ? "/" : "/" + hostPath.substr(rest);
+  }
+  return hostPath;
+}
 
 std::string temporaryFolder() {
   std::string dir = folderFromEnv("TMPDIR").value_or("/tmp");

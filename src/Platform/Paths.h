@@ -39,11 +39,11 @@ std::string extensionsFolder();
 std::string temporaryFolder();
 std::string macsimRoot();
 
-// A path of this machine as the simulated Mac sees it: below the macsim
-// machine, the part from the machine's root on ("<machine>/Volumes/KEYS/a"
-// is "/Volumes/KEYS/a"; the machine itself is "/"). Any other path is
-// returned as it is. For showing paths to the user.
-std::string macPath(const std::string& hostPath);
+// `hostPath` as the simulated Mac names it, for what the screens show: a
+// path inside the machine folder loses that folder ("<machine>/Volumes/A"
+// is "/Volumes/A", the machine folder itself is "/"); any other path comes
+// back as it is. Files are still reached by their host path.
+std::string macPathOf(const std::string& hostPath);
 
 // Creates `path` and its parents (mode 0755). False when it cannot.
 bool makeFolders(const std::string& path);

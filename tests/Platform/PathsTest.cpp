@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -93,21 +94,6 @@ TEST_F(PathsTest, EmptyAndRelativeValuesAreIgnored) {
   }
 }
 
-TEST_F(PathsTest, MacPathsDropTheMachineFolderOnly) {
-  set("HOME", "/home/ann");
-  set("MACSIM_ROOT", "/m/machine/");
-  struct Case {
-    const char* host;
-    const char* mac;
-  };
-  for (const Case& c : {Case{"/m/machine/Volumes/KEYS/Backup/a.BEK", "/Volumes/KEYS/Backup/a.BEK"},
-                        Case{"/m/machine", "/"}, Case{"/m/machine/", "/"},
-                        Case{"/m/machine-2/Volumes/X", "/m/machine-2/Volumes/X"}, Case{"/m/mach", "/m/mach"},
-                        Case{"/elsewhere/file.txt", "/elsewhere/file.txt"}, Case{"", ""}}) {
-    EXPECT_EQ(Paths::macPath(c.host), c.mac) << c.host;
-  }
-}
-
 // The stand-ins for /Volumes and /etc/hosts must never become the host's own.
 TEST_F(PathsTest, NothingResolvesIntoHostSystemFolders) {
   set("HOME", "/home/ann");
@@ -148,4 +134,32 @@ TEST(PathsMakeFolders, CreatesParentsAndAcceptsExisting) {
   EXPECT_FALSE(Paths::makeFolders(dir / "file"));
   EXPECT_FALSE(Paths::makeFolders(dir / "file/sub"));
   EXPECT_FALSE(Paths::makeFolders(""));
+}
+
+// What the screens show: the Mac's own paths, never the machine folder's
+// place on the host; paths elsewhere stay as they are.
+TEST_F(PathsTest, MacPathsDropTheMachineFolder) {
+  vctest::TempDir dir;
+  const std::string machine = dir / "machine";
+  ::mkdir(machine.c_str(), 0755);
+  ::symlink(machine.c_str(), (dir / "link").c_str());
+  struct Case {
+    std::string root, host, mac;
+  } cases[] = {
+      {machine, machine + "/Volumes/WINDATA", "/Volumes/WINDATA"},
+      {machine, machine + "/Volumes/WINDATA/Photos/2024", "/Volumes/WINDATA/Photos/2024"},
+      {machine, machine, "/"},
+      {machine, machine + "/", "/"},
+      {machine + "/", machine + "/Volumes/A", "/Volumes/A"},
+      {machine, machine + "//Users/ann", "/Users/ann"},
+      {machine, machine + "-other/Volumes/A", machine + "-other/Volumes/A"},  // beside, not inside
+      {machine, "/home/ann/file.BEK", "/home/ann/file.BEK"},
+      {machine, "", ""},
+      {dir / "link", machine + "/Volumes/KEYS", "/Volumes/KEYS"},  // named through a link
+      {dir / "link", dir / "link/Volumes/KEYS", "/Volumes/KEYS"},
+  };
+  for (const Case& c : cases) {
+    set("MACSIM_ROOT", c.root.c_str());
+    EXPECT_EQ(Paths::macPathOf(c.host), c.mac) << c.root << " | " << c.host;
+  }
 }

@@ -95,7 +95,7 @@ void BitLockerKeyFinderFindSuccessView::resizeEvent(QResizeEvent* event) {
 
 void BitLockerKeyFinderFindSuccessView::setPath(const QString& path) {
   path_ = path;
-  const QString shown = QString::fromStdString(vc::Paths::macPath(path.toStdString()));
+  const QString shown = QString::fromStdString(vc::Paths::macPathOf(path.toStdString()));
   pathButton_->setCustomTitle(shown);
   pathButton_->setToolTip(shown);
   resizeEvent(nullptr);
