@@ -402,9 +402,11 @@ void MainViewController::refreshChangedVolumeScreen() {
   const RowModelPtr* r = node ? std::get_if<RowModelPtr>(node) : nullptr;
   const std::shared_ptr<const UIVolumeEntry>& shown = currentContentVC_->volumeEntry();
   if (!r || !*r || !shown) return;
-  // A volume whose file system or name changed under the page (a
-  // conversion, a format) gets a page over its new record.
-  if (shown->filesystemName == (*r)->volumeEntry->filesystemName && shown->volumeName == (*r)->volumeEntry->volumeName)
+  // A volume whose file system, name or mount changed under the page (a
+  // conversion, a format, an unlock or lock) gets a page over its new record.
+  const UIVolumeEntry& now = *(*r)->volumeEntry;
+  if (shown->filesystemName == now.filesystemName && shown->volumeName == now.volumeName &&
+      shown->mountStatus == now.mountStatus && shown->mountPoint == now.mountPoint)
     return;
   auto* screen = new DiskFunctionContainerViewController((*r)->volumeEntry, DiskType::volume, diskFunctionEnvironment());
   currentContentVC_ = screen;
