@@ -76,6 +76,7 @@ bool stage(const fs::path& app, const fs::path& into, std::string* why) {
 vc::ProcessResult copyToDevice(int fd, const std::string& image, const std::string& prefix, int depth = 0) {
   vc::ProcessResult done;
   done.started = true;
+  done.exitStatus = 0;
   DIR* dir = depth < 64 ? ::fdopendir(::dup(fd)) : nullptr;
   if (!dir) {
     done.exitStatus = 1;

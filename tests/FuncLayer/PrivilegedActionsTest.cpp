@@ -651,6 +651,34 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   EXPECT_GE(fd, 0);
   if (fd >= 0) ::close(fd);
 
+  // The installer maker writes the stick as root: the application reaches root's monitor as bytes.
+  std::string digest;
+  const std::string pkg = installerPackage(&digest);
+  ASSERT_TRUE(runProgram("/bin/chown", {"-R", std::string(kUserText) + ":" + kUserText, root_ + "/Downloads"}).ok());
+  auto installed = asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest});
+  ASSERT_TRUE(installed.ok()) << installed.out << installed.err;
+  uint64_t offset = 0, size = 0;
+  std::string mountPoint;
+  const nlohmann::json now = machine_->machine();
+  for (const auto& d : now["disks"]) {
+    if (d["id"] != disk) continue;
+    for (const auto& p : d["partitions"]) {
+      if (p.value("size", uint64_t{0}) <= size) continue;
+      size = p.value("size", uint64_t{0});
+      offset = p.value("offset", uint64_t{0});
+      if (p["volume"].is_object()) mountPoint = p["volume"].value("mountPoint", std::string());
+    }
+  }
+  ASSERT_FALSE(mountPoint.empty());
+  if (mountPoint.front() != '/') mountPoint = root_ + "/" + mountPoint;
+  auto written = asRoot(root_ + "/Applications/Install macOS Test.app/Contents/Resources/createinstallmedia",
+                        {"--volume", mountPoint, "--nointeraction"});
+  EXPECT_TRUE(written.ok()) << written.out << written.err;
+  const auto listed = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", loop.path() + "@@" + std::to_string(offset), "::/"},
+                                 {"MTOOLS_SKIP_CHECK=1"});
+  EXPECT_NE(listed.out.find("Install macOS Test.app/Contents/SharedSupport/payload"), std::string::npos)
+      << listed.out << listed.err;
+
   // Once root forgets the device, neither root's tools nor the NFS app's opener take it.
   struct stat dev {};
   ASSERT_EQ(::stat(loop.path().c_str(), &dev), 0);
