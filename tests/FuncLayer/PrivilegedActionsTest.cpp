@@ -494,9 +494,12 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string parent = fs::path(t.root_).parent_path().string();
          ASSERT_EQ(::chown(parent.c_str(), kUser, kUser), 0);
          t.asUser("cp -a \"$1\" \"$1.other\"", {t.root_});
+         // A disk-sized file only root may write, beside the machine.
+         const std::string bytes = t.rootDevice();
+         ASSERT_EQ(::truncate(bytes.c_str(), 600ll << 20), 0);
          auto other = t.machine_->machine();
          for (auto& d : other["disks"]) {
-           if (d["id"] == disk) d["image"] = t.victim_;
+           if (d["id"] == disk) d["image"] = bytes;
          }
          vctest::writeFile(t.root_ + ".other/machine.json", other.dump());
          ASSERT_EQ(::chown((t.root_ + ".other/machine.json").c_str(), kUser, kUser), 0);
@@ -506,6 +509,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.release("owner");
          erase.get();
          t.asUser("rm -rf \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+         EXPECT_EQ(vctest::readFile(bytes).substr(0, 1 << 20), std::string(1 << 20, 'V'));
        }},
       {"a root-owned .host-devices in the machine naming a device no administrator attached",
        [](PrivilegedActions& t) {
