@@ -8,7 +8,7 @@
 #include "App/AppDelegate.h"
 #include "App/AppScenes.h"
 #include "App/ShellDialogs.h"
-#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "mac_ntfs/app/TwkNfsServerService.h"
 #include "LogicalLayer/NTFSModule/NtfsToNfsModule.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/Nib.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "App/MarkerFile.h"
-#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "mac_ntfs/app/TwkNfsServerService.h"
 #include "Platform/DiskArbitration.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivilegedLauncher.h"

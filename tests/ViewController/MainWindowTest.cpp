@@ -48,7 +48,7 @@
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerKeyFinderViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerUnderlinedButton.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
-#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "mac_ntfs/app/TwkNfsServerService.h"
 #include "View/BorderButton.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/CredentialTextFields.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"

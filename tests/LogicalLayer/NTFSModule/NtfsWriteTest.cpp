@@ -9,7 +9,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "mac_ntfs/app/TwkNfsServerService.h"
 #include "FuncLayer/LibDevMan/TwkVolumeEntry.h"
 #include "LogicalLayer/NTFSModule/NtfsToNfsModule.h"
 #include "LogicalLayer/TaskModule/BitLockerNFSUpdateCache.h"

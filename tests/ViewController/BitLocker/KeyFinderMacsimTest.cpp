@@ -15,7 +15,7 @@
 #include "../Main/EntranceFeatureTestSupport.h"
 #include "BitLockerVolumes.h"
 #include "Shared/NotificationNames.h"
-#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "mac_ntfs/app/TwkNfsServerService.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/BitLockerDetector.h"

@@ -12,7 +12,7 @@
 
 #include "../LibBitLocker/SyntheticVolume.h"
 #include "FuncLayer/DiskImage.h"
-#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "mac_ntfs/app/TwkNfsServerService.h"
 #include "Platform/Paths.h"
 #include "mac_ntfs/app/ntfs_server.h"
 #include "support/MacsimMachine.h"

@@ -1,4 +1,4 @@
-#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "mac_ntfs/app/TwkNfsServerService.h"
 
 #include <unistd.h>
 
