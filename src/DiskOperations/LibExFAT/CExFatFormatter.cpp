@@ -42,6 +42,9 @@ constexpr char kBootMessages[] =
 // FAT sectors translated and written per step of a switch too large for one write.
 constexpr uint32_t kFatChunkSectors = 8192;
 
+// Sectors of one exFAT boot region; the backup region follows the main one.
+constexpr uint32_t kBootRegionSectors = 12;
+
 }  // namespace
 
 CExFatFormatter::CExFatFormatter(const EXFAT_FORMAT_PARAMETER& p)
@@ -72,8 +75,16 @@ bool CExFatFormatter::ConstructDbr(const SourceLayout& source) {
   // The exFAT FAT takes the second FAT32 FAT's place, so the first stays whole
   // for the FAT32 volume until the switch's last write.
   m_sourceFatStart = source.reservedSectors;
+  // Main boot sectors 1 to 11 are written while the volume is still FAT32,
+  // so they must lie before its first FAT.
+  if (source.reservedSectors < kBootRegionSectors) {
+    EXFAT_LOG(ERROR, "the FAT32 volume has ", source.reservedSectors, " reserved sectors; the exFAT boot region needs ",
+              kBootRegionSectors, " before its FAT");
+    return false;
+  }
   const uint64_t fatOffset = source.reservedSectors + source.fatSectors;
-  if (source.numberOfFats != 2 || source.dataStart > 0xFFFFFFFFull || fatOffset + source.fatSectors > source.dataStart ||
+  if (source.numberOfFats != 2 || source.dataStart > 0xFFFFFFFFull || fatOffset < 2 * kBootRegionSectors ||
+      fatOffset + source.fatSectors > source.dataStart ||
       source.clusterCount > 0xFFFFFFF5u || m_totalSectors < source.dataStart + uint64_t{source.clusterCount} * m_sectorsPerCluster) {
     EXFAT_LOG(ERROR, "the FAT32 layout cannot carry an exFAT volume");
     return false;
@@ -279,12 +290,22 @@ int CExFatFormatter::WriteFatTableProc(IExfatConvertible* source, CachePartition
   }
   if (int result = WriteFatRegion(source); result != EXFAT_SUCCESS) return result;
   if (m_device->FlushAndSync() != 0) return EXFAT_WRITE_ERROR;
-  // Each step reaches the disk before the next starts; the main boot
-  // sector, whose arrival makes the volume exFAT, is the last and alone.
+  // Each step reaches the disk before the next starts; main boot sector 0,
+  // whose arrival makes the volume exFAT, comes alone after the rest of the
+  // main region.
   const DataBuffer boot = BuildBootRegion(head);
-  if (int result = WriteAndSync(boot.data(), 12, 12); result != EXFAT_SUCCESS) return result;
+  // With fewer reserved sectors than two boot regions the backup region
+  // covers the start of the FAT32 FAT: it can only come after the switch
+  // (an exFAT reader needs the main region only).
+  const bool backupFirst = m_sourceFatStart >= 2 * kBootRegionSectors;
+  if (backupFirst) {
+    if (int result = WriteAndSync(boot.data(), 12, 12); result != EXFAT_SUCCESS) return result;
+  }
   if (int result = WriteAndSync(boot.data() + m_bytesPerSector, 1, 11); result != EXFAT_SUCCESS) return result;
   if (int result = WriteAndSync(boot.data(), 0, 1); result != EXFAT_SUCCESS) return result;
+  if (!backupFirst) {
+    if (int result = WriteAndSync(boot.data(), 12, 12); result != EXFAT_SUCCESS) return result;
+  }
   m_callback->EndCurChildOperation();
   return EXFAT_SUCCESS;
 }

@@ -11,12 +11,15 @@
 // the write device; WriteFatTableProc is the switch, made after everything
 // else has reached the disk, in steps each synced before the next: the exFAT
 // FAT, the backup boot region, main boot sectors 1 to 11, and main boot
-// sector 0 alone. Sectors 1 to 10 of both boot regions keep the FAT32
-// volume's own bytes (its FSInfo and backup boot sector already end with the
-// signature an extended boot sector needs), so whatever part of the switch a
-// power cut leaves on the disk, a reader finds the FAT32 volume (its second
-// FAT stale at worst, which a check repairs from the first) or the exFAT one.
-// One thread.
+// sector 0 alone. On a FAT32 volume of fewer than 24 reserved sectors the
+// backup region (sectors 12 to 23) overlaps the first FAT, so it is written
+// last, after sector 0; fewer than 12 reserved sectors cannot take the main
+// region and are refused by Init. Sectors 1 to 10 of both boot regions keep
+// the FAT32 volume's own bytes (its FSInfo and backup boot sector already end
+// with the signature an extended boot sector needs), so whatever part of the
+// switch a power cut leaves on the disk, a reader finds the FAT32 volume (its
+// second FAT stale at worst, which a check repairs from the first) or the
+// exFAT one. One thread.
 #pragma once
 
 #include <cstdint>

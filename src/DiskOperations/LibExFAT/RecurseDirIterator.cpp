@@ -1,9 +1,8 @@
 #include "DiskOperations/LibExFAT/RecurseDirIterator.h"
 
-#include "DiskOperations/LibExFAT/ExfatError.h"
-
 RecurseDirIterator::RecurseDirIterator(std::shared_ptr<IDirEntryIterator> iterator)
     : m_iterator(std::move(iterator)) {
+  m_seenDirs.insert(GetEntry()->GetParent());
   NoteSubDir();
 }
 
@@ -12,7 +11,6 @@ RecurseDirIterator& RecurseDirIterator::operator++() {
   if (GetEntry()->GetType() == ConversionEntry::ET_END && !GetEntry()->HasError() && !m_pendingDirs.empty()) {
     const uint32_t next = m_pendingDirs.front();
     m_pendingDirs.pop();
-    m_visitedDirs.insert(next);
     m_iterator->ResetClusterId(next);
   }
   NoteSubDir();
@@ -22,10 +20,8 @@ RecurseDirIterator& RecurseDirIterator::operator++() {
 void RecurseDirIterator::NoteSubDir() {
   ConversionEntry* entry = GetEntry();
   if (!entry->IsSubDir() || entry->HasError()) return;
-  const uint32_t cluster = m_iterator->SourceFirstCluster();
-  if (m_visitedDirs.count(cluster)) {
-    entry->SetErrorCode(EXFAT_UNEXPECTED);
-    return;
-  }
-  m_pendingDirs.push(cluster);
+  // A folder reached a second time (a folder loop, or two entries sharing
+  // one folder) is walked once only, so the walk always ends; the source's
+  // tree check is what refuses such a tree, with the reason.
+  if (m_seenDirs.insert(m_iterator->SourceFirstCluster()).second) m_pendingDirs.push(m_iterator->SourceFirstCluster());
 }

@@ -1,8 +1,10 @@
 // RecurseDirIterator: a breadth-first walk over a whole directory tree, made
 // of the source's one-directory iterator: the root's entries and its
 // ET_DIR_END, then each subdirectory in the order found, and the ET_END after
-// the last one. A subdirectory met again (a directory loop) gets error 9.
-// One thread.
+// the last one. A subdirectory whose folder was reached already (a folder
+// loop, two entries sharing a folder) is handed out but not walked again:
+// the source's tree check (IExfatConvertible::CheckTree) refuses such a
+// tree. One thread.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +29,5 @@ class RecurseDirIterator {
 
   std::shared_ptr<IDirEntryIterator> m_iterator;
   std::queue<uint32_t> m_pendingDirs;
-  std::set<uint32_t> m_visitedDirs;
+  std::set<uint32_t> m_seenDirs;  // the root and every folder queued
 };

@@ -1,10 +1,6 @@
 #include "FuncLayer/LibBitLocker/BitLockerManager.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
@@ -17,6 +13,7 @@
 #include "FuncLayer/LibBitLocker/parser/parse_bek.h"
 #include "FuncLayer/LibBitLocker/utils/Utils.h"
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
+#include "Platform/RegularFile.h"
 
 namespace bitlocker {
 
@@ -48,25 +45,14 @@ uint8_t kindOf(const protector& p) {
   return PROTECTOR_PASSWORD;
 }
 
-// A whole small file, or nothing.
+// A whole startup-key file: a plain file of at most `limit` bytes, never a
+// pipe or a device that would hold the unlock up, or nothing.
 bool readSmallFile(const char* path, size_t limit, std::vector<uint8_t>& out) {
   out.clear();
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  uint8_t buffer[4096];
-  bool ok = true;
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || out.size() + size_t(n) > limit) {
-      ok = false;
-      break;
-    }
-    if (n == 0) break;
-    out.insert(out.end(), buffer, buffer + n);
-  }
-  ::close(fd);
-  return ok;
+  std::string bytes;
+  if (vc::RegularFile::read(path, limit, bytes) != vc::RegularFile::Read::ok) return false;
+  out.assign(bytes.begin(), bytes.end());
+  return true;
 }
 }  // namespace
 

@@ -8,10 +8,12 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <random>
 
 #include "DiskOperations/Common/CCallBackOperate.h"
 #include "DiskOperations/LibExFAT/ExfatError.h"
+#include "DiskOperations/LibExFAT/Logger.h"
 #include "DiskOperations/LibFAT2ExFAT/Fat2ExFatConverter.h"
 #include "FatFixture.h"
 #include "support/TempDir.h"
@@ -20,26 +22,43 @@ namespace {
 
 using namespace f2e;
 
-// 256 MiB, 512-byte clusters, folders and fragmented files; made once.
-const std::string& pristine() {
+// 256 MiB, 512-byte clusters, folders and fragmented files, with
+// `reserved` sectors before the first FAT (0: mkfs.fat's 32); made once each.
+const std::string& pristine(uint32_t reserved = 0) {
   static vctest::TempDir dir;
-  static const std::string image = [] {
-    const std::string path = dir / "pristine.img";
-    FatOptions opt;
-    opt.clusterSectors = 1;
-    opt.label = "CRASH";
-    makeFat32(path, opt);
-    Mtools m(path);
-    m("mmd", {"::a", "::a/b", "::c"});
-    for (int i = 0; i < 12; ++i) m("mcopy", {randomFile(dir.path(), "s", 600, i), "::a/s" + std::to_string(i)});
-    for (int i = 0; i < 12; i += 2) m("mdel", {"::a/s" + std::to_string(i)});
-    m("mcopy", {randomFile(dir.path(), "f", 5000, 50), "::a/b/fragmented.bin"});
-    m("mcopy", {randomFile(dir.path(), "g", 70000, 51), "::c/whole.bin"});
-    for (int i = 0; i < 40; ++i) m("mcopy", {randomFile(dir.path(), "t", 10, 100 + i), "::c/t" + std::to_string(i) + ".txt"});
-    return path;
-  }();
-  return image;
+  static std::map<uint32_t, std::string> images;
+  if (auto it = images.find(reserved); it != images.end()) return it->second;
+  const std::string path = dir / ("pristine-" + std::to_string(reserved) + ".img");
+  FatOptions opt;
+  opt.clusterSectors = 1;
+  opt.label = "CRASH";
+  opt.reservedSectors = reserved;
+  makeFat32(path, opt);
+  Mtools m(path);
+  m("mmd", {"::a", "::a/b", "::c"});
+  for (int i = 0; i < 12; ++i) m("mcopy", {randomFile(dir.path(), "s", 600, i), "::a/s" + std::to_string(i)});
+  for (int i = 0; i < 12; i += 2) m("mdel", {"::a/s" + std::to_string(i)});
+  m("mcopy", {randomFile(dir.path(), "f", 5000, 50), "::a/b/fragmented.bin"});
+  m("mcopy", {randomFile(dir.path(), "g", 70000, 51), "::c/whole.bin"});
+  for (int i = 0; i < 40; ++i) m("mcopy", {randomFile(dir.path(), "t", 10, 100 + i), "::c/t" + std::to_string(i) + ".txt"});
+  return images.emplace(reserved, path).first->second;
 }
+
+// The layouts every stop, failure and power cut is tried on.
+struct Layout {
+  const char* name;
+  uint32_t reserved;          // sectors before the first FAT; 0: mkfs.fat's 32
+  uint64_t writesAfterSwitch; // writes that follow main boot sector 0
+};
+const Layout kLayouts[] = {
+    {"Reserved32", 0, 0},
+    // The backup boot region (sectors 12 to 23) covers the first FAT's start.
+    {"Reserved16", 16, 1},
+};
+
+void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
+
+class CrashSafetyLayout : public ::testing::TestWithParam<Layout> {};
 
 uint32_t le(const std::string& b, size_t at, int bytes) {
   uint32_t v = 0;
@@ -83,12 +102,12 @@ void expectOneValidVolume(const std::string& image, const Seen& before, const st
   }
 }
 
-TEST(CrashSafety, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
+TEST_P(CrashSafetyLayout, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
   vctest::TempDir dir;
-  const Seen before = readVolume(pristine(), 0, 0);
+  const Seen before = readVolume(pristine(GetParam().reserved), 0, 0);
   const std::string image = dir / "run.img";
 
-  copyImage(pristine(), image);
+  copyImage(pristine(GetParam().reserved), image);
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
@@ -100,7 +119,7 @@ TEST(CrashSafety, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
   // after the last one (a run that ended but whose flush never came).
   for (uint64_t n = 1; n <= writes + 1; ++n) {
     for (const bool stop : {true, false}) {
-      copyImage(pristine(), image);
+      copyImage(pristine(GetParam().reserved), image);
       FaultyDisk disk(image);
       (stop ? disk.stopAt : disk.failAt) = n;
       const int result = convertInPlace(image, disk);
@@ -112,11 +131,11 @@ TEST(CrashSafety, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
 
 // A power cut drops any of the writes since the last flush and tears one:
 // cut during every write of a conversion, eight ways each.
-TEST(CrashSafety, APowerCutAtAnyWriteLeavesOneValidVolumeWithEveryFile) {
+TEST_P(CrashSafetyLayout, APowerCutAtAnyWriteLeavesOneValidVolumeWithEveryFile) {
   vctest::TempDir dir;
-  const Seen before = readVolume(pristine(), 0, 0);
+  const Seen before = readVolume(pristine(GetParam().reserved), 0, 0);
   const std::string image = dir / "run.img";
-  copyImage(pristine(), image);
+  copyImage(pristine(GetParam().reserved), image);
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
@@ -125,7 +144,7 @@ TEST(CrashSafety, APowerCutAtAnyWriteLeavesOneValidVolumeWithEveryFile) {
   }
   for (uint64_t n = 1; n <= writes; ++n) {
     for (uint32_t seed = 1; seed <= 8; ++seed) {
-      copyImage(pristine(), image);
+      copyImage(pristine(GetParam().reserved), image);
       FaultyDisk disk(image);
       disk.cutAt = n;
       disk.cutSeed = seed * 7919 + static_cast<uint32_t>(n);
@@ -135,19 +154,19 @@ TEST(CrashSafety, APowerCutAtAnyWriteLeavesOneValidVolumeWithEveryFile) {
   }
 }
 
-TEST(CrashSafety, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
+TEST_P(CrashSafetyLayout, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
   vctest::TempDir dir;
-  const Seen before = readVolume(pristine(), 0, 0);
+  const Seen before = readVolume(pristine(GetParam().reserved), 0, 0);
   const std::string image = dir / "run.img";
-  copyImage(pristine(), image);
+  copyImage(pristine(GetParam().reserved), image);
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
     ASSERT_EQ(convertInPlace(image, counting), EXFAT_SUCCESS);
     writes = counting.writes();
   }
-  for (uint64_t n = 1; n < writes; ++n) {
-    copyImage(pristine(), image);
+  for (uint64_t n = 1; n < writes - GetParam().writesAfterSwitch; ++n) {
+    copyImage(pristine(GetParam().reserved), image);
     FaultyDisk disk(image);
     disk.tearAt = n;
     disk.tearBlocks = 3;
@@ -156,6 +175,9 @@ TEST(CrashSafety, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
     expectOneValidVolume(image, before, "torn at write " + std::to_string(n));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, CrashSafetyLayout, ::testing::ValuesIn(kLayouts),
+                         [](const ::testing::TestParamInfo<Layout>& info) { return std::string(info.param.name); });
 
 // FAT entry `cluster` of both FATs of a volume made with 32 reserved sectors.
 void setFatEntry(const std::string& image, uint32_t cluster, uint32_t value) {
@@ -202,37 +224,77 @@ uint32_t firstCluster(const std::string& image, const std::string& path) {
   return static_cast<uint32_t>((sector - reserved - 2ull * fatSectors) / perCluster + 2);
 }
 
-TEST(CrashSafety, ALoopOrACrossLinkIsRefusedWithNothingWritten) {
-  vctest::TempDir dir;
-  const std::string image = dir / "bad.img";
-  const uint32_t fragmented = firstCluster(pristine(), "a/b/fragmented.bin");
-  const uint32_t whole = firstCluster(pristine(), "c/whole.bin");
-  struct Damage {
-    const char* what;
-    std::function<void()> apply;
-  };
-  const Damage damages[] = {
-      {"a loop", [&] { setFatEntry(image, whole + 3, whole + 1); }},
-      {"a cross-link", [&] { setFatEntry(image, fragmented, whole + 5); }},
-      {"a chain into a free cluster", [&] { setFatEntry(image, whole + 2, 0); }},
-  };
-  for (const Damage& damage : damages) {
-    copyImage(pristine(), image);
-    damage.apply();
-    const std::string hash = fileHash(image);
-    FaultyDisk disk(image);
-    EXPECT_EQ(convertInPlace(image, disk), EXFAT_FS_CHECK_ERROR) << damage.what;
-    EXPECT_EQ(disk.writes(), 0u) << damage.what;
-    EXPECT_EQ(fileHash(image), hash) << damage.what;
-  }
-}
-
 // The byte offset of the short entry `name83` ("WHOLE   BIN") in the image.
 uint64_t shortEntryOffset(const std::string& image, const std::string& name83) {
   const std::string bytes = readBytes(image, 0, 64ull << 20);
   const size_t at = bytes.find(name83);
   EXPECT_NE(at, std::string::npos);
   return at;
+}
+
+// What the converter's log gained since `from` bytes.
+std::string logSince(uint64_t from) {
+  const std::string& log = Logger::getInstance().fileName();
+  return readBytes(log, from, 1 << 20);
+}
+
+uint64_t logSize() { return readBytes(Logger::getInstance().fileName(), 0, 64 << 20).size(); }
+
+TEST(CrashSafety, ALoopOrACrossLinkIsRefusedWithItsReasonAndNothingWritten) {
+  vctest::TempDir dir;
+  const std::string image = dir / "bad.img";
+  const uint32_t fragmented = firstCluster(pristine(), "a/b/fragmented.bin");
+  const uint32_t whole = firstCluster(pristine(), "c/whole.bin");
+  // Folder b (inside a) made to start where a starts: a folder loop.
+  const auto folderLoop = [&] {
+    const std::string a = readBytes(image, shortEntryOffset(image, "A          \x10"), 32);
+    writeBytes(image, shortEntryOffset(image, "B          \x10") + 20, a.substr(20, 2));
+    writeBytes(image, shortEntryOffset(image, "B          \x10") + 26, a.substr(26, 2));
+  };
+  struct Damage {
+    const char* what;
+    std::function<void()> apply;
+    const char* reason;
+  };
+  const Damage damages[] = {
+      {"a loop", [&] { setFatEntry(image, whole + 3, whole + 1); }, "reached twice"},
+      {"a cross-link", [&] { setFatEntry(image, fragmented, whole + 5); }, "reached twice"},
+      {"a chain into a free cluster", [&] { setFatEntry(image, whole + 2, 0); }, "runs through a free or bad cluster"},
+      {"a folder loop", folderLoop, "reached twice"},
+  };
+  for (const Damage& damage : damages) {
+    copyImage(pristine(), image);
+    damage.apply();
+    const std::string hash = fileHash(image);
+    const uint64_t logged = logSize();
+    FaultyDisk disk(image);
+    EXPECT_EQ(convertInPlace(image, disk), EXFAT_FS_CHECK_ERROR) << damage.what;
+    EXPECT_EQ(disk.writes(), 0u) << damage.what;
+    EXPECT_EQ(fileHash(image), hash) << damage.what;
+    const std::string log = logSince(logged);
+    EXPECT_NE(log.find(damage.reason), std::string::npos) << damage.what << ":\n" << log;
+    EXPECT_NE(log.find("repair the volume"), std::string::npos) << damage.what << ":\n" << log;
+  }
+}
+
+// Eight reserved sectors cannot take exFAT's main boot region before the
+// first FAT: refused before the first write.
+TEST(CrashSafety, TooFewReservedSectorsAreRefusedUntouched) {
+  vctest::TempDir dir;
+  const std::string image = dir / "short.img";
+  FatOptions opt;
+  opt.clusterSectors = 1;
+  opt.reservedSectors = 8;
+  makeFat32(image, opt);
+  Mtools m(image);
+  m("mcopy", {randomFile(dir.path(), "f", 3000, 7), "::f.bin"});
+  const std::string hash = fileHash(image);
+  const uint64_t logged = logSize();
+  FaultyDisk disk(image);
+  EXPECT_EQ(convertInPlace(image, disk), EXFAT_FS_CHECK_ERROR);
+  EXPECT_EQ(disk.writes(), 0u);
+  EXPECT_EQ(fileHash(image), hash);
+  EXPECT_NE(logSince(logged).find("8 reserved sectors"), std::string::npos) << logSince(logged);
 }
 
 TEST(CrashSafety, BadClustersStayBadAndAChainLongerThanItsFileEndsAtItsLength) {

@@ -55,6 +55,7 @@ void makeFat32(const std::string& image, const FatOptions& opt) {
   }
   std::vector<std::string> argv = {"mkfs.fat", "-F", "32", "-S", std::to_string(opt.sectorSize)};
   if (opt.clusterSectors) argv.insert(argv.end(), {"-s", std::to_string(opt.clusterSectors)});
+  if (opt.reservedSectors) argv.insert(argv.end(), {"-R", std::to_string(opt.reservedSectors)});
   if (!opt.label.empty()) argv.insert(argv.end(), {"-n", opt.label});
   if (opt.offsetSectors) {
     // mkfs.fat counts its offset in its own sectors.

@@ -26,6 +26,7 @@ struct FatOptions {
   uint32_t sectorSize = 512;
   std::string label;
   uint64_t offsetSectors = 0;     // where the volume starts in the image
+  uint32_t reservedSectors = 0;   // 0: mkfs.fat's choice (32)
 };
 // A FAT32 volume of opt.bytes at opt.offsetSectors of `image` (which must
 // exist when the offset is not 0, else it is made).

@@ -3,11 +3,15 @@
 // images.conf gives, and the ntfs-3g tools read it. Wrong credentials fail
 // cleanly; the password key derivation gives the volume key cryptsetup finds.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <future>
 #include <cstring>
 #include <thread>
 #include <memory>
@@ -164,6 +168,34 @@ TEST(FixtureCredentials, WrongCredentialsFailCleanlyAndTheRightOneStillOpens) {
   EXPECT_EQ(bitlocker::Unlock(v.engine, {Credential::Kind::StartupKey, "/nonexistent.BEK"}),
             BitLockerError::KeyFileUnreadable);
   EXPECT_EQ(bitlocker::Unlock(v.engine, {Credential::Kind::Password, f.password}), BitLockerError::None);
+}
+
+// A startup key is read only from a plain file of key-file size: a named
+// pipe (which would hold the unlock up for ever), a link, a folder or a large
+// file is refused at once, and the key copied as a plain file opens.
+TEST(FixtureCredentials, AStartupKeyIsReadOnlyFromAPlainFile) {
+  const FixtureImage& f = fixture("bitlk-aes-xts-128-startup-key");
+  vctest::TempDir dir;
+  const std::string key = dir / "key.BEK", pipe = dir / "pipe.BEK", link = dir / "link.BEK", big = dir / "big.BEK";
+  {
+    std::ifstream in(vctest::bitlocker::startupKeyPath(), std::ios::binary);
+    std::ofstream(key, std::ios::binary) << in.rdbuf();
+  }
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink(key.c_str(), link.c_str()), 0);
+  std::ofstream(big, std::ios::binary) << std::string(1 << 20, '\0');
+  for (const std::string& path : {pipe, link, dir.path(), big}) {
+    OpenVolume v(f.path);
+    auto pending = bitlocker::UnlockAsync(v.engine, {Credential::Kind::StartupKey, path});
+    if (pending.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+      ADD_FAILURE() << path << ": the read waits";
+      // A writer that comes and goes lets the waiting open see the end.
+      ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+    EXPECT_EQ(pending.get(), BitLockerError::KeyFileUnreadable) << path;
+  }
+  OpenVolume v(f.path);
+  EXPECT_EQ(bitlocker::Unlock(v.engine, {Credential::Kind::StartupKey, key}), BitLockerError::None);
 }
 
 TEST(FixtureCredentials, ProtectorsAreFoundByKindInTheVolumesOwnOrder) {

@@ -1,13 +1,8 @@
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/RecoveryKeyText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QString>
 
 #include <cerrno>
-#include <vector>
 
 namespace RecoveryKeyText {
 
@@ -16,7 +11,6 @@ namespace {
 constexpr size_t kGroups = 8;
 constexpr size_t kGroupLength = 6;
 constexpr size_t kKeyLength = kGroups * kGroupLength + kGroups - 1;  // 55
-constexpr size_t kChunk = 64 * 1024;
 
 bool isKeyCharacter(char16_t c) {
   return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -48,37 +42,16 @@ bool validUtf16(const std::u16string& text) {
 
 Read readUtf16le(const std::string& path, uint64_t maxBytes, const std::atomic<bool>& cancelled, std::u16string& text) {
   text.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Read::failed;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    return Read::failed;
-  }
-  if (uint64_t(st.st_size) > maxBytes) return Read::tooLarge;
-  // Read at most one byte more than the limit: a file that grew is too large too.
-  std::vector<unsigned char> bytes;
-  bytes.reserve(size_t(st.st_size));
-  unsigned char buffer[kChunk];
-  for (;;) {
-    if (cancelled) return Read::cancelled;
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return Read::failed;
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buffer, buffer + n);
-    if (bytes.size() > maxBytes) return Read::tooLarge;
-  }
+  std::string bytes;
+  if (const Read read = vc::RegularFile::read(path, maxBytes, bytes, &cancelled); read != Read::ok) return read;
   if (bytes.size() % 2 != 0) {
     errno = EILSEQ;
     return Read::failed;
   }
   text.resize(bytes.size() / 2);
-  for (size_t i = 0; i < text.size(); ++i) text[i] = char16_t(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = char16_t(uint8_t(bytes[2 * i]) | (uint8_t(bytes[2 * i + 1]) << 8));
+  }
   if (!validUtf16(text)) {
     text.clear();
     errno = EILSEQ;

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "Platform/RegularFile.h"
+
 namespace RecoveryKeyText {
 
-enum class Read { ok, tooLarge, failed, cancelled };
+using Read = vc::RegularFile::Read;
 
 // The whole file as UTF-16LE text (a leading byte-order mark is kept as a
 // character). tooLarge, unread, when the file is larger than `maxBytes`;

@@ -1,0 +1,50 @@
+#include "Platform/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "Platform/UniqueFd.h"
+
+namespace vc::RegularFile {
+
+namespace {
+
+constexpr size_t kChunk = 64 * 1024;
+
+Read readAll(int fd, uint64_t maxBytes, std::string& out, const std::atomic<bool>* cancelled) {
+  char buffer[kChunk];
+  for (;;) {
+    if (cancelled && *cancelled) return Read::cancelled;
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Read::failed;
+    if (n == 0) return Read::ok;
+    // A file that grew past the limit since it was measured is too large too.
+    if (out.size() + size_t(n) > maxBytes) return Read::tooLarge;
+    out.append(buffer, size_t(n));
+  }
+}
+
+}  // namespace
+
+Read read(const std::string& path, uint64_t maxBytes, std::string& out, const std::atomic<bool>* cancelled) {
+  out.clear();
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return Read::failed;
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return Read::failed;
+  if (!S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    return Read::failed;
+  }
+  if (uint64_t(st.st_size) > maxBytes) return Read::tooLarge;
+  out.reserve(size_t(st.st_size));
+  const Read result = readAll(fd.get(), maxBytes, out, cancelled);
+  if (result != Read::ok) out.clear();
+  return result;
+}
+
+}  // namespace vc::RegularFile
