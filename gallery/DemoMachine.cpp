@@ -15,7 +15,7 @@ QString demoMachine() {
     made = true;
     vc::ProcessSpec spec;
     spec.program = (QCoreApplication::applicationDirPath() + QStringLiteral("/macsim")).toStdString();
-    spec.args = {"init", "--demo", "--installer-disk", "--root", (dir.path() + QStringLiteral("/mac")).toStdString()};
+    spec.args = {"init", "--demo", "--root", (dir.path() + QStringLiteral("/mac")).toStdString()};
     if (!vc::ProcessRunner::shared().run(spec).ok()) return {};
     qputenv("MACSIM_ROOT", QFile::encodeName(dir.path() + QStringLiteral("/mac")));
     ::mkdir((dir.path() + QStringLiteral("/run")).toLocal8Bit().constData(), 0700);

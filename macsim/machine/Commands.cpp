@@ -36,7 +36,7 @@ int fail(const std::string& why) {
 }
 
 const char* kUsage =
-    "usage: macsim init [--demo [--installer-disk] [--convertible-disk]] [--root DIR]\n"
+    "usage: macsim init [--demo] [--root DIR]\n"
     "       macsim attach IMAGE|DEVICE [--external] [--name NAME] [--root DIR]\n"
     "       macsim detach diskN [--root DIR]\n"
     "       macsim show [--root DIR]\n"
@@ -45,7 +45,7 @@ const char* kUsage =
 
 struct Parsed {
   std::string command, root, name, operand, value;
-  bool demo = false, installerDisk = false, convertibleDisk = false, external = false;
+  bool demo = false, external = false;
 };
 
 std::optional<Parsed> parse(const std::vector<std::string>& args) {
@@ -53,8 +53,6 @@ std::optional<Parsed> parse(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--demo") p.demo = true;
-    else if (a == "--installer-disk") p.installerDisk = true;
-    else if (a == "--convertible-disk") p.convertibleDisk = true;
     else if (a == "--external") p.external = true;
     else if (a == "--root" && i + 1 < args.size()) p.root = args[++i];
     else if (a == "--name" && i + 1 < args.size()) p.name = args[++i];
@@ -100,7 +98,7 @@ int init(const Parsed& p) {
   ::mkdir(store.volumesFolder().c_str(), 0755);
   Machine m = MachineFactory::emptyMachine();
   std::string why;
-  if (p.demo && !MachineFactory::buildDemo(m, store, {p.installerDisk, p.convertibleDisk}, &why)) return fail("the demo machine could not be made: " + why);
+  if (p.demo && !MachineFactory::buildDemo(m, store, &why)) return fail("the demo machine could not be made: " + why);
   if (!store.save(m, &why)) return fail(why);
   if (!writeSystemVersion(store, m.system)) return fail("cannot write System/Library/CoreServices/SystemVersion.plist");
   return 0;

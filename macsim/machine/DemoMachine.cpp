@@ -1,6 +1,8 @@
 // The demo machine of MachineFactory::buildDemo.
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
@@ -16,6 +18,7 @@
 namespace macsim::MachineFactory {
 namespace {
 
+namespace fs = std::filesystem;
 constexpr uint64_t MiB = 1 << 20;
 
 struct DiskLook {
@@ -133,9 +136,31 @@ bool addConvertibleDisk(Machine& m, const MachineStore& store, std::string* why)
   return DemoFiles::addToFat(store.absolute(camera->image), p.offset, files, store.scratchFolder(), why);
 }
 
+// The BitLocker stick: a copy of the one the build encrypted with the
+// engine's turn-on (macsim itself stays free of the engine), kept beside the
+// programs in macsim-data/.
+bool addBitLockerStick(Machine& m, const MachineStore& store, std::string* why) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  const fs::path from = self.parent_path().parent_path() / "macsim-data" / "bitlocker-stick.img";
+  if (ec || !fs::is_regular_file(from)) {
+    if (why) *why = "the BitLocker stick's image is missing (" + from.string() + "); build the macsim_links target";
+    return false;
+  }
+  const std::string to = store.root() + "/images/bitlocker-stick.img";
+  if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec)) {
+    if (why) *why = "cannot copy the BitLocker stick's image: " + ec.message();
+    return false;
+  }
+  Disk* stick = attach(m, store, to, false, true, "Secure Flash Disk", why);
+  if (!stick) return false;
+  stick->removable = true;
+  return true;
+}
+
 }  // namespace
 
-bool buildDemo(Machine& m, const MachineStore& store, const DemoExtras& extras, std::string* why) {
+bool buildDemo(Machine& m, const MachineStore& store, std::string* why) {
   const Personality apfs("apfs"), fat32("msdos", "FAT32"), exfat("exfat"), ntfs("ntfs");
   Disk* internal = newDisk(m, store, "internal.img", 512 * MiB,
                            {true, false, "PCI-Express", "APPLE SSD AP0512M", "ssd", "Verified"}, why);
@@ -157,12 +182,10 @@ bool buildDemo(Machine& m, const MachineStore& store, const DemoExtras& extras, 
   if (!stick || !partition(m, store, *stick, "MBR", {{fat32, "STICK", "R"}}, why) || !addFiles(store, *stick, why)) {
     return false;
   }
-  if (extras.installerDisk) {
-    Disk* large = newDisk(m, store, "usb32.img", 32'000'000'000ull,
-                          {false, true, "USB", "USB 3.2 Flash Drive", "", "Not Supported"}, why);
-    if (!large || !partition(m, store, *large, "MBR", {{exfat, "USB DRIVE", "R"}}, why)) return false;
-  }
-  if (extras.convertibleDisk && !addConvertibleDisk(m, store, why)) return false;
+  Disk* large = newDisk(m, store, "usb32.img", 32'000'000'000ull,
+                        {false, true, "USB", "USB 3.2 Flash Drive", "", "Not Supported"}, why);
+  if (!large || !partition(m, store, *large, "MBR", {{exfat, "USB DRIVE", "R"}}, why)) return false;
+  if (!addConvertibleDisk(m, store, why)) return false;
   // SMART: the internal NVMe SSD, and a SATA SSD in a USB case, which answers
   // only through the SAT driver (the disk tool reports no SMART status for
   // it); the stick has none.
@@ -172,7 +195,7 @@ bool buildDemo(Machine& m, const MachineStore& store, const DemoExtras& extras, 
   for (Disk& d : m.disks) {
     if (!DiskProber::refresh(m, d, store, why)) return false;
   }
-  return true;
+  return addBitLockerStick(m, store, why);
 }
 
 }  // namespace macsim::MachineFactory

@@ -65,7 +65,7 @@ TEST_F(AppStartup, ReadsTheDisksAndTheFirstListReachesTheMainWindow) {
   ASSERT_TRUE(QTest::qWaitFor([&] { return !main->dataModelArray().empty(); }, 5000));
   // External disks first, each with its volumes.
   EXPECT_EQ(identifiers(app.environment().diskList->latestDiskList()),
-            (std::vector<std::string>{"disk2", "disk3", "disk0"}));
+            (std::vector<std::string>{"disk2", "disk3", "disk4", "disk5", "disk6", "disk0"}));
   EXPECT_TRUE(sidebarLines(main).contains("WINDATA"));
   QTest::qWait(300);
   EXPECT_EQ(fetchAllDiskPosts, 1);
@@ -136,11 +136,11 @@ TEST_F(AppStartup, ADeviceChangeReachesTheListOnTheMainThread) {
   }));
 
   std::filesystem::copy_file(machine.path("images/stick.img"), machine.path("images/usb.img"));
-  ASSERT_EQ(machine.attach(machine.path("images/usb.img")), "disk4");
+  ASSERT_EQ(machine.attach(machine.path("images/usb.img")), "disk7");
   ASSERT_TRUE(QTest::qWaitFor([&] { return changes >= 1; }, 60000));
   EXPECT_FALSE(offMain);
   EXPECT_EQ(identifiers(app.environment().diskList->latestDiskList()),
-            (std::vector<std::string>{"disk2", "disk3", "disk4", "disk0"}));
+            (std::vector<std::string>{"disk2", "disk3", "disk4", "disk5", "disk6", "disk7", "disk0"}));
   ASSERT_TRUE(QTest::qWaitFor([&] { return sidebarLines(main).size() > before; }, 5000));
 }
 

@@ -93,6 +93,8 @@ class MainWindowOnDemo : public AppShellFixture {
   }
 
   static void click(MainViewController* main, int r, Qt::MouseButton button = Qt::LeftButton) {
+    // The demo's disks fill more than the sidebar's height: bring the row into view as a person would.
+    main->sideBarOutlineView()->scrollTo(main->sideBarOutlineView()->itemAtRow(r));
     QTest::mouseClick(main->sideBarOutlineView()->viewport(), button, {}, rowCentre(main, r));
   }
 
@@ -106,8 +108,9 @@ TEST_F(MainWindowOnDemo, TheSidebarShowsTheDemoDisksGroupedAndTheFirstDiskSelect
   MainViewController* main = start();
   ASSERT_TRUE(main);
   EXPECT_EQ(lines(main), (QStringList{"External", "USB3.0 Portable SSD", "WINDATA", "Photos 2024", "Windows Data",
-                                      "USB Flash Disk", "STICK", "Internal", "APPLE SSD AP0512M", "Macintosh HD",
-                                      "Macintosh HD - Data"}));
+                                      "USB Flash Disk", "STICK", "USB 3.2 Flash Drive", "USB DRIVE", "USB Flash Drive",
+                                      "CAMERA", "Secure Flash Disk", "disk6", "Internal", "APPLE SSD AP0512M",
+                                      "Macintosh HD", "Macintosh HD - Data"}));
   SideBarOutlineView* outline = main->sideBarOutlineView();
   // Category rows 20 points high and never selectable; disk and volume rows 36.
   EXPECT_EQ(outline->visualRect(outline->itemAtRow(0)).height(), 20);
@@ -513,8 +516,11 @@ TEST_F(MainWindowOnDemo, FeatureButtonsTakeThePlaceOfTheDeviceScreenAndKeepItThr
 
   // The entrance's clone row opens the clone screens with its disk as source.
   UIDiskEntry stick;
-  for (const UIDiskEntry& d : delegate->deviceModule()->GetAllDiskInfo())
-    if (d.diskName == "USB Flash Disk") stick = d;
+  {
+    vc::MainThreadWatch::Allowance reading;  // the test's own look at the model, which reads the BitLocker stick
+    for (const UIDiskEntry& d : delegate->deviceModule()->GetAllDiskInfo())
+      if (d.diskName == "USB Flash Disk") stick = d;
+  }
   center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
               {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("cloneDisk")}});
   center.post(NotificationName::diskEntranceSendParamToCloneVC, {{UserInfoKey::diskEntryKey, stick}});

@@ -20,7 +20,7 @@ class Asr : public ::testing::Test {
   std::string target;
   void SetUp() override {
     target = m.attach(m.makeImage("target.img", 700 * MiB));
-    ASSERT_EQ(target, "disk4");
+    ASSERT_EQ(target, "disk7");
     // The layout the clone engine asks for: room for each source partition.
     auto r = m.run("diskutil", {"partitionDisk", target, "GPT", "ExFAT", "tmp", "64000000B", "ExFAT", "tmp2", "40M",
                                 "APFS", "tmp", "330M"});
@@ -29,21 +29,21 @@ class Asr : public ::testing::Test {
 };
 
 TEST_F(Asr, CopiesAPartitionAndSaysSo) {
-  auto r = m.run("asr", {"--noprompt", "--source", "/dev/disk2s2", "--target", "/dev/disk4s2", "--erase"});
+  auto r = m.run("asr", {"--noprompt", "--source", "/dev/disk2s2", "--target", "/dev/disk7s2", "--erase"});
   ASSERT_TRUE(r.ok()) << r.out << r.err;
   EXPECT_NE(r.out.find("successfully"), std::string::npos);
-  EXPECT_EQ(windowDigest(m, "/dev/disk4s2"), windowDigest(m, "/dev/disk2s2"));
-  vc::PlistValue info = plistOf(m.run("diskutil", {"info", "-plist", "disk4s2"}));
+  EXPECT_EQ(windowDigest(m, "/dev/disk7s2"), windowDigest(m, "/dev/disk2s2"));
+  vc::PlistValue info = plistOf(m.run("diskutil", {"info", "-plist", "disk7s2"}));
   EXPECT_EQ(*info.string("VolumeName"), "WINDATA");
   EXPECT_EQ(*info.string("FilesystemUserVisibleName"), "MS-DOS (FAT32)");
 }
 
 TEST_F(Asr, RefusesASmallerTarget) {
-  std::string before = windowDigest(m, "/dev/disk4s3");
-  auto r = m.run("asr", {"--noprompt", "--source", "/dev/disk2s2", "--target", "/dev/disk4s3", "--erase"});
+  std::string before = windowDigest(m, "/dev/disk7s3");
+  auto r = m.run("asr", {"--noprompt", "--source", "/dev/disk2s2", "--target", "/dev/disk7s3", "--erase"});
   EXPECT_NE(r.exitStatus, 0);
   EXPECT_EQ(r.out.find("successfully"), std::string::npos);
-  EXPECT_EQ(windowDigest(m, "/dev/disk4s3"), before);
+  EXPECT_EQ(windowDigest(m, "/dev/disk7s3"), before);
 }
 
 TEST_F(Asr, CopiesAContainerVolumeByVolume) {
@@ -51,14 +51,14 @@ TEST_F(Asr, CopiesAContainerVolumeByVolume) {
   std::vector<std::string> uuids;
   for (const auto& v : apfs.array("Containers")[0].array("Volumes")) uuids.push_back(*v.string("APFSVolumeUUID"));
   for (size_t i = 0; i < 2; ++i) {
-    std::vector<std::string> args = {"--noprompt", "--source", "/dev/disk0s2", "--target", "/dev/disk4s4"};
+    std::vector<std::string> args = {"--noprompt", "--source", "/dev/disk0s2", "--target", "/dev/disk7s4"};
     if (i == 0) args.push_back("--erase");
     args.insert(args.end(), {"--sourcevolumeUUID", uuids[i]});
     auto r = m.run("asr", args);
     ASSERT_TRUE(r.ok()) << r.out;
     EXPECT_NE(r.out.find("successfully"), std::string::npos);
   }
-  vc::PlistValue store = plistOf(m.run("diskutil", {"info", "-plist", "disk4s4"}));
+  vc::PlistValue store = plistOf(m.run("diskutil", {"info", "-plist", "disk7s4"}));
   vc::PlistValue list = plistOf(m.run("diskutil", {"list", "-plist", *store.string("APFSContainerReference")}));
   const auto& volumes = list.array("AllDisksAndPartitions")[0].array("APFSVolumes");
   ASSERT_EQ(volumes.size(), 2u);
@@ -67,7 +67,7 @@ TEST_F(Asr, CopiesAContainerVolumeByVolume) {
 }
 
 TEST_F(Asr, RestoreOfTheRunningSystemFollowsTheScript) {
-  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk4"}).ok());
+  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk7"}).ok());
   nlohmann::json machine = m.machine();
   machine["asr"] = {{"lines", {"PINF 0", "PINF 37", "stop replicate", "PINF 37", "PINF 100"}},
                     {"exitStatus", 0}, {"lineIntervalMs", 0}};
@@ -93,7 +93,7 @@ TEST_F(Asr, RestoreOfTheRunningSystemFollowsTheScript) {
 // The running system's applications reach the new system volume's folder
 // with their extended attributes; the target is named by its identifier.
 TEST_F(Asr, RestoreOfTheRunningSystemCopiesItsApplications) {
-  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk4"}).ok());
+  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk7"}).ok());
   const std::string app = m.path("Applications/Editor.app/Contents");
   std::filesystem::create_directories(app);
   vctest::writeFile(app + "/Info.plist", "<plist/>");
@@ -101,7 +101,7 @@ TEST_F(Asr, RestoreOfTheRunningSystemCopiesItsApplications) {
   nlohmann::json machine = m.machine();
   machine["asr"]["lineIntervalMs"] = 0;
   m.writeMachine(machine);
-  auto r = m.run("asr", {"restore", "--source", "/", "--target", "/dev/disk5s1", "--erase", "--noprompt"});
+  auto r = m.run("asr", {"restore", "--source", "/", "--target", "/dev/disk8s1", "--erase", "--noprompt"});
   ASSERT_TRUE(r.ok()) << r.out << r.err;
   const std::string copy = m.path("Volumes/Macintosh HD/Applications/Editor.app");
   EXPECT_EQ(vctest::readFile(copy + "/Contents/Info.plist"), "<plist/>");
@@ -111,14 +111,14 @@ TEST_F(Asr, RestoreOfTheRunningSystemCopiesItsApplications) {
 // A restore ended by a signal half-way (its process group, as the system
 // clone's stop does) leaves the machine as it was, and unlocked.
 TEST_F(Asr, ARestoreEndedHalfWayChangesNothing) {
-  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk4"}).ok());
+  ASSERT_TRUE(m.run("diskutil", {"eraseDisk", "APFS", "TarnwickOsClone", "/dev/disk7"}).ok());
   nlohmann::json machine = m.machine();
   machine["asr"]["lineIntervalMs"] = 200;
   m.writeMachine(machine);
   const std::string before = vctest::readFile(m.path("machine.json"));
   vc::ProcessSpec spec;
   spec.program = MacsimMachine::toolsFolder() + "/asr";
-  spec.args = {"restore", "--source", "/", "--target", "/dev/disk5s1", "--erase", "--noprompt", "--puppetstrings"};
+  spec.args = {"restore", "--source", "/", "--target", "/dev/disk8s1", "--erase", "--noprompt", "--puppetstrings"};
   spec.timeout = std::chrono::milliseconds(700);
   spec.killGrace = std::chrono::milliseconds(100);
   const auto r = vc::ProcessRunner::shared().run(spec);

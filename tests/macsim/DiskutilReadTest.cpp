@@ -31,9 +31,9 @@ TEST_F(DiskutilRead, ListHasEveryWholeDiskPartitionAndVolume) {
   vc::PlistValue list = plistOf(r);
   std::vector<std::string> whole;
   for (const auto& w : list.array("WholeDisks")) whole.push_back(*w.string());
-  EXPECT_EQ(whole, (std::vector<std::string>{"disk0", "disk1", "disk2", "disk3"}));
+  EXPECT_EQ(whole, (std::vector<std::string>{"disk0", "disk1", "disk2", "disk3", "disk4", "disk5", "disk6"}));
   const auto& entries = list.array("AllDisksAndPartitions");
-  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries.size(), 7u);
   EXPECT_EQ(*entries[0].string("Content"), "GUID_partition_scheme");
   EXPECT_EQ(*entries[3].string("Content"), "FDisk_partition_scheme");
   // The internal disk's second partition carries the container: no volume keys.
@@ -65,7 +65,7 @@ TEST_F(DiskutilRead, InfoOfEveryListedIdentifier) {
     }
     seen.insert(id);
   }
-  EXPECT_EQ(seen.size(), 16u);
+  EXPECT_EQ(seen.size(), 21u);
 }
 
 TEST_F(DiskutilRead, InfoKeysOfEachKind) {

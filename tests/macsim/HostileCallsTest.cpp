@@ -264,14 +264,14 @@ TEST(HostileCalls, DeletedImageIsAnError) {
   MacsimMachine m;
   std::string image = m.makeImage("gone.img", 8 << 20);
   std::string disk = m.attach(image);
-  ASSERT_EQ(disk, "disk4");
+  ASSERT_EQ(disk, "disk7");
   fs::remove(image);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"info", "-plist", "disk4"}}) {
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"list"}, {"info", "-plist", "disk7"}}) {
     auto r = m.run("diskutil", args);
     EXPECT_NE(r.exitStatus, 0) << r.out;
-    EXPECT_NE(r.err.find("disk4"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("disk7"), std::string::npos) << r.err;
   }
-  ASSERT_TRUE(m.macsim({"detach", "disk4"}).ok());
+  ASSERT_TRUE(m.macsim({"detach", "disk7"}).ok());
   EXPECT_TRUE(m.run("diskutil", {"list"}).ok());
 }
 

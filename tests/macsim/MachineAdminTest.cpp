@@ -96,13 +96,18 @@ TEST(MachineAdmin, TheBuiltBitLockerStickIsOneWholeDiskVolume) {
   EXPECT_NE(plistOf(m.run("diskutil", {"info", "-plist", id})).string("Content"), "FDisk_partition_scheme");
 }
 
-TEST(MachineAdmin, TheConvertibleStickComesLastWithFoldersAndRoomToConvert) {
+TEST(MachineAdmin, TheDemoHasItsThreeSticksAndTheConvertibleOneHasFoldersAndRoomToConvert) {
   MacsimMachine m(MacsimMachine::Kind::Empty);
   std::filesystem::remove(m.path("machine.json"));
-  ASSERT_TRUE(m.macsim({"init", "--demo", "--convertible-disk"}).ok());
-  const nlohmann::json disks = m.machine()["disks"];
-  ASSERT_EQ(disks.back()["image"], "images/camera.img");
-  const std::string volume = disks.back()["id"].get<std::string>() + "s1";
+  ASSERT_TRUE(m.macsim({"init", "--demo"}).ok());
+  const std::string installerStick = m.diskNamed("USB 3.2 Flash Drive"), camera = m.diskNamed("USB Flash Drive"),
+                    secure = m.diskNamed("Secure Flash Disk");
+  ASSERT_FALSE(installerStick.empty());
+  ASSERT_FALSE(camera.empty());
+  ASSERT_FALSE(secure.empty());
+  EXPECT_GE(m.window("/dev/" + installerStick)->length, 32'000'000'000ull);
+  EXPECT_EQ(macsimtest::windowPrefix(m, "/dev/" + secure, 11).substr(3), "-FVE-FS-");
+  const std::string volume = camera + "s1";
   auto probe = m.probe(volume);
   EXPECT_EQ(probe["TYPE"], "vfat");
   EXPECT_EQ(probe["LABEL"], "CAMERA");

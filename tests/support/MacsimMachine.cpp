@@ -139,6 +139,14 @@ vc::ProcessResult MacsimMachine::macsim(const std::vector<std::string>& args) co
   return runProgram(macsimBinary(), all);
 }
 
+std::string MacsimMachine::diskNamed(const std::string& mediaName) const {
+  const nlohmann::json m = machine();
+  for (const auto& disk : m["disks"]) {
+    if (disk.value("mediaName", std::string()) == mediaName) return disk.value("id", std::string());
+  }
+  return {};
+}
+
 std::string MacsimMachine::makeImage(const std::string& name, uint64_t bytes) const {
   fs::create_directories(path("images"));
   std::string file = path("images/" + name);

@@ -49,6 +49,11 @@ class MacsimMachine {
   // Attaches an image; returns its identifier ("disk4"), empty on failure.
   std::string attach(const std::string& image, bool external = true, const std::string& name = {}) const;
 
+  // The identifier ("disk5") of the disk whose media name is `mediaName`
+  // ("USB Flash Drive"), empty when none is; the demo's disks are found by
+  // name, since an attach or a new demo disk moves every number after it.
+  std::string diskNamed(const std::string& mediaName) const;
+
   nlohmann::json machine() const;
   void writeMachine(const nlohmann::json& machine) const;
   // The entries of calls.jsonl, oldest first.

@@ -73,11 +73,26 @@ class Expected {
     const std::string scheme = disk.value("scheme", "");
     Row row("disk", id);
     row.name = disk["mediaName"];
-    row.fs = scheme == "GPT" ? "GUID_partition_scheme" : "FDisk_partition_scheme";
+    row.fs = scheme == "GPT" ? "GUID_partition_scheme" : scheme == "MBR" ? "FDisk_partition_scheme" : "(absent)";
     row.type = disk.value("mediumType", "").empty() ? "hdd" : disk.value("mediumType", "");
     row.size = disk["size"];
     row.external = !disk.value("internal", false);
     row.children = static_cast<int>(disk["partitions"].size());
+    if (scheme.empty()) {
+      // No partition map (the BitLocker stick): the disk is one volume of
+      // its own, whose file system the system cannot name.
+      row.children = 1;
+      rows.push_back(row.text());
+      Row whole("volume", id);
+      whole.parent = id;
+      whole.name = "";
+      whole.fs = "UnKnown";
+      whole.size = disk["size"];
+      whole.external = row.external;
+      whole.writable = disk.value("writable", true);
+      rows.push_back(whole.text());
+      return;
+    }
     rows.push_back(row.text());
     for (const json& p : disk["partitions"]) {
       const std::string pid = id + "s" + std::to_string(p["index"].get<int>());
@@ -237,7 +252,7 @@ TEST(DemoEnumeration, OddAnswersGiveDefaultsNotFailures) {
   TwkDiskDevice device;
   const auto disks = device.getAllDiskInfo();
   ASSERT_TRUE(disks);
-  ASSERT_EQ(disks->size(), 2u);  // the unknown disk is not shown
+  ASSERT_EQ(disks->size(), 5u);  // the unknown disk is not shown
   const auto& external = *disks->at(1);
   EXPECT_EQ(external.diskIdentifier, "disk2");
   const auto bare = std::static_pointer_cast<TwkVolumeEntry>(external.allStorages->at(2));
@@ -270,8 +285,9 @@ TEST(DemoEnumeration, QueriesOfOneDiskAndTheBootVolume) {
   ASSERT_TRUE(disk);
   ASSERT_EQ(disk->allStorages->size(), 2u);
   EXPECT_EQ(disk->allStorages->at(1)->stType, TwkStorageEntry::kContainer);
-  EXPECT_EQ(device.getAllPhysicalDiskList(), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
-  EXPECT_EQ(device.getDiskList(1).size(), 2u);
+  EXPECT_EQ(device.getAllPhysicalDiskList(),
+            (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}));
+  EXPECT_EQ(device.getDiskList(1).size(), 5u);
   EXPECT_EQ(TwkSystemDisk().getActiveSystemDiskIdentifier().value_or("").rfind("disk1s1", 0), 0u);
   const auto systems = TwkSystemDisk().getAllSystemDiskList();
   ASSERT_TRUE(systems);

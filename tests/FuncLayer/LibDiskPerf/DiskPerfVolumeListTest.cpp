@@ -13,7 +13,8 @@ TEST(DiskPerfVolumeList, DemoMachineVolumesInternalFirst) {
   std::vector<std::string> names;
   for (const DiskPerfEntry& e : *list) names.push_back(e.volumeName.value_or("?"));
   // No system volume, Preboot, Recovery, VM or EFI.
-  EXPECT_EQ(names, (std::vector<std::string>{"Macintosh HD - Data", "WINDATA", "Photos 2024", "Windows Data", "STICK"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Macintosh HD - Data", "WINDATA", "Photos 2024", "Windows Data", "STICK",
+                                             "USB DRIVE", "CAMERA", "Untitled"}));
   const DiskPerfEntry& data = list->front();
   EXPECT_FALSE(data.isExternal);
   EXPECT_EQ(data.phydiskIdentifier, "disk0");

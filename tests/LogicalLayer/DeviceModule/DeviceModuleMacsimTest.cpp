@@ -109,27 +109,27 @@ TEST(DeviceModuleOnMacsim, AttachDetachAndRenameAreEachReportedOnce) {
   OnMacsim m(MacsimMachine::Kind::Demo);
   m.module->InitEnv();
   DeviceModule::DiskList initial = m.module->GetAllDiskInfo();
-  ASSERT_EQ(DiskIds(initial), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  ASSERT_EQ(DiskIds(initial), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}));
   EXPECT_TRUE(initial[0].isRunningSystem);
   EXPECT_EQ(m.module->GetRuningOSVolume(), "disk1s1");
 
   std::filesystem::copy_file(m.machine.path("images/stick.img"), m.machine.path("images/usb.img"));
   const std::string attached = m.machine.attach(m.machine.path("images/usb.img"));
-  ASSERT_EQ(attached, "disk4");
+  ASSERT_EQ(attached, "disk7");
   DeviceModule::DiskList withUsb = m.reportedOnce(1);
-  ASSERT_EQ(DiskIds(withUsb), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4"}));
+  ASSERT_EQ(DiskIds(withUsb), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6", "disk7"}));
   ExpectFreshScanTypes(withUsb);
   EXPECT_EQ(withUsb[3].partionMap, "Master Boot Record");
   EXPECT_TRUE(withUsb[3].isExternal);
 
-  ASSERT_TRUE(m.machine.macsim({"detach", "disk4"}).ok());
+  ASSERT_TRUE(m.machine.macsim({"detach", "disk7"}).ok());
   DeviceModule::DiskList withoutUsb = m.reportedOnce(2);
-  EXPECT_EQ(DiskIds(withoutUsb), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  EXPECT_EQ(DiskIds(withoutUsb), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}));
   ExpectFreshScanTypes(withoutUsb);
 
   ASSERT_TRUE(m.machine.run("diskutil", {"rename", "disk2s2", "RENAMED"}).ok());
   DeviceModule::DiskList renamed = m.reportedOnce(3);
-  ASSERT_EQ(renamed.size(), 3u);
+  ASSERT_EQ(renamed.size(), 6u);
   ExpectFreshScanTypes(renamed);
   const UIVolumeEntry* volume = VolumeNamed(renamed[1], "RENAMED");
   ASSERT_TRUE(volume);
@@ -171,7 +171,7 @@ TEST(DeviceModuleOnMacsim, StopEndsAHangingToolAndTheScanAtOnce) {
   }());
   module.setDevChangeCallback(reports.callback());
   module.InitEnv();
-  ASSERT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  ASSERT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}));
 
   vctest::writeFile(armed, "");
   vc::DiskEvents::announceChange(machine.root());  // a scan starts now
@@ -188,12 +188,12 @@ TEST(DeviceModuleOnMacsim, StopEndsAHangingToolAndTheScanAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_TRUE(::kill(sleeper, 0) != 0 && errno == ESRCH) << "the hanging tool still runs";
   EXPECT_EQ(reports.count(), reportsBefore) << "a scan cut short was reported";
-  EXPECT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  EXPECT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}));
 
   // A monitor started again scans as before.
   ::unlink(armed.c_str());
   module.InitEnv();
-  EXPECT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  EXPECT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}));
   module.UninitEnv();
 }
 
@@ -359,8 +359,8 @@ TEST(DeviceModuleOnMacsim, ChangesAreReportedPromptlyAndRestStartsNoTool) {
     std::function<bool()> change;
     Check seen;
   } changes[] = {
-      {"attach", [&] { return machine.attach(machine.path("images/usb.img")) == "disk4"; },
-       [](const auto& d) { return DiskIds(d) == std::vector<std::string>{"disk0", "disk2", "disk3", "disk4"}; }},
+      {"attach", [&] { return machine.attach(machine.path("images/usb.img")) == "disk7"; },
+       [](const auto& d) { return DiskIds(d) == std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6", "disk7"}; }},
       {"rename", [&] { return machine.run("diskutil", {"rename", "disk2s2", "RENAMED"}).ok(); },
        [](const auto& d) { return VolumeWithId(d, "disk2s2") && VolumeWithId(d, "disk2s2")->volumeName == "RENAMED"; }},
       {"unmount", [&] { return machine.run("diskutil", {"unmount", "disk3s1"}).ok(); },
@@ -371,8 +371,8 @@ TEST(DeviceModuleOnMacsim, ChangesAreReportedPromptlyAndRestStartsNoTool) {
        [](const auto& d) {
          return VolumeWithId(d, "disk3s1") && VolumeWithId(d, "disk3s1")->mountStatus != UIVolumeEntry::kNotMounted;
        }},
-      {"detach", [&] { return machine.macsim({"detach", "disk4"}).ok(); },
-       [](const auto& d) { return DiskIds(d) == std::vector<std::string>{"disk0", "disk2", "disk3"}; }},
+      {"detach", [&] { return machine.macsim({"detach", "disk7"}).ok(); },
+       [](const auto& d) { return DiskIds(d) == std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}; }},
   };
   for (const auto& c : changes) {
     SCOPED_TRACE(c.what);
@@ -402,7 +402,7 @@ TEST(DeviceModuleOnMacsim, ChangesAreReportedPromptlyAndRestStartsNoTool) {
 TEST(DeviceModuleOnMacsim, ADetachThatCutsAScanInTwoIsReportedOnce) {
   MacsimMachine machine(MacsimMachine::Kind::Demo);
   std::filesystem::copy_file(machine.path("images/stick.img"), machine.path("images/usb.img"));
-  ASSERT_EQ(machine.attach(machine.path("images/usb.img")), "disk4");
+  ASSERT_EQ(machine.attach(machine.path("images/usb.img")), "disk7");
   auto runner = std::make_shared<WatchedTools>();
   Reports reports;
   DeviceModule module([&] {
@@ -414,13 +414,13 @@ TEST(DeviceModuleOnMacsim, ADetachThatCutsAScanInTwoIsReportedOnce) {
   }());
   module.setDevChangeCallback(reports.callback());
   module.InitEnv();
-  ASSERT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4"}));
+  ASSERT_EQ(DiskIds(module.GetAllDiskInfo()), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6", "disk7"}));
 
-  runner->arm(12, [&machine] { EXPECT_TRUE(machine.macsim({"detach", "disk4"}).ok()); });
+  runner->arm(12, [&machine] { EXPECT_TRUE(machine.macsim({"detach", "disk7"}).ok()); });
   vc::DiskEvents::announceChange(machine.root());  // look again (as after a write to a disk)
   ASSERT_TRUE(reports.waitFor(1, kPassesBound));
   EXPECT_TRUE(runner->fired());
-  EXPECT_EQ(DiskIds(reports.at(0)), (std::vector<std::string>{"disk0", "disk2", "disk3"}));
+  EXPECT_EQ(DiskIds(reports.at(0)), (std::vector<std::string>{"disk0", "disk2", "disk3", "disk4", "disk5", "disk6"}));
   ASSERT_TRUE(runner->waitForRest(std::chrono::milliseconds(500)));
   machine.clearCalls();
   std::this_thread::sleep_for(std::chrono::seconds(1));

@@ -66,7 +66,7 @@ void put(const std::string& path, const std::string& bytes) {
 // an external disk. The partition's identifier.
 std::string attachStick(const MacsimMachine& machine, const std::string& volume) {
   const uint64_t bytes = fs::file_size(volume);
-  const std::string disk = machine.makeImage("bitlocker-stick.img", bytes + (4u << 20));
+  const std::string disk = machine.makeImage("locked-stick.img", bytes + (4u << 20));
   EXPECT_EQ(runTool({"sgdisk", "-n", "1:2048:+" + std::to_string(bytes / 1024) + "K", "-t", "1:0700", disk}).exitStatus, 0);
   EXPECT_EQ(runTool({"dd", "if=" + volume, "of=" + disk, "bs=1M", "seek=1", "conv=notrunc,sparse", "status=none"}).exitStatus, 0);
   const std::string id = machine.attach(disk, true, "Locked Stick");

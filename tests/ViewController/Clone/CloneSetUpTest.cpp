@@ -100,7 +100,7 @@ TEST_F(CloneSetUp, PickingBothDisksThroughThePickersEnablesStartAndNothingStarts
   // The destination picker offers the external disks but the source.
   clickTile(destinationTile());
   ASSERT_NE(screen->selectDiskSheet(), nullptr);
-  EXPECT_EQ(ids(screen->selectDiskSheet()->diskEntries()), std::vector<std::string>{"disk2"});
+  EXPECT_EQ(ids(screen->selectDiskSheet()->diskEntries()), (std::vector<std::string>{"disk2", "disk4", "disk5", "disk6"}));
   click(screen->selectDiskSheet()->rows().front()->selectDiskButton());
   QApplication::processEvents();
   EXPECT_TRUE(screen->destinationEnable());
@@ -296,10 +296,10 @@ TEST_F(ClonePicker, EachSlotOffersItsDisksWithoutTheOtherSlotsDisk) {
     std::vector<std::string> offered;
   };
   const std::vector<Case> cases = {
-      {ClickSource::cloneDiskSouece, std::nullopt, {"disk2", "disk3", "disk0"}},
-      {ClickSource::cloneDiskSouece, "disk2", {"disk3", "disk0"}},
-      {ClickSource::cloneDiskDestination, std::nullopt, {"disk2", "disk3"}},
-      {ClickSource::cloneDiskDestination, "disk3", {"disk2"}},
+      {ClickSource::cloneDiskSouece, std::nullopt, {"disk2", "disk3", "disk4", "disk5", "disk6", "disk0"}},
+      {ClickSource::cloneDiskSouece, "disk2", {"disk3", "disk4", "disk5", "disk6", "disk0"}},
+      {ClickSource::cloneDiskDestination, std::nullopt, {"disk2", "disk3", "disk4", "disk5", "disk6"}},
+      {ClickSource::cloneDiskDestination, "disk3", {"disk2", "disk4", "disk5", "disk6"}},
   };
   for (const Case& c : cases) {
     std::optional<UIDiskEntry> other;
@@ -333,7 +333,7 @@ TEST_F(ClonePicker, WithoutAnExternalDiskTheDestinationShowsTheEmptyPanel) {
 
   // A disk attached while the source is chosen joins the list.
   fetcher->updateSidebarData(all);
-  ASSERT_TRUE(waitFor([&] { return picker.rows().size() == 2; }));
+  ASSERT_TRUE(waitFor([&] { return picker.rows().size() == 5; }));
   EXPECT_FALSE(picker.isNoUsbDeviceTipsViewAdded());
   EXPECT_TRUE(picker.noAvaialbleDiskView()->isHidden());
   // With the other slot empty the list stays as it was opened.

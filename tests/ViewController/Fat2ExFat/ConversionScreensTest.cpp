@@ -111,25 +111,9 @@ std::string copyVolume(const MacsimMachine& machine, const std::string& id, cons
   return out;
 }
 
-// Attaches an external stick whose MBR partition is a 600 MiB FAT32 volume
+// The demo's "USB Flash Drive": its MBR partition is a 600 MiB FAT32 volume
 // "CAMERA" with folders and a few MiB of files, most of it free; its disk.
-std::string attachCamera(const MacsimMachine& machine) {
-  const std::string image = machine.makeImage("camera.img", 602ull << 20);
-  EXPECT_TRUE(tool({"sh", "-c", "echo 'start=2048, type=c' | sfdisk -q \"$0\"", image}).ok());
-  EXPECT_TRUE(tool({"mkfs.fat", "-F", "32", "-n", "CAMERA", "--offset", "2048", image, std::to_string(600 * 1024)}).ok());
-  const std::string volume = image + "@@" + std::to_string(2048 * 512);
-  for (const char* folder : {"::DCIM", "::DCIM/100TRIP", "::Documents"}) EXPECT_TRUE(tool({"mmd", "-i", volume, folder}).ok());
-  const std::string source = machine.path("source.bin");
-  for (int i = 1; i <= 3; ++i) {
-    std::string bytes(512 * 1024 + i * 4096, '\0');
-    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<char>((k * 31 + i * 7) & 0xff);
-    std::ofstream(source, std::ios::binary) << bytes;
-    EXPECT_TRUE(tool({"mcopy", "-i", volume, source, "::DCIM/100TRIP/IMG_000" + std::to_string(i) + ".JPG"}).ok());
-  }
-  std::ofstream(source, std::ios::binary | std::ios::trunc) << "Charger, spare cards, rain coat.\n";
-  EXPECT_TRUE(tool({"mcopy", "-i", volume, source, "::Documents/Packing list.txt"}).ok());
-  return machine.attach(image, true, "USB Flash Drive");
-}
+std::string attachCamera(const MacsimMachine& machine) { return machine.diskNamed("USB Flash Drive"); }
 
 std::string volumeOf(DeviceModule& device, const std::string& name) {
   vc::MainThreadWatch::Allowance preparing;  // the machine's records, read by the test itself
@@ -180,7 +164,7 @@ TEST_F(ConversionOnDemo, AFat32StickBecomesExFatThroughTheInterfaceWithEveryFile
   ASSERT_FALSE(disk.empty());
   const std::string id = disk + "s1";
   const auto before = fatFiles(copyVolume(machine, id, dir), dir);
-  ASSERT_EQ(before.size(), 4u);
+  ASSERT_EQ(before.size(), 7u);
 
   MainViewController* main = start();
   ASSERT_TRUE(main);

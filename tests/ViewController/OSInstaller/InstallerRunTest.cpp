@@ -273,7 +273,7 @@ TEST_F(InstallerRun, TheUsbStepOffersExternalDisksOnlyAndRefusesASmallOneWithout
   for (const UIDiskEntry& d : fetcher->getLatestDiskEntry())
     if (d.isExternal) external.push_back(d.diskName.value_or(""));
   EXPECT_EQ(names, external);
-  EXPECT_EQ(usb()->containerView()->width(), 740) << "three cards";
+  EXPECT_EQ(usb()->containerView()->width(), 840) << "the demo's five external disks";
 
   const UIDiskEntry small = diskNamed("USB Flash Disk");
   click(card(small)->selectButton());

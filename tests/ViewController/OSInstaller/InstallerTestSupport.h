@@ -39,9 +39,9 @@ class InstallerFixture : public ::testing::Test {
  protected:
   InstallerFixture() : store(nullptr), defaults(store), presenter(defaults) {
     std::filesystem::create_directories(machine.path("Applications"));
-    // The flash drive that the demo of scripts/run has, big enough for an installer.
-    stickImage = machine.makeImage("usb32.img", 32'000'000'000ull);
-    EXPECT_FALSE(machine.attach(stickImage, true, "USB 3.2 Flash Drive").empty());
+    // The demo's flash drive, big enough for an installer.
+    stickImage = machine.path("images/usb32.img");
+    EXPECT_FALSE(machine.diskNamed("USB 3.2 Flash Drive").empty());
     OsInstallerEnvironment installer;
     installer.reachable = [] { return true; };
     installer.downloader.downloadsFolder = [this] { return downloads.path(); };

@@ -59,7 +59,7 @@ TEST_F(CloneParams, DiskCloneTakesTwoDisksOfWhichTheTargetIsLargeEnough) {
       {"the running system's disk as source", {{1, "disk0"}}, DiskClone::kRunningSystem},
       {"its container as source", {{1, "disk1"}}, DiskClone::kRunningSystem},
       {"the running system's disk as target", {{1, "disk2"}, {2, "disk0"}}, DiskClone::kRunningSystem},
-      {"a disk the model does not hold", {{1, "disk9"}}, DiskClone::kRunningSystem},
+      {"a disk the model does not hold", {{1, "disk99"}}, DiskClone::kRunningSystem},
       {"a target before any source", {{2, big}}, DiskClone::kNoSource},
       {"a smaller target", {{1, "disk2"}, {2, "disk3"}}, DiskClone::kTargetTooSmall},
       {"the source again as target", {{1, "disk2"}, {2, "disk2"}}, TaskModule::kDiskBusy},

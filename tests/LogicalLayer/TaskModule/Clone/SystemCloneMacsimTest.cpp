@@ -144,9 +144,9 @@ TEST_F(SystemCloneOnMacsim, DrivesTheCommandsInOrderAndRepairsTheTarget) {
   const std::string systemMount = root + "/Volumes/Macintosh HD";
   const std::vector<Argv> expected = {
       {"diskutil", "erasedisk", "APFS", "TarnwickOsClone", "/dev/" + target},
-      {"asr", "restore", "--no-personalization", "--noprompt", "--source", "/", "--target", "/dev/disk5s1", "--erase",
+      {"asr", "restore", "--no-personalization", "--noprompt", "--source", "/", "--target", "/dev/disk8s1", "--erase",
        "--verbose", "--puppetstrings"},
-      {"diskutil", "mountDisk", "disk5s3"},
+      {"diskutil", "mountDisk", "disk8s3"},
       {"cp", "-af", root + "/System/Volumes/Preboot/Cryptexes/OS/os.dmg", root + "/Volumes/Preboot/Cryptexes/OS/os.dmg"},
       {"xattr", "-p", "com.apple.quarantine", root + "/Applications/Approved.app"},
       {"xattr", "-r", "-d", "com.apple.quarantine", systemMount + "/Applications/Approved.app"},
