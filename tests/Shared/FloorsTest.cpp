@@ -39,4 +39,8 @@ TEST(Floors, NoFloorBelowTheShellReadsItsHeaders) {
   }
 }
 
+TEST(Floors, TheFunctionLayerKnowsTheNtfsServerOnlyThroughItsService) {
+  EXPECT_EQ(includesOf("FuncLayer", {"mac_ntfs"}), std::vector<std::string>{});
+}
+
 }  // namespace
