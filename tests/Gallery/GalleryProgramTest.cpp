@@ -20,7 +20,7 @@ vc::ProcessResult runGallery(const std::vector<std::string>& args) {
   spec.program = std::string(VC_BIN_DIR) + "/volcraft-gallery";
   spec.args = args;
   spec.extraEnv = {"DISPLAY=", "WAYLAND_DISPLAY="};
-  spec.timeout = std::chrono::seconds(120);
+  spec.timeout = std::chrono::seconds(300);  // a bound for a hung gallery, not a speed target: a loaded machine takes minutes
   vc::MainThreadWatch::Allowance preparing;  // the test's own tool run
   return vc::ProcessRunner::shared().run(spec);
 }
