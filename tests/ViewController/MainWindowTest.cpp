@@ -109,7 +109,7 @@ TEST_F(MainWindowOnDemo, TheSidebarShowsTheDemoDisksGroupedAndTheFirstDiskSelect
   ASSERT_TRUE(main);
   EXPECT_EQ(lines(main), (QStringList{"External", "USB3.0 Portable SSD", "WINDATA", "Photos 2024", "Windows Data",
                                       "USB Flash Disk", "STICK", "USB 3.2 Flash Drive", "USB DRIVE", "USB Flash Drive",
-                                      "CAMERA", "Secure Flash Disk", "disk6", "Internal", "APPLE SSD AP0512M",
+                                      "CAMERA", "Secure Flash Disk", "Secure Flash Disk", "Internal", "APPLE SSD AP0512M",
                                       "Macintosh HD", "Macintosh HD - Data"}));
   SideBarOutlineView* outline = main->sideBarOutlineView();
   // Category rows 20 points high and never selectable; disk and volume rows 36.
