@@ -1,7 +1,12 @@
 // Wipe benchmark: one method of the wiping engine over a whole image file or
 // block device, read back and verified as the wiper does.
 //
-//   bench_wipe IMAGE --method NAME
+//   bench_wipe IMAGE --method NAME [--free-space]
+//
+// --free-space overwrites only the free clusters of the FAT16, FAT32, exFAT
+// or NTFS volume that fills IMAGE and leaves its files as they are; it first
+// prints "free space of the KIND volume". A volume whose free space cannot be
+// read is left untouched and the run fails.
 //
 // NAME is one of tarnwickSecureErase, onePassZeros, onePassRandom,
 // russianGost, britishHMGIS5, uSDoD522022ME, uSDoD522022MECE, peterGutmann.
@@ -19,7 +24,7 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: bench_wipe IMAGE --method NAME\n"
+               "usage: bench_wipe IMAGE --method NAME [--free-space]\n"
                "NAME: tarnwickSecureErase onePassZeros onePassRandom russianGost britishHMGIS5\n"
                "      uSDoD522022ME uSDoD522022MECE peterGutmann\n");
   return 2;
@@ -28,7 +33,8 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4 || std::string(argv[2]) != "--method") return usage();
+  const bool freeSpace = argc == 5 && std::string(argv[4]) == "--free-space";
+  if ((argc != 4 && !freeSpace) || std::string(argv[2]) != "--method") return usage();
   const auto method = WipeMethods::FromName(argv[3]);
   if (!method) {
     std::fprintf(stderr, "unknown method: %s\n", argv[3]);
@@ -36,12 +42,14 @@ int main(int argc, char** argv) {
   }
   DiskWiper::Services services;
   services.nodes = nullptr;  // a path of this machine, never a simulated disk
-  const DiskWiper::Result result = DiskWiper(services).Wipe(argv[1], *method);
+  const DiskWiper::Result result = DiskWiper(services).Wipe(
+      argv[1], *method, {}, freeSpace ? DiskWiper::Scope::FreeSpace : DiskWiper::Scope::Whole);
   if (!result.ok()) {
     std::printf("%s\n", result.text.c_str());
     return 1;
   }
   const auto bytes = static_cast<unsigned long long>(result.bytes);
+  if (freeSpace) std::printf("free space of the %s volume\n", result.fileSystem.c_str());
   std::printf("verified %llu bytes in %.3f s\n", bytes, result.verifySeconds);
   const double mbps = result.writeSeconds > 0 ? static_cast<double>(result.bytes) / 1e6 / result.writeSeconds : 0;
   std::printf("wiped %llu bytes in %.3f s (%.1f MB/s)\n", bytes, result.writeSeconds, mbps);

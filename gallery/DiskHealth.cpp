@@ -6,6 +6,7 @@
 #include "DemoMachine.h"
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
 #include "GalleryRegistry.h"
+#include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "Platform/ProcessRunner.h"
 #include "View/CanTruncatedTextField.h"
@@ -84,6 +85,11 @@ static GalleryRegistration diskHealth([](GalleryRegistry& r) {
           settle(400);
         });
   r.add("health/DiskHealth/healthy_ata", [] { return sheet(); }, showing("disk2", "healthy"));
+  // The close button above the title, under the pointer.
+  r.add("health/DiskHealth/close_hovered", [] { return sheet(); }, [](QWidget& w) {
+    showing("disk2", "healthy")(w);
+    vc::kit::Simulate::enter(static_cast<DiskHealthViewController&>(w).systemCloseButton());
+  });
   r.add("health/DiskHealth/failing_ata", [] { return sheet(); }, showing("disk2", "failing"));
   r.add("health/DiskHealth/hot_ata", [] { return sheet(); }, showing("disk2", "hot"));
   r.add("health/DiskHealth/nvme", [] { return sheet(); }, showing("disk0", "healthy"));

@@ -1,7 +1,9 @@
 // The disk wiper's steps on the demo machine with the real device model: the
-// target list by disks, by containers and empty; the method grid; a run in
-// its second pass and with the abort sheet up; the success and failure
-// steps; and the tiles, rows and segmented control on their own.
+// target list by disks, by containers and empty; the method grid, with the
+// blank-area box on for the stick's FAT32 volume and locked off for the
+// whole stick, and the warning each asks; a run in its second pass; the
+// success and failure steps; and the tiles, rows and segmented control on
+// their own.
 #include <QCoreApplication>
 #include <QEnterEvent>
 
@@ -16,6 +18,7 @@
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
 #include "Stage.h"
+#include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Main/Bottom/DiskWiper/Child/Model/WipeChoice.h"
 #include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperResultViewController.h"
 #include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperSelectDiskViewController.h"
@@ -33,6 +36,7 @@ struct Demo {
   Defaults defaults{store};
   GalleryLanguage language{defaults};
   vc::NotificationCenter center;
+  SheetPresenter presenter{defaults};
   std::shared_ptr<DeviceModule> device = std::make_shared<DeviceModule>();
   TaskModule tasks;
   std::shared_ptr<SidebarDataFetcher> fetcher = std::make_shared<SidebarDataFetcher>(center, defaults);
@@ -46,6 +50,7 @@ struct Demo {
     e.center = &center;
     e.defaults = &defaults;
     e.taskModule = &tasks;
+    e.presenter = &presenter;
     e.fetcher = list ? list : fetcher;
     auto d = device;
     e.deviceModule = [d] { return d; };
@@ -59,6 +64,17 @@ struct Demo {
       if (d.diskSize == 64 << 20 || (d.isExternal && !c.disk)) c.disk = d;
     c.method = method;
     c.methodName = QString::fromLatin1(name);
+    return c;
+  }
+  // The stick's FAT32 volume, as the container list offers it.
+  WipeChoice stickVolume() {
+    WipeChoice c;
+    c.type = DiskWiperType::container;
+    for (const UIDiskEntry& d : fetcher->getLatestDiskEntry())
+      for (const UIVolumeEntry& v : d.pArrVolume)
+        if (v.volumeName == "STICK") c.volume = v;
+    c.method = DiskWiperMethodType::onePassZeros;
+    c.methodName = QStringLiteral("One Pass Zeros");
     return c;
   }
 };
@@ -105,6 +121,35 @@ QImage methods(bool hovered) {
   return image;
 }
 
+// The method step for the stick's volume (the box can be on) or for the
+// whole stick (only a whole wipe); `warning`: the sheet Next opens.
+QImage scope(bool volume, bool warning) {
+  DiskWiperSelectWipeMethodViewController screen(demo().env());
+  screen.viewWillAppear();
+  const WipeChoice target = volume ? demo().stickVolume() : demo().stick(DiskWiperMethodType::onePassZeros, "");
+  demo().center.post(NotificationName::diskWiperSendTarget, {{UserInfoKey::wipeChoiceKey, target}});
+  if (!warning) return shot(screen);
+  screen.show();
+  screen.nextButtonClicked();
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  QImage image = screen.alertSheet() ? screen.alertSheet()->grab().toImage() : QImage();
+  if (screen.alertSheet()) demo().presenter.dismiss(screen.alertSheet());
+  screen.hide();
+  screen.viewWillDisappear();
+  return image;
+}
+
+QImage freeSpaceResult() {
+  DiskWiperSuccessViewController screen(demo().env());
+  screen.viewWillAppear();
+  WipeChoice c = demo().stickVolume();
+  c.freeSpace = true;
+  demo().center.post(NotificationName::diskWiperSuccessed, {{UserInfoKey::wipeChoiceKey, c}});
+  QImage image = shot(screen);
+  screen.viewWillDisappear();
+  return image;
+}
+
 QImage wiping(int64_t value, uint32_t pass) {
   DiskWiperWipingViewController screen(demo().env());
   screen.viewWillAppear();
@@ -144,9 +189,14 @@ GalleryRegistration diskWiper([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("diskWiper/SelectDisk/empty"), [] { return targets(false, true); });
   r.addImage(QStringLiteral("diskWiper/SelectWipeMethod/firstChosen"), [] { return methods(false); });
   r.addImage(QStringLiteral("diskWiper/SelectWipeMethod/tileHovered"), [] { return methods(true); });
+  r.addImage(QStringLiteral("diskWiper/SelectWipeMethod/blankAreaOn"), [] { return scope(true, false); });
+  r.addImage(QStringLiteral("diskWiper/SelectWipeMethod/blankAreaLocked"), [] { return scope(false, false); });
+  r.addImage(QStringLiteral("diskWiper/SelectWipeMethod/warningFreeSpace"), [] { return scope(true, true); });
+  r.addImage(QStringLiteral("diskWiper/SelectWipeMethod/warningEverything"), [] { return scope(false, true); });
   r.addImage(QStringLiteral("diskWiper/Wiping/secondPass"), [] { return wiping(42, 2); });
   r.addImage(QStringLiteral("diskWiper/Wiping/verifying"), [] { return wiping(87, 4); });
   r.addImage(QStringLiteral("diskWiper/Success/wholeDisk"), [] { return result(true); });
+  r.addImage(QStringLiteral("diskWiper/Success/freeSpace"), [] { return freeSpaceResult(); });
   r.addImage(QStringLiteral("diskWiper/Failed/any"), [] { return result(false); });
   for (int i = 0; i < 8; ++i) {
     const auto type = static_cast<DiskWiperMethodType>(i);

@@ -2,7 +2,9 @@
 // loading, with an empty catalog (the no-system tips) and with its grid; a
 // local installer accepted (the USB step for it) and refused; the USB step
 // empty, full, with a disk too small and asking before the erase; the
-// progress step while downloading and while writing; success and failure.
+// progress step while downloading and while writing; success and failure;
+// the USB card (short and long name, its Select button under the pointer and
+// pressed), the title-only select button and the loading view alone.
 #include <QCoreApplication>
 
 #include "App/Defaults.h"
@@ -26,6 +28,12 @@
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectOSViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectUSBViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSuccessViewController.h"
+#include "Extension/FontExtension.h"
+#include "Kit/Layer.h"
+#include "View/CanTruncatedTextField.h"
+#include "View/HighLightButton.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/OSInstallerLoadingView.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/SelectButton.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/USBDeviceViewItem.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
@@ -177,6 +185,67 @@ QImage failure(int64_t code) {
   return image;
 }
 
+// One card on the screen's white, its button `pointer`: 0 away, 1 over it, 2 pressing it.
+QImage card(const std::string& name, int64_t size, int pointer) {
+  vc::kit::View back;
+  back.layer().setBackgroundColor(Qt::white);
+  back.resize(USBDeviceViewItem::kWidth + 40, USBDeviceViewItem::kHeight + 40);
+  auto* item = new USBDeviceViewItem(&back);
+  item->move(20, 20);
+  UIDiskEntry entry;
+  entry.diskIdentifier = "disk4";
+  entry.diskName = name;
+  entry.diskSize = size;
+  item->diskEntry(entry);
+  back.show();
+  settle();
+  const QPoint inside(12, item->selectButton()->height() / 2);
+  if (pointer >= 1) vc::kit::Simulate::enter(item->selectButton(), inside);
+  if (pointer == 2) vc::kit::Simulate::press(item->selectButton(), inside);
+  return back.grab().toImage();
+}
+
+QImage selectButton(bool customFont) {
+  vc::kit::View back;
+  back.layer().setBackgroundColor(QColor(0x05, 0x7A, 0xFF));
+  back.resize(160, 48);
+  auto* button = new SelectButton(&back);
+  button->setGeometry(20, 8, 120, 32);
+  button->setCustomTitle(QStringLiteral("Select"));
+  if (customFont) button->setCustomFont(sfProBoldFont(16));
+  return back.grab().toImage();
+}
+
+QImage loadingView() {
+  vc::kit::View back;
+  back.layer().setBackgroundColor(Qt::white);
+  back.resize(860, 400);
+  auto* loading = new OSInstallerLoadingView(&back);
+  loading->setGeometry(back.rect());
+  back.show();
+  loading->startAnimation();
+  settle();
+  QImage image = back.grab().toImage();
+  loading->stopAnimation();
+  return image;
+}
+
+// The success step with hints longer than their fields.
+QImage successLongHints() {
+  Demo& d = demo();
+  OSInstallerSuccessViewController screen(d.env());
+  screen.viewWillAppear();
+  d.center.post(NotificationName::osInstallerCloningVCSendOsNameToSuccessVC,
+                {{UserInfoKey::osInstallerOsNameKey, QStringLiteral("macOS Ventura")}});
+  screen.touchIDLabel()->setTextWithEllipsis(
+      QStringLiteral("Press and hold Touch ID or the power button until the start-up options appear"));
+  screen.powerLabel()->setTextWithEllipsis(
+      QStringLiteral("Press and hold the power button until the start-up options appear"));
+  QImage image = shot(screen);
+  screen.viewWillDisappear();
+  return image;
+}
+
 GalleryRegistration installerScreens([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("installer/SelectOS/loading"), [] { return selectOS(0); });
   r.addImage(QStringLiteral("installer/SelectOS/emptyCatalog"), [] { return selectOS(1); });
@@ -195,6 +264,16 @@ GalleryRegistration installerScreens([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("installer/Progress/download"), [] { return cloning(37, 0x4007); });
   r.addImage(QStringLiteral("installer/Progress/write"), [] { return cloning(91, 0x4009); });
   r.addImage(QStringLiteral("installer/Success/normal"), [] { return success(); });
+  r.addImage(QStringLiteral("installer/Success/longHints"), [] { return successLongHints(); });
+  r.addImage(QStringLiteral("installer/USBCard/normal"), [] { return card("USB 3.2 Flash Drive", 32'000'000'000, 0); });
+  r.addImage(QStringLiteral("installer/USBCard/longName"), [] {
+    return card("Extreme Portable SSD V2 with a very long vendor name Media", 1'000'204'886'016, 0);
+  });
+  r.addImage(QStringLiteral("installer/USBCard/selectHovered"), [] { return card("KEYS", 999, 1); });
+  r.addImage(QStringLiteral("installer/USBCard/selectPressed"), [] { return card("KEYS", 1000, 2); });
+  r.addImage(QStringLiteral("installer/SelectButton/systemFont"), [] { return selectButton(false); });
+  r.addImage(QStringLiteral("installer/SelectButton/customFont"), [] { return selectButton(true); });
+  r.addImage(QStringLiteral("installer/LoadingView/playing"), [] { return loadingView(); });
   r.addImage(QStringLiteral("installer/Failure/cancelled"), [] { return failure(-0x1050008); });
   r.addImage(QStringLiteral("installer/Failure/downloadFailed"), [] { return failure(-0x1050001); });
 });

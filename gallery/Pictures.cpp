@@ -31,7 +31,9 @@ QImage gifFrame(const QString& name) {
 GalleryRegistration pictures([](GalleryRegistry& r) {
   // Names are read when the registration runs: the resources are compiled in.
   for (const QString& name : Bundle::main().imageNames()) {
-    r.addImage(QStringLiteral("images/%1/normal").arg(name), [name] { return Bundle::main().image(name); });
+    // A picture's name may hold a blank ("icon_install macos"); a gallery path may not.
+    const QString path = QString(name).replace(QLatin1Char(' '), QLatin1Char('_'));
+    r.addImage(QStringLiteral("images/%1/normal").arg(path), [name] { return Bundle::main().image(name); });
   }
   for (const QString& name : Bundle::main().animationNames()) {
     for (int percent : {0, 25, 50, 75}) {

@@ -183,7 +183,7 @@ void AppDelegate::runLoader() {
   spec.args = {"--fromMainApp", "nohup", "&"};
   spec.stdoutMode = vc::ProcessSpec::Stream::Inherit;
   spec.stderrMode = vc::ProcessSpec::Stream::Inherit;
-  spec.timeout = kLoaderTimeLimit;  // the loader never waits for the application
+  spec.timeout = kLoaderTimeLimit;  // the loader waits for the window less long than this
   // No window exists yet and this process ends right after: nothing can freeze.
   vc::MainThreadWatch::Allowance beforeAnyWindow;
   const vc::ProcessResult result = env_.runner->run(spec);

@@ -1,5 +1,8 @@
 #include "App/MainMenu.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include "App/AppConstants.h"
 #include "App/LanguageTable.h"
 #include "Extension/FontExtension.h"
@@ -42,6 +45,7 @@ MainMenu::MainMenu(Actions actions, QObject* parent)
   quitAppMenuItem = addItem(appNameMenu, "Quit Tarnwick Volcraft", actions_.quitApp);
   // Ctrl+Q on every platform theme (some bind no key to the standard Quit).
   quitAppMenuItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+  qApp->installEventFilter(this);
   feedbackMenuItem = addItem(helpMenu, "Feedback", actions_.feedback);
 
   const auto& codes = languageCodes();
@@ -65,6 +69,17 @@ QAction* MainMenu::addItem(QMenu* menu, const char* title, const std::function<v
     if (action) action(item);
   });
   return item;
+}
+
+bool MainMenu::eventFilter(QObject* watched, QEvent* event) {
+  // At the window, before the window hands the key to a part: a cover over
+  // that part cannot keep it, and the part sees it once at most.
+  if (event->type() != QEvent::KeyPress || !watched->isWindowType() || !quitAppMenuItem) return false;
+  auto* key = static_cast<QKeyEvent*>(event);
+  if (key->isAutoRepeat() || QKeySequence(key->keyCombination()) != quitAppMenuItem->shortcut()) return false;
+  if (!quitAppMenuItem->isEnabled()) return false;
+  quitAppMenuItem->trigger();
+  return true;
 }
 
 int MainMenu::tagOf(const QAction* item) { return item ? item->property(kTag).toInt() : -1; }

@@ -12,6 +12,12 @@
 // The menu bar belongs to no window until the delegate places it in the main
 // window; a bar that no window took is deleted with the menu.
 //
+// Quit's key (Ctrl+Q) takes the road of the Quit item from every window of
+// the application: also while a sheet holds the main window, while a cover
+// lies over the part that has the focus, and when no window is active (no
+// window manager handed the focus back after a window closed). A key press
+// the item's own shortcut has not taken is caught where it reaches a window.
+//
 // Threads: main thread only.
 #pragma once
 
@@ -60,6 +66,7 @@ class MainMenu : public QObject {
 
  private:
   QAction* addItem(QMenu* menu, const char* title, const std::function<void(QAction*)>& action);
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void connectLanguageItems();
 
   Actions actions_;

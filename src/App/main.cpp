@@ -13,8 +13,10 @@
 #include "Kit/ApplicationLook.h"
 #include "Kit/Nib.h"
 #include "Kit/QtMainQueue.h"
+#include "Platform/LaunchReadiness.h"
 
 int main(int argc, char** argv) {
+  vc::LaunchReadiness::adopt();
   // Without a display Qt would abort; say what is missing instead.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
       qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -38,6 +40,13 @@ int main(int argc, char** argv) {
   AppDelegate delegate(std::move(environment));
   registerAppScenes(vc::kit::Storyboard::main(), ShellDialogs::shared(), delegate);
   QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, [&delegate] { delegate.applicationWillTerminate(); });
-  QMetaObject::invokeMethod(&delegate, [&delegate] { delegate.applicationDidFinishLaunching(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      &delegate,
+      [&delegate] {
+        delegate.applicationDidFinishLaunching();
+        // The window is shown now; the loader that started us may return.
+        QMetaObject::invokeMethod(&delegate, [] { vc::LaunchReadiness::announce(); }, Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
   return app.exec();
 }

@@ -1,7 +1,7 @@
 // The loader program (see Loader.h). The application starts it with the
 // words "--fromMainApp", "nohup" and "&", which it takes as they come and
-// does not read. Exit status 0 when the application was started or brought
-// forward, 1 when it could not be started.
+// does not read. Exit status 0 when the application's window is up (or an
+// instance that runs was brought forward), 1 when it could not be started.
 #include <unistd.h>
 
 #include <climits>
@@ -27,6 +27,8 @@ int main(int argc, char** argv) {
   switch (r.outcome) {
     case loader::Outcome::Started:
       std::printf("Volcraft started (process %d).\n", int(r.pid));
+      if (!r.windowUp) std::printf("Its window is not up yet; it goes on starting on its own.\n");
+      std::printf("Its messages go to %s\n", loader::consoleLogPath().c_str());
       return 0;
     case loader::Outcome::BroughtForward:
       std::printf("Volcraft is already running: its window was brought to the front.\n");

@@ -98,6 +98,21 @@ std::string hostsFile() { return join(macsimRoot(), "etc/hosts"); }
 
 std::string extensionsFolder() { return join(macsimRoot(), "Library/Extensions"); }
 
+std::string macPathOf(const std::string& hostPath) {
+  std::string root = macsimRoot();
+  while (root.size() > 1 && root.back() == '/') root.pop_back();
+  std::error_code ec;
+  const std::string canonical = std::filesystem::weakly_canonical(root, ec).string();
+  for (const std::string& machine : {root, ec ? root : canonical}) {
+    if (machine.empty() || machine == "/" || hostPath.compare(0, machine.size(), machine) != 0) continue;
+    if (hostPath.size() == machine.size()) return "/";
+    if (hostPath[machine.size()] != '/') continue;  // "<machine>-other" is not inside
+    const size_t rest = hostPath.find_first_not_of('/', machine.size());
+    return rest == std::string::npos ? "/" : "/" + hostPath.substr(rest);
+  }
+  return hostPath;
+}
+
 std::string temporaryFolder() {
   std::string dir = folderFromEnv("TMPDIR").value_or("/tmp");
   return dir == "/" ? dir : dir + "/";

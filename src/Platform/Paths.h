@@ -39,6 +39,12 @@ std::string extensionsFolder();
 std::string temporaryFolder();
 std::string macsimRoot();
 
+// `hostPath` as the simulated Mac names it, for what the screens show: a
+// path inside the machine folder loses that folder ("<machine>/Volumes/A"
+// is "/Volumes/A", the machine folder itself is "/"); any other path comes
+// back as it is. Files are still reached by their host path.
+std::string macPathOf(const std::string& hostPath);
+
 // Creates `path` and its parents (mode 0755). False when it cannot.
 bool makeFolders(const std::string& path);
 

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "Platform/DeviceNodes.h"
@@ -32,18 +34,28 @@ bool isMacsim(const std::string& program, const std::string& macsimProgram) {
 
 }  // namespace
 
-// Root runs only what only root could have put there: the file and every
-// folder above it owned by root and writable by nobody else.
-bool PrivilegedLauncher::onlyRootCanChange(const std::string& program) {
+// Root runs only what only root could have put there: the file owned by root
+// and writable by nobody else, every folder above it owned by root and either
+// writable by nobody else or sticky. In a sticky folder (as /tmp) another user
+// may add entries but cannot rename or remove one that root owns, so the
+// root-owned entry below it stays root's.
+std::string PrivilegedLauncher::whyAUserCanChange(const std::string& program) {
   std::error_code ec;
   std::filesystem::path path = std::filesystem::canonical(program, ec);
-  if (ec) return false;
-  for (;; path = path.parent_path()) {
+  if (ec) return program + " cannot be found (" + ec.message() + ")";
+  for (bool leaf = true;; path = path.parent_path(), leaf = false) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) return false;
-    if (path == path.root_path()) return true;
+    if (::lstat(path.c_str(), &st) != 0) return path.string() + " cannot be read (" + std::strerror(errno) + ")";
+    if (st.st_uid != 0) return path.string() + " belongs to user " + std::to_string(st.st_uid) + ", not to root";
+    if (st.st_mode & (S_IWGRP | S_IWOTH)) {
+      if (leaf) return path.string() + " can be written by other users";
+      if (!(st.st_mode & S_ISVTX)) return path.string() + " is a folder other users can change";
+    }
+    if (path == path.root_path()) return {};
   }
 }
+
+bool PrivilegedLauncher::onlyRootCanChange(const std::string& program) { return whyAUserCanChange(program).empty(); }
 
 PrivilegedLauncher::PrivilegedLauncher(ProcessRunner& runner) : runner_(runner) {}
 
@@ -58,9 +70,9 @@ ProcessResult PrivilegedLauncher::run(const ProcessSpec& spec) {
   const std::string macsim = SystemTools::macsimProgram();
   ProcessSpec root = elevated(spec, ::geteuid() == 0, machine, macsim);
   const std::string& program = root.program == kPkexec ? root.args.front() : root.program;
-  if (!onlyRootCanChange(program)) {
+  if (const std::string why = whyAUserCanChange(program); !why.empty()) {
     ProcessResult refused;
-    refused.startError = "refused to run " + program + " as root: a user can change it";
+    refused.startError = "refused to run " + program + " as root: " + why;
     return refused;
   }
   return runner_.run(root);

@@ -10,7 +10,10 @@
 // kRootPath, and for a macsim tool the machine folder as a checked argument
 // ("macsim --machine DIR [--cwd DIR] TOOL args…"), never the environment.
 // A program runs as root only when nobody but root can change it or a
-// folder above it (an application a user placed or swapped is refused).
+// folder above it (an application a user placed or swapped is refused); a
+// sticky folder such as /tmp counts as root's for the root-owned entries in
+// it. A refused run is not started, and its startError says which path a
+// user could change and how.
 // Tests install a recorder that runs nothing.
 //
 // Threads: run() may be called from any thread. setShared() must not race
@@ -46,6 +49,9 @@ class PrivilegedLauncher {
 
   // Nobody but root can change `program` or a folder above it.
   static bool onlyRootCanChange(const std::string& program);
+  // Why someone else could: the first path on the way up from `program`
+  // that a user other than root could change, and how; empty when none.
+  static std::string whyAUserCanChange(const std::string& program);
 
   static PrivilegedLauncher& shared();
   static void setShared(PrivilegedLauncher* launcher);  // nullptr restores the real one

@@ -8,6 +8,9 @@
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "View/AbilityButton.h"
 #include "View/MainWindow.h"
+#include "ViewController/Alert/ErrorAlertViewController.h"
+#include "ViewController/Alert/SheetPresenter.h"
+#include "View/SideBarOutlineView.h"
 #include "AppShellFixture.h"
 
 namespace {
@@ -313,3 +316,50 @@ TEST_F(AppMenu, TheStatusItemFollowsItsSwitchAndBringsTheWindowBack) {
 }
 
 }  // namespace
+
+// While a clone runs the sidebar is covered, work is flagged and sheets come
+// and go over the window. Ctrl+Q takes the road of the menu's Quit all the
+// time: it asks, with a sheet up, after the sheet and the question have gone
+// (no window manager hands the focus back), and with the focus under the
+// cover.
+TEST_F(AppMenuInTheWindow, WhileWorkRunsCtrlQAsksAsTheMenusQuitDoesAroundSheetsAndTheCover) {
+  defaults.set(DefaultsKeys::isTasking, true);
+  auto* controller = qobject_cast<MainWindowController*>(delegate->mainWindowController());
+  ASSERT_TRUE(controller);
+  MainViewController* main = controller->contentViewController();
+  auto ctrlQ = [](QWidget* w) { QTest::keyClick(w->windowHandle(), Qt::Key_Q, Qt::ControlModifier); };
+  auto asked = [&](const char* road) {
+    const bool ok = QTest::qWaitFor([&] { return confirmWindow != nullptr; }, 2000);
+    EXPECT_TRUE(ok) << road << " did not ask";
+    if (confirmWindow) confirmWindow->close();
+    confirmWindow = nullptr;
+    QApplication::processEvents();
+  };
+
+  choose("Tarnwick Volcraft", "Quit Tarnwick Volcraft");
+  asked("the menu's Quit");
+  // The question has gone and no window is active now.
+  ctrlQ(window);
+  asked("Ctrl+Q after the question");
+
+  auto* sheet = new ErrorAlertViewController;
+  SheetPresenter::shared().present(sheet, window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+  ctrlQ(sheet);
+  asked("Ctrl+Q over a sheet");
+  SheetPresenter::shared().dismiss(sheet);
+  QApplication::processEvents();
+  ctrlQ(window);
+  asked("Ctrl+Q after the sheet");
+
+  main->sideBarAddMaskView();
+  QApplication::processEvents();
+  main->sideBarOutlineView()->setFocus();
+  ctrlQ(window);
+  asked("Ctrl+Q with the focus under the cover");
+  main->sideBarRemoveMaskView();
+  QApplication::processEvents();
+
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(nfs->stops, 0);
+}

@@ -1,6 +1,6 @@
 // The loader program: it starts the application beside it detached and
-// ends at once, or, when an instance runs, brings that one forward and
-// starts nothing.
+// returns once its window is up, or, when an instance runs, brings that one
+// forward and starts nothing.
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <sstream>
 #include <filesystem>
 
 #include "Platform/InstanceLock.h"
@@ -28,20 +30,34 @@ class Loader : public ::testing::Test {
     std::filesystem::create_directories(tmp / "bin");
     ::mkdir(runtime.c_str(), 0700);
     std::filesystem::copy_file(std::string(VC_BIN_DIR) + "/Tarnwick Volcraft", loader);
-    // The application stand-in writes its process id and its arguments, then lingers.
+    // The application stand-in writes its process id and its arguments,
+    // talks as a debug build does, says its window is up, then lingers.
+    standIn("for i in $(seq 200); do echo \"Partition not found $i\"; echo \"progressType = $i\" >&2; done\n"
+            "echo up >&3; exec 3>&-\n"
+            "exec sleep 30\n");
+  }
+  void standIn(const std::string& body) {
     vctest::writeFile(tmp / "bin/volcraft", "#!/bin/sh\necho \"$$ $*\" > \"" + (tmp / "started.tmp") + "\"\nmv \"" +
-                                                (tmp / "started.tmp") + "\" \"" + (tmp / "started") + "\"\nexec sleep 30\n");
+                                                (tmp / "started.tmp") + "\" \"" + (tmp / "started") + "\"\n" + body);
     ::chmod((tmp / "bin/volcraft").c_str(), 0755);
   }
   ~Loader() override {
     if (appPid > 0) ::kill(appPid, SIGKILL);
   }
+  pid_t startedPid() {
+    std::istringstream line(vctest::readFile(tmp / "started"));
+    pid_t pid = 0;
+    line >> pid;
+    return pid;
+  }
 
+  // Runs the loader as a script that reads its output to the end would:
+  // through a pipe that ends only when every holder of it has closed it.
   vc::ProcessResult runLoader() {
     vc::ProcessSpec spec;
-    spec.program = loader;
-    spec.args = {"--fromMainApp", "nohup", "&"};
-    spec.extraEnv = {"XDG_RUNTIME_DIR=" + runtime};
+    spec.program = "/bin/bash";
+    spec.args = {"-c", "set -o pipefail; \"$0\" --fromMainApp nohup '&' 2>&1 | cat", loader};
+    spec.extraEnv = {"XDG_RUNTIME_DIR=" + runtime, "XDG_STATE_HOME=" + (tmp / "state")};
     spec.timeout = 20s;
     vc::MainThreadWatch::Allowance preparing;  // the test's own tool run
     return vc::ProcessRunner::shared().run(spec);
@@ -51,23 +67,41 @@ class Loader : public ::testing::Test {
   TempDir tmp;
   std::string runtime = tmp / "run";
   std::string loader = tmp / "bin/Tarnwick Volcraft";
+  std::string consoleLog = tmp / "state/volcraft/Logs/volcraft-console.log";
   pid_t appPid = 0;
 };
 
-TEST_F(Loader, StartsTheApplicationDetachedAndDoesNotWaitForIt) {
+TEST_F(Loader, ReturnsOnceTheWindowIsUpAndKeepsTheApplicationsOutputInItsLog) {
   const auto begin = std::chrono::steady_clock::now();
   vc::ProcessResult r = runLoader();
   const auto took = std::chrono::steady_clock::now() - begin;
-  ASSERT_TRUE(r.ok()) << r.err;
-  EXPECT_LT(took, 10s);  // the stand-in lingers for 30 s
-  EXPECT_NE(r.out.find("started"), std::string::npos);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return started(); }, 10000));
+  ASSERT_TRUE(r.ok()) << r.out;
+  ASSERT_TRUE(started());
+  appPid = startedPid();
+  EXPECT_LT(took, 10s);  // the stand-in lingers for 30 s and holds nothing of the loader's
+  EXPECT_EQ(::kill(appPid, 0), 0) << "the application runs on";
+  EXPECT_NE(r.out.find("Volcraft started (process " + std::to_string(appPid) + ")."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Partition not found"), std::string::npos) << "debug output reached the terminal";
+  EXPECT_EQ(r.out.find("progressType"), std::string::npos);
+  EXPECT_LE(std::count(r.out.begin(), r.out.end(), '\n'), 3) << r.out;
+  const std::string log = vctest::readFile(consoleLog);
+  EXPECT_NE(log.find("Partition not found 200\n"), std::string::npos);
+  EXPECT_NE(log.find("progressType = 200\n"), std::string::npos);
+
   std::istringstream line(vctest::readFile(tmp / "started"));
   std::string args;
   line >> appPid;
   std::getline(line >> std::ws, args);
   EXPECT_EQ(args, "--fromloader");
   EXPECT_EQ(::getsid(appPid), appPid);  // a session of its own
+}
+
+TEST_F(Loader, AnApplicationThatEndsBeforeItsWindowIsUpIsAFailureWithWhatItSaid) {
+  standIn("echo 'volcraft: no display (set DISPLAY, or QT_QPA_PLATFORM=offscreen)' >&2\nexit 1\n");
+  vc::ProcessResult r = runLoader();
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_NE(r.out.find("could not be started: the application ended with status 1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("volcraft: no display"), std::string::npos) << r.out;
 }
 
 TEST_F(Loader, ASecondStartBringsTheRunningOneForwardAndStartsNothing) {
@@ -90,7 +124,7 @@ TEST_F(Loader, SaysWhenTheApplicationIsMissing) {
   std::filesystem::remove(tmp / "bin/volcraft");
   vc::ProcessResult r = runLoader();
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_NE(r.err.find("could not be started"), std::string::npos);
+  EXPECT_NE(r.out.find("could not be started"), std::string::npos);
 }
 
 }  // namespace

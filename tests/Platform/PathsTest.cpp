@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <map>
@@ -133,4 +134,32 @@ TEST(PathsMakeFolders, CreatesParentsAndAcceptsExisting) {
   EXPECT_FALSE(Paths::makeFolders(dir / "file"));
   EXPECT_FALSE(Paths::makeFolders(dir / "file/sub"));
   EXPECT_FALSE(Paths::makeFolders(""));
+}
+
+// What the screens show: the Mac's own paths, never the machine folder's
+// place on the host; paths elsewhere stay as they are.
+TEST_F(PathsTest, MacPathsDropTheMachineFolder) {
+  vctest::TempDir dir;
+  const std::string machine = dir / "machine";
+  ::mkdir(machine.c_str(), 0755);
+  ::symlink(machine.c_str(), (dir / "link").c_str());
+  struct Case {
+    std::string root, host, mac;
+  } cases[] = {
+      {machine, machine + "/Volumes/WINDATA", "/Volumes/WINDATA"},
+      {machine, machine + "/Volumes/WINDATA/Photos/2024", "/Volumes/WINDATA/Photos/2024"},
+      {machine, machine, "/"},
+      {machine, machine + "/", "/"},
+      {machine + "/", machine + "/Volumes/A", "/Volumes/A"},
+      {machine, machine + "//Users/ann", "/Users/ann"},
+      {machine, machine + "-other/Volumes/A", machine + "-other/Volumes/A"},  // beside, not inside
+      {machine, "/home/ann/file.BEK", "/home/ann/file.BEK"},
+      {machine, "", ""},
+      {dir / "link", machine + "/Volumes/KEYS", "/Volumes/KEYS"},  // named through a link
+      {dir / "link", dir / "link/Volumes/KEYS", "/Volumes/KEYS"},
+  };
+  for (const Case& c : cases) {
+    set("MACSIM_ROOT", c.root.c_str());
+    EXPECT_EQ(Paths::macPathOf(c.host), c.mac) << c.root << " | " << c.host;
+  }
 }

@@ -1,6 +1,7 @@
 #include "Platform/PrivilegedLauncher.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -86,6 +87,66 @@ TEST(PrivilegedLauncherTest, SimulatedWorkRunsAsGivenWithoutAPrompt) {
   EXPECT_EQ(runner.specs()[0].program, "/bin/echo");
   EXPECT_EQ(runner.specs()[0].extraEnv, spec.extraEnv);
   EXPECT_FALSE(runner.specs()[0].cleanEnvironment);
+}
+
+// Which programs root runs: root's own entries in a sticky folder (a build
+// under /tmp) are root's; anything a user owns or can write to is refused,
+// and the refusal names the path and says why.
+TEST(PrivilegedLauncherTest, RootRunsOnlyWhatNoOtherUserCanChangeAndSaysWhyNot) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give files to another user";
+  vctest::TempDir dir;
+  if (const std::string why = PrivilegedLauncher::whyAUserCanChange(dir.path()); !why.empty())
+    GTEST_SKIP() << "the temporary folder itself is not root's alone: " << why;
+  constexpr uid_t kUser = 4242;
+  auto folder = [&](const std::string& name, mode_t mode, uid_t owner = 0) {
+    const std::string path = dir / name;
+    std::filesystem::create_directory(path);
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(::chown(path.c_str(), owner, 0), 0);
+    return path;
+  };
+  auto program = [](const std::string& path, mode_t mode, uid_t owner = 0) {
+    vctest::writeFile(path, "#!/bin/sh\n");
+    EXPECT_EQ(::chmod(path.c_str(), mode), 0);
+    EXPECT_EQ(::chown(path.c_str(), owner, 0), 0);
+    return path;
+  };
+  const std::string sticky = folder("sticky", 01777);
+  const std::string open = folder("open", 0777);
+  folder("sticky/build", 0755);
+  const std::string theirs = folder("sticky/theirs", 0755, kUser);
+
+  struct Case {
+    std::string program;
+    std::string why;  // empty: accepted
+  } cases[] = {
+      {program(sticky + "/build/volcraft", 0755), ""},
+      {program(sticky + "/app", 0755), ""},
+      {program(open + "/app", 0755), open + " is a folder other users can change"},
+      {program(sticky + "/planted", 0755, kUser), sticky + "/planted belongs to user 4242, not to root"},
+      {program(theirs + "/app", 0755), theirs + " belongs to user 4242, not to root"},
+      {program(sticky + "/build/writable", 0775), sticky + "/build/writable can be written by other users"},
+      {program(sticky + "/writable", 0757), sticky + "/writable can be written by other users"},
+      {sticky + "/missing", sticky + "/missing cannot be found (No such file or directory)"},
+  };
+  vctest::RecordingRunner runner;
+  FixedNeed launcher(runner, true);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.program);
+    EXPECT_EQ(PrivilegedLauncher::whyAUserCanChange(c.program), c.why);
+    EXPECT_EQ(PrivilegedLauncher::onlyRootCanChange(c.program), c.why.empty());
+    ProcessSpec spec;
+    spec.program = c.program;
+    const size_t before = runner.specs().size();
+    const auto result = launcher.run(spec);
+    if (c.why.empty()) {
+      EXPECT_EQ(runner.specs().size(), before + 1);
+    } else {
+      EXPECT_EQ(runner.specs().size(), before) << "a refused program must not run";
+      EXPECT_FALSE(result.started);
+      EXPECT_EQ(result.startError, "refused to run " + c.program + " as root: " + c.why);
+    }
+  }
 }
 
 TEST(PrivilegedLauncherTest, AsRootNothingOfTheCallersEnvironmentArrives) {

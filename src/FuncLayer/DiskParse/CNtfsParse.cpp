@@ -140,18 +140,50 @@ bool CNtfsParse::GetFileDataFrom80H20H(CDiskIO* device, const NtfsFileRecord& re
   return !runs.empty() && dataSize <= nextVcn * clusterBytes();
 }
 
-bool CNtfsParse::GetBitmap(CDiskIO* device, UsedRunMap& runs) {
+bool CNtfsParse::bitmapRuns(CDiskIO* device, std::vector<SRunInfo>& runs, uint64_t& bytes) {
   if (!m_bReady || !device) return false;
   NtfsFileRecord record;
   if (!GetSectorDataAndFix(device, ntfs::kBitmapRecord, record) || record.BaseRecord() != 0) return false;
-  std::vector<SRunInfo> bitmapRuns;
   uint64_t dataSize = 0;
-  if (!GetFileDataFrom80H20H(device, record, ntfs::kBitmapRecord, bitmapRuns, dataSize)) return false;
-  const uint64_t bytes = (totalClusters() + 7) / 8;  // one bit per cluster
-  if (dataSize < bytes) return false;
+  if (!GetFileDataFrom80H20H(device, record, ntfs::kBitmapRecord, runs, dataSize)) return false;
+  bytes = (totalClusters() + 7) / 8;  // one bit per cluster
+  return dataSize >= bytes;
+}
+
+bool CNtfsParse::GetBitmap(CDiskIO* device, UsedRunMap& runs) {
+  std::vector<SRunInfo> bitmap;
+  uint64_t bytes = 0;
+  if (!bitmapRuns(device, bitmap, bytes)) return false;
   UsedRunMap found;
-  if (!scanBitmap(device, bitmapRuns, bytes, found)) return false;
+  if (!scanBitmap(device, bitmap, bytes, found)) return false;
   runs.insert(found.begin(), found.end());
+  return true;
+}
+
+bool CNtfsParse::GetFreeClusters(CDiskIO* device, UsedRunMap& free) {
+  std::vector<SRunInfo> bitmap;
+  uint64_t bytes = 0;
+  if (!bitmapRuns(device, bitmap, bytes)) return false;
+  const uint64_t clusters = totalClusters();
+  UsedRunMap found;
+  std::vector<uint8_t> chunk;
+  uint64_t open = 0, openLength = 0, cluster = 0;
+  for (uint64_t at = 0; at < bytes; at += chunk.size()) {
+    chunk.resize(std::min(kBitmapChunk, bytes - at));
+    if (!readStream(device, bitmap, at, chunk.size(), chunk.data())) return false;
+    for (size_t i = 0; i < chunk.size(); ++i) {
+      for (int b = 0; b < 8 && cluster < clusters; ++b, ++cluster) {
+        if (chunk[i] & (1u << b)) {
+          if (openLength) found.emplace(open, openLength);
+          openLength = 0;
+        } else if (openLength++ == 0) {
+          open = cluster;
+        }
+      }
+    }
+  }
+  if (openLength) found.emplace(open, openLength);
+  free.insert(found.begin(), found.end());
   return true;
 }
 

@@ -42,6 +42,10 @@ class CNtfsParse {
   // Inserts the used units into `runs` (an existing start keeps its count).
   // False, with `runs` untouched, when the bitmap cannot be read or trusted.
   bool GetBitmap(CDiskIO* device, UsedRunMap& runs);
+  // Runs of free clusters, one bit each (first cluster -> count), for the
+  // clusters the volume has. False, with `free` untouched, as GetBitmap.
+  bool GetFreeClusters(CDiskIO* device, UsedRunMap& free);
+  uint64_t GetClusterBytes() const { return clusterBytes(); }
 
  private:
   bool SetBpbInfo(CDiskIO* device);
@@ -61,6 +65,8 @@ class CNtfsParse {
   // `length` bytes at byte `offset` of a file whose data lies in `runs`.
   bool readStream(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t offset, uint64_t length,
                   uint8_t* out);
+  // The runs of $Bitmap's data and the bytes of it that cover the clusters.
+  bool bitmapRuns(CDiskIO* device, std::vector<SRunInfo>& runs, uint64_t& bytes);
   bool scanBitmap(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t bytes, UsedRunMap& found);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;

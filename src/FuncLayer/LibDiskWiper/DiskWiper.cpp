@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kBlock = 512;
 // A device zeroes this much between two looks at the stop flag.
 constexpr uint64_t kZeroSlice = 256ull << 20;
 
@@ -38,6 +37,45 @@ bool isMacDevicePath(const std::string& path) {
 
 }  // namespace
 
+// The areas of a run cut into chunks: piece n is the n-th chunk in target
+// order, no piece crosses the end of its area, and every piece but an
+// area's last is a whole chunk.
+class DiskWiper::Pieces {
+ public:
+  struct Piece {
+    uint64_t offset = 0;
+    size_t length = 0;
+  };
+
+  Pieces(std::vector<ByteRange> areas, size_t chunk) : areas_(std::move(areas)), chunk_(chunk) {
+    std::erase_if(areas_, [](const ByteRange& a) { return a.length == 0; });
+    for (const ByteRange& a : areas_) {
+      firsts_.push_back(count_);
+      count_ += (a.length + chunk_ - 1) / chunk_;
+      bytes_ += a.length;
+    }
+  }
+
+  uint64_t count() const { return count_; }
+  uint64_t bytes() const { return bytes_; }
+  size_t chunk() const { return chunk_; }
+  const std::vector<ByteRange>& areas() const { return areas_; }
+
+  Piece at(uint64_t index) const {
+    const size_t area = static_cast<size_t>(std::upper_bound(firsts_.begin(), firsts_.end(), index) - firsts_.begin()) - 1;
+    const ByteRange& a = areas_[area];
+    const uint64_t inside = (index - firsts_[area]) * chunk_;
+    return {a.offset + inside, static_cast<size_t>(std::min<uint64_t>(chunk_, a.length - inside))};
+  }
+
+ private:
+  std::vector<ByteRange> areas_;
+  std::vector<uint64_t> firsts_;  // the index of each area's first piece
+  size_t chunk_;
+  uint64_t count_ = 0;
+  uint64_t bytes_ = 0;
+};
+
 // The bytes of one pass, chunk after chunk in order. A pass of one repeated
 // byte is made once; any other is made ahead on helper threads into a ring
 // of buffers, so writing or reading back a chunk costs about the longer of
@@ -51,12 +89,15 @@ class DiskWiper::PassChunks {
  public:
   using FillFn = std::function<void(uint64_t offset, uint8_t* out, size_t length)>;
 
-  PassChunks(FillFn fill, uint64_t bytes, size_t chunk, bool constant, unsigned makers)
-      : fill_(std::move(fill)), bytes_(bytes), chunk_(chunk), count_((bytes + chunk - 1) / chunk) {
+  PassChunks(FillFn fill, const Pieces& pieces, bool constant, unsigned makers)
+      : fill_(std::move(fill)), pieces_(pieces), chunk_(pieces.chunk()), count_(pieces.count()) {
     if (constant || count_ <= 1) {
       depth_ = 1;
       ring_.reset(new uint8_t[chunk_]);
-      fill_(0, ring_.get(), lengthOf(0));
+      // One byte repeated: the whole chunk, as later pieces may be longer
+      // than the first.
+      if (constant) fill_(0, ring_.get(), chunk_);
+      else if (count_ == 1) fill_(pieces_.at(0).offset, ring_.get(), pieces_.at(0).length);
       return;
     }
     makers = static_cast<unsigned>(std::clamp<uint64_t>(makers, 1, count_));
@@ -77,9 +118,7 @@ class DiskWiper::PassChunks {
   PassChunks(const PassChunks&) = delete;
   PassChunks& operator=(const PassChunks&) = delete;
 
-  size_t lengthOf(uint64_t index) const {
-    return static_cast<size_t>(std::min<uint64_t>(chunk_, bytes_ - index * chunk_));
-  }
+  size_t lengthOf(uint64_t index) const { return pieces_.at(index).length; }
 
   // The next chunk; Release hands it back.
   const uint8_t* Take() {
@@ -89,7 +128,7 @@ class DiskWiper::PassChunks {
     uint8_t* data = ring_.get() + slot * chunk_;
     if (ready_[slot].load()) return data;
     if (uint64_t unbegun = index; next_.compare_exchange_strong(unbegun, index + 1)) {
-      fill_(index * chunk_, data, lengthOf(index));
+      makePiece(index, data);
       return data;
     }
     std::unique_lock lock(mutex_);
@@ -114,6 +153,11 @@ class DiskWiper::PassChunks {
     made_.notify_all();
   }
 
+  void makePiece(uint64_t index, uint8_t* out) {
+    const Pieces::Piece piece = pieces_.at(index);
+    fill_(piece.offset, out, piece.length);
+  }
+
   void End() {
     quit_ = true;
     for (auto& t : makers_) t.join();
@@ -134,7 +178,7 @@ class DiskWiper::PassChunks {
           continue;
         }
         if (!next_.compare_exchange_weak(index, index + 1)) continue;
-        fill_(index * chunk_, ring_.get() + (index % depth_) * chunk_, lengthOf(index));
+        makePiece(index, ring_.get() + (index % depth_) * chunk_);
         ready_[index % depth_] = true;
         if (takerWaits_.load()) WakeTaker();
       }
@@ -145,7 +189,7 @@ class DiskWiper::PassChunks {
   }
 
   FillFn fill_;
-  uint64_t bytes_;
+  const Pieces& pieces_;
   size_t chunk_;
   uint64_t count_;
   size_t depth_ = 0;
@@ -168,7 +212,11 @@ struct DiskWiper::Run {
   ProgressFn progress;
   std::unique_ptr<CDiskIO> writer;
   std::unique_ptr<CDiskIO> reader;
-  uint64_t bytes = 0;
+  uint64_t bytes = 0;  // of the target
+  uint64_t block = 0;  // the target's sector
+  DiskWiper::Scope scope = DiskWiper::Scope::Whole;
+  std::optional<FreeSpaceMap::FileSystem> fileSystem;
+  std::unique_ptr<Pieces> pieces;  // what each pass overwrites
   int pass = 0;
   double percent = 0;
   double writeSeconds = 0;
@@ -199,13 +247,16 @@ std::string DiskWiper::CodeText(uint32_t code) {
     case kUnmountFailed: return "Failed to unmount the disk";
     case kNoTarget: return "The disk was not found";
     case kUnknownMethod: return "Unknown wipe method";
+    case kNoFreeSpaceMap: return "The free space of this volume cannot be read, so nothing was written";
     default: return "Unknown error";
   }
 }
 
-DiskWiper::Result DiskWiper::Wipe(const std::string& target, WipeMethod method, const ProgressFn& progress) {
+DiskWiper::Result DiskWiper::Wipe(const std::string& target, WipeMethod method, const ProgressFn& progress,
+                                  Scope scope) {
   Run run;
   run.target = target;
+  run.scope = scope;
   run.passes = WipeMethods::Passes(method);
   run.progress = progress;
   if (run.passes.empty()) return Finish(run, kUnknownMethod);
@@ -217,6 +268,7 @@ DiskWiper::Result DiskWiper::Wipe(const std::string& target, WipeMethod method, 
       if (kind == WipePass::Kind::Random || kind == WipePass::Kind::RandomByte) run.keys[i] = keys();
     }
     if (const uint32_t code = Open(run)) return Finish(run, code);
+    if (const uint32_t code = ChooseArea(run)) return Finish(run, code);
     const auto start = Clock::now();
     for (size_t i = 0; i < run.passes.size(); ++i) {
       const uint32_t code = run.passes[i].kind == WipePass::Kind::DeviceZero ? ZeroByDevice(run, i) : WritePass(run, i);
@@ -243,7 +295,10 @@ uint32_t DiskWiper::Open(Run& run) {
   run.writer = std::make_unique<CDiskIO>(nodes);
   run.reader = std::make_unique<CDiskIO>(nodes);
   if (!run.reader->OpenForRead(run.target) || !run.writer->OpenForWrite(run.target)) return kOpenFailed;
-  if (run.reader->GetBlockSize() <= 0) return kOpenFailed;
+  // Sectors are powers of two from 512 on; anything else is not a disk.
+  const int block = run.reader->GetBlockSize();
+  if (block < 512 || (block & (block - 1)) != 0) return kOpenFailed;
+  run.block = static_cast<uint64_t>(block);
   if (window) {
     run.bytes = window->length;
   } else {
@@ -254,7 +309,30 @@ uint32_t DiskWiper::Open(Run& run) {
                                     : run.reader->GetDiskSize(&err) * static_cast<uint64_t>(run.reader->GetBlockSize());
   }
   // A tail shorter than a sector could only be written by growing the file.
-  if (run.bytes == 0 || run.bytes % kBlock != 0) return kNoTarget;
+  if (run.bytes == 0 || run.bytes % run.block != 0) return kNoTarget;
+  return kOk;
+}
+
+uint32_t DiskWiper::ChooseArea(Run& run) {
+  // Whole sectors only, and at least one: a chunk of a multiple of the
+  // sector is also a multiple of 16, as the random stream needs.
+  const size_t chunk = static_cast<size_t>(std::max<uint64_t>(services_.chunkBytes / run.block, 1) * run.block);
+  if (run.scope == Scope::Whole) {
+    run.pieces = std::make_unique<Pieces>(std::vector<ByteRange>{{0, run.bytes}}, chunk);
+    return kOk;
+  }
+  const std::optional<FreeSpaceMap> map = FreeSpaceMap::Read(run.reader.get(), run.bytes);
+  if (!map) return kNoFreeSpaceMap;
+  // A cluster smaller than the device's sector cannot be written alone.
+  for (const ByteRange& r : map->free) {
+    if (r.offset % run.block != 0 || r.length % run.block != 0 || r.offset + r.length > run.bytes)
+      return kNoFreeSpaceMap;
+  }
+  run.fileSystem = map->fileSystem;
+  run.pieces = std::make_unique<Pieces>(map->free, chunk);
+  OcLog::Info("wipe of " + run.target + ": the free space of its " + FreeSpaceMap::Name(map->fileSystem) +
+              " volume, " + std::to_string(map->freeBytes()) + " bytes in " + std::to_string(map->free.size()) +
+              " areas");
   return kOk;
 }
 
@@ -278,9 +356,10 @@ void DiskWiper::Fill(const Run& run, size_t index, uint64_t offset, uint8_t* out
 
 void DiskWiper::Report(Run& run, int pass, uint64_t unitsDone) {
   // Every pass and the read-back weigh the same.
-  const double units = static_cast<double>(run.passes.size() + 1) * static_cast<double>(run.bytes);
+  const double units = static_cast<double>(run.passes.size() + 1) * static_cast<double>(run.pieces->bytes());
   run.pass = pass;
-  run.percent = units > 0 ? 100.0 * static_cast<double>(unitsDone) / units : 0;
+  // Nothing to overwrite (a full volume's free space) is done at once.
+  run.percent = units > 0 ? 100.0 * static_cast<double>(unitsDone) / units : (pass > int(run.passes.size()) ? 100 : 0);
   if (run.progress) run.progress({pass, static_cast<int>(run.passes.size()), run.percent});
 }
 
@@ -290,66 +369,72 @@ std::unique_ptr<DiskWiper::PassChunks> DiskWiper::Chunks(const Run& run, size_t 
   const bool constant = pass.kind != WipePass::Kind::Random && pass.pattern.size() <= 1;
   return std::make_unique<PassChunks>(
       [this, &run, index](uint64_t offset, uint8_t* out, size_t length) { Fill(run, index, offset, out, length); },
-      run.bytes, services_.chunkBytes, constant, services_.streamThreads);
+      *run.pieces, constant, services_.streamThreads);
 }
 
 uint32_t DiskWiper::WritePass(Run& run, size_t index) {
-  const uint64_t before = index * run.bytes;
+  const uint64_t before = index * run.pieces->bytes();
   if (stop_.load()) return kCancelled;  // a stop at a pass's end names that pass
   Report(run, static_cast<int>(index) + 1, before);
   const auto chunks = Chunks(run, index);
-  for (uint64_t offset = 0, n = 0; offset < run.bytes; ++n) {
+  uint64_t done = 0;
+  for (uint64_t n = 0; n < run.pieces->count(); ++n) {
     if (stop_.load()) return kCancelled;
-    const size_t length = chunks->lengthOf(n);
-    const int64_t wrote = run.writer->WriteAt(offset / kBlock, chunks->Take(), length);
+    const Pieces::Piece piece = run.pieces->at(n);
+    const int64_t wrote = run.writer->WriteAt(piece.offset / run.block, chunks->Take(), piece.length);
     chunks->Release();
-    if (wrote != static_cast<int64_t>(length)) return kWriteFailed;
-    offset += length;
-    Report(run, static_cast<int>(index) + 1, before + offset);
+    if (wrote != static_cast<int64_t>(piece.length)) return kWriteFailed;
+    done += piece.length;
+    Report(run, static_cast<int>(index) + 1, before + done);
   }
   return kOk;
 }
 
 uint32_t DiskWiper::ZeroByDevice(Run& run, size_t index) {
-  const uint64_t before = index * run.bytes;
+  const uint64_t before = index * run.pieces->bytes();
   if (stop_.load()) return kCancelled;
   Report(run, static_cast<int>(index) + 1, before);
-  for (uint64_t offset = 0; offset < run.bytes;) {
-    if (stop_.load()) return kCancelled;
-    const uint64_t length = std::min(kZeroSlice, run.bytes - offset);
-    if (run.writer->ZeroRange(offset, length) != 0) {
-      OcLog::Info("the device cannot zero a range; zeros are written instead");
-      run.passes[index] = WipePass::Bytes({0x00});
-      return WritePass(run, index);
+  uint64_t done = 0;
+  for (const ByteRange& area : run.pieces->areas()) {
+    for (uint64_t offset = area.offset, end = area.offset + area.length; offset < end;) {
+      if (stop_.load()) return kCancelled;
+      const uint64_t length = std::min(kZeroSlice, end - offset);
+      if (run.writer->ZeroRange(offset, length) != 0) {
+        OcLog::Info("the device cannot zero a range; zeros are written instead");
+        run.passes[index] = WipePass::Bytes({0x00});
+        return WritePass(run, index);
+      }
+      offset += length;
+      done += length;
+      Report(run, static_cast<int>(index) + 1, before + done);
     }
-    offset += length;
-    Report(run, static_cast<int>(index) + 1, before + offset);
   }
   return kOk;
 }
 
 uint32_t DiskWiper::Verify(Run& run) {
   const auto start = Clock::now();
-  const uint64_t before = run.passes.size() * run.bytes;
+  const uint64_t before = run.passes.size() * run.pieces->bytes();
   const int pass = static_cast<int>(run.passes.size()) + 1;
-  std::vector<uint8_t> read(services_.chunkBytes);
+  std::vector<uint8_t> read(run.pieces->chunk());
   if (stop_.load()) return kCancelled;
   Report(run, pass, before);
   // The last pass is made again while the disk is read.
   const auto expected = Chunks(run, run.passes.size() - 1);
-  for (uint64_t offset = 0, n = 0; offset < run.bytes; ++n) {
+  uint64_t done = 0;
+  for (uint64_t n = 0; n < run.pieces->count(); ++n) {
     if (stop_.load()) return kCancelled;
-    const size_t length = expected->lengthOf(n);
-    const int64_t got = run.reader->ReadAt(offset / kBlock, read.data(), length);
-    if (got != static_cast<int64_t>(length)) return kReadFailed;
-    const bool same = std::memcmp(expected->Take(), read.data(), length) == 0;
+    const Pieces::Piece piece = run.pieces->at(n);
+    const int64_t got = run.reader->ReadAt(piece.offset / run.block, read.data(), piece.length);
+    if (got != static_cast<int64_t>(piece.length)) return kReadFailed;
+    const bool same = std::memcmp(expected->Take(), read.data(), piece.length) == 0;
     expected->Release();
     if (!same) {
-      OcLog::Error("wipe: the read-back differs in the chunk at byte " + std::to_string(offset));
+      OcLog::Error("wipe: the read-back differs in the chunk at byte " + std::to_string(piece.offset));
       return kVerifyFailed;
     }
-    offset += length;
-    Report(run, pass, before + offset);
+    done += piece.length;
+    Report(run, pass, before + done);
   }
   run.verifySeconds = secondsSince(start);
   return kOk;
@@ -361,7 +446,10 @@ DiskWiper::Result DiskWiper::Finish(Run& run, uint32_t code) {
   result.passReached = run.pass;
   result.passes = static_cast<int>(run.passes.size());
   result.percent = run.percent;
-  result.bytes = run.bytes;
+  result.targetBytes = run.bytes;
+  result.bytes = run.pieces ? run.pieces->bytes() : run.bytes;
+  result.scope = run.scope;
+  if (run.fileSystem) result.fileSystem = FreeSpaceMap::Name(*run.fileSystem);
   result.writeSeconds = run.writeSeconds;
   result.verifySeconds = run.verifySeconds;
   result.keys = std::move(run.keys);

@@ -3,6 +3,17 @@
 // the raw device layer (CDiskIO), then reads the last pass back and compares
 // it with what was written; a difference is a failure.
 //
+// Scope::FreeSpace overwrites only the free clusters of the file system on
+// the target (FreeSpaceMap: FAT16, FAT32, exFAT, NTFS) and leaves every file
+// and the file system's own structures as they were. When that map cannot
+// be read, nothing is written (kNoFreeSpaceMap): a free-space wipe never
+// becomes a whole one.
+//
+// Every transfer is addressed in the target's own sectors: its size, every
+// area and the chunk (rounded down to whole sectors) are checked against the
+// sector size CDiskIO reports, which also keeps the random stream's offsets
+// at multiples of 16.
+//
 // Targets are "/dev/diskN" or "/dev/diskNsM" of the simulated machine (only
 // that disk's or partition's byte window is touched) or a plain image file or
 // block device path. A target the guard names as the running system's is
@@ -26,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "FuncLayer/LibDiskWiper/FreeSpaceMap.h"
 #include "FuncLayer/LibDiskWiper/WipeMethod.h"
 #include "FuncLayer/LibDiskWiper/WipeStream.h"
 #include "Platform/DeviceNodes.h"
@@ -46,7 +58,10 @@ class DiskWiper {
     kUnmountFailed = 0x10A0007,
     kNoTarget = 0x10A0008,
     kUnknownMethod = 0x10A0009,
+    kNoFreeSpaceMap = 0x10A000A,
   };
+
+  enum class Scope { Whole, FreeSpace };
 
   // True: the window belongs to the running system and must not be wiped.
   using Guard = std::function<bool(const vc::DeviceWindow&)>;
@@ -73,7 +88,10 @@ class DiskWiper {
     int passReached = 0;           // the pass running when it ended (passes + 1: the read-back)
     int passes = 0;
     double percent = 0;            // of the whole run when it ended
-    uint64_t bytes = 0;            // size of the target
+    uint64_t bytes = 0;            // overwritten by each pass: the target, or its free clusters
+    uint64_t targetBytes = 0;      // size of the target
+    Scope scope = Scope::Whole;
+    std::string fileSystem;        // a free-space wipe: the file system whose free clusters were wiped
     double writeSeconds = 0;       // the passes, flushes included
     double verifySeconds = 0;
     // Per pass: the key of a random pass (the byte of a random-byte pass is
@@ -88,7 +106,8 @@ class DiskWiper {
   DiskWiper(const DiskWiper&) = delete;
   DiskWiper& operator=(const DiskWiper&) = delete;
 
-  Result Wipe(const std::string& target, WipeMethod method, const ProgressFn& progress = {});
+  Result Wipe(const std::string& target, WipeMethod method, const ProgressFn& progress = {},
+              Scope scope = Scope::Whole);
   void Stop() { stop_.store(true); }
 
   // The English text of a code.
@@ -96,9 +115,11 @@ class DiskWiper {
 
  private:
   struct Run;
+  class Pieces;
   class PassChunks;
 
   uint32_t Open(Run& run);
+  uint32_t ChooseArea(Run& run);
   std::unique_ptr<PassChunks> Chunks(const Run& run, size_t index) const;
   uint32_t WritePass(Run& run, size_t index);
   uint32_t ZeroByDevice(Run& run, size_t index);

@@ -58,6 +58,7 @@ std::optional<TaskParamRouter::Keyed> TaskParamRouter::KeyedRoute(int32_t id) {
     case 40: case 41: case 42: case 43: case 44: return Keyed{id - 39, DiskOf::None};
     case 46: return Keyed{0, DiskOf::Volume};  // wipe: disk or volume
     case 47: return Keyed{1, DiskOf::None};    // wipe: method
+    case 48: return Keyed{2, DiskOf::None};    // wipe: the free space only
     default: return std::nullopt;
   }
 }

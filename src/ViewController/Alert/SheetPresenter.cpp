@@ -35,9 +35,14 @@ void SheetPresenter::present(SheetViewController* sheet, QWidget* presenting) {
 
 void SheetPresenter::dismiss(SheetViewController* sheet) {
   if (!sheet || !isShowing(sheet)) return;
+  QWidget* window = sheet->parentWidget() ? sheet->parentWidget()->window() : nullptr;
+  const bool wasActive = sheet->isActiveWindow();
   forget(sheet);
   sheet->dismissByPresenter();
   sheet->deleteLater();
+  // The keys go back to the window the sheet asked about, also where no
+  // window manager hands the focus on.
+  if (window && wasActive && window->isVisible()) window->activateWindow();
 }
 
 int SheetPresenter::showingCount() const {

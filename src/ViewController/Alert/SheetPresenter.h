@@ -35,7 +35,7 @@ class SheetPresenter : public QObject {
   // on a sheet stays above it), then sets "isAlertShowing".
   void present(SheetViewController* sheet, QWidget* presenting);
   // Takes the sheet down; "isAlertShowing" becomes false when it was the
-  // last one up. Dismissing a sheet twice, or one never presented, is
+  // last one up. A sheet that had the focus hands it back to its window. Dismissing a sheet twice, or one never presented, is
   // harmless.
   void dismiss(SheetViewController* sheet);
 

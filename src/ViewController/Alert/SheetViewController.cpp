@@ -18,6 +18,7 @@
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
+#include "View/SystemControlButton.h"
 
 using namespace AppConstants;
 
@@ -46,6 +47,31 @@ void SheetViewController::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   p.setPen(colorWithHex(QString::fromLatin1(kFrameHex)));
   p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void SheetViewController::setCloseControl(SystemControlButton* control, std::function<void()> close) {
+  closeControl_ = control;
+  closeAction_ = std::move(close);
+  if (!control) return;
+  control->onClick = [this] { runCloseAction(); };
+  control->raise();
+}
+
+void SheetViewController::runCloseAction() {
+  if (dismissed_ || !closeAction_ || !closeControl_ || !closeControl_->isEnabled()) return;
+  // The action may dismiss the sheet: it runs on a copy.
+  auto action = closeAction_;
+  action();
+}
+
+void SheetViewController::reject() { runCloseAction(); }
+
+bool SheetViewController::event(QEvent* event) {
+  // Parts added later lie above earlier ones: the close control goes back on top.
+  if (closeControl_ && (event->type() == QEvent::Show || event->type() == QEvent::ChildAdded ||
+                        event->type() == QEvent::LayoutRequest))
+    closeControl_->raise();
+  return QDialog::event(event);
 }
 
 void SheetViewController::closeEvent(QCloseEvent* event) {

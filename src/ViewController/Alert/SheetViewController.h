@@ -1,8 +1,12 @@
 // SheetViewController: what every operation sheet shares. A sheet is a
 // dialog shown window-modal on the window it asks about (SheetPresenter
 // shows and dismisses it). It only shows texts, takes a click and reports it
-// through its closure: it never closes itself, so Escape and the window's
-// close button do nothing; only the presenter's dismissal ends it.
+// through its closure: it never closes itself; only the presenter's
+// dismissal ends it. A sheet that has a close control of its own
+// (setCloseControl) runs the control's action on a click of it and on
+// Escape; without one, Escape and the platform's close do nothing. The close
+// control lies above every other part of the sheet, so a part laid over its
+// corner never takes its clicks.
 //
 // A sheet draws a hairline frame; its presenter places it and dims the
 // window behind. The parts are built in code: an icon, a bold centred title, a centred
@@ -17,6 +21,8 @@
 #include <QImage>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QHBoxLayout;
 class QVariantAnimation;
@@ -24,6 +30,7 @@ class QVBoxLayout;
 class BorderButton;
 class HighLightButton;
 class NotScrollTextView;
+#include "View/SystemControlButton.h"
 
 class SheetViewController : public QDialog {
   Q_OBJECT
@@ -52,6 +59,10 @@ class SheetViewController : public QDialog {
 
   bool isDismissed() const { return dismissed_; }
 
+  // The sheet's close control and what it does (a click or Escape).
+  void setCloseControl(SystemControlButton* control, std::function<void()> close);
+  SystemControlButton* closeControl() const { return closeControl_; }
+
   // The height `text` takes wrapped at `width` in `font`, laid out as the
   // description views lay it out (whole points, rounded up).
   static int calculateTextViewHeight(const QString& text, const QFont& font, int width);
@@ -61,8 +72,10 @@ class SheetViewController : public QDialog {
   void sheetDismissed();
 
  protected:
-  void reject() override {}
+  // Escape: the close control's action, when the sheet has one.
+  void reject() override;
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
   // Builders of the shared parts, added to `layout` in the order called.
@@ -82,8 +95,11 @@ class SheetViewController : public QDialog {
  private:
   friend class SheetPresenter;
   void dismissByPresenter();
+  void runCloseAction();
 
   QSize preferred_{kWidth, 186};
+  QPointer<SystemControlButton> closeControl_;
+  std::function<void()> closeAction_;
   QPointer<QVariantAnimation> shake_;
   bool dismissed_ = false;
 };

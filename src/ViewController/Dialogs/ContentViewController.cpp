@@ -1,6 +1,9 @@
 #include "ViewController/Dialogs/ContentViewController.h"
 
+#include <QShortcut>
+
 #include "App/InterfaceLanguage.h"
+#include "View/SystemControlButton.h"
 #include "ViewController/Dialogs/DialogWindowController.h"
 
 ContentViewController::ContentViewController(QWidget* parent) : vc::kit::View(parent) {}
@@ -27,6 +30,26 @@ void ContentViewController::closeWindow() {
   } else {
     w->close();
   }
+}
+
+void ContentViewController::setCloseControl(SystemControlButton* control, std::function<void()> close) {
+  closeControl_ = control;
+  if (!control) return;
+  auto run = [control = QPointer<SystemControlButton>(control), close = std::move(close)] {
+    if (control && control->isEnabled() && close) close();
+  };
+  control->onClick = run;
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, run);
+  control->raise();
+}
+
+bool ContentViewController::event(QEvent* event) {
+  // Parts added later lie above earlier ones: the close control goes back on top.
+  if (closeControl_ && (event->type() == QEvent::Show || event->type() == QEvent::ChildAdded))
+    closeControl_->raise();
+  return vc::kit::View::event(event);
 }
 
 void ContentViewController::showEvent(QShowEvent* event) {

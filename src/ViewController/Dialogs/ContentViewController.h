@@ -9,16 +9,22 @@
 //   windows load their view once).
 // - Every user-visible text is set in changeTextDisplay(); observing the
 //   "languageChanged" notification runs it again.
+// - A content with a close control of its own (a button-less dialog's,
+//   setCloseControl) runs the control's action on a click of it and on
+//   Escape; the control lies above the content's other parts.
 //
 // Threads: main thread only.
 #pragma once
 
+#include <QPointer>
 #include <QSize>
 
 #include <functional>
 
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"
+
+#include "View/SystemControlButton.h"
 
 class ContentViewController : public vc::kit::View {
   Q_OBJECT
@@ -38,6 +44,9 @@ class ContentViewController : public vc::kit::View {
 
   virtual void changeTextDisplay() {}
 
+  void setCloseControl(SystemControlButton* control, std::function<void()> close);
+  SystemControlButton* closeControl() const { return closeControl_; }
+
  signals:
   void preferredContentSizeChanged(QSize size);
 
@@ -46,6 +55,7 @@ class ContentViewController : public vc::kit::View {
   virtual void viewWillDisappear() {}
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool event(QEvent* event) override;
 
   // Runs changeTextDisplay() on every "languageChanged" until stopped.
   void observeLanguageChanges();
@@ -54,5 +64,6 @@ class ContentViewController : public vc::kit::View {
 
  private:
   QSize preferredContentSize_;
+  QPointer<SystemControlButton> closeControl_;
   vc::ObserverToken languageToken_;
 };

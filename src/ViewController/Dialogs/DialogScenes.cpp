@@ -21,10 +21,10 @@ using Level = DialogWindowController::Level;
 }  // namespace
 
 AboutWindowController::AboutWindowController()
-    : DialogWindowController(Kind::closable, Level::normal, new AboutViewController, true) {}
+    : DialogWindowController(Kind::closable, Level::normal, new AboutViewController, true, "About Tarnwick Volcraft") {}
 SettingWindowController::SettingWindowController(std::function<void(bool)> setStatusbar)
     : DialogWindowController(Kind::closable, Level::normal,
-                             new SettingViewController(nullptr, std::move(setStatusbar)), true) {}
+                             new SettingViewController(nullptr, std::move(setStatusbar)), true, "Settings") {}
 SettingGuide1WindowController::SettingGuide1WindowController()
     : DialogWindowController(Kind::closable, Level::floating, new SettingGuide1ViewController, true) {}
 SettingGuide2WindowController::SettingGuide2WindowController()
@@ -44,7 +44,7 @@ EnsureCloseWindowController::EnsureCloseWindowController()
 ExtensionConflictWindowController::ExtensionConflictWindowController()
     : DialogWindowController(Kind::buttonless, Level::floating, new ExtensionConflictViewController, false) {}
 FeedbackWindowController::FeedbackWindowController()
-    : DialogWindowController(Kind::closable, Level::normal, new FeedbackViewController, true) {}
+    : DialogWindowController(Kind::closable, Level::normal, new FeedbackViewController, true, "Feedback") {}
 
 ShutDownWindowController* ShutDownWindowController::openNew() {
   auto* window = static_cast<ShutDownWindowController*>(DialogScenes::instantiate(DialogScenes::kShutDown));

@@ -1,9 +1,11 @@
 // The wiping engine: what each method writes pass by pass (random passes
 // checked against openssl's AES-128-CTR), the read-back catching a device
-// that does not keep what it was given, a stop at a random moment, and the
-// running system's disk refused on a macsim machine.
+// that does not keep what it was given, a stop at a random moment, targets
+// of 4096-byte sectors (a window and a loop device) written to the last
+// byte, and the running system's disk refused on a macsim machine.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -19,39 +21,17 @@
 #include "FuncLayer/LibDiskWiper/RunningSystemGuard.h"
 #include "Platform/Plist.h"
 #include "Platform/ProcessRunner.h"
+#include "WipeTestSupport.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr size_t kImage = 96 * 1024;  // not a multiple of the chunk or of 3
-
-// A device path that reaches one file of the test, as the machine's nodes do.
-class FileNodes : public vc::DeviceNodes {
- public:
-  FileNodes(std::string path, uint64_t length, bool blockDevice = false)
-      : path_(std::move(path)), length_(length), block_(blockDevice) {}
-  std::optional<vc::DeviceWindow> resolve(std::string_view devicePath) const override {
-    if (devicePath != "/dev/disk9") return std::nullopt;
-    vc::DeviceWindow w;
-    w.identifier = w.wholeDisk = "disk9";
-    w.backingPath = path_;
-    w.isBlockDevice = block_;
-    w.length = length_;
-    return w;
-  }
-
- private:
-  std::string path_;
-  uint64_t length_;
-  bool block_;
-};
-
-Bytes readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using namespace wipetest;
+// Not a multiple of the chunk (16 KiB), so the last chunk is a short one,
+// nor of 3, so the three-byte patterns meet the chunks at every phase; a
+// multiple of 4096, so a window of 4096-byte sectors can hold it.
+constexpr size_t kImage = 100 * 1024;
 
 size_t checksum(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -61,22 +41,6 @@ size_t checksum(const std::string& path) {
     sum = sum * 31 + std::hash<std::string_view>()(std::string_view(chunk.data(), static_cast<size_t>(in.gcount())));
   }
   return sum;
-}
-
-void writeAll(const std::string& path, const Bytes& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The independent oracle for a random pass.
-Bytes opensslStream(const WipeStream::Key& key, size_t length) {
-  vc::ProcessSpec spec;
-  spec.program = "/usr/bin/openssl";
-  spec.args = {"enc", "-aes-128-ctr", "-K", WipeStream::Hex(key), "-iv", std::string(32, '0')};
-  spec.stdinData = std::string(length, '\0');
-  const auto result = vc::ProcessRunner::shared().run(spec);
-  EXPECT_TRUE(result.ok()) << result.err;
-  return Bytes(result.out.begin(), result.out.end());
 }
 
 // No helper thread of the wiper is left. A joined thread can stay listed for
@@ -292,6 +256,95 @@ TEST(DiskWiperTest, TargetsThatAreNotWholeSectorsOrNotThereAreRefused) {
   EXPECT_EQ(wiper.Wipe(odd, WipeMethod::onePassZeros).code, DiskWiper::kNoTarget);
   EXPECT_TRUE(readAll(odd) == Bytes(1000, 0x11));
   EXPECT_EQ(DiskWiper().Wipe(dir / "missing.img", WipeMethod::onePassZeros).code, DiskWiper::kOpenFailed);
+}
+
+// Through a window of 512- and of 4096-byte sectors, with a chunk that is a
+// whole number of sectors and with one that is not (it is cut down to
+// whole sectors), every byte of the window holds the pass's stream at its
+// own offset.
+TEST(DiskWiperSectorTest, EveryByteOfAWindowIsWrittenWhateverItsSectorSize) {
+  vctest::TempDir dir;
+  const std::string image = dir / "disk.img";
+  for (uint32_t sector : {512u, 4096u}) {
+    for (size_t chunk : {size_t{16 * 1024}, size_t{10000}}) {
+      SCOPED_TRACE(std::to_string(sector) + "-byte sectors, chunk " + std::to_string(chunk));
+      writeAll(image, Bytes(kImage, 0x5A));
+      FileNodes nodes(image, kImage, false, sector);
+      DiskWiper::Services services;
+      services.nodes = &nodes;
+      services.guard = [](const vc::DeviceWindow&) { return false; };
+      services.chunkBytes = chunk;
+      const auto result = DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassRandom);
+      ASSERT_TRUE(result.ok()) << result.text;
+      EXPECT_EQ(result.bytes, kImage);
+      EXPECT_TRUE(readAll(image) == opensslStream(*result.keys[0], kImage));
+    }
+  }
+}
+
+TEST(DiskWiperSectorTest, AWindowThatIsNotWholeSectorsIsRefusedUntouched) {
+  vctest::TempDir dir;
+  const std::string image = dir / "disk.img";
+  const size_t size = kImage + 512;  // whole 512-byte sectors, not whole 4096-byte ones
+  writeAll(image, Bytes(size, 0x5A));
+  FileNodes nodes(image, size, false, 4096);
+  DiskWiper::Services services;
+  services.nodes = &nodes;
+  services.guard = [](const vc::DeviceWindow&) { return false; };
+  EXPECT_EQ(DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros).code, DiskWiper::kNoTarget);
+  EXPECT_TRUE(readAll(image) == Bytes(size, 0x5A));
+}
+
+// A loop device of 4096-byte sectors over an image of random bytes (root
+// only; skipped where losetup is not allowed). The image is checked byte
+// for byte after the device is gone.
+class LoopDevice {
+ public:
+  LoopDevice(const std::string& image, uint32_t sector) {
+    const auto r = tool({"losetup", "-f", "--show", "--sector-size", std::to_string(sector), image});
+    if (r.ok()) path_ = r.out.substr(0, r.out.find('\n'));
+  }
+  ~LoopDevice() { Detach(); }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+  const std::string& path() const { return path_; }
+  bool Detach() {
+    if (path_.empty()) return true;
+    const bool ok = tool({"losetup", "-d", path_}).ok();
+    path_.clear();
+    return ok;
+  }
+
+ private:
+  std::string path_;
+};
+
+TEST(DiskWiperSectorTest, ALoopDeviceOf4096ByteSectorsIsWipedToItsLastByte) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  vctest::TempDir dir;
+  const std::string image = dir / "loop.img";
+  const size_t size = (8 << 20) + 3 * 4096;  // the 4 MiB chunks end in a short one
+  Bytes old(size);
+  std::mt19937 random(7);
+  for (auto& b : old) b = static_cast<uint8_t>(random());
+  writeAll(image, old);
+  LoopDevice loop(image, 4096);
+  if (loop.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
+  const auto sectorSize = tool({"blockdev", "--getss", loop.path()});
+  ASSERT_EQ(sectorSize.out, "4096\n");
+  DiskWiper::Services services;
+  services.nodes = nullptr;  // a path of this machine, as bench_wipe gives it
+  services.guard = [](const vc::DeviceWindow&) { return false; };
+  const auto result = DiskWiper(services).Wipe(loop.path(), WipeMethod::onePassRandom);
+  ASSERT_TRUE(result.ok()) << result.text;
+  EXPECT_EQ(result.bytes, size);
+  ASSERT_TRUE(loop.Detach());
+  const Bytes after = readAll(image);
+  const Bytes want = opensslStream(*result.keys[0], size);
+  ASSERT_EQ(after.size(), size);
+  size_t differing = 0;
+  for (size_t i = 0; i < size; ++i) differing += after[i] != want[i];
+  EXPECT_EQ(differing, 0u) << "bytes that do not hold the pass's stream";
 }
 
 TEST(RunningSystemGuardTest, TheSystemStoreItsDiskAndTheContainerAreProtected) {

@@ -1,7 +1,9 @@
 // The wipe task (type 16) driven through TaskModule on a macsim demo
-// machine: the stick wiped to zeros and shown without partitions, a stop at
-// a random moment ending in one final report naming the pass, and the
-// running system's disk, its container and a busy disk refused.
+// machine: the stick wiped to zeros and shown without partitions, its
+// volume's free space wiped with its files kept and the volume mounted
+// again, a stop at a random moment ending in one final report naming the
+// pass, and the running system's disk, its container and a busy disk
+// refused.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -16,7 +18,9 @@
 #include "MachineProbe.h"
 #include "ProgressLog.h"
 #include "support/FakeProgressClock.h"
+#include "Platform/ProcessRunner.h"
 #include "support/MacsimMachine.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -50,12 +54,13 @@ class DiskWipeOnMacsim : public ::testing::Test {
     return {};
   }
 
-  uint64_t create(const std::string& target, int method, int64_t* err = nullptr) {
+  uint64_t create(const std::string& target, int method, int64_t* err = nullptr, bool freeSpace = false) {
     const uint64_t id = module.CreateTask(16);
     EXPECT_NE(id, 0u);
     int64_t code = 0;
     const bool ok = module.AddTaskParameter(46, TaskParam(target), &code) &&
-                    module.AddTaskParameter(47, TaskParam::Number(method), &code);
+                    module.AddTaskParameter(47, TaskParam::Number(method), &code) &&
+                    (!freeSpace || module.AddTaskParameter(48, TaskParam::Flag(true), &code));
     if (err) *err = code;
     return ok ? id : 0;
   }
@@ -97,6 +102,69 @@ TEST_F(DiskWipeOnMacsim, TheStickIsZeroedAndShownWithoutPartitions) {
   ASSERT_NE(it, disks.end());
   // A disk without partitions is listed as its one unknown volume.
   for (const auto& v : it->pArrVolume) EXPECT_EQ(v.diskIdentifier.value_or(""), stick);
+}
+
+vc::ProcessResult tool(const std::vector<std::string>& argv) {
+  vc::ProcessSpec spec;
+  spec.program = argv.at(0);
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.extraEnv = {"MTOOLS_SKIP_CHECK=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+// The stick's FAT32 volume as mtools and fsck.fat see it, from a copy of the
+// partition's bytes: its listing with every file's contents.
+std::string stickVolume(const vctest::MacsimMachine& machine, const std::string& volume, const std::string& dir) {
+  const auto window = machine.window("/dev/" + volume);
+  EXPECT_TRUE(window);
+  if (!window) return {};
+  const std::string copy = dir + "/volume.img";
+  EXPECT_TRUE(tool({"dd", "if=" + window->backingPath, "of=" + copy, "bs=512",
+                    "skip=" + std::to_string(window->offset / 512), "count=" + std::to_string(window->length / 512)})
+                  .ok());
+  EXPECT_TRUE(tool({"fsck.fat", "-n", copy}).ok());
+  std::string seen = tool({"mdir", "-i", copy, "-a", "::"}).out;
+  for (const char* name : {"::Read Me.txt", "::notes.txt"}) seen += tool({"mtype", "-i", copy, name}).out;
+  return seen;
+}
+
+TEST_F(DiskWipeOnMacsim, TheFreeSpaceOfTheSticksVolumeIsWipedAndItsFilesStay) {
+  const std::string stick = diskWithVolume("STICK");
+  ASSERT_FALSE(stick.empty());
+  const std::string volume = stick + "s1";
+  vctest::TempDir dir;
+  const std::string before = stickVolume(machine, volume, dir.path());
+  ASSERT_NE(before.find("A second small file."), std::string::npos) << before;
+  int64_t err = 0;
+  const uint64_t id = create(volume, static_cast<int>(WipeMethod::onePassZeros), &err, true);
+  ASSERT_NE(id, 0u) << err;
+  ProgressLog log;
+  module.setPgCallback(log.callback());
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(log.waitFinal(), 100);
+  module.RemoveTaskParameterById(id, "");
+  EXPECT_EQ(stickVolume(machine, volume, dir.path()), before);
+  EXPECT_FALSE(vctest::diskutilCalls(machine, "unmount").empty());
+  EXPECT_FALSE(vctest::diskutilCalls(machine, "mount").empty()) << "the volume comes back";
+  EXPECT_TRUE(vctest::diskutilCalls(machine, "unmountDisk").empty());
+}
+
+// A whole disk has no free space of its own: nothing is written.
+TEST_F(DiskWipeOnMacsim, AFreeSpaceWipeOfAWholeDiskWritesNothing) {
+  const std::string stick = diskWithVolume("STICK");
+  const auto window = machine.window("/dev/" + stick);
+  ASSERT_TRUE(window);
+  std::ifstream in(window->backingPath, std::ios::binary);
+  const std::string before((std::istreambuf_iterator<char>(in)), {});
+  const uint64_t id = create(stick, static_cast<int>(WipeMethod::onePassZeros), nullptr, true);
+  ASSERT_NE(id, 0u);
+  ProgressLog log;
+  module.setPgCallback(log.callback());
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(log.waitFinal(), -static_cast<int64_t>(DiskWiper::kNoFreeSpaceMap));
+  module.RemoveTaskParameterById(id, "");
+  std::ifstream again(window->backingPath, std::ios::binary);
+  EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), {}) == before);
 }
 
 // The progress callback holds the task at a random report until the stop

@@ -60,7 +60,7 @@ TEST_F(TaskParamsTest, IdsBecomeKeysWhateverTheTaskType) {
   }
   module.CreateTask(1);
   int64_t err = 0;
-  for (int32_t id : {0, 17, 45, 48, -1}) EXPECT_FALSE(module.AddTaskParameter(id, "disk2", &err)) << id;
+  for (int32_t id : {0, 17, 45, 49, -1}) EXPECT_FALSE(module.AddTaskParameter(id, "disk2", &err)) << id;
   EXPECT_TRUE(engines->param->params.empty());
   EXPECT_EQ(err, 0);
 }

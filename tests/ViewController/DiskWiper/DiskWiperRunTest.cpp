@@ -1,9 +1,11 @@
 // The disk wiper through its five steps on a macsim demo machine, driven as
 // a person would: the stick wiped with One Pass Zeros to the success step
 // and shown without partitions; a 64 MiB attached disk wiped with DoD
-// 5220.22-M(E), its bytes the cipher stream of the last pass; an abort that
-// stops the task and ends on the failure step; the running system never
-// offered; and the container's jump rules.
+// 5220.22-M(E), its bytes the cipher stream of the last pass; the stick's
+// volume wiped in its free space only, its files kept; the blank-area box
+// off and locked for a whole disk; an abort that stops the task and ends on
+// the failure step; the running system never offered; and the container's
+// jump rules.
 #include <QCheckBox>
 #include <QLabel>
 
@@ -18,7 +20,9 @@
 #include "LogicalLayer/TaskModule/DiskWipe/DiskWipe.h"
 #include "Platform/MainThreadWatch.h"
 #include "Platform/ProcessRunner.h"
+#include "support/TempDir.h"
 #include "View/BorderButton.h"
+#include "View/StaticTextViews.h"
 #include "View/CustomProgressView.h"
 #include "View/HighLightButton.h"
 #include "ViewController/Main/Bottom/Clone/SelectDisk/View/NoAvaialbleDiskView.h"
@@ -77,6 +81,13 @@ class DiskWiperRun : public CloneFixture {
   // Selects the row whose name line starts with `name`, the tile of
   // `methodName`, then Next and Continue.
   void wipe(const QString& name, const QString& methodName) {
+    chooseMethod(name, methodName);
+    click(method()->nextButton());
+    ASSERT_NE(method()->alertSheet(), nullptr);
+    click(method()->alertSheet()->sureButton());
+    ASSERT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperWipingVC));
+  }
+  void chooseMethod(const QString& name, const QString& methodName) {
     DiskWiperTableRowView* row = nullptr;
     for (DiskWiperTableRowView* r : selectDisk()->rows())
       if (r->diskNameLabel()->text().startsWith(name)) row = r;
@@ -86,10 +97,13 @@ class DiskWiperRun : public CloneFixture {
     for (WiperMethodView* tile : method()->tiles())
       if (tile->wiperMethodModel()->methodName == methodName) click(tile);
     ASSERT_EQ(method()->choice().methodName, methodName);
-    click(method()->nextButton());
-    ASSERT_NE(method()->alertSheet(), nullptr);
-    click(method()->alertSheet()->sureButton());
-    ASSERT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperWipingVC));
+  }
+  void showContainers() {
+    click(selectDisk()->segmentedControl(), QPoint(selectDisk()->segmentedControl()->width() * 3 / 4, 10));
+    ASSERT_EQ(selectDisk()->diskWiperType(), DiskWiperType::container);
+  }
+  QString sheetText() const {
+    return method()->alertSheet() ? method()->alertSheet()->contentTextView()->toPlainText() : QString();
   }
   bool endsOn(Step step) {
     return waitFor([&] { return container->currentViewControllerIndex() == int(step); }, 120000);
@@ -152,6 +166,73 @@ TEST_F(DiskWiperRun, DoDOnAnAttachedDiskLeavesTheStreamOfItsLastPassAndShutsDown
   const auto expected = vc::ProcessRunner::shared().run(stream);
   ASSERT_TRUE(expected.ok());
   EXPECT_TRUE(readAll(image) == expected.out);
+}
+
+// The stick's FAT32 volume, copied out of its disk's image, as fsck.fat
+// and mtools see it: the listing and both demo files' contents.
+std::string stickFiles(const MacsimMachine& machine, const std::string& volume, const std::string& dir) {
+  vc::MainThreadWatch::Allowance checking;  // the test's own oracle
+  const auto window = machine.window("/dev/" + volume);
+  if (!window) return "no window";
+  auto run = [](std::vector<std::string> argv) {
+    vc::ProcessSpec spec;
+    spec.program = argv.at(0);
+    spec.args.assign(argv.begin() + 1, argv.end());
+    spec.extraEnv = {"MTOOLS_SKIP_CHECK=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+    return vc::ProcessRunner::shared().run(spec);
+  };
+  const std::string copy = dir + "/stick-volume.img";
+  run({"dd", "if=" + window->backingPath, "of=" + copy, "bs=512", "skip=" + std::to_string(window->offset / 512),
+       "count=" + std::to_string(window->length / 512)});
+  std::string seen = run({"fsck.fat", "-n", copy}).ok() ? "clean\n" : "damaged\n";
+  seen += run({"mdir", "-i", copy, "-a", "::"}).out;
+  for (const char* name : {"::Read Me.txt", "::notes.txt"}) seen += run({"mtype", "-i", copy, name}).out;
+  return seen;
+}
+
+TEST_F(DiskWiperRun, TheSticksVolumeLosesOnlyItsFreeSpaceWithTheBoxOn) {
+  const std::string volume = diskNamed("USB Flash Disk") + "s1";
+  vctest::TempDir dir;
+  const std::string before = stickFiles(machine, volume, dir.path());
+  ASSERT_NE(before.find("A second small file."), std::string::npos) << before;
+  showContainers();
+  chooseMethod(QStringLiteral("STICK"), QStringLiteral("One Pass Zeros"));
+  EXPECT_TRUE(method()->eraseTipsButton()->isEnabled());
+  EXPECT_TRUE(method()->eraseTipsButton()->isChecked()) << "on by default where it can be true";
+  EXPECT_FALSE(method()->eraseNoteLabel()->isVisible());
+  click(method()->nextButton());
+  EXPECT_TRUE(sheetText().startsWith("Only the free space of 'STICK' will be wiped: its files stay")) << sheetText().toStdString();
+  click(method()->alertSheet()->sureButton());
+  ASSERT_TRUE(endsOn(Step::diskWiperSuccessVC));
+  EXPECT_NE(success()->messageLabel()->text().indexOf("its files are as they were"), -1);
+  EXPECT_EQ(stickFiles(machine, volume, dir.path()), before);
+}
+
+TEST_F(DiskWiperRun, ForAWholeDiskTheBoxIsOffCannotBeTurnedOnAndTheWarningSaysAllGoes) {
+  chooseMethod(QStringLiteral("USB Flash Disk"), QStringLiteral("One Pass Zeros"));
+  EXPECT_FALSE(method()->eraseTipsButton()->isEnabled());
+  EXPECT_FALSE(method()->eraseTipsButton()->isChecked());
+  click(method()->eraseTipsButton(), QPoint(8, 12));  // on its box
+  EXPECT_FALSE(method()->eraseTipsButton()->isChecked()) << "a click does not turn it on";
+  EXPECT_TRUE(method()->eraseNoteLabel()->isVisible());
+  EXPECT_EQ(method()->eraseNoteLabel()->text(), "Only a whole wipe is possible here: everything on it will be erased.");
+  click(method()->nextButton());
+  EXPECT_TRUE(sheetText().startsWith("All the data on container 'USB Flash Disk' will be permanently wiped"))
+      << sheetText().toStdString();
+  click(method()->alertSheet()->cancelButton());
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the dismissed sheet goes
+  // Back to a volume the box can be true for: on again; turned off by the
+  // user, the warning says everything on it goes.
+  click(method()->cancelButton());
+  showContainers();
+  chooseMethod(QStringLiteral("STICK"), QStringLiteral("One Pass Zeros"));
+  EXPECT_TRUE(method()->eraseTipsButton()->isChecked());
+  click(method()->eraseTipsButton(), QPoint(8, 12));  // on its box
+  EXPECT_FALSE(method()->eraseTipsButton()->isChecked());
+  click(method()->nextButton());
+  EXPECT_TRUE(sheetText().startsWith("All the data on container 'STICK'")) << sheetText().toStdString();
+  click(method()->alertSheet()->cancelButton());
+  EXPECT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperSelectWipeMethodVC));
 }
 
 TEST_F(DiskWiperRun, AbortYesStopsTheWipeAndEndsOnTheFailureStep) {

@@ -253,6 +253,7 @@ class ConversionScreens : public ::testing::Test {
       return volume != nullptr;
     }, 60000);
     ASSERT_TRUE(volume);
+    if (container) return convertAgain();
     DiskFunctionEnvironment env;
     env.center = &center;
     env.defaults = &defaults;
@@ -262,7 +263,12 @@ class ConversionScreens : public ::testing::Test {
     env.deviceModule = [d = device] { return d; };
     container = std::make_unique<DiskFunctionContainerViewController>(volume, DiskType::volume, env);
     container->show();
+    convertAgain();
+  }
+  // Convert and Yes on the container's entrance page.
+  void convertAgain() {
     DiskFunctionEntranceViewController* page = container->diskFunctionEntranceVC();
+    ASSERT_EQ(container->currentChild(), page);
     QTest::mouseClick(page->rowView(Row::diskFat2ExFat)->clickButton(), Qt::LeftButton);
     ASSERT_TRUE(page->fat2ExFatAlert());
     QTest::mouseClick(page->fat2ExFatAlert()->sureButton(), Qt::LeftButton);
@@ -341,6 +347,43 @@ TEST_F(ConversionScreens, AbortThenYesEndsOnTheFailureStepWithTheVolumeAsTheTask
   EXPECT_EQ(failed->messageLabel()->text(), "Operation was cancelled by the use");
   EXPECT_FALSE(screen->taskStopAnimationView()->isVisible());
   EXPECT_EQ(machine.probe(volumeOf(*device, "CAMERA"))["TYPE"], "vfat");
+}
+
+TEST_F(ConversionScreens, TheSameVolumeConvertsAgainAfterAFailureOrAnAbortInTheSameWindow) {
+  ASSERT_FALSE(attachCamera(machine).empty());
+  // The demo's too-small volume fails twice, each time through a task of its own.
+  convert("WINDATA");
+  auto* failed = qobject_cast<Fat2ExFatConvertFailedViewController*>(endStep());
+  ASSERT_TRUE(failed);
+  const uint64_t first = screen->taskId();
+  QTest::mouseClick(failed->closeButton(), Qt::LeftButton);
+  clock.advance(vc::kit::Ms(600));
+  convertAgain();
+  EXPECT_TRUE(defaults.get(DefaultsKeys::isTasking));
+  ASSERT_EQ(endStep(), failed) << "the second Convert runs a task to its end";
+  EXPECT_NE(screen->taskId(), first);
+  EXPECT_EQ(failed->messageLabel()->text(), "The disk is too small for file system");
+  container.reset();
+
+  // Aborted, then converted to the end, in one window.
+  convert("CAMERA");
+  auto abort = [&] {
+    QTest::mouseClick(screen->abortButton(), Qt::LeftButton);
+    ASSERT_TRUE(screen->abortAlert());
+    QTest::mouseClick(screen->abortAlert()->sureButton(), Qt::LeftButton);
+  };
+  abort();
+  failed = qobject_cast<Fat2ExFatConvertFailedViewController*>(endStep());
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->messageLabel()->text(), "Operation was cancelled by the use");
+  QTest::mouseClick(failed->closeButton(), Qt::LeftButton);
+  clock.advance(vc::kit::Ms(600));
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+  convertAgain();
+  ASSERT_TRUE(waitUntil([&] { return screen->precentLabel()->text() != "0%"; }, 60000)) << "a task reports";
+  ASSERT_TRUE(qobject_cast<Fat2ExFatConvertSuccessViewController*>(endStep()));
+  EXPECT_EQ(screen->precentLabel()->text(), "100%");
+  EXPECT_EQ(machine.probe(volumeOf(*device, "CAMERA"))["TYPE"], "exfat");
 }
 
 // --- the end steps on their own -----------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "App/DefaultsKeys.h"
 #include "App/NotificationNames.h"
 #include "InstallerTestSupport.h"
+#include "Kit/ManualScheduler.h"
 #include "Tools/MessageInfo.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
@@ -167,13 +168,15 @@ TEST_F(InstallerRun, ACancelWhileDownloadingOrWritingEndsOnTheFailureStepOnce) {
   }
 }
 
+// Untouched: not one byte written (size, allocated blocks and change time the same).
+auto stamp(const std::string& image) {
+  struct stat st {};
+  EXPECT_EQ(::stat(image.c_str(), &st), 0);
+  return std::make_tuple(st.st_size, st.st_blocks, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+}
+
 TEST_F(InstallerRun, ATamperedPackageFailsBeforeTheDiskIsTouched) {
-  // Untouched: not one byte written (size, allocated blocks and change time the same).
-  auto stamp = [this] {
-    struct stat st {};
-    EXPECT_EQ(::stat(stickImage.c_str(), &st), 0);
-    return std::make_tuple(st.st_size, st.st_blocks, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-  };
+  auto stamp = [this] { return ::stamp(stickImage); };
   const auto before = stamp();
   products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(std::string(40, 'a'))});
   QApplication::processEvents();
@@ -183,6 +186,81 @@ TEST_F(InstallerRun, ATamperedPackageFailsBeforeTheDiskIsTouched) {
   EXPECT_EQ(container->failedVC()->messageLabel()->text(), "Failed to download the macOS package");
   EXPECT_EQ(stamp(), before);
   EXPECT_EQ(volumeName(stickVolume()), "") << "not erased";
+}
+
+TEST_F(InstallerRun, ADiskSwappedWhileTheQuestionIsOpenIsRefusedAndNothingIsWritten) {
+  struct Case {
+    const char* name;  // of the medium attached in the confirmed one's place
+    bool listSeesTheSwap;
+  };
+  // Alike in name and size, with the list not yet refreshed: only the image behind the node differs.
+  for (const Case& c : {Case{"USB 3.2 Flash Drive", false}, Case{"Backup Drive", true}}) {
+    SCOPED_TRACE(c.name);
+    products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(sha1Of(pkg))});
+    QApplication::processEvents();
+    pickProduct();
+    const UIDiskEntry confirmed = bigStick();
+    const std::string id = confirmed.diskIdentifier.value_or("");
+    const std::string confirmedImage = machine.window("/dev/" + id)->backingPath;
+    click(card(confirmed)->selectButton());
+    ASSERT_TRUE(waitFor([&] { return usb()->confirmation() != nullptr; }));
+
+    ASSERT_TRUE(machine.macsim({"detach", id}).ok());
+    const std::string other = machine.makeImage(std::string("other-") + c.name[0] + ".img", 32'000'000'000ull);
+    ASSERT_EQ(machine.attach(other, true, c.name), id) << "the new medium takes the freed number";
+    if (c.listSeesTheSwap) {
+      vc::MainThreadWatch::Allowance preparing;  // the test's own refresh of the list
+      fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+    }
+    const auto before = std::make_pair(stamp(confirmedImage), stamp(other));
+    click(usb()->confirmation()->sureButton());
+    ASSERT_TRUE(waitFor([&] { return usb()->osInvalidView()->isVisible(); }));
+    EXPECT_EQ(usb()->osInvalidView()->titleLabel()->text(),
+              "The disk you confirmed was replaced by another disk. Nothing was written. Please choose the disk again.");
+    EXPECT_EQ(usb()->taskId(), 0u);
+    waitFor([] { return false; }, 300);
+    EXPECT_EQ(container->currentViewControllerIndex(), int(Step::osInstallerSelectUSBVC));
+    EXPECT_FALSE(tasks.DiskIsBusy(id));
+    EXPECT_EQ(std::make_pair(stamp(confirmedImage), stamp(other)), before);
+    EXPECT_EQ(volumeName(id + "s2"), "");
+
+    // The first stick back for the next case.
+    ASSERT_TRUE(machine.macsim({"detach", id}).ok());
+    stickImage = confirmedImage;
+    ASSERT_EQ(machine.attach(stickImage, true, "USB 3.2 Flash Drive"), id);
+    {
+      vc::MainThreadWatch::Allowance preparing;
+      fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+    }
+    click(usb()->backButton());
+    ASSERT_TRUE(on(Step::osInstallerSelectOSVC, 2000));
+  }
+}
+
+TEST_F(InstallerRun, ATaskWhoseSlotWasTakenEndsOnTheFailureStepAndALaterRunForgetsTheLastName) {
+  vc::kit::ManualScheduler clock;
+  delete container;
+  OSInstallerScreenEnvironment e = env();
+  e.scheduler = &clock;
+  container = new OSInstallerContainerViewController(e, &window);
+  container->setGeometry(0, 0, 940, 720);
+  container->show();
+  defaults.set(DefaultsKeys::osName, QStringLiteral("com.apple.InstallAssistant.Older"));
+  products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(sha1Of(pkg))});
+  QApplication::processEvents();
+  click(container->selectOSVC()->tiles().front());
+  clock.advance(vc::kit::Ms(400));
+  ASSERT_TRUE(on(Step::osInstallerSelectUSBVC, 2000));
+  chooseAndConfirm(bigStick());
+  EXPECT_EQ(defaults.get(DefaultsKeys::osName), "") << "the step's appearance forgets the last run's name";
+  // Another request takes the task slot before the start, 0.2 s after the hand-over.
+  EXPECT_EQ(tasks.CreateTask(17), 0u);
+  clock.advance(vc::kit::Ms(OSInstallerCloningViewController::kStartDelayMs));
+  ASSERT_TRUE(on(Step::osInstallerFailedVC, 5000)) << "no wait for a task that never started";
+  EXPECT_EQ(container->failedVC()->messageLabel()->text(), "Failed to create the bootable disk");
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+  EXPECT_FALSE(tasks.DiskIsBusy(bigStick().diskIdentifier.value_or("")));
+  EXPECT_EQ(volumeName(stickVolume()), "");
 }
 
 TEST_F(InstallerRun, TheUsbStepOffersExternalDisksOnlyAndRefusesASmallOneWithoutAsking) {

@@ -8,7 +8,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <future>
 
@@ -350,6 +352,53 @@ TEST_F(SpaceAnalyzeWindow, AFolderWithUnlistedEntriesShowsTheFooter) {
   EXPECT_EQ(vc->remainingFileInfoView()->titleLabel()->toolTip(), "Other 23 items, 23.55 KB");
   w->close();
   EXPECT_TRUE(waitFor([&] { return w.isNull(); }));
+}
+
+// A volume of the simulated Mac is named by the Mac's own path on the scan
+// screen and in the path bar, never by the machine folder's place on the
+// host; the host path is still what the scan reads.
+TEST_F(SpaceAnalyzeWindow, TheMachinesVolumesShowTheMacsPaths) {
+  vctest::TempDir dir;
+  const std::string machine = dir / "machine";
+  std::filesystem::create_directories(machine + "/Volumes/WINDATA/Photos");
+  writeFile(machine + "/Volumes/WINDATA/Photos/a.jpg", 50000);
+  writeFile(machine + "/Volumes/WINDATA/notes.txt", 100);
+  const char* was = std::getenv("MACSIM_ROOT");
+  const std::optional<std::string> saved = was ? std::optional<std::string>(was) : std::nullopt;
+  ::setenv("MACSIM_ROOT", machine.c_str(), 1);
+  TaskModule tasks;
+  auto w = open(tasks);
+  SpaceAnalyzeViewController* vc = vcOf(w);
+  vc->setVolumeEntry(volume(machine + "/Volumes/WINDATA"));
+  EXPECT_EQ(vc->spaceAnalyzeLoadingVC()->path(), "/Volumes/WINDATA");
+  ASSERT_TRUE(waitFor([&] { return vc->uiItem().has_value(); }));
+  EXPECT_EQ(vc->uiItem()->path, machine + "/Volumes/WINDATA");
+  auto titles = [&] {
+    QStringList out;
+    for (const auto& item : vc->pathControl()->pathItems()) out << item.title;
+    return out;
+  };
+  EXPECT_EQ(vc->pathControl()->url(), "/Volumes/WINDATA");
+  EXPECT_EQ(titles(), (QStringList{"/", "Volumes", "WINDATA"}));
+
+  const FileInfoListModel* rows = vc->tableView()->listModel();
+  ASSERT_EQ(rows->itemAt(0)->name, "Photos");
+  QTest::mouseDClick(vc->tableView()->viewport(), Qt::LeftButton, {},
+                     vc->tableView()->visualRect(rows->index(0, 0)).center());
+  ASSERT_EQ(vc->uiItem()->name, "Photos");
+  EXPECT_EQ(vc->pathControl()->url(), "/Volumes/WINDATA/Photos");
+  EXPECT_EQ(titles(), (QStringList{"/", "Volumes", "WINDATA", "Photos"}));
+  // Back up one level by the path bar: the walk counts from the folder on show.
+  vc->pathControlClicked(2);
+  EXPECT_EQ(vc->uiItem()->path, machine + "/Volumes/WINDATA");
+
+  w->close();
+  EXPECT_TRUE(waitFor([&] { return w.isNull(); }));
+  if (saved) {
+    ::setenv("MACSIM_ROOT", saved->c_str(), 1);
+  } else {
+    ::unsetenv("MACSIM_ROOT");
+  }
 }
 
 }  // namespace

@@ -241,7 +241,8 @@ bool CreateInstallUDisk::installPackage() {
   if (bUserAbort_) return false;
   if (!result.started) {
     OcLog::Error(std::string(" ") + step + " Authorization went wrong: " + result.startError);
-    endOnce(kStepCreate, kPkgAuthFailed, std::string("Auth error"));
+    // The step's record says why (a program root refused to run names its path).
+    endOnce(kStepCreate, kPkgAuthFailed, "Auth error: " + result.startError);
     return false;
   }
   if (!result.ok()) {

@@ -41,6 +41,10 @@ bool DiskWipe::AddParameters(int32_t key, const TaskParam& value, int64_t* errCo
     m_method = WipeMethods::FromIndex(value.number().value_or(-1));
     return m_method ? true : refuse(errCode, DiskWiper::kUnknownMethod);
   }
+  if (key == 2) {
+    m_freeSpace = value.number().value_or(0) != 0;
+    return true;
+  }
   return true;
 }
 
@@ -49,9 +53,11 @@ bool DiskWipe::VerifyTarget(const std::string& identifier, int64_t* errCode) con
   if (!std::regex_match(identifier, pattern)) return refuse(errCode, DiskWiper::kNoTarget);
   if (!m_device) return true;  // the engine's own guard still stands
   // A volume counts as the physical disk that holds it, so the running
-  // system's container and its volumes count as the system disk.
+  // system's container and its volumes count as the system disk. The flag
+  // is a disk's: asked for a volume it answers "unknown, so protected",
+  // which would refuse every volume. A volume of no known disk is refused.
   const std::string disk = m_device->GetDiskIdById(0, identifier).value_or(identifier);
-  if (m_device->GetRunningSystemFlagById(disk) || m_device->GetRunningSystemFlagById(identifier)) {
+  if (m_device->GetRunningSystemFlagById(disk)) {
     return refuse(errCode, DiskWiper::kRunningSystem);
   }
   return true;
@@ -62,13 +68,22 @@ bool DiskWipe::RunDiskTool(const std::vector<std::string>& args) const {
 }
 
 bool DiskWipe::Unmount() const {
+  m_wasMounted = false;
   if (isWholeDisk(m_target)) return RunDiskTool({"unmountDisk", m_target});
   if (m_device) {
     const auto volume = m_device->GetVolumeItemById(m_target);
     const auto& info = volume ? volume->GetBaseInfo() : nullptr;
     if (info && info->mountPoint.value_or("").empty()) return true;
   }
-  return RunDiskTool({"unmount", m_target});
+  m_wasMounted = RunDiskTool({"unmount", m_target});
+  return m_wasMounted;
+}
+
+// A free-space wipe leaves the volume and its files: it comes back as it was.
+void DiskWipe::MountAgain() const {
+  if (m_freeSpace && m_wasMounted && !RunDiskTool({"mount", m_target})) {
+    OcLog::Info("wipe of " + m_target + ": the volume could not be mounted again");
+  }
 }
 
 bool DiskWipe::TaskFunc() {
@@ -79,7 +94,8 @@ bool DiskWipe::TaskFunc() {
     End(result);
     return false;
   }
-  OcLog::Info("wipe " + m_target + " with " + std::string(WipeMethods::Name(*m_method)));
+  OcLog::Info("wipe " + std::string(m_freeSpace ? "the free space of " : "") + m_target + " with " +
+              std::string(WipeMethods::Name(*m_method)));
   if (m_device) m_device->PauseDevMonitor2();
   DiskWiper wiper(m_env.wiper);
   {
@@ -91,9 +107,11 @@ bool DiskWipe::TaskFunc() {
     result.code = DiskWiper::kUnmountFailed;
     result.text = DiskWiper::CodeText(result.code);
   } else {
+    const auto scope = m_freeSpace ? DiskWiper::Scope::FreeSpace : DiskWiper::Scope::Whole;
     result = wiper.Wipe("/dev/" + m_target, *m_method, [this](const DiskWiper::Progress& p) {
       m_progress->SetAbsoluteValue(kReport, std::min(99, static_cast<int>(p.percent)), static_cast<unsigned>(p.pass));
-    });
+    }, scope);
+    MountAgain();
   }
   {
     std::lock_guard lock(m_lock);

@@ -1,7 +1,10 @@
 // DiskWipe: task type 16, the wipe of a whole disk or of one volume.
 //
 // Parameters: key 0 the target's identifier ("disk4" or "disk4s2", "/dev/"
-// may lead), key 1 the method's position (0..7, WipeMethod order). The
+// may lead), key 1 the method's position (0..7, WipeMethod order), key 2
+// non-zero to overwrite only the free clusters of the volume's file system
+// (DiskWiper::Scope::FreeSpace; its files stay, and a volume that was
+// mounted is mounted again afterwards). The
 // running system's disk, its container and their volumes are refused with
 // DiskWiper::kRunningSystem; the busy check is the task module's.
 //
@@ -53,6 +56,7 @@ class DiskWipe : public ParameterTask {
  private:
   bool VerifyTarget(const std::string& identifier, int64_t* errCode) const;
   bool Unmount() const;
+  void MountAgain() const;
   bool RunDiskTool(const std::vector<std::string>& args) const;
   void End(const DiskWiper::Result& result);
 
@@ -60,6 +64,8 @@ class DiskWipe : public ParameterTask {
   std::shared_ptr<DeviceModule> m_device;
   std::string m_target;  // "disk4" or "disk4s2"
   std::optional<WipeMethod> m_method;
+  bool m_freeSpace = false;
+  mutable bool m_wasMounted = false;  // the volume was mounted before the run (TaskFunc's thread)
   std::atomic<bool> m_stop{false};
 
   mutable std::mutex m_lock;  // guards the two below

@@ -42,7 +42,7 @@ ExtensionConflictViewController::ExtensionConflictViewController(QWidget* parent
       disableButton_(DialogLook::primaryButton(this, sfProFont(13), QStringLiteral("Disable them and Continue"))) {
   connect(cancelButton_, &QAbstractButton::clicked, this, [this] { buttonClicked(cancelButton_); });
   connect(disableButton_, &QAbstractButton::clicked, this, [this] { buttonClicked(disableButton_); });
-  systemCloseButton_->onClick = [this] { cancel(); };
+  setCloseControl(systemCloseButton_, [this] { cancel(); });
   DialogLook::whiteBackground(this);
   setPreferredContentSize({kWidth, kHeight});
   descLabel_->setWordWrap(true);

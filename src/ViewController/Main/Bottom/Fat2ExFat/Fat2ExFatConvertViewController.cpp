@@ -143,9 +143,10 @@ void Fat2ExFatConvertViewController::diskEntranceSendParamToFat2ExFatVC(const vc
 
 void Fat2ExFatConvertViewController::creatFat2ExFatTask() {
   TaskModule* tasks = services_.taskModule;
-  if (run_ || !tasks) return;  // one conversion per screen
+  if (run_ || !tasks) return;  // one conversion at a time; the run is dropped at its end
   auto run = std::make_shared<Run>();
   run_ = run;
+  taskId_ = 0;
   run->service.preventSystemSleep();
   if (services_.defaults) {
     services_.defaults->set(DefaultsKeys::isTasking, true);
@@ -165,25 +166,26 @@ void Fat2ExFatConvertViewController::creatFat2ExFatTask() {
     int64_t err = 0;
     if (!tasks->AddTaskParameter(4, TaskParam(param), &err)) {
       run->service.recoverSystemSleep();
-      Gate::post(gate, [id, err](Fat2ExFatConvertViewController& s) { s.taskStarted(id, err); });
+      Gate::post(gate, [run, id, err](Fat2ExFatConvertViewController& s) { s.taskStarted(run, id, err); });
       return;
     }
-    tasks->setPgCallback([rescan, gate, run](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
-      std::printf("progressValue == %lld\n", static_cast<long long>(value));
-      if (value >= 0) Gate::post(gate, [value, code](Fat2ExFatConvertViewController& s) { s.showProgress(value, code); });
-      if (value != 100 && value >= 0) return;
+    auto end = [rescan, gate, run, id](int64_t value) {
       if (run->ended.exchange(true)) return;
       // The disk list is read again before either end step is asked for.
       if (rescan) rescan();
-      if (value == 100) Gate::post(gate, [](Fat2ExFatConvertViewController& s) { s.successHandOver(0); });
-      else if (isDoneWithNote(value)) Gate::post(gate, [value](Fat2ExFatConvertViewController& s) { s.successHandOver(value); });
-      else Gate::post(gate, [value](Fat2ExFatConvertViewController& s) { s.failureHandOver(value); });
+      Gate::post(gate, [run, id, value](Fat2ExFatConvertViewController& s) { s.ended(run, id, value); });
       run->service.recoverSystemSleep();
+    };
+    tasks->setPgCallback([gate, end](TASK_PROGRESSTYPE, uint64_t, int64_t value, uint32_t code) {
+      std::printf("progressValue == %lld\n", static_cast<long long>(value));
+      if (value >= 0) Gate::post(gate, [value, code](Fat2ExFatConvertViewController& s) { s.showProgress(value, code); });
+      if (value == 100 || value < 0) end(value);
     });
     // An Abort confirmed before the task existed stops it before it starts.
     if (run->abortRequested) tasks->StopTask();
-    tasks->StartTask(id);
-    Gate::post(gate, [id](Fat2ExFatConvertViewController& s) { s.taskStarted(id, 0); });
+    Gate::post(gate, [run, id](Fat2ExFatConvertViewController& s) { s.taskStarted(run, id, 0); });
+    // A task that does not start never reports: the run ends here instead.
+    if (!tasks->StartTask(id)) end(-static_cast<int64_t>(Fat2ExFat::kUnknown));
   });
 }
 
@@ -192,9 +194,12 @@ bool Fat2ExFatConvertViewController::isDoneWithNote(int64_t value) {
          value == -static_cast<int64_t>(Fat2ExFat::kTypeChangeFailed);
 }
 
-void Fat2ExFatConvertViewController::taskStarted(uint64_t taskId, int64_t refusedCode) {
+void Fat2ExFatConvertViewController::taskStarted(const std::shared_ptr<Run>& run, uint64_t taskId,
+                                                 int64_t refusedCode) {
+  if (run != run_) return;  // a finished run's late word
   taskId_ = taskId;
   if (refusedCode == 0) return;
+  run_.reset();
   // The volume was turned down: the failure step, and its code after it.
   jump(S::fat2ExFatConvertVC, S::fat2ExFatConvertFailedVC);
   vc::NotificationCenter* center = services_.center;
@@ -204,6 +209,16 @@ void Fat2ExFatConvertViewController::taskStarted(uint64_t taskId, int64_t refuse
       center->post(NotificationName::fat2ExFatFailed,
                    {{UserInfoKey::fat2ExFatFailedReasonKey, refusedCode}, {UserInfoKey::volumeEntryKey, volume}});
   });
+}
+
+void Fat2ExFatConvertViewController::ended(const std::shared_ptr<Run>& run, uint64_t taskId, int64_t value) {
+  if (run != run_) return;
+  // The run is over: the next Convert on this screen starts a new one.
+  run_.reset();
+  taskId_ = taskId;
+  if (value == 100) successHandOver(0);
+  else if (isDoneWithNote(value)) successHandOver(value);
+  else failureHandOver(value);
 }
 
 void Fat2ExFatConvertViewController::showProgress(int64_t value, uint32_t code) {

@@ -80,7 +80,9 @@ class Fat2ExFatConvertViewController : public Fat2ExFatStepViewController {
   struct Run;
   void layoutParts();
   void creatFat2ExFatTask();
-  void taskStarted(uint64_t taskId, int64_t refusedCode);
+  // Results of run `run`; those of a run that is no longer the screen's are dropped.
+  void taskStarted(const std::shared_ptr<Run>& run, uint64_t taskId, int64_t refusedCode);
+  void ended(const std::shared_ptr<Run>& run, uint64_t taskId, int64_t value);
   void successHandOver(int64_t note);
   void failureHandOver(int64_t value);
   void startAnimation();
@@ -88,7 +90,7 @@ class Fat2ExFatConvertViewController : public Fat2ExFatStepViewController {
 
   UIVolumeEntry volumeEntry_;
   uint64_t taskId_ = 0;
-  std::shared_ptr<Run> run_;
+  std::shared_ptr<Run> run_;  // the conversion under way, from Yes to its end step
   QLabel* titleLabel_;
   QLabel* subTitleLabel_;
   QLabel* progress1Label_;

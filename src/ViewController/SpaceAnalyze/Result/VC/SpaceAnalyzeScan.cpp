@@ -81,7 +81,7 @@ void SpaceAnalyzeViewController::setVolumeEntry(const std::optional<UIVolumeEntr
   volumeEntry_ = entry;
   showSpaceAnalyzeLoadingView(*entry);
   const auto& special = SpaceAnalyzeTexts::specialSystemPaths();
-  const QString mount = QString::fromStdString(mountPoint);
+  const QString mount = SpaceAnalyzeTexts::shownPath(QString::fromStdString(mountPoint));
   pathControl_->setUrl(std::find(special.begin(), special.end(), mount) != special.end() ? QStringLiteral("/") : mount);
   refreshPathControlConstraint();
   if (loadingVC_) loadingVC_->setPath(mount);
@@ -126,7 +126,7 @@ void SpaceAnalyzeViewController::scanProgressed(int64_t value, const QString& pa
   if (!loadingVC_) return;
   loadingVC_->progressView()->setProgress(double(value) / 100.0, false);
   loadingVC_->precentLabel()->setText(QString::number(value) + QLatin1Char('%'));
-  if (value != 100 && !path.isEmpty()) loadingVC_->setPath(path);
+  if (value != 100 && !path.isEmpty()) loadingVC_->setPath(SpaceAnalyzeTexts::shownPath(path));
 }
 
 void SpaceAnalyzeViewController::scanFailed(int64_t value) {

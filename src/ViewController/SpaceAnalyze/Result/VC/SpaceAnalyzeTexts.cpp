@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Extension/Localize.h"
+#include "Platform/Paths.h"
 #include "Tools/ByteFormat.h"
 
 namespace SpaceAnalyzeTexts {
@@ -57,8 +58,12 @@ const std::vector<QString>& specialSystemPaths() {
   return paths;
 }
 
+QString shownPath(const QString& hostPath) {
+  return QString::fromStdString(vc::Paths::macPathOf(hostPath.toStdString()));
+}
+
 QString pathForPathBar(const QString& path) {
-  QString text = path;
+  QString text = shownPath(path);
   for (const QString& special : specialSystemPaths())
     if (text.contains(special)) text.replace(special, QStringLiteral("/"));
   return text;

@@ -30,7 +30,10 @@ QString bubbleLine(const UiItem& item);
 QString remainingFiles(const UiItem& folder);
 // The mount points that the path bar shows as the root.
 const std::vector<QString>& specialSystemPaths();
-// `path` with every special system path in it replaced by "/".
+// A scanned path as the Mac names it (the scan itself reads host paths).
+QString shownPath(const QString& hostPath);
+// `path` as the Mac names it, with every special system path in it replaced
+// by "/".
 QString pathForPathBar(const QString& path);
 // "Show in Finder": a trash folder gets its trailing slash.
 QString pathToReveal(QString path);

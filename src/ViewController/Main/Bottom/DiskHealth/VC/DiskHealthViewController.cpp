@@ -111,7 +111,7 @@ DiskHealthViewController::DiskHealthViewController(const DiskHealthEnvironment& 
   buildViews();
   setupTextView();
   changeTextDisplay();
-  systemCloseButton_->onClick = [this] { dismissVC(); };
+  setCloseControl(systemCloseButton_, [this] { dismissVC(); });
   observers_.push_back(InterfaceLanguage::observeChanges(this, [this] { languageChanged(); }));
   std::shared_ptr<Guard> guard = guard_;
   observers_.push_back(env_.center->addObserver(NotificationName::diskChanged, [guard](const vc::Notification&) {

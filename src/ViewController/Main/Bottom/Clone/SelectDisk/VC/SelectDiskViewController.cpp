@@ -68,9 +68,9 @@ SelectDiskViewController::SelectDiskViewController(ClickSource clickSource,
 
   // viewDidLoad
   QPointer<SelectDiskViewController> self(this);
-  systemCloseButton_->onClick = [self] {
+  setCloseControl(systemCloseButton_, [self] {
     if (self) self->dismissVC();
-  };
+  });
   sectionHeaderLabel_->show();
   getLatestDiskData();
   changeTextDisplay();

@@ -1,5 +1,6 @@
 // WipeChoice: what the wiper's steps hand on: the whole disk or the volume
-// picked on the first step, and the method picked on the second.
+// picked on the first step, and the method and the scope picked on the
+// second.
 #pragma once
 
 #include <QString>
@@ -17,6 +18,19 @@ struct WipeChoice {
   std::optional<UIVolumeEntry> volume;  // container
   std::optional<DiskWiperMethodType> method;
   QString methodName;
+  bool freeSpace = false;  // only the free clusters, the files stay
+
+  // A volume whose file system's free clusters the wiper reads (FAT16,
+  // FAT32, exFAT, NTFS) can lose only its free space; a whole disk, or any
+  // other volume, only everything.
+  bool freeSpacePossible() const {
+    if (!volume || volume->bEncrypted) return false;
+    const QString fs = QString::fromStdString(volume->filesystemName.value_or(std::string()));
+    if (fs.contains(QLatin1String("BitLocker"), Qt::CaseInsensitive)) return false;
+    for (const char* name : {"FAT32", "FAT16", "ExFAT", "NTFS"})
+      if (fs.contains(QLatin1String(name), Qt::CaseInsensitive)) return true;
+    return false;
+  }
 
   // "disk4" or "disk4s2".
   std::string identifier() const {

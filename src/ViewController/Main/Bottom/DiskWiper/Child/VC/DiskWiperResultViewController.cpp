@@ -60,7 +60,9 @@ void DiskWiperSuccessViewController::viewWillAppear() {
   observe(NotificationName::diskWiperSuccessed, [this](const vc::Notification& n) {
     const auto* choice = n.get<WipeChoice>(UserInfoKey::wipeChoiceKey);
     if (!choice) return;
-    QString message = text(choice->type == DiskWiperType::wholeDisk
+    QString message = text(choice->freeSpace ? "The free space of '%@' was wiped with %@ and the last pass read "
+                                               "back; its files are as they were."
+                           : choice->type == DiskWiperType::wholeDisk
                                ? "'%@' was wiped with %@. Every byte was overwritten and the last pass read back; "
                                  "the disk now holds no partitions."
                                : "'%@' was wiped with %@. Every byte was overwritten and the last pass read back; "

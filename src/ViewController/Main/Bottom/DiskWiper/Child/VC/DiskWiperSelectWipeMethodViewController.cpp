@@ -1,6 +1,7 @@
 #include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperSelectWipeMethodViewController.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QTextStream>
 
 #include "App/AppConstants.h"
@@ -58,6 +59,7 @@ DiskWiperSelectWipeMethodViewController::DiskWiperSelectWipeMethodViewController
       containerView_(new QWidget(this)),
       scrollView_(new vc::kit::ScrollView(containerView_)),
       eraseTipsButton_(new QCheckBox(this)),
+      eraseNoteLabel_(new QLabel(this)),
       nextButton_(new HighLightButton(this)),
       cancelButton_(new BorderButton(this)) {
   scrollView_->setBorderType(vc::kit::ScrollView::BorderType::none);
@@ -68,6 +70,10 @@ DiskWiperSelectWipeMethodViewController::DiskWiperSelectWipeMethodViewController
   eraseTipsButton_->setFont(sfProFont(13));
   eraseTipsButton_->setFocusPolicy(Qt::NoFocus);
   eraseTipsButton_->setChecked(true);
+  connect(eraseTipsButton_, &QCheckBox::clicked, this, [this](bool on) { freeSpaceWanted_ = on; });
+  CloneLook::styleLabel(eraseNoteLabel_, sfProFont(12), grayColorHex);
+  eraseNoteLabel_->setTextFormat(Qt::PlainText);
+  eraseNoteLabel_->hide();
   CloneLook::stylePrimary(nextButton_, sfProFont(13), QStringLiteral("Next"));
   connect(nextButton_, &HighLightButton::clicked, this, [this] { nextButtonClicked(); });
   cancelButton_->setTitleFont(sfProFont(13));
@@ -89,7 +95,8 @@ void DiskWiperSelectWipeMethodViewController::resizeEvent(QResizeEvent*) {
   const int w = width() - 2 * kMargin;
   header_.layout(kMargin, w);
   const int buttonsTop = height() - 40 - kButtonHeight;
-  eraseTipsButton_->setGeometry(kMargin, buttonsTop - 48, w, 24);
+  eraseTipsButton_->setGeometry(kMargin, buttonsTop - 58, w, 24);
+  eraseNoteLabel_->setGeometry(kMargin + 24, buttonsTop - 34, w - 24, 18);
   containerView_->setGeometry(kMargin, kGridTop, w, std::max(0, buttonsTop - 64 - kGridTop));
   cancelButton_->setGeometry(width() / 2 - kButtonWidth - 8, buttonsTop, kButtonWidth, kButtonHeight);
   nextButton_->setGeometry(width() / 2 + 8, buttonsTop, kButtonWidth, kButtonHeight);
@@ -101,6 +108,7 @@ void DiskWiperSelectWipeMethodViewController::viewWillAppear() {
   nextButton_->setCustomTitle(text("Next"));
   cancelButton_->setCustomTitle(text("Cancel"));
   eraseTipsButton_->setText(text("Erase only the recoverable data in the blank area"));
+  eraseNoteLabel_->setText(text("Only a whole wipe is possible here: everything on it will be erased."));
   resizeEvent(nullptr);
   observe(NotificationName::diskWiperSendTarget, [this](const vc::Notification& n) {
     const auto* c = n.get<WipeChoice>(UserInfoKey::wipeChoiceKey);
@@ -109,8 +117,17 @@ void DiskWiperSelectWipeMethodViewController::viewWillAppear() {
     choice_.type = c->type;
     choice_.disk = c->disk;
     choice_.volume = c->volume;
+    showScope();
   });
+  showScope();
   getWiperMethodList();
+}
+
+void DiskWiperSelectWipeMethodViewController::showScope() {
+  const bool possible = choice_.freeSpacePossible();
+  eraseTipsButton_->setEnabled(possible);
+  eraseTipsButton_->setChecked(possible && freeSpaceWanted_);
+  eraseNoteLabel_->setVisible(!possible);
 }
 
 void DiskWiperSelectWipeMethodViewController::getWiperMethodList() {
@@ -170,9 +187,13 @@ void DiskWiperSelectWipeMethodViewController::cancelButtonClicked() {
 
 void DiskWiperSelectWipeMethodViewController::showAlert() {
   if (alert_) return;
-  QString description = text(
-      "All the data on container '%@' will be permanently wiped. There is no way to recover the data in the future. "
-      "Do you want to wipe");
+  choice_.freeSpace = eraseTipsButton_->isEnabled() && eraseTipsButton_->isChecked();
+  QString description =
+      choice_.freeSpace
+          ? text("Only the free space of '%@' will be wiped: its files stay as they are, and the deleted data in "
+                 "that space can never be recovered. Do you want to wipe")
+          : text("All the data on container '%@' will be permanently wiped. There is no way to recover the data in "
+                 "the future. Do you want to wipe");
   description.replace(description.indexOf(QLatin1String("%@")), 2, choice_.displayName());
   auto* alert = new AlertViewController;
   QPointer<AlertViewController> sheet(alert);

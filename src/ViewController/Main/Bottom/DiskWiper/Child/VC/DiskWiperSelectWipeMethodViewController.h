@@ -1,10 +1,15 @@
 // DiskWiperSelectWipeMethodViewController: the wiper's second step. It takes
 // the target from "diskWiperSendTarget", shows the eight methods as tiles in
 // centred, wrapping rows (the first chosen to begin with; a click chooses
-// another), an on/off button about the blank area, Next and Cancel. Next asks
-// in a Warning sheet; Continue posts the jump to the wiping step, then
-// "diskWiperSendChoice" with the target and the method, then
-// "sideBarAddMaskView". Cancel goes back to the choice of the disk.
+// another), an on/off button about the blank area, Next and Cancel. The
+// button can be on only for a volume whose free space the wiper reads
+// (WipeChoice::freeSpacePossible), where it starts on and keeps what the user
+// last gave it; for any other target it is off, cannot be turned on, and a
+// note under it says the whole target goes. Next asks in a Warning sheet
+// that says which of the two happens; Continue posts the jump to the wiping
+// step, then "diskWiperSendChoice" with the target, the method and the
+// scope, then "sideBarAddMaskView". Cancel goes back to the choice of the
+// disk.
 //
 // Threads: main thread only.
 #pragma once
@@ -23,6 +28,7 @@
 class BorderButton;
 class HighLightButton;
 class QCheckBox;
+class QLabel;
 namespace vc::kit {
 class ScrollView;
 }
@@ -48,6 +54,7 @@ class DiskWiperSelectWipeMethodViewController : public CloneStepViewController, 
   const WipeChoice& choice() const { return choice_; }
   std::vector<WiperMethodView*> tiles() const { return tiles_; }
   QCheckBox* eraseTipsButton() const { return eraseTipsButton_; }
+  QLabel* eraseNoteLabel() const { return eraseNoteLabel_; }
   HighLightButton* nextButton() const { return nextButton_; }
   BorderButton* cancelButton() const { return cancelButton_; }
   AlertViewController* alertSheet() const { return alert_; }
@@ -66,6 +73,8 @@ class DiskWiperSelectWipeMethodViewController : public CloneStepViewController, 
  private:
   void showWiperMethodGridView();
   void choose(const DiskWiperMethodModel& model);
+  // The on/off button as the chosen target allows.
+  void showScope();
 
   DiskWiperStepHeader header_;
   WipeChoice choice_;
@@ -74,6 +83,8 @@ class DiskWiperSelectWipeMethodViewController : public CloneStepViewController, 
   QWidget* containerView_;
   vc::kit::ScrollView* scrollView_;
   QCheckBox* eraseTipsButton_;
+  QLabel* eraseNoteLabel_;
+  bool freeSpaceWanted_ = true;  // the user's last word on the button
   HighLightButton* nextButton_;
   BorderButton* cancelButton_;
   QPointer<AlertViewController> alert_;

@@ -34,6 +34,7 @@ constexpr int kAnimationSide = 200;
 constexpr int kWipeTaskType = 16;
 constexpr int kParamTarget = 46;
 constexpr int kParamMethod = 47;
+constexpr int kParamFreeSpace = 48;
 using Gate = vc::kit::MainThreadGate<DiskWiperWipingViewController>;
 }  // namespace
 
@@ -115,7 +116,7 @@ void DiskWiperWipingViewController::showChoice(const WipeChoice& choice) {
   choice_ = choice;
   const DiskWiperMethodType method = choice.method.value_or(DiskWiperMethodType::tarnwickSecureErase);
   passes_ = int(WipeMethods::Passes(static_cast<WipeMethod>(static_cast<int>(method))).size());
-  QString subtitle = text("Wiping %@ with %@");
+  QString subtitle = text(choice.freeSpace ? "Wiping the free space of %@ with %@" : "Wiping %@ with %@");
   subtitle.replace(subtitle.indexOf(QLatin1String("%@")), 2, choice.displayName());
   subtitle.replace(subtitle.indexOf(QLatin1String("%@")), 2, env_.text(choice.methodName));
   header_.setTexts([this](const char* t) { return text(t); }, subtitle);
@@ -136,7 +137,8 @@ void DiskWiperWipingViewController::startWipe(const WipeChoice& choice) {
   taskId_ = tasks->CreateTask(kWipeTaskType, &err);
   const bool configured = taskId_ != 0 &&
                           tasks->AddTaskParameter(kParamTarget, TaskParam(choice.identifier()), &err) &&
-                          tasks->AddTaskParameter(kParamMethod, TaskParam::Number(static_cast<int64_t>(method)), &err);
+                          tasks->AddTaskParameter(kParamMethod, TaskParam::Number(static_cast<int64_t>(method)), &err) &&
+                          tasks->AddTaskParameter(kParamFreeSpace, TaskParam::Number(choice.freeSpace ? 1 : 0), &err);
   if (!configured) {
     // Refused before anything was written; the end comes like any other.
     Gate::post(gate_, [err](DiskWiperWipingViewController& self) { self.finish(err < 0 ? err : -1, 0); });

@@ -40,6 +40,7 @@ namespace {
 constexpr int kMargin = 40;
 constexpr int kAnimationSide = 220;
 constexpr int64_t kUserCancel = 0x1050008;
+constexpr int64_t kNotStarted = 0x1050004;  // "Failed to create the bootable disk"
 
 double secondsNow() { return double(QDateTime::currentMSecsSinceEpoch()) / 1000; }
 
@@ -125,6 +126,9 @@ void OSInstallerCloningViewController::viewWillAppear() {
   observe(NotificationName::osInstallerSelectUSBSendTaskIdToCloningVC,
           [this](const vc::Notification& n) { osInstallerSelectUSBSendTaskIdToCloningVC(n); });
   if (env_.defaults->get(DefaultsKeys::isTasking)) return;  // a run goes on: keep what it shows
+  // The name a local run reports is written during that run; the last run's must not stand in for it.
+  osName_.clear();
+  env_.defaults->set(DefaultsKeys::osName, QString());
   progressView_->setProgress(0, false);
   precentLabel_->setText(QStringLiteral("0%"));
   shutDownButton_->setChecked(false);
@@ -200,7 +204,9 @@ void OSInstallerCloningViewController::startOSTask() {
     run->service.preventSystemSleep();
     if (std::shared_ptr<DeviceModule> device = env.deviceModule()) device->PauseDevMonitor();
     env.taskModule->setPgCallback(report);
-    env.taskModule->StartTask(id);
+    // A task that does not start (its slot taken by another) never reports:
+    // the run ends here, or the screen would wait with the sidebar covered.
+    if (!env.taskModule->StartTask(id)) report(TASK_PROGRESSTYPE_ABSOLUTE, id, -kNotStarted, 0);
   });
 }
 

@@ -4,7 +4,8 @@
 // shows the step text, the percentage and a bar for every report. The first
 // report of 100 goes to the success step, the first negative one to the
 // failure step (with the cancel's code when the user cancelled); later ones
-// only move the bar. Cancel asks the task to stop, with no question.
+// only move the bar; a task that does not start ends on the failure step
+// at once. Cancel asks the task to stop, with no question.
 //
 // While it runs the sidebar is covered, "isTasking" is set, the device
 // monitor is paused and sleep is held off; the end gives sleep and the

@@ -8,7 +8,9 @@
 // is no installer application, is refused under the cards at once. Otherwise
 // the user confirms that the disk will be erased, and only then is the task
 // made (type 5 for a local installer, 4 for a product) for the disk's
-// identifier, looked up again in the current list. A refused parameter
+// identifier, and only while that identifier still names the medium the
+// question showed (name, size, and the image or device behind it): a disk
+// detached and another attached in its place is refused. A refused parameter
 // shows the task module's reason and gives the disk back; an accepted task
 // goes to the progress step.
 //
@@ -24,6 +26,7 @@
 #include "App/SharedEnums.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "LogicalLayer/UIDiskEntry.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/Model/TargetDiskIdentity.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerStepViewController.h"
 
 class AlertViewController;
@@ -84,7 +87,12 @@ class OSInstallerSelectUSBViewController : public OSInstallerStepViewController 
   void reloadCards();
   void layoutParts();
   void refuse(const QString& reason);
-  void confirmErase(const UIDiskEntry& disk);
+  // What a Select click learns on its worker.
+  struct Choice {
+    bool installer = false;
+    std::optional<TargetDiskIdentity> identity;
+  };
+  void confirmErase(const UIDiskEntry& disk, const TargetDiskIdentity& identity);
   void createTask();
   void created(const Creation& creation);
   static Creation makeTask(TaskModule& tasks, int64_t type, const TaskParam& source, const std::string& disk);
@@ -99,6 +107,7 @@ class OSInstallerSelectUSBViewController : public OSInstallerStepViewController 
   std::vector<UIDiskEntry> diskEntries_;
   QString diskIdentifier_;
   UIDiskEntry curDiskEntry_;
+  TargetDiskIdentity confirmed_;  // the medium the erase question was asked for
   uint64_t taskId_ = 0;
   QString localInstallerPath_;
   std::shared_ptr<const MacOsProductEntry> osProductEntry_;

@@ -8,6 +8,7 @@
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/CreateInstallUDisk.h"
 #include "Kit/Bundle.h"
+#include "Platform/DeviceNodes.h"
 #include "LogicalLayer/InfoLogModule/InstallerCreatorInfo.h"
 #include "LogicalLayer/TaskModule/OsInstaller/OsUDiskInstallerMake.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
@@ -22,6 +23,10 @@
 #include <QLabel>
 
 namespace {
+
+constexpr char kNoLongerAttached[] = "The chosen disk is no longer attached";
+constexpr char kReplaced[] =
+    "The disk you confirmed was replaced by another disk. Nothing was written. Please choose the disk again.";
 
 QString diskText(const UIDiskEntry& disk) {
   const FormattedBytes size = formatBytes(disk.diskSize);
@@ -48,20 +53,27 @@ void OSInstallerSelectUSBViewController::clickedSelectButton(USBDeviceViewItem* 
   if (uint64_t(std::max<int64_t>(entry.diskSize, 0)) < OsUDiskInstallerMake::kMinTargetBytes) {
     return refuse(env_.text(MessageInfo::getOSInstallerErrorInfoDetailMessage(OsUDiskInstallerMake::kTargetTooSmall)));
   }
-  if (osInstallerType_ == OSInstallerType::online) return confirmErase(entry);
-  // A folder must be an installer application; it is read on a worker.
+  // The medium behind the card is read now, so that Yes acts on this very
+  // medium; a folder must be an installer application. Both on a worker.
   creating_ = true;
+  const bool online = osInstallerType_ == OSInstallerType::online;
   const std::string path = localInstallerPath_.toStdString();
-  runInBackground<bool, OSInstallerSelectUSBViewController>(
-      [path] { return !std::filesystem::is_directory(path) || CreateInstallUDisk::installerAppBundleId(path); },
-      [entry](OSInstallerSelectUSBViewController& self, bool installer) {
+  runInBackground<Choice, OSInstallerSelectUSBViewController>(
+      [online, path, entry] {
+        Choice choice;
+        choice.installer = online || !std::filesystem::is_directory(path) || CreateInstallUDisk::installerAppBundleId(path);
+        choice.identity = TargetDiskIdentity::read(entry, vc::DeviceNodes::shared());
+        return choice;
+      },
+      [entry](OSInstallerSelectUSBViewController& self, Choice choice) {
         self.creating_ = false;
-        if (!installer) return self.refuse(self.text("This file not macOS installer"));
-        self.confirmErase(entry);
+        if (!choice.installer) return self.refuse(self.text("This file not macOS installer"));
+        if (!choice.identity) return self.refuse(self.text(kNoLongerAttached));
+        self.confirmErase(entry, *choice.identity);
       });
 }
 
-void OSInstallerSelectUSBViewController::confirmErase(const UIDiskEntry& disk) {
+void OSInstallerSelectUSBViewController::confirmErase(const UIDiskEntry& disk, const TargetDiskIdentity& identity) {
   auto* alert = new AlertViewController;
   QPointer<AlertViewController> sheet(alert);
   QString message = text("All data on %@ will be erased to create the installer. Do you want to continue?");
@@ -74,16 +86,21 @@ void OSInstallerSelectUSBViewController::confirmErase(const UIDiskEntry& disk) {
                      if (button == AlertViewController::ButtonType::sure) createTask();
                    });
   alert_ = alert;
+  confirmed_ = identity;
   env_.presenter->present(alert, this);
 }
 
 void OSInstallerSelectUSBViewController::createTask() {
-  // The disk is taken by its identifier from the list as it is now: a
-  // change since the card was drawn must not move the choice to another disk.
+  // The confirmed medium, and no other: the disk of that identifier in the
+  // list as it is now must show the same name and size, and its node must
+  // still lead to the same image or device (the list may lag behind a swap).
   const std::string id = diskIdentifier_.mid(5).toStdString();
   const auto now = offeredDisks(env_.disks->latestDiskList());
   const auto found = std::find_if(now.begin(), now.end(), [&](const UIDiskEntry& d) { return d.diskIdentifier == id; });
-  if (found == now.end()) return refuse(text("The chosen disk is no longer attached"));
+  if (found == now.end()) return refuse(text(kNoLongerAttached));
+  if (found->diskName.value_or("") != confirmed_.name || found->diskSize != confirmed_.size) {
+    return refuse(text(kReplaced));
+  }
   curDiskEntry_ = *found;
   const bool online = osInstallerType_ == OSInstallerType::online;
   const int64_t type = online ? 4 : 5;
@@ -103,8 +120,13 @@ void OSInstallerSelectUSBViewController::createTask() {
   creating_ = true;
   TaskModule* tasks = env_.taskModule;
   const std::string disk = diskIdentifier_.toStdString();
+  const UIDiskEntry listed = *found;
+  const TargetDiskIdentity confirmed = confirmed_;
   runInBackground<Creation, OSInstallerSelectUSBViewController>(
-      [report, tasks, type, source, disk] {
+      [report, tasks, type, source, disk, listed, confirmed] {
+        const std::optional<TargetDiskIdentity> current = TargetDiskIdentity::read(listed, vc::DeviceNodes::shared());
+        if (!current) return Creation{0, QString::fromLatin1(kNoLongerAttached)};
+        if (*current != confirmed) return Creation{0, QString::fromLatin1(kReplaced)};
         report();
         return makeTask(*tasks, type, source, disk);
       },

@@ -12,7 +12,7 @@ NoUsbDeviceTipsView::NoUsbDeviceTipsView(QWidget* parent)
   iconView_->setPixmap(
       QPixmap::fromImage(vc::kit::Bundle::main().image(QStringLiteral("icon_external_disk"), QSize(96, 96))));
   iconView_->setAlignment(Qt::AlignCenter);
-  CloneLook::styleLabel(tipsLabel_, sfProFont(14), AppConstants::grayColorHex);
+  CloneLook::styleLabel(tipsLabel_, sfProMediumFont(16), AppConstants::blackColorHex);
   tipsLabel_->setAlignment(Qt::AlignCenter);
 }
 

@@ -4,23 +4,24 @@
 #include "Kit/AnimationView.h"
 #include "Kit/Layer.h"
 
-namespace {
-constexpr int kSide = 120;
-}
-
 OSInstallerLoadingView::OSInstallerLoadingView(QWidget* parent)
     : vc::kit::View(parent),
-      loadingAnimationView_(new vc::kit::AnimationView(QString::fromLatin1(AnimationName::osLoadingAnimation), this)) {
-  layer().setBackgroundColor(Qt::white);
-  loadingAnimationView_->setLoopMode(vc::kit::AnimationView::LoopMode::loop);
+      loadingBgView_(new QWidget(this)),
+      loadingAnimationView_(new vc::kit::AnimationView(QString::fromLatin1(AnimationName::osLoadingAnimation), loadingBgView_)) {
+  layer().setBackgroundColor(Qt::transparent);
+  loadingAnimationView_->hide();
 }
 
 void OSInstallerLoadingView::resizeEvent(QResizeEvent*) {
-  loadingAnimationView_->setGeometry((width() - kSide) / 2, (height() - kSide) / 2, kSide, kSide);
+  loadingBgView_->setGeometry((width() - kBoxSide) / 2, (height() - kBoxSide) / 2, kBoxSide, kBoxSide);
+  loadingAnimationView_->setGeometry(loadingBgView_->rect());
 }
 
 void OSInstallerLoadingView::startAnimation() {
   animating_ = true;
+  loadingAnimationView_->setGeometry(loadingBgView_->rect());
+  loadingAnimationView_->setLoopMode(vc::kit::AnimationView::LoopMode::loop);
+  loadingAnimationView_->show();
   if (loadingAnimationView_->hasAnimation()) loadingAnimationView_->play();
 }
 

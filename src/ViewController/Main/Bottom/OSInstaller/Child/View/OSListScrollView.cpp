@@ -4,7 +4,10 @@
 
 #include <cstdlib>
 
-OSListScrollView::OSListScrollView(QWidget* parent) : vc::kit::ScrollView(parent) {
+#include "Platform/NotificationCenter.h"
+
+OSListScrollView::OSListScrollView(QWidget* parent, vc::NotificationCenter* center)
+    : vc::kit::ScrollView(parent), center_(center ? center : &vc::NotificationCenter::defaultCenter()) {
   setBorderType(BorderType::none);
   setDrawsBackground(false);
   setScrollerStyle(ScrollerStyle::overlay);
@@ -20,4 +23,9 @@ void OSListScrollView::wheelEvent(QWheelEvent* event) {
     return;
   }
   vc::kit::ScrollView::wheelEvent(event);
+}
+
+void OSListScrollView::scrollContentsBy(int dx, int dy) {
+  vc::kit::ScrollView::scrollContentsBy(dx, dy);
+  center_->post(kDidLiveScroll, {{kObjectKey, this}});
 }

@@ -1,7 +1,8 @@
 // USBDeviceViewItem: the card of one USB disk on the USB choice screen: a
-// disk picture, the disk's name (up to two lines, cut with an ellipsis, the
-// whole name as tool tip), its size and a "Select" button whose click goes
-// to `onSelect` with the card.
+// disk picture, the disk's name (one line when it fits the card with room
+// to spare, else two, cut with an ellipsis; the whole name is the card's
+// tool tip), its size and a white "Select" button whose click goes to
+// `onSelect` with the card.
 //
 // Threads: main thread only.
 #pragma once
@@ -20,10 +21,17 @@ class USBDeviceViewItem : public vc::kit::View {
   static constexpr int kWidth = 220;
   static constexpr int kHeight = 270;
   static constexpr int kItemWidth = 196;  // the width the name is measured against
+  static constexpr int kNameAllowance = 10;
+  static constexpr int kOneLineHeight = 20;
+  static constexpr int kTwoLinesHeight = 40;
 
   explicit USBDeviceViewItem(QWidget* parent = nullptr);
 
   void diskEntry(const UIDiskEntry& entry);
+  // The name's font, and the height of its box for a name `nameWidth` wide in it.
+  static QFont nameFont();
+  static int nameHeight(double nameWidth);
+  int nameHeight() const { return nameHeight_; }
   const UIDiskEntry& entry() const { return entry_; }
   void setSelectTitle(const QString& title);
   std::function<void(USBDeviceViewItem*)> onSelect;
@@ -37,9 +45,13 @@ class USBDeviceViewItem : public vc::kit::View {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  void styleSelectButton();
+  void layoutParts();
+
   UIDiskEntry entry_;
   QLabel* iconView_;
   QLabel* nameLabel_;
   QLabel* usageLabel_;
   HighLightButton* selectButton_;
+  int nameHeight_ = kOneLineHeight;
 };

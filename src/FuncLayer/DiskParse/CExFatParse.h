@@ -1,0 +1,54 @@
+// CExFatParse: which clusters of an exFAT volume are free.
+//
+// Reads the boot sector, follows the root directory's cluster chain to the
+// allocation-bitmap entry and reads the bitmap through its own chain. Every
+// value is bounded before use: a boot sector whose regions do not fit the
+// volume, a chain that leaves the cluster heap, loops or ends early, a
+// volume with two FATs (whose bitmaps this reader does not choose between),
+// a missing or short bitmap, or a read that does not return every byte
+// makes the reader refuse instead of guessing. It only reads.
+//
+// Ownership: the CDiskIO is lent and must outlive the reader. One volume per
+// reader; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "FuncLayer/DiskParse/UsedRunMap.h"
+
+class CDiskIO;
+
+class CExFatParse {
+ public:
+  struct Layout {
+    uint32_t bytesPerSector = 0;
+    uint64_t clusterBytes = 0;
+    uint64_t fatOffset = 0;     // bytes from the volume's first byte
+    uint64_t heapOffset = 0;    // bytes: where cluster 2 begins
+    uint32_t clusterCount = 0;  // clusters 2 .. clusterCount + 1 exist
+    uint32_t rootCluster = 0;
+    uint64_t volumeBytes = 0;
+  };
+
+  // `firstBlock`: the volume's first block on `device`.
+  void Init(CDiskIO* device, uint64_t firstBlock);
+  // The checked layout when the boot sector is an exFAT one that makes sense.
+  std::optional<Layout> GetLayout() const { return m_layout; }
+
+  // Runs of free clusters: first cluster number (from 2) -> count. False,
+  // with `free` untouched, when the bitmap cannot be found or trusted.
+  bool GetFreeClusters(UsedRunMap& free);
+
+ private:
+  bool readBoot();
+  // The clusters of the chain from `first`, at most `limit` of them.
+  bool chain(uint32_t first, uint64_t limit, std::vector<uint32_t>& clusters);
+  bool findBitmap(uint32_t& first, uint64_t& length);
+  bool read(uint64_t offset, void* buffer, uint64_t length);
+
+  CDiskIO* m_pDiskIo = nullptr;
+  uint64_t m_firstBlock = 0;
+  std::optional<Layout> m_layout;
+};

@@ -1,0 +1,91 @@
+#include "FuncLayer/LibDiskWiper/FreeSpaceMap.h"
+
+#include <string_view>
+
+#include "FuncLayer/DiskParse/CExFatParse.h"
+#include "FuncLayer/DiskParse/CFatParse.h"
+#include "FuncLayer/DiskParse/CNtfsParse.h"
+#include "FuncLayer/DiskParse/VolumeReader.h"
+
+namespace {
+
+// Cluster runs (first cluster -> count) as byte ranges; cluster `base` lies
+// at byte `start`.
+std::vector<ByteRange> clusterRanges(const UsedRunMap& runs, uint64_t base, uint64_t start, uint64_t clusterBytes) {
+  std::vector<ByteRange> out;
+  for (const auto& [first, count] : runs) out.push_back({start + (first - base) * clusterBytes, count * clusterBytes});
+  return out;
+}
+
+std::optional<FreeSpaceMap> readNtfs(CDiskIO* device, uint64_t targetBytes) {
+  CNtfsParse parser;
+  parser.Init(device, 0);
+  UsedRunMap free;
+  if (!parser.IsReady() || parser.GetTotalSectors() * parser.GetBytesPerSector() > targetBytes) return std::nullopt;
+  if (!parser.GetFreeClusters(device, free)) return std::nullopt;
+  FreeSpaceMap map;
+  map.fileSystem = FreeSpaceMap::FileSystem::Ntfs;
+  map.clusterBytes = parser.GetClusterBytes();
+  map.free = clusterRanges(free, 0, 0, map.clusterBytes);
+  return map;
+}
+
+std::optional<FreeSpaceMap> readExFat(CDiskIO* device, uint64_t targetBytes) {
+  CExFatParse parser;
+  parser.Init(device, 0);
+  const auto layout = parser.GetLayout();
+  UsedRunMap free;
+  if (!layout || layout->volumeBytes > targetBytes || !parser.GetFreeClusters(free)) return std::nullopt;
+  FreeSpaceMap map;
+  map.fileSystem = FreeSpaceMap::FileSystem::ExFat;
+  map.clusterBytes = layout->clusterBytes;
+  map.free = clusterRanges(free, 2, layout->heapOffset, map.clusterBytes);
+  return map;
+}
+
+// The FAT's used runs, turned round inside the clusters' area.
+std::optional<FreeSpaceMap> readFat(CDiskIO* device, uint64_t targetBytes) {
+  CFatParse parser;
+  parser.Init(device, 0);
+  const auto l = parser.GetLayout();
+  UsedRunMap used;
+  if (!l || l->totalSectors * l->bytesPerSector > targetBytes || !parser.GetBitmap(used)) return std::nullopt;
+  FreeSpaceMap map;
+  map.clusterBytes = uint64_t{l->sectorsPerCluster} * l->bytesPerSector;
+  const uint64_t end = l->dataStart + l->clusters * l->sectorsPerCluster;
+  uint64_t at = l->dataStart;
+  for (const auto& [start, count] : used) {
+    if (start + count <= at) continue;
+    if (start > at) map.free.push_back({at * l->bytesPerSector, (start - at) * l->bytesPerSector});
+    at = start + count;
+  }
+  if (at < end) map.free.push_back({at * l->bytesPerSector, (end - at) * l->bytesPerSector});
+  return map;
+}
+
+}  // namespace
+
+std::optional<FreeSpaceMap> FreeSpaceMap::Read(CDiskIO* device, uint64_t targetBytes) {
+  char boot[512] = {};
+  VolumeReader reader(device, 0);
+  if (!device || !reader.Read(0, boot, sizeof boot)) return std::nullopt;
+  const std::string_view name(boot + 3, 8);
+  if (name == "NTFS    ") return readNtfs(device, targetBytes);
+  if (name == "EXFAT   ") return readExFat(device, targetBytes);
+  return readFat(device, targetBytes);
+}
+
+std::string FreeSpaceMap::Name(FileSystem fileSystem) {
+  switch (fileSystem) {
+    case FileSystem::Fat: return "FAT";
+    case FileSystem::ExFat: return "exFAT";
+    case FileSystem::Ntfs: return "NTFS";
+  }
+  return "?";
+}
+
+uint64_t FreeSpaceMap::freeBytes() const {
+  uint64_t sum = 0;
+  for (const ByteRange& r : free) sum += r.length;
+  return sum;
+}

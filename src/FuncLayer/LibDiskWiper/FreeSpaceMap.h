@@ -1,0 +1,40 @@
+// FreeSpaceMap: the free clusters of the file system on a wipe target, as
+// byte ranges of the target, for a wipe that leaves every file in place.
+//
+// The boot sector decides: "NTFS" and "EXFAT" by their names, FAT16 and
+// FAT32 when CFatParse accepts the layout. The maps are those the volume
+// readers keep (NTFS's and exFAT's allocation bitmaps, the FAT itself);
+// anything a file system holds outside its clusters (boot regions, FATs,
+// NTFS's backup boot sector) is never in the map. A file system that does
+// not fit the target, or whose map cannot be read, gives nothing: the
+// caller then writes nothing.
+//
+// Threads: a plain function over a lent CDiskIO, one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CDiskIO;
+
+struct ByteRange {
+  uint64_t offset = 0;
+  uint64_t length = 0;
+  bool operator==(const ByteRange&) const = default;
+};
+
+class FreeSpaceMap {
+ public:
+  enum class FileSystem { Fat, ExFat, Ntfs };
+
+  FileSystem fileSystem = FileSystem::Fat;
+  uint64_t clusterBytes = 0;
+  std::vector<ByteRange> free;  // ascending, apart, whole clusters
+
+  // The map of the volume that fills the first `targetBytes` of `device`.
+  static std::optional<FreeSpaceMap> Read(CDiskIO* device, uint64_t targetBytes);
+  static std::string Name(FileSystem fileSystem);
+  uint64_t freeBytes() const;
+};

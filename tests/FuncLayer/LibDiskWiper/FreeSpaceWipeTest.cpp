@@ -1,0 +1,204 @@
+// The wipe of a volume's free space: FAT32, exFAT and NTFS volumes made by
+// their own tools over old bytes, with files, wiped with a random pass
+// through windows of 512- and 4096-byte sectors. Outside the free clusters
+// not a byte changes; inside them every byte holds the pass's stream; the
+// free clusters are exactly the blocks sleuthkit's blkls calls unallocated;
+// the check tools pass and the files read back the same. A volume whose
+// free space cannot be read is left untouched.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <random>
+
+#include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/LibDiskWiper/DiskWiper.h"
+#include "FuncLayer/LibDiskWiper/FreeSpaceMap.h"
+#include "WipeTestSupport.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using namespace wipetest;
+constexpr uint64_t kVolume = 48ull << 20;
+
+struct Kind {
+  const char* name;
+  uint32_t sector;
+};
+
+// A volume over old bytes (0xA5) holding two files and a deleted one.
+void makeVolume(const Kind& k, const std::string& image, const std::string& dir) {
+  writeAll(image, Bytes(kVolume, 0xA5));
+  Bytes one(300000), two(5000);
+  std::mt19937 random(11);
+  for (auto& b : one) b = static_cast<uint8_t>(random());
+  for (auto& b : two) b = static_cast<uint8_t>(random());
+  writeAll(dir + "/one", one);
+  writeAll(dir + "/two", two);
+  const std::string sector = std::to_string(k.sector);
+  const std::string name = k.name;
+  if (name == "FAT32") {
+    ASSERT_TRUE(tool({"mkfs.fat", "-F", "32", "-S", sector, image}).ok());
+    for (auto args : std::vector<std::vector<std::string>>{{"mcopy", "-i", image, dir + "/one", "::one"},
+                                                           {"mmd", "-i", image, "::d"},
+                                                           {"mcopy", "-i", image, dir + "/two", "::d/two"},
+                                                           {"mcopy", "-i", image, dir + "/one", "::gone"},
+                                                           {"mdel", "-i", image, "::gone"}})
+      ASSERT_TRUE(tool(args).ok()) << args[0];
+  } else if (name == "exFAT") {
+    ASSERT_TRUE(tool({"mkfs.exfat", image}).ok());
+  } else {
+    ASSERT_TRUE(tool({"mkntfs", "-F", "-Q", "-q", "-s", sector, image}).ok());
+    ASSERT_TRUE(tool({"ntfscp", "-q", image, dir + "/one", "one"}).ok());
+    ASSERT_TRUE(tool({"ntfscp", "-q", image, dir + "/two", "two"}).ok());
+  }
+}
+
+// The check tool's verdict and the files as an independent reader sees them.
+std::string checkAndRead(const Kind& k, const std::string& image) {
+  const std::string name = k.name;
+  if (name == "FAT32") {
+    EXPECT_TRUE(tool({"fsck.fat", "-n", image}).ok());
+    return tool({"mtype", "-i", image, "::one"}, 1 << 20).out + tool({"mtype", "-i", image, "::d/two"}, 1 << 20).out;
+  }
+  if (name == "exFAT") {
+    EXPECT_TRUE(tool({"fsck.exfat", "-n", image}).ok());
+    return {};
+  }
+  EXPECT_TRUE(tool({"ntfsfix", "-n", image}).ok());
+  return tool({"ntfscat", image, "one"}, 1 << 20).out + tool({"ntfscat", image, "two"}, 1 << 20).out;
+}
+
+class FreeSpaceWipe : public ::testing::TestWithParam<Kind> {};
+
+TEST_P(FreeSpaceWipe, OnlyTheFreeClustersChangeAndTheyHoldThePass) {
+  const Kind& k = GetParam();
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  makeVolume(k, image, dir.path());
+  const std::string filesBefore = checkAndRead(k, image);
+  const Bytes before = readAll(image);
+  FileNodes nodes(image, kVolume, false, k.sector);
+  DiskWiper::Services services;
+  services.nodes = &nodes;
+  services.guard = [](const vc::DeviceWindow&) { return false; };
+  services.chunkBytes = 64 * 1024;
+  const auto result =
+      DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassRandom, {}, DiskWiper::Scope::FreeSpace);
+  ASSERT_TRUE(result.ok()) << result.text;
+  EXPECT_EQ(result.fileSystem, k.name == std::string("FAT32") ? "FAT" : k.name);
+  EXPECT_EQ(result.targetBytes, kVolume);
+
+  CDiskIO reader(&nodes);
+  ASSERT_TRUE(reader.OpenForRead("/dev/disk9"));
+  const auto map = FreeSpaceMap::Read(&reader, kVolume);
+  ASSERT_TRUE(map);
+  EXPECT_EQ(result.bytes, map->freeBytes());
+  EXPECT_GT(map->freeBytes(), kVolume / 2);
+  const Bytes stream = opensslStream(*result.keys[0], kVolume);
+  Bytes want = before, freeBytes;
+  for (const ByteRange& r : map->free) {
+    std::memcpy(want.data() + r.offset, stream.data() + r.offset, r.length);
+    freeBytes.insert(freeBytes.end(), stream.begin() + long(r.offset), stream.begin() + long(r.offset + r.length));
+  }
+  EXPECT_TRUE(readAll(image) == want) << "a byte outside the free clusters changed, or one inside them is not the pass";
+  const auto unallocated = tool({"blkls", "-b", std::to_string(k.sector), image}, kVolume + 4096);
+  ASSERT_TRUE(unallocated.ok()) << unallocated.err;
+  EXPECT_EQ(unallocated.out.size(), freeBytes.size()) << "blkls counts other free blocks";
+  EXPECT_TRUE(Bytes(unallocated.out.begin(), unallocated.out.end()) == freeBytes);
+  EXPECT_EQ(checkAndRead(k, image), filesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Volumes, FreeSpaceWipe,
+                         ::testing::Values(Kind{"FAT32", 512}, Kind{"exFAT", 512},
+                                           Kind{"NTFS", 512}, Kind{"NTFS", 4096}),
+                         [](const auto& info) { return std::string(info.param.name) + "_" + std::to_string(info.param.sector); });
+
+// Volumes whose free space cannot be told: nothing is written, the wipe
+// fails with its reason, whatever the method.
+TEST(FreeSpaceWipeRefusal, AVolumeWhoseFreeSpaceCannotBeReadIsLeftUntouched) {
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  struct Case {
+    const char* what;
+    uint32_t sector;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"no file system", 512, [&] { writeAll(image, Bytes(kVolume, 0xA5)); }},
+      {"FAT12", 512, [&] {
+         writeAll(image, Bytes(kVolume, 0xA5));
+         ASSERT_TRUE(tool({"mkfs.fat", "-F", "12", "-s", "64", image}).ok());
+       }},
+      {"clusters smaller than the sector", 4096, [&] {
+         writeAll(image, Bytes(kVolume, 0xA5));
+         ASSERT_TRUE(tool({"mkfs.fat", "-F", "32", "-s", "1", image}).ok());
+       }},
+      {"exFAT root whose chain loops", 512, [&] {
+         writeAll(image, Bytes(kVolume, 0xA5));
+         ASSERT_TRUE(tool({"mkfs.exfat", image}).ok());
+         Bytes b = readAll(image);
+         uint32_t fatOffset, root;
+         std::memcpy(&fatOffset, b.data() + 80, 4);
+         std::memcpy(&root, b.data() + 96, 4);
+         std::memcpy(b.data() + fatOffset * 512 + root * 4, &root, 4);
+         writeAll(image, b);
+       }},
+      {"NTFS whose $Bitmap record is torn", 512, [&] {
+         writeAll(image, Bytes(kVolume, 0xA5));
+         ASSERT_TRUE(tool({"mkntfs", "-F", "-Q", "-q", image}).ok());
+         Bytes b = readAll(image);
+         uint64_t mftCluster;
+         std::memcpy(&mftCluster, b.data() + 48, 8);
+         const uint64_t record6 = mftCluster * b[13] * 512 + 6 * 1024;
+         b[record6 + 510] ^= 0xFF;  // the update sequence of its first sector no longer matches
+         writeAll(image, b);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const Bytes before = readAll(image);
+    FileNodes nodes(image, kVolume, false, c.sector);
+    DiskWiper::Services services;
+    services.nodes = &nodes;
+    services.guard = [](const vc::DeviceWindow&) { return false; };
+    for (WipeMethod method : {WipeMethod::onePassZeros, WipeMethod::tarnwickSecureErase}) {
+      const auto result = DiskWiper(services).Wipe("/dev/disk9", method, {}, DiskWiper::Scope::FreeSpace);
+      EXPECT_EQ(result.code, DiskWiper::kNoFreeSpaceMap) << result.text;
+    }
+    EXPECT_TRUE(readAll(image) == before);
+  }
+}
+
+// A volume with no free cluster left: nothing to write, done at once.
+TEST(FreeSpaceWipeRefusal, AFullVolumeIsWipedWithoutAWrite) {
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  writeAll(image, Bytes(kVolume, 0xA5));
+  ASSERT_TRUE(tool({"mkfs.fat", "-F", "32", image}).ok());
+  const std::string listing = tool({"mdir", "-i", image, "::"}).out;
+  const auto at = listing.find(" bytes free");
+  ASSERT_NE(at, std::string::npos) << listing;
+  std::string free;  // "65 753 088 bytes free": the digits of that line
+  for (size_t i = listing.rfind('\n', at) + 1; i < at; ++i)
+    if (std::isdigit(static_cast<unsigned char>(listing[i]))) free += listing[i];
+  ASSERT_TRUE(tool({"truncate", "-s", free, dir / "fill"}).ok());
+  ASSERT_TRUE(tool({"mcopy", "-i", image, dir / "fill", "::fill"}).ok());
+  const Bytes before = readAll(image);
+  FileNodes nodes(image, kVolume);
+  DiskWiper::Services services;
+  services.nodes = &nodes;
+  services.guard = [](const vc::DeviceWindow&) { return false; };
+  std::vector<double> seen;
+  const auto result = DiskWiper(services).Wipe("/dev/disk9", WipeMethod::britishHMGIS5,
+                                               [&](const DiskWiper::Progress& p) { seen.push_back(p.percent); },
+                                               DiskWiper::Scope::FreeSpace);
+  ASSERT_TRUE(result.ok()) << result.text;
+  EXPECT_EQ(result.bytes, 0u);
+  EXPECT_DOUBLE_EQ(result.percent, 100.0);
+  EXPECT_TRUE(readAll(image) == before);
+}
+
+}  // namespace
