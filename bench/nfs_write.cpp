@@ -14,6 +14,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
   ::setenv("MACSIM_ROOT", root.c_str(), 1);
   ::setenv("VOLCRAFT_TOOLS_DIR", VC_MACSIM_BIN_DIR, 1);
   ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
+  // Root's own state (the NFS app's logs and share file) in the bench's folder too.
+  const std::string state = dir + "/root-state";
+  ::mkdir(state.c_str(), 0700);
+  ::setenv("VOLCRAFT_ROOT_STATE", state.c_str(), 1);
   const uint64_t volumeBytes = bytes + (256u << 20);
   if (run({std::string(VC_BIN_DIR) + "/macsim", "init"}) != 0 ||
       run({"truncate", "-s", std::to_string(volumeBytes), volume}) != 0 ||
@@ -103,9 +109,11 @@ int main(int argc, char** argv) {
   MountResult r = server.mount("disk0s1", "Bench", "Bench", "disk0", nullptr);
   if (r.code != 0) {
     std::fprintf(stderr, "mount failed: %d\n", r.code);
+    std::ifstream log(vctest::NfsShare::logFolder() + "/qmx_nfs_disk0s1.log");
+    std::fprintf(stderr, "%s", std::string(std::istreambuf_iterator<char>(log), {}).c_str());
     return 1;
   }
-  auto share = vctest::NfsShare::find(logs, "disk0s1");
+  auto share = vctest::NfsShare::find("disk0s1");
   auto start = Clock::now();
   bool ok = share && share->client([&](nfs_context* nfs) {
     nfsfh* fh = nullptr;

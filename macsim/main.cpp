@@ -62,8 +62,9 @@ int main(int argc, char** argv) {
   }
   answerSlowlyWhenAsked();  // before the machine's lock or any work
   macsim::MachineStore store(macsim::MachineStore::defaultRoot());
-  if (!macsim::RootSide::actForOwner(store.root())) {
-    std::fprintf(stderr, "macsim: cannot take the rights of the machine folder's owner\n");
+  std::string why;
+  if (!macsim::RootSide::enter(store.root(), false, &why)) {
+    std::fprintf(stderr, "macsim: %s\n", why.c_str());
     return 77;
   }
   // Scratch files of a call that was killed go at the next start of any tool.

@@ -1,18 +1,21 @@
-// RootSide: how a tool call made with raised rights reaches macsim.
+// RootSide: how macsim works when it runs as root.
 //
 // The launcher runs "macsim --machine DIR [--cwd DIR] TOOL args…" in a clean
-// environment. The folder is checked once here: an absolute path with no
-// link in it, a folder owned by the user who asked (pkexec's PKEXEC_UID, else
-// our real uid) that nobody else may write. The environment is then reduced
-// to a fixed PATH and the machine folder, so nothing else of the caller's
-// reaches the tool.
+// environment; take() opens the folder once, without following a link, and
+// refuses it unless the user who asked (pkexec's PKEXEC_UID, else our real
+// uid) owns it and nobody else may write it. The environment is then reduced
+// to a fixed PATH and the machine folder.
 //
-// owner(): whom to act for when root works on files in the machine folder:
-// its owner, when that is not root. Every tool call then reaches files with
-// that user's rights (actForOwner: the file-system uid and groups), so a
-// link or a swapped file in the folder leads nowhere the user could not go.
-// The process stays root for what only root may do: a host block device
-// that an administrator attached (HostAttachments), opened with openBacking.
+// enter(): root learns the machine folder's owner once, from the descriptor
+// it opened (a failure refuses the call: nothing runs). Root's own folder is
+// root's business. For a user's folder, root takes one step of its own
+// (it opens the host block devices its own record names for that user,
+// and reads its record of installed applications), then forks: the worker
+// drops fully to the owner (groups, real, effective and saved ids) and does
+// the call; root stays behind as a monitor that answers three requests from
+// it: run a host tool on one of those devices, record installed
+// applications, forget a device. It takes no path from the worker but the
+// device's, and runs tools in a folder of its own.
 #pragma once
 
 #include <sys/types.h>
@@ -20,6 +23,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Platform/ProcessRunner.h"
 
 namespace macsim::RootSide {
 
@@ -34,35 +39,33 @@ bool take(std::vector<std::string>& args, std::string* why);
 const std::string& invokedPath();
 void setInvokedPath(std::string path);
 
+// See above. Returns in the worker (or at once when not root); the monitor
+// never returns, it exits with the worker's status. `mayBeMissing`: root
+// may make a folder of its own (init). False (with `why`): nothing may run.
+bool enter(const std::string& folder, bool mayBeMissing, std::string* why);
+
 struct User {
   uid_t uid;
   gid_t gid;
 };
-// The user that owns `folder`, when this process is root and that user is not.
-std::optional<User> owner(const std::string& folder);
-
-// When this process is root and `folder` is another user's, files are from
-// now on reached with that user's rights (this thread and the threads it
-// starts). False when the rights cannot be dropped: nothing may run then.
-bool actForOwner(const std::string& folder);
-// The user actForOwner() took, if any.
+// The user the worker runs as, if this is a worker.
 std::optional<User> actingFor();
 
-// A disk's backing (image file or host device) opened with `flags`. Acting
-// for an owner, a path the owner cannot open is opened with root's rights
-// only when it is a block device recorded as attached to the machine, and
-// the descriptor is checked to be that device. -1 (errno set) otherwise.
+// A disk's backing (image file or host device) opened with `flags`. In a
+// worker, a block device the owner cannot open is one root opened before the
+// drop (by its number); -1 (errno set) otherwise.
 int openBacking(const std::string& path, int flags);
-// `path` is a block device attached to the machine folder `folder` by root.
-bool attachedDevice(const std::string& folder, const std::string& path);
 
-// While alive, files are reached with root's rights again (this thread).
-class RootFiles {
- public:
-  RootFiles();
-  ~RootFiles();
-  RootFiles(const RootFiles&) = delete;
-  RootFiles& operator=(const RootFiles&) = delete;
-};
+// `args` name a block device (an argument, before any "@@", is one).
+bool namesBlockDevice(const std::vector<std::string>& args);
+// A host tool run by the monitor on a device it opened (HostTools).
+vc::ProcessResult runOnDevice(const std::string& program, const std::vector<std::string>& args,
+                              const std::optional<std::string>& stdinData, const std::vector<std::string>& extraEnv);
+
+// Root's record of installed applications ("<digest> <app>" lines).
+std::vector<std::string> installedApps();
+bool recordApps(const std::vector<std::string>& lines);
+// Takes a device out of root's record for the worker's user.
+bool forgetDevice(dev_t rdev);
 
 }  // namespace macsim::RootSide

@@ -25,11 +25,12 @@ std::string rawTypeFor(const std::string& scheme, const std::string& rawType) {
   return PartitionTypes::typeFor(scheme, "hfs", "");
 }
 
-std::string typeFor(const std::string& scheme, const PlannedPartition& p) {
+// `madeFat`: the FAT the formatter made, which the type must name.
+std::string typeFor(const std::string& scheme, const PlannedPartition& p, const std::string& madeFat) {
   if (p.efi) return PartitionTypes::typeFor(scheme, "efi", "");
   if (p.fs.kind == "raw") return rawTypeFor(scheme, p.fs.rawType);
-  std::string fatVersion = p.fs.fatVersion.empty() ? "FAT32" : p.fs.fatVersion;
-  return PartitionTypes::typeFor(scheme, p.fs.kind, fatVersion);
+  std::string fatVersion = !madeFat.empty() ? madeFat : p.fs.fatVersion.empty() ? "FAT32" : p.fs.fatVersion;
+  return PartitionTypes::typeFor(scheme, p.fs.kind, fatVersion, p.offset, p.size);
 }
 
 // One partition's new bytes, made ahead of the first write to the disk.
@@ -133,13 +134,13 @@ bool layout(Machine& machine, Disk& disk, const MachineStore& store, const std::
     TableInfo table;
     table.scheme = scheme;
     table.id = scheme == "GPT" ? Guid::random() : "";
-    int index = 1;
-    for (const PlannedPartition& p : plan) {
+    for (size_t i = 0; i < plan.size(); ++i) {
+      const PlannedPartition& p = plan[i];
       TableEntry e;
-      e.index = index++;
+      e.index = static_cast<int>(i) + 1;
       e.startLba = p.offset / 512;
       e.sizeLba = p.size / 512;
-      e.type = typeFor(scheme, p);
+      e.type = typeFor(scheme, p, pending[i].prepared.fatVersion);
       if (p.efi) e.name = "EFI System Partition";
       table.entries.push_back(e);
     }
@@ -173,7 +174,7 @@ bool formatPartition(Machine& machine, Disk& disk, int index, const MachineStore
   if (Container* c = machine.containerOnStore(disk.partitionId(index))) ApfsRecords::dropContainer(machine, store, c->id);
   if (!passGate(beforeWrite, why)) return false;
   PlannedPartition plan{fs, name, it->offset, it->size, false};
-  std::string type = typeFor(disk.scheme, plan);
+  std::string type = typeFor(disk.scheme, plan, pending.prepared.fatVersion);
   std::string path = DiskProber::backingPath(disk, store);
   if (!PartitionTypes::isEfi(it->type) && !(it->type == type)) {
     std::string code = disk.scheme == "GPT" ? type : type.substr(2);

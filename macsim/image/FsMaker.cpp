@@ -1,5 +1,6 @@
 #include "image/FsMaker.h"
 
+#include "image/FsProbe.h"
 #include "image/HostTools.h"
 #include "image/ImageFile.h"
 
@@ -49,6 +50,8 @@ std::optional<Prepared> prepare(const FsSpec& spec, uint64_t length, const std::
     if (why) *why = HostTools::failure(program, result);
     return std::nullopt;
   }
+  // Left to choose, the tool picks the FAT by size; the partition type must name that one.
+  if (spec.kind == "msdos") prepared.fatVersion = FsProbe::probe(prepared.scratch->path(), 0, length).fatVersion;
   return prepared;
 }
 

@@ -33,6 +33,7 @@ namespace FsMaker {
 struct Prepared {
   std::unique_ptr<ScratchFile> scratch;
   uint64_t length = 0;
+  std::string fatVersion;  // the FAT the tool made ("FAT12", "FAT16", "FAT32"); empty for others
 };
 
 // `scratchFolder` must be on a file system that can hold a sparse file of `length` bytes.

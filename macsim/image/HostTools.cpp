@@ -13,7 +13,6 @@
 #include <map>
 #include <mutex>
 
-#include "machine/HostDevices.h"
 
 namespace macsim::HostTools {
 namespace {
@@ -46,7 +45,16 @@ std::string systemProgram(const std::string& name) {
 
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv) {
+  // A worker has the owner's ids: a device only root may open is root's monitor's to reach.
+  if (RootSide::actingFor() && RootSide::namesBlockDevice(args)) return RootSide::runOnDevice(program, args, stdinData, extraEnv);
+  return runAsRoot(program, args, std::move(stdinData), extraEnv, {});
+}
+
+vc::ProcessResult runAsRoot(const std::string& program, const std::vector<std::string>& args,
+                            std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv,
+                            const std::string& workingDirectory) {
   vc::ProcessSpec spec;
+  spec.workingDirectory = workingDirectory;
   // The running macsim binary, even when the file was replaced meanwhile.
   spec.program = "/proc/self/exe";
   spec.args = {kTiedExec, std::to_string(::getpid()), systemProgram(program)};
@@ -70,46 +78,12 @@ std::string failure(const std::string& program, const vc::ProcessResult& result)
   return program + " failed" + (why.empty() ? std::string() : ": " + why);
 }
 
-namespace {
-
-// Root working on a machine another user owns keeps its rights for a tool
-// only when the tool works on a block device that is in no use on the host;
-// any other tool (on the owner's image files, in the owner's folders) runs
-// with the owner's rights, so links the owner placed lead nowhere new.
-bool dropToOwner(char** args, std::string* why) {
-  const char* root = std::getenv("MACSIM_ROOT");
-  const auto owner = RootSide::owner(root ? root : "");
-  if (!owner) return true;
-  bool device = false;
-  for (char** a = args; *a; ++a) {
-    const std::string path = std::string(*a).substr(0, std::string(*a).find("@@"));
-    struct stat st {};
-    if (path.rfind("/", 0) != 0 || ::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) continue;
-    if (!RootSide::attachedDevice(root ? root : "", path)) {
-      *why = path + " was not attached to this machine by an administrator";
-      return false;
-    }
-    if (!HostDevices::unused(path, why)) return false;
-    device = true;
-  }
-  if (device) return true;
-  return ::setgroups(0, nullptr) == 0 && ::setresgid(owner->gid, owner->gid, owner->gid) == 0 &&
-         ::setresuid(owner->uid, owner->uid, owner->uid) == 0;
-}
-
-}  // namespace
-
 int execTiedToParent(int argc, char** argv) {
   // argv: [0] self, [1] kTiedExec, [2] parent pid, [3] program, [4…] its arguments.
   if (argc < 4) return kCannotStart;
   pid_t parent = static_cast<pid_t>(std::atol(argv[2]));
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     // The parent is already gone (or cannot be watched): start nothing.
-    return kCannotStart;
-  }
-  std::string why = "cannot drop to the machine owner's rights";
-  if (!dropToOwner(argv + 4, &why)) {
-    std::fprintf(stderr, "%s%s: %s\n", kCannotStartText, argv[3], why.c_str());
     return kCannotStart;
   }
   ::execv(argv[3], argv + 3);

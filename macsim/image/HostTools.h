@@ -6,10 +6,9 @@
 // stand-ins first with $MACSIM_HOST_TOOLS_DIR; a call made with raised
 // rights never sees it (RootSide leaves no variable of the caller's).
 //
-// Root acting on a machine another user owns (RootSide::owner) runs a tool
-// with that user's rights, unless an argument names a block device; such a
-// device must be recorded as attached by root (HostAttachments) and in no
-// use on the host, or the tool does not start.
+// A tool runs with the ids of the process that starts it. In a worker that
+// root dropped to a machine's owner (RootSide), a tool that names a block
+// device is run by root's monitor instead, which checks the device.
 //
 // A tool dies with the macsim call that started it: it is started through
 // macsim itself ("--exec-tied-to-parent"), which asks the kernel to kill it
@@ -33,6 +32,11 @@ inline constexpr char kTiedExec[] = "--exec-tied-to-parent";
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData = std::nullopt,
                       const std::vector<std::string>& extraEnv = {});
+// The tool as this process, whatever it is (the monitor's side of run()),
+// in `workingDirectory` when one is given.
+vc::ProcessResult runAsRoot(const std::string& program, const std::vector<std::string>& args,
+                            std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv,
+                            const std::string& workingDirectory);
 // `name` in the system folders ("/usr/sbin/sfdisk"); absolute names stay.
 std::string systemProgram(const std::string& name);
 // "mkfs.fat failed: <its message>" for a result that is not ok().

@@ -40,7 +40,20 @@ bool isApfs(const std::string& type) { return Text::iequals(type, kApfs); }
 bool isHfs(const std::string& type) { return Text::iequals(type, kHfs) || Text::iequals(type, "0xaf"); }
 bool isEfi(const std::string& type) { return Text::iequals(type, kEfi) || Text::iequals(type, "0xef"); }
 
-std::string typeFor(const std::string& scheme, const std::string& kind, const std::string& fatVersion) {
+namespace {
+
+constexpr uint64_t kSmallFat16Bytes = 65536ull * 512;       // what a 16-bit sector count reaches
+constexpr uint64_t kChsLimitBytes = 1024ull * 255 * 63 * 512;  // the last address CHS can name
+
+std::string fat16Type(uint64_t offset, uint64_t size) {
+  if (offset + size > kChsLimitBytes) return "0x0e";
+  return size < kSmallFat16Bytes ? "0x04" : "0x06";
+}
+
+}  // namespace
+
+std::string typeFor(const std::string& scheme, const std::string& kind, const std::string& fatVersion,
+                    uint64_t offset, uint64_t size) {
   bool mbr = scheme == "MBR";
   if (kind == "efi") return mbr ? "0xef" : kEfi;
   if (kind == "apfs") return mbr ? "0xaf" : kApfs;
@@ -48,7 +61,7 @@ std::string typeFor(const std::string& scheme, const std::string& kind, const st
   if (!mbr) return kBasicData;
   if (kind == "msdos") {
     if (fatVersion == "FAT12") return "0x01";
-    if (fatVersion == "FAT16") return "0x06";
+    if (fatVersion == "FAT16") return fat16Type(offset, size);
     return "0x0b";
   }
   return "0x07";  // exFAT and NTFS

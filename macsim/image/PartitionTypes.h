@@ -2,6 +2,7 @@
 // for them ("Content" of a partition).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace macsim::PartitionTypes {
@@ -25,6 +26,9 @@ bool isEfi(const std::string& type);
 
 // The partition type a new file system gets on a scheme ("GPT" or "MBR").
 // kind: "msdos" (fatVersion FAT12/16/32), "exfat", "ntfs", "hfs", "apfs", "efi", "raw".
-std::string typeFor(const std::string& scheme, const std::string& kind, const std::string& fatVersion);
+// On MBR a FAT16 type also tells the partition's reach (offset and size in
+// bytes): 0x04 under 32 MiB, 0x06 above, 0x0E past the CHS limit.
+std::string typeFor(const std::string& scheme, const std::string& kind, const std::string& fatVersion,
+                    uint64_t offset = 0, uint64_t size = 0);
 
 }  // namespace macsim::PartitionTypes

@@ -5,10 +5,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <filesystem>
 
 #include "Platform/DiskArbitration.h"
 #include "Platform/HostAttachments.h"
+#include "Platform/RootRecord.h"
 #include "core/RootSide.h"
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
@@ -103,6 +106,43 @@ int init(const Parsed& p) {
   return 0;
 }
 
+// Disks read only images in the machine's own images folder (openBacking):
+// an image from elsewhere is attached through a hard link there, the same
+// file under a name in that folder.
+std::optional<std::string> intoImages(const std::string& root, const std::string& image, std::string* why) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(fs::path(root) / "images", ec);
+  const fs::path images = fs::canonical(fs::path(root) / "images", ec);
+  if (ec) {
+    *why = "cannot make " + root + "/images";
+    return std::nullopt;
+  }
+  if (image.rfind(images.string() + "/", 0) == 0) return image;
+  const fs::path from(image);
+  struct stat source {};
+  if (::stat(image.c_str(), &source) != 0) {
+    *why = "cannot find " + image;
+    return std::nullopt;
+  }
+  for (int i = 0; i < 100; ++i) {
+    const fs::path name = i == 0 ? from.filename() : fs::path(from.stem().string() + "-" + std::to_string(i) + from.extension().string());
+    const std::string candidate = (images / name).string();
+    if (::link(image.c_str(), candidate.c_str()) == 0) return candidate;
+    struct stat there {};
+    if (errno == EEXIST && ::stat(candidate.c_str(), &there) == 0 && there.st_ino == source.st_ino && there.st_dev == source.st_dev) {
+      return candidate;
+    }
+    if (errno != EEXIST) {
+      *why = image + " lies outside " + images.string() + " and cannot be linked there (" + std::strerror(errno) +
+             "): put the image in that folder and attach it from there";
+      return std::nullopt;
+    }
+  }
+  *why = "no free name for " + image + " in " + images.string();
+  return std::nullopt;
+}
+
 int attach(const Parsed& p) {
   if (p.operand.empty()) return fail("attach needs an image or a device");
   // The name is shown by every listing: text only, no terminal escapes.
@@ -122,16 +162,20 @@ int attach(const Parsed& p) {
   std::string why;
   if (device && !HostDevices::unused(path, &why)) return fail(why);
   if (device && ::geteuid() != 0) return fail("attaching a host block device needs root: run macsim attach as root");
-  // Root's record of the device comes first (so the probe below may open
-  // it); the machine folder itself is then written with its owner's rights.
+  // Root's record of the device comes first, in root's own folder; the
+  // machine folder is then written by a worker with its owner's rights.
   if (device && !vc::HostAttachments::add(p.root, st.st_rdev, path, &why)) return fail(why);
+  if (!RootSide::enter(p.root, false, &why)) {
+    if (auto records = vc::RootRecord::open(p.root); device && records) vc::HostAttachments::remove(records->owner, st.st_rdev);
+    return fail(why);
+  }
   auto forget = [&] {
-    RootSide::RootFiles root;
-    if (device) vc::HostAttachments::remove(p.root, st.st_rdev);
+    if (device) RootSide::forgetDevice(st.st_rdev);
   };
-  if (!RootSide::actForOwner(p.root)) {
-    forget();
-    return fail("cannot take the rights of the machine folder's owner");
+  if (!device) {
+    auto linked = intoImages(p.root, path, &why);
+    if (!linked) return fail(why);
+    path = *linked;
   }
   MachineStore store(p.root);
   auto lock = lockOf(store);
@@ -172,10 +216,7 @@ int detach(const Parsed& p) {
   std::string id = t.id;
   struct stat device {};
   if (!t.disk->device.empty() && ::stat(t.disk->device.c_str(), &device) == 0 && S_ISBLK(device.st_mode)) {
-    // As the owner, the record can only be replaced by one root never
-    // trusts: every device of the machine is then forgotten.
-    RootSide::RootFiles root;
-    vc::HostAttachments::remove(p.root, device.st_rdev);
+    RootSide::forgetDevice(device.st_rdev);
   }
   std::vector<std::string> gone;
   for (const Partition& part : t.disk->partitions) gone.push_back(t.disk->partitionId(part.index));
@@ -248,7 +289,8 @@ int run(const std::vector<std::string>& args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  if (p->command != "attach" && !RootSide::actForOwner(p->root)) return fail("cannot take the rights of the machine folder's owner");
+  std::string why;
+  if (p->command != "attach" && !RootSide::enter(p->root, p->command == "init", &why)) return fail(why);
   if (p->command == "init") return init(*p);
   if (p->command == "attach") return attach(*p);
   if (p->command == "detach") return detach(*p);

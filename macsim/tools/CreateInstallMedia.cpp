@@ -12,7 +12,12 @@
 // copy still has the digest recorded then (Pinned). Each progress piece
 // waits $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a
 // test can stop the tool half-way.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -66,6 +71,50 @@ bool stage(const fs::path& app, const fs::path& into, std::string* why) {
   return !ec;
 }
 
+// The tree under the folder `fd` copied into the FAT volume `image` below
+// "::/<prefix>": folders made with mmd, files fed to mcopy on its input.
+vc::ProcessResult copyToDevice(int fd, const std::string& image, const std::string& prefix, int depth = 0) {
+  vc::ProcessResult done;
+  done.started = true;
+  done.exitStatus = 0;
+  DIR* dir = depth < 64 ? ::fdopendir(::dup(fd)) : nullptr;
+  if (!dir) {
+    done.exitStatus = 1;
+    done.err = "cannot read the copy of the application";
+    return done;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    const std::string target = "::/" + prefix + name;
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISDIR(st.st_mode)) {
+      vc::ProcessResult made = HostTools::run("mmd", {"-i", image, target});
+      if (!made.ok()) return made;
+      const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) continue;
+      vc::ProcessResult inner = copyToDevice(child, image, prefix + name + "/", depth + 1);
+      ::close(child);
+      if (!inner.ok()) return inner;
+    } else if (S_ISREG(st.st_mode)) {
+      const int file = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+      std::string bytes;
+      char buffer[1 << 16];
+      for (ssize_t n; file >= 0 && (n = ::read(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+      if (file >= 0) ::close(file);
+      vc::ProcessResult copied = HostTools::run("mcopy", {"-Q", "-i", image, "-", target}, bytes);
+      if (!copied.ok()) return copied;
+    }
+  }
+  return done;
+}
+
 }  // namespace
 
 int runCreateInstallMedia(ToolContext& ctx) {
@@ -110,7 +159,7 @@ int runCreateInstallMedia(ToolContext& ctx) {
     if (!pinnedApp) return refuse(ctx, "Error copying to disk: " + why);
     // One in the system's Applications is what an installer put there: root's
     // installer recorded it. One the user keeps elsewhere is taken as it was pinned.
-    const auto recorded = Pinned::recordedApp(ctx.store().root(), relative);
+    const auto recorded = Pinned::recordedApp(relative);
     if ((recorded || relative.rfind("Applications/", 0) == 0) && recorded != pinnedApp->digest) {
       Pinned::discard(*pinnedApp);
       return refuse(ctx, "createinstallmedia: " + app.filename().string() +
@@ -133,13 +182,13 @@ int runCreateInstallMedia(ToolContext& ctx) {
   }
   const std::string image = DiskProber::backingPath(disk, ctx.store()) + "@@" + std::to_string(part->offset);
   vc::ProcessResult copied;
-  if (pinnedApp) {
-    // Root reads the copy through its own descriptor; a tool dropped to the
-    // owner's rights reads it by path (its bytes then only reach the owner's image).
-    const std::string source = ImageFile::isBlockDevice(DiskProber::backingPath(disk, ctx.store()))
-                                   ? "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(pinnedApp->folder.get())
-                                   : pinnedApp->path;
-    copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", source + "/" + app.filename().string(), "::/"});
+  if (pinnedApp && ImageFile::isBlockDevice(DiskProber::backingPath(disk, ctx.store()))) {
+    // Root's monitor writes the device and takes no path from us: each file
+    // reaches it as bytes.
+    copied = copyToDevice(pinnedApp->folder.get(), image, "");
+    Pinned::discard(*pinnedApp);
+  } else if (pinnedApp) {
+    copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", pinnedApp->path + "/" + app.filename().string(), "::/"});
     Pinned::discard(*pinnedApp);
   } else {
     ScratchFile staging(ctx.store().scratchFolder(), 0);

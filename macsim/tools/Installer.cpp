@@ -163,7 +163,7 @@ int runInstaller(ToolContext& ctx) {
       ctx.out("installer: Error - " + why + "\ninstaller: The install failed.\n");
       return 1;
     }
-    if (RootSide::actingFor() && !Pinned::recordApps(root, Pinned::appDigests(packages[i].path(), contents[i]))) {
+    if (RootSide::actingFor() && !Pinned::recordApps(Pinned::appDigests(packages[i].path(), contents[i]))) {
       ctx.out("installer: Error - cannot record what was installed\ninstaller: The install failed.\n");
       return 1;
     }

@@ -12,14 +12,12 @@
 #include <filesystem>
 #include <utility>
 
-#include "Platform/RootRecord.h"
 #include "core/Digest.h"
 #include "core/RootSide.h"
 
 namespace macsim::Pinned {
 namespace {
 
-constexpr char kRecord[] = ".installed-apps";
 constexpr size_t kChunk = 1 << 16;
 
 bool writeAll(int fd, const char* bytes, size_t n) {
@@ -90,21 +88,14 @@ bool copyTree(int src, int dst, const std::string& prefix, std::vector<std::stri
     if (S_ISDIR(st.st_mode)) {
       const int from = ::openat(src, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       int to = -1;
-      {
-        RootSide::RootFiles root;
-        if (::mkdirat(dst, name.c_str(), 0755) == 0) to = ::openat(dst, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      }
+      if (::mkdirat(dst, name.c_str(), 0755) == 0) to = ::openat(dst, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       const bool ok = from >= 0 && to >= 0 && copyTree(from, to, relative + "/", lines, depth + 1);
       if (from >= 0) ::close(from);
       if (to >= 0) ::close(to);
       if (!ok) return false;
     } else if (S_ISREG(st.st_mode) && !isTool(relative)) {
       const int from = ::openat(src, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      int to = -1;
-      {
-        RootSide::RootFiles root;
-        to = ::openat(dst, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-      }
+      const int to = ::openat(dst, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       uint64_t size = 0;
       struct stat opened {};
       const auto hex = from >= 0 && to >= 0 && ::fstat(from, &opened) == 0 && S_ISREG(opened.st_mode)
@@ -142,7 +133,6 @@ void emptyFolder(int fd, int depth) {
 }  // namespace
 
 void discard(PinnedTree& tree) {
-  RootSide::RootFiles root;
   if (tree.folder) emptyFolder(tree.folder.get(), 0);
   tree.folder = vc::FolderFd();
   if (!tree.path.empty()) ::rmdir(tree.path.c_str());  // only an empty folder, never through a link
@@ -156,11 +146,7 @@ std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLe
     if (why) *why = "cannot open " + path;
     return std::nullopt;
   }
-  int to = -1;
-  {
-    RootSide::RootFiles root;
-    to = ::memfd_create("pinned-package", MFD_CLOEXEC);
-  }
+  const int to = ::memfd_create("pinned-package", MFD_CLOEXEC);
   auto hex = to >= 0 ? copyHashing(from, to, hexLength) : std::nullopt;
   ::close(from);
   if (!hex) {
@@ -214,23 +200,14 @@ std::map<std::string, std::string> appDigests(const std::string& path, const std
   return out;
 }
 
-bool recordApps(const std::string& machineFolder, const std::map<std::string, std::string>& digests) {
-  RootSide::RootFiles root;
-  auto folder = vc::RootRecord::open(machineFolder);
-  if (!folder) return false;
+bool recordApps(const std::map<std::string, std::string>& digests) {
   std::vector<std::string> lines;
-  for (const std::string& line : vc::RootRecord::lines(*folder, kRecord)) {
-    const std::string app = line.substr(std::min(line.find(' '), line.size() - 1) + 1);
-    if (!digests.count(app)) lines.push_back(line);
-  }
   for (const auto& [app, hex] : digests) lines.push_back(hex + " " + app);
-  return vc::RootRecord::write(*folder, kRecord, lines);
+  return RootSide::recordApps(lines);
 }
 
-std::optional<std::string> recordedApp(const std::string& machineFolder, const std::string& app) {
-  auto folder = vc::RootRecord::open(machineFolder);
-  if (!folder) return std::nullopt;
-  for (const std::string& line : vc::RootRecord::lines(*folder, kRecord)) {
+std::optional<std::string> recordedApp(const std::string& app) {
+  for (const std::string& line : RootSide::installedApps()) {
     const size_t space = line.find(' ');
     if (space != std::string::npos && line.substr(space + 1) == app) return line.substr(0, space);
   }
@@ -244,14 +221,10 @@ std::optional<PinnedTree> pinTree(const std::string& app, const std::string& int
   PinnedTree tree;
   std::string folder = into + "/pinned-XXXXXX";
   int top = -1;
-  {
-    RootSide::RootFiles root;
-    if (::mkdtemp(folder.data())) {
-      ::chmod(folder.c_str(), 0755);
-      tree.folder = vc::FolderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (tree.folder && vc::FolderFd::singleName(name) && ::mkdirat(tree.folder.get(), name.c_str(), 0755) == 0) {
-        top = ::openat(tree.folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      }
+  if (::mkdtemp(folder.data())) {
+    tree.folder = vc::FolderFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (tree.folder && vc::FolderFd::singleName(name) && ::mkdirat(tree.folder.get(), name.c_str(), 0755) == 0) {
+      top = ::openat(tree.folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     }
   }
   tree.path = folder;

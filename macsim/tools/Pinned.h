@@ -6,12 +6,13 @@
 // root acts for the machine's owner), hashed on the way. Later reads use the
 // copy ("/proc/self/fd/N").
 //
-// An installer application is pinned as a tree: copied, with the owner's
-// rights to read and without links, into a folder only root may change, and
-// its digest (over each file's name, size and bytes) taken on that copy.
-// Root's installer records the digest of each application it installs in
-// the machine folder's ".installed-apps" (RootRecord); root's
-// createinstallmedia uses an application only when its copy has that digest.
+// An installer application is pinned as a tree: copied, without links, into
+// a scratch folder, and its digest (over each file's name, size and bytes)
+// taken on that copy. Root's installer records the digest of each
+// application it installs in root's own records (RootSide::recordApps);
+// root's createinstallmedia uses an application only when its copy has that
+// digest. Both run as the machine's owner: the copy is the owner's, and what
+// it holds reaches only the owner's disk.
 #pragma once
 
 #include <cstdint>
@@ -50,12 +51,11 @@ inline constexpr char kToolInApp[] = "Contents/Resources/createinstallmedia";
 std::map<std::string, std::string> appDigests(const std::string& path, const std::vector<PackageArchive::Member>& members);
 
 // Records the applications' digests for root's createinstallmedia.
-bool recordApps(const std::string& machineFolder, const std::map<std::string, std::string>& digests);
+bool recordApps(const std::map<std::string, std::string>& digests);
 // The digest root recorded for `app` (relative to the machine folder).
-std::optional<std::string> recordedApp(const std::string& machineFolder, const std::string& app);
+std::optional<std::string> recordedApp(const std::string& app);
 
-// `app` copied into a new folder inside `into` that only root may change;
-// files are read with the owner's rights, links and other kinds left out.
+// `app` copied into a new folder inside `into`; links and other kinds left out.
 struct PinnedTree {
   vc::FolderFd folder;  // holds the copy, named after the application
   std::string path;     // that folder's path in `into`

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -167,26 +169,33 @@ std::optional<DeviceWindow> DeviceNodes::resolve(std::string_view devicePath) co
   }
 }
 
-int openBacking(const DeviceWindow& window, bool writable) {
+int openBacking(const DeviceWindow& window, bool writable, std::string* why) {
+  auto refuse = [&](int fd, const std::string& reason) {
+    if (fd >= 0) ::close(fd);
+    if (why) *why = reason;
+    return -1;
+  };
   int fd = ::open(window.backingPath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) return refuse(-1, "cannot open " + window.backingPath + ": " + std::strerror(errno));
   struct stat st {}, machine {};
   char real[PATH_MAX];
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   const ssize_t n = ::readlink(self.c_str(), real, sizeof real - 1);
   const std::string opened = n > 0 ? std::string(real, static_cast<size_t>(n)) : std::string();
   char folder[PATH_MAX];
-  const bool known = !window.machineFolder.empty() && ::realpath(window.machineFolder.c_str(), folder) &&
-                     ::lstat(folder, &machine) == 0 && ::fstat(fd, &st) == 0;
-  bool ok = false;
-  if (known && S_ISBLK(st.st_mode)) {
-    ok = window.isBlockDevice && HostAttachments::recorded(folder, st.st_rdev);
-  } else if (known && S_ISREG(st.st_mode) && !window.isBlockDevice) {
-    const std::string images = std::string(folder) + "/images/";
-    ok = st.st_uid == machine.st_uid && opened.rfind(images, 0) == 0;
+  if (window.machineFolder.empty() || !::realpath(window.machineFolder.c_str(), folder) ||
+      ::lstat(folder, &machine) != 0 || ::fstat(fd, &st) != 0) {
+    return refuse(fd, "the machine folder of " + window.backingPath + " cannot be checked");
   }
-  if (!ok) ::close(fd);
-  return ok ? fd : -1;
+  if (S_ISBLK(st.st_mode)) {
+    if (window.isBlockDevice && HostAttachments::recorded(folder, st.st_rdev)) return fd;
+    return refuse(fd, window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
+  }
+  if (!S_ISREG(st.st_mode) || window.isBlockDevice) return refuse(fd, window.backingPath + " is neither an image file nor a host device");
+  const std::string images = std::string(folder) + "/images/";
+  if (opened.rfind(images, 0) != 0) return refuse(fd, opened + " lies outside the machine's images folder " + images);
+  if (st.st_uid != machine.st_uid) return refuse(fd, opened + " is not owned by the machine folder's owner");
+  return fd;
 }
 
 bool DeviceNodes::hostDeviceAttached() const {

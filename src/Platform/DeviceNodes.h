@@ -35,7 +35,8 @@ struct DeviceWindow {
 // owner of the machine folder, lying in that folder's "images", or a host
 // block device that root recorded as attached to it (HostAttachments). -1 for anything else
 // (a record naming a file outside the machine, a link, another user's file).
-int openBacking(const DeviceWindow& window, bool writable);
+// `why` (when given) says why it was refused.
+int openBacking(const DeviceWindow& window, bool writable, std::string* why = nullptr);
 
 class DeviceNodes {
  public:

@@ -4,53 +4,48 @@
 #include <unistd.h>
 
 #include <sstream>
-#include <vector>
 
 #include "Platform/RootRecord.h"
 
 namespace vc::HostAttachments {
 namespace {
 
-// "uid major:minor path"
-struct Entry {
-  uid_t uid;
-  dev_t rdev;
-  std::string path;
-};
-
-std::vector<Entry> entries(const RootRecord::Folder& folder) {
-  std::vector<Entry> out;
+// "major:minor path"
+std::vector<Device> entries(const RootRecord::Folder& folder) {
+  std::vector<Device> out;
   for (const std::string& line : RootRecord::lines(folder, kFile)) {
     std::istringstream words(line);
-    unsigned long uid = 0;
     unsigned int maj = 0, min = 0;
     char colon = 0;
-    Entry e{};
-    if (!(words >> uid >> maj >> colon >> min) || colon != ':') continue;
-    std::getline(words >> std::ws, e.path);
-    e.uid = static_cast<uid_t>(uid);
-    e.rdev = ::makedev(maj, min);
-    out.push_back(std::move(e));
+    Device d{};
+    if (!(words >> maj >> colon >> min) || colon != ':') continue;
+    std::getline(words >> std::ws, d.path);
+    d.rdev = ::makedev(maj, min);
+    out.push_back(std::move(d));
   }
   return out;
 }
 
-bool write(const RootRecord::Folder& folder, const std::vector<Entry>& list) {
+bool write(const RootRecord::Folder& folder, const std::vector<Device>& list) {
   std::vector<std::string> lines;
-  for (const Entry& e : list) {
-    lines.push_back(std::to_string(e.uid) + " " + std::to_string(::major(e.rdev)) + ":" +
-                    std::to_string(::minor(e.rdev)) + " " + e.path);
+  for (const Device& d : list) {
+    lines.push_back(std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev)) + " " + d.path);
   }
   return RootRecord::write(folder, kFile, lines);
 }
 
 }  // namespace
 
+std::vector<Device> recordedFor(uid_t owner) {
+  auto folder = RootRecord::forOwner(owner);
+  return folder ? entries(*folder) : std::vector<Device>();
+}
+
 bool recorded(const std::string& machineFolder, dev_t rdev) {
   auto folder = RootRecord::open(machineFolder);
   if (!folder) return false;
-  for (const Entry& e : entries(*folder)) {
-    if (e.uid == folder->owner && e.rdev == rdev) return true;
+  for (const Device& d : entries(*folder)) {
+    if (d.rdev == rdev) return true;
   }
   return false;
 }
@@ -58,27 +53,26 @@ bool recorded(const std::string& machineFolder, dev_t rdev) {
 bool add(const std::string& machineFolder, dev_t rdev, const std::string& path, std::string* why) {
   auto folder = RootRecord::open(machineFolder);
   if (!folder) {
-    if (why) *why = "cannot open the machine folder " + machineFolder;
+    if (why) *why = ::geteuid() != 0 ? "attaching a host device needs root"
+                                     : "cannot open the machine folder " + machineFolder + " or root's records";
     return false;
   }
-  std::vector<Entry> list;
-  for (Entry& e : entries(*folder)) {
-    if (e.rdev != rdev && e.uid == folder->owner) list.push_back(std::move(e));
-  }
-  list.push_back({folder->owner, rdev, path});
-  if (::geteuid() != 0 || !write(*folder, list)) {
-    if (why) *why = "cannot record the device in " + machineFolder + "/" + kFile + " (attaching a host device needs root)";
+  std::vector<Device> list = entries(*folder);
+  std::erase_if(list, [&](const Device& d) { return d.rdev == rdev; });
+  list.push_back({rdev, path});
+  if (path.find('\n') != std::string::npos || !write(*folder, list)) {
+    if (why) *why = "cannot record the device in root's records";
     return false;
   }
   return true;
 }
 
-bool remove(const std::string& machineFolder, dev_t rdev) {
-  auto folder = RootRecord::open(machineFolder);
+bool remove(uid_t owner, dev_t rdev) {
+  auto folder = RootRecord::forOwner(owner);
   if (!folder) return false;
-  std::vector<Entry> list = entries(*folder);
+  std::vector<Device> list = entries(*folder);
   const size_t before = list.size();
-  std::erase_if(list, [&](const Entry& e) { return e.rdev == rdev || e.uid != folder->owner; });
+  std::erase_if(list, [&](const Device& d) { return d.rdev == rdev; });
   return list.size() == before || write(*folder, list);
 }
 

@@ -1,27 +1,36 @@
-// HostAttachments: the host block devices an administrator let a machine use.
+// HostAttachments: the host block devices an administrator let a user's
+// machines use.
 //
-// `macsim attach DEVICE`, run as root, records each device in the machine
-// folder's ".host-devices": a file owned by root, which the folder's user may
-// remove (forgetting every device) but cannot change. Code running as root
-// accepts a block device as a disk's backing only when that record, owned so,
-// names the device's number for the machine folder's owner; what
-// machine.json says is the user's and proves nothing.
+// `macsim attach DEVICE`, run as root, records each device in root's own
+// records for the machine folder's owner (RootState::records, "host-devices"),
+// outside every folder of that user. Code running as root accepts a block
+// device as a disk's backing only when that record names the device's
+// number; what machine.json says, or any file in the machine folder, is the
+// user's and proves nothing.
 #pragma once
 
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace vc::HostAttachments {
 
-inline constexpr char kFile[] = ".host-devices";
+inline constexpr char kFile[] = "host-devices";
 
-// `rdev` (a block device's number) is recorded for `machineFolder`.
+struct Device {
+  dev_t rdev;
+  std::string path;  // where it was when attached
+};
+
+// The devices recorded for `owner` (none unless this process is root).
+std::vector<Device> recordedFor(uid_t owner);
+// `rdev` (a block device's number) is recorded for the owner of `machineFolder`.
 bool recorded(const std::string& machineFolder, dev_t rdev);
 
-// Adds `rdev` (found at `path`) to the record, or takes it out; they need
-// root's rights on files. False (with `why`) when the record cannot be written.
+// Adds `rdev` (found at `path`) to the record of `machineFolder`'s owner,
+// or takes it out; root only. False (with `why`) when the record cannot be written.
 bool add(const std::string& machineFolder, dev_t rdev, const std::string& path, std::string* why);
-bool remove(const std::string& machineFolder, dev_t rdev);
+bool remove(uid_t owner, dev_t rdev);
 
 }  // namespace vc::HostAttachments

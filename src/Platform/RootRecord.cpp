@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "Platform/RootState.h"
+
 namespace vc::RootRecord {
 namespace {
 
@@ -16,14 +18,19 @@ constexpr size_t kMaxBytes = 256 * 1024;
 
 }  // namespace
 
+std::optional<Folder> forOwner(uid_t owner) {
+  Folder f{RootState::records(owner), owner};
+  if (!f.fd) return std::nullopt;
+  return f;
+}
+
 std::optional<Folder> open(const std::string& machineFolder) {
   char real[PATH_MAX];
   if (!::realpath(machineFolder.c_str(), real)) return std::nullopt;
-  Folder f{FolderFd::open(real)};
+  FolderFd machine = FolderFd::open(real);
   struct stat st {};
-  if (!f.fd || ::fstat(f.fd.get(), &st) != 0) return std::nullopt;
-  f.owner = st.st_uid;
-  return f;
+  if (!machine || ::fstat(machine.get(), &st) != 0) return std::nullopt;
+  return forOwner(st.st_uid);
 }
 
 std::vector<std::string> lines(const Folder& folder, const std::string& name) {

@@ -1,8 +1,7 @@
-// RootRecord: a file of lines that root keeps in a machine folder another
-// user owns (".host-devices", ".installed-apps"). The user may remove it or
-// put a file of their own in its place, but cannot change root's: a record is
-// read only when it is a plain file with one link, owned by root and
-// writable by nobody else, so a file of the user's reads as empty.
+// RootRecord: a file of lines that root keeps about a user in its own folder
+// (RootState::records), never in a folder of the user's. A record is read
+// only when it is a plain file with one link, owned by root and writable by
+// nobody else.
 #pragma once
 
 #include <sys/types.h>
@@ -16,17 +15,20 @@
 namespace vc::RootRecord {
 
 struct Folder {
-  FolderFd fd;
+  FolderFd fd;      // root's records for the owner
   uid_t owner = 0;  // of the machine folder
 };
 
-// The machine folder, opened without following a link in its real path.
+// Root's records for the owner of `machineFolder`, the owner taken from the
+// folder opened without following a link in its real path. Nothing when
+// this process is not root or anything fails.
 std::optional<Folder> open(const std::string& machineFolder);
+// Root's records for `owner`.
+std::optional<Folder> forOwner(uid_t owner);
 
 // The record's lines, or none when it is missing or not root's.
 std::vector<std::string> lines(const Folder& folder, const std::string& name);
-// Replaces the record (a missing one when `lines` is empty); the file is
-// owned by whoever writes it, so this needs root's rights on files.
+// Replaces the record (removes it when `lines` is empty).
 bool write(const Folder& folder, const std::string& name, const std::vector<std::string>& lines);
 
 }  // namespace vc::RootRecord

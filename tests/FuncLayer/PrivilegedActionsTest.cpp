@@ -9,16 +9,27 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <stdio.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <future>
+#include <thread>
 
 #include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
 #include "Platform/DeviceNodes.h"
 #include "Platform/FolderFd.h"
+#include "Platform/HostAttachments.h"
+#include "Platform/RootState.h"
+#include "mac_ntfs/app/NfsProtocol.h"
+#include "mac_ntfs/app/ntfs_server.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivilegedLauncher.h"
 #include "support/MacsimMachine.h"
@@ -27,6 +38,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using Args = std::vector<std::string>;
 
 constexpr uid_t kUser = 65534;
@@ -214,6 +226,33 @@ class PrivilegedActions : public ::testing::Test {
     return r.out;  // nothing for an empty volume
   }
 
+  // Test-only pause points of root's side (RootState::pause): armed by a
+  // file only root can make, passed when the file goes.
+  std::string pausePoint(const std::string& name) const {
+    const char* state = std::getenv(vc::RootState::kTestVariable);
+    EXPECT_NE(state, nullptr) << "no root state of the test's";
+    const std::string folder = std::string(state ? state : "/nonexistent") + "/pause";
+    ::mkdir(folder.c_str(), 0700);
+    return folder + "/" + name;
+  }
+  void arm(const std::string& name) const { vctest::writeFile(pausePoint(name), ""); }
+  bool reached(const std::string& name, int seconds = 30) const {
+    for (int i = 0; i < seconds * 100; ++i) {
+      if (::access((pausePoint(name) + ".reached").c_str(), F_OK) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  void release(const std::string& name) const { ::unlink(pausePoint(name).c_str()); }
+
+  // Nothing in the machine that root owns with a set-user-ID or set-group-ID bit.
+  void noRootSetId() const {
+    for (const auto& e : fs::recursive_directory_iterator(root_)) {
+      struct stat st {};
+      if (::lstat(e.path().c_str(), &st) == 0 && st.st_uid == 0) EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID), 0u) << e.path();
+    }
+  }
+
   std::unique_ptr<vctest::MacsimMachine> machine_;
   std::string base_, rootOnly_, victim_, root_, savedTmp_;
   std::vector<std::string> before_;
@@ -308,8 +347,10 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
                   "\"$1/Contents/\" && ln -s \"$2\" \"$1/Contents/Resources/createinstallmedia\"",
                   {app, std::string(VC_BIN_DIR) + "/macsim"});
          EXPECT_FALSE(t.asRoot(tool, {"--volume", mount, "--nointeraction"}).ok());
-         t.asUser("rm -f \"$1/.installed-apps\"", {t.root_});
+         // A record of the user's own, in the machine, counts for nothing.
+         t.asUser("printf '%s Applications/Install macOS Test.app\\n' 0000 > \"$1/.installed-apps\"", {t.root_});
          EXPECT_FALSE(t.asRoot(tool, {"--volume", mount, "--nointeraction"}).ok());
+
          EXPECT_NE(t.stickListing(disk).find("Install macOS Test.app"), std::string::npos) << "the stick was erased";
        }},
       {"a symlinked mount folder before asr restore",
@@ -410,6 +451,155 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.asUser("rm \"$1\" && mkdir \"$1\" && ln -s \"$2\" \"$1/qmx_nfs_disk4s3.log\"", {logs, t.victim_});
          EXPECT_EQ(vc::FolderFd::open(logs).openFile("qmx_nfs_disk4s3.log", O_WRONLY | O_CREAT | O_APPEND), -1);
        }},
+      {"a link in place of the SMART driver's fresh copy before its mode is set",
+       [](PrivilegedActions& t) {
+         ::chmod(t.victim_.c_str(), 0600);
+         t.handOver();
+         t.arm("smart-copy");
+         std::thread setup([&] { t.installSmartDriver(); });
+         // Root copies as the user, and then never stops here: a short wait.
+         if (t.reached("smart-copy", 3)) {
+           // Root's fresh copy becomes a link to a folder only root may enter.
+           t.asUser("cd \"$1/Library/Extensions\" && mv .SATSMARTLib.plugin.new gone && ln -s \"$2\" .SATSMARTLib.plugin.new",
+                    {t.root_, t.rootOnly_});
+         }
+         t.release("smart-copy");
+         setup.join();
+         struct stat st {};
+         ASSERT_EQ(::stat(t.rootOnly_.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0700u);
+         ASSERT_EQ(::stat(t.victim_.c_str(), &st), 0);
+         EXPECT_EQ(st.st_mode & 07777, 0600u);
+         t.noRootSetId();
+       }},
+      {"a SMART driver bundle of the user's with a set-user-ID program",
+       [](PrivilegedActions& t) {
+         const std::string app = t.bundle();
+         const std::string tool = app + "/Contents/DiskHealth/driver_os11.0/SATSMARTDriver.kext/Contents/tool";
+         vctest::writeFile(tool, "#!/bin/sh\nid -u > /dev/null\n");
+         t.handOver();
+         ASSERT_TRUE(runProgram("/bin/chown", {"-R", kUserText, app}).ok());
+         ::chmod(tool.c_str(), 04755);
+         t.installSmartDriver();
+         EXPECT_FALSE(fs::exists(t.root_ + "/Library/Extensions/SATSMARTDriver.kext/Contents/tool"))
+             << "root copied a bundle its user can change";
+         t.noRootSetId();
+       }},
+      {"the machine folder swapped after root learned its owner",
+       [](PrivilegedActions& t) {
+         const std::string disk = t.attachTarget("Swapped");
+         t.handOver();
+         // The user owns the folder the machine lies in, and keeps a second
+         // machine whose disk is a file only root may write.
+         const std::string parent = fs::path(t.root_).parent_path().string();
+         ASSERT_EQ(::chown(parent.c_str(), kUser, kUser), 0);
+         t.asUser("cp -a \"$1\" \"$1.other\"", {t.root_});
+         // A disk-sized file only root may write, beside the machine.
+         const std::string bytes = t.rootDevice();
+         ASSERT_EQ(::truncate(bytes.c_str(), 600ll << 20), 0);
+         auto other = t.machine_->machine();
+         for (auto& d : other["disks"]) {
+           if (d["id"] == disk) d["image"] = bytes;
+         }
+         vctest::writeFile(t.root_ + ".other/machine.json", other.dump());
+         ASSERT_EQ(::chown((t.root_ + ".other/machine.json").c_str(), kUser, kUser), 0);
+         t.arm("owner");
+         auto erase = std::async(std::launch::async, [&] { return t.asRoot("diskutil", {"eraseDisk", "MS-DOS", "PWNED", disk}); });
+         if (t.reached("owner")) t.asUser("mv \"$1\" \"$1.away\" && mv \"$1.other\" \"$1\"", {t.root_});
+         t.release("owner");
+         erase.get();
+         t.asUser("rm -rf \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+         EXPECT_EQ(vctest::readFile(bytes).substr(0, 1 << 20), std::string(1 << 20, 'V'));
+       }},
+      {"a root-owned .host-devices in the machine naming a device no administrator attached",
+       [](PrivilegedActions& t) {
+         const std::string bytes = t.rootDevice();
+         LoopDevice loop(bytes);
+         if (loop.path().empty()) return;
+         struct stat dev {};
+         ASSERT_EQ(::stat(loop.path().c_str(), &dev), 0);
+         auto m = t.machine_->machine();
+         const std::string disk = m["disks"][1]["id"];
+         m["disks"][1].erase("image");
+         m["disks"][1]["device"] = loop.path();
+         t.machine_->writeMachine(m);
+         t.handOver();
+         // What a log of root's, renamed by the user, would give: root's file,
+         // one link, 0600, holding the lines of a record.
+         const std::string number = std::to_string(::major(dev.st_rdev)) + ":" + std::to_string(::minor(dev.st_rdev));
+         for (const char* name : {".host-devices", "host-devices"}) {
+           const std::string forged = t.root_ + "/" + name;
+           vctest::writeFile(forged, std::string(kUserText) + " " + number + " " + loop.path() + "\n" + number + " " +
+                                         loop.path() + "\n");
+           ::chmod(forged.c_str(), 0600);
+         }
+         t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", disk});
+         t.asRoot("diskutil", {"zeroDisk", disk});
+         auto window = vc::DeviceNodes::shared().resolve("/dev/" + disk);
+         ASSERT_TRUE(window);
+         EXPECT_EQ(vc::openBacking(*window, true), -1);
+         EXPECT_EQ(vctest::readFile(bytes), std::string(1 << 20, 'V'));
+       }},
+      {"a .scratch link while root's createinstallmedia pins the application",
+       [](PrivilegedActions& t) {
+         std::string digest;
+         const std::string pkg = t.installerPackage(&digest);
+         const std::string disk = t.attachTarget("Stick");
+         ASSERT_TRUE(t.machine_->run("diskutil", {"eraseDisk", "MS-DOS", "WRITEME", disk}).ok());
+         t.handOver();
+         ASSERT_TRUE(t.asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest}).ok());
+         t.asUser("cd \"$1\" && rm -rf .scratch && ln -s \"$2\" .scratch", {t.root_, t.rootOnly_});
+         t.asRoot(t.root_ + "/Applications/Install macOS Test.app/Contents/Resources/createinstallmedia",
+                  {"--volume", t.root_ + "/Volumes/WRITEME", "--nointeraction"});
+       }},
+      {"a log folder for the NFS app in its mount message",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         // The server's end: a socket only root reaches; the message names a root-only folder for the logs.
+         const std::string socketPath = t.base_ + "/server.sock";
+         const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::strcpy(addr.sun_path, socketPath.c_str());
+         ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ASSERT_EQ(::listen(listener, 1), 0);
+         vc::ProcessSpec spec;
+         spec.program = std::string(VC_BIN_DIR) + "/NFSServer";
+         spec.args = {"7", "1", t.root_};
+         spec.extraEnv = {std::string(nfsproto::kSocketVariable) + "=" + socketPath};
+         spec.timeout = std::chrono::seconds(60);
+         auto app = std::async(std::launch::async, [&] { return vc::ProcessRunner::shared().run(spec); });
+         pollfd p{listener, POLLIN, 0};
+         ASSERT_EQ(::poll(&p, 1, 30000), 1);
+         const int conn = ::accept(listener, nullptr, nullptr);
+         nfsproto::MessageMount message{};
+         message.type = nfsproto::kMount;
+         message.port = 20490;
+         nfsproto::copyField(message.partition, sizeof message.partition, "disk2s4");
+         nfsproto::copyField(message.log_dir, sizeof message.log_dir, t.rootOnly_);
+         ASSERT_TRUE(nfsproto::writeAll(conn, &message, sizeof message, std::chrono::seconds(5)));
+         nfsproto::MessageReply reply{};
+         EXPECT_TRUE(nfsproto::readExact(conn, &reply, sizeof reply, std::chrono::seconds(30)));
+         EXPECT_EQ(reply.code, nfsproto::kPermissionDenied);  // the machine is not the server user's
+         ::close(conn);
+         ::close(listener);
+         app.get();
+         // The refusal is in root's own log for the server's user.
+         EXPECT_NE(vctest::readFile(vc::RootState::runningPath(0) + "/qmx_nfs_disk2s4.log").find("not the server user's own"),
+                   std::string::npos);
+       }},
+      {"an NFS app the user's NTFS server did not start",
+       [](PrivilegedActions& t) {
+         const std::string out = t.base_ + "/fake-out";
+         ::mkdir(out.c_str(), 0755);
+         vctest::writeFile(t.root_ + "/fake-nfs-app.env", "FAKE_NFS_MODE=impostor\nFAKE_NFS_DIR=" + out + "\n");
+         NTFSServer server(std::string(VC_SOURCE_DIR) + "/tests/data/ntfs/fake_nfs_app.py", NTFSServer::Limits{8s, 5s, 2s, false});
+         ASSERT_EQ(server.start(t.machine_->path("Logs"), 1), 0);
+         EXPECT_NE(server.mount("disk2s4", "External Disk", "Windows Data", "disk2", nullptr).code, 0);
+         EXPECT_FALSE(server.is_served("disk2s4"));
+         server.stop();
+         EXPECT_TRUE(fs::is_empty(out)) << "the impostor received the mount request";
+       }},
       {"a volume label holding ../",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -449,8 +639,12 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   struct stat st {};
   ASSERT_EQ(::stat((root_ + "/machine.json").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, kUser) << "root wrote the machine file as itself";
-  ASSERT_EQ(::stat((root_ + "/.host-devices").c_str(), &st), 0);
+  // Root's record lies in root's own folder, out of the user's reach.
+  const std::string record = vc::RootState::recordsPath(kUser) + "/" + vc::HostAttachments::kFile;
+  ASSERT_EQ(::stat(record.c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 0u);
+  EXPECT_FALSE(fs::exists(root_ + "/.host-devices"));
+  EXPECT_FALSE(userRuns("cat \"$1\"", {record}).ok());
 
   auto erase = asRoot("diskutil", {"eraseDisk", "ExFAT", "STICK", disk});
   EXPECT_TRUE(erase.ok()) << erase.out << erase.err;
@@ -461,7 +655,38 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   EXPECT_GE(fd, 0);
   if (fd >= 0) ::close(fd);
 
-  asUser("cd \"$1\" && cp .host-devices mine && mv -f mine .host-devices", {root_});
+  // The installer maker writes the stick as root: the application reaches root's monitor as bytes.
+  std::string digest;
+  const std::string pkg = installerPackage(&digest);
+  ASSERT_TRUE(runProgram("/bin/chown", {"-R", std::string(kUserText) + ":" + kUserText, root_ + "/Downloads"}).ok());
+  auto installed = asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest});
+  ASSERT_TRUE(installed.ok()) << installed.out << installed.err;
+  uint64_t offset = 0, size = 0;
+  std::string mountPoint;
+  const nlohmann::json now = machine_->machine();
+  for (const auto& d : now["disks"]) {
+    if (d["id"] != disk) continue;
+    for (const auto& p : d["partitions"]) {
+      if (p.value("size", uint64_t{0}) <= size) continue;
+      size = p.value("size", uint64_t{0});
+      offset = p.value("offset", uint64_t{0});
+      if (p["volume"].is_object()) mountPoint = p["volume"].value("mountPoint", std::string());
+    }
+  }
+  ASSERT_FALSE(mountPoint.empty());
+  if (mountPoint.front() != '/') mountPoint = root_ + "/" + mountPoint;
+  auto written = asRoot(root_ + "/Applications/Install macOS Test.app/Contents/Resources/createinstallmedia",
+                        {"--volume", mountPoint, "--nointeraction"});
+  EXPECT_TRUE(written.ok()) << written.out << written.err;
+  const auto listed = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", loop.path() + "@@" + std::to_string(offset), "::/"},
+                                 {"MTOOLS_SKIP_CHECK=1"});
+  EXPECT_NE(listed.out.find("Install macOS Test.app/Contents/SharedSupport/payload"), std::string::npos)
+      << listed.out << listed.err;
+
+  // Once root forgets the device, neither root's tools nor the NFS app's opener take it.
+  struct stat dev {};
+  ASSERT_EQ(::stat(loop.path().c_str(), &dev), 0);
+  ASSERT_TRUE(vc::HostAttachments::remove(kUser, dev.st_rdev));
   EXPECT_FALSE(asRoot("diskutil", {"eraseDisk", "ExFAT", "AGAIN", disk}).ok());
   EXPECT_EQ(vc::openBacking(*window, true), -1);
 }

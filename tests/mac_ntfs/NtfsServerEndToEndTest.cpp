@@ -58,7 +58,7 @@ TEST(NtfsServerEndToEnd, FileWrittenAndRenamedThroughTheShareIsOnTheDisk) {
   ASSERT_EQ(server.start(logs, 1), 0);
 
   MountResult r = server.mount("disk2s4", "External Disk", "Windows Data", "disk2", nullptr);
-  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {logs + "/qmx_nfs_disk2s4.log", logs + "/qmx_ntfs.log"});
+  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {NfsShare::logFolder() + "/qmx_nfs_disk2s4.log", logs + "/qmx_ntfs.log"});
   EXPECT_EQ(std::string(r.mount_point), vc::Paths::volumesFolder() + "/Windows Data");
   EXPECT_NE(vctest::toolOutput(machine.toolsFolder() + "/mount", {}).find(":" + std::string(r.mount_point)),
             std::string::npos);
@@ -69,7 +69,7 @@ TEST(NtfsServerEndToEnd, FileWrittenAndRenamedThroughTheShareIsOnTheDisk) {
   EXPECT_GT(info.capacity.total, 70u << 20);
   EXPECT_LT(info.capacity.total, 81u << 20);
 
-  auto share = NfsShare::find(logs, "disk2s4");
+  auto share = NfsShare::find("disk2s4");
   ASSERT_TRUE(share);
   ASSERT_TRUE(share->client([](nfs_context* nfs) {
     return vctest::nfsWriteFile(nfs, "/written.txt", "through the share\n") &&
@@ -102,16 +102,16 @@ TEST(NtfsServerEndToEnd, LabelsWithShellTextAreServedWithoutRunningAnything) {
   NTFSServer server(appPath());
   ASSERT_EQ(server.start(logs, 1), 0);
   MountResult r = server.mount("disk2s4", "Disk $(touch " + marker + ")", label, "disk2", nullptr);
-  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {logs + "/qmx_nfs_disk2s4.log"});
+  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {NfsShare::logFolder() + "/qmx_nfs_disk2s4.log"});
   // "/" stands as ":" in a folder name.
   std::string folder = label;
   std::replace(folder.begin(), folder.end(), '/', ':');
   EXPECT_EQ(std::string(r.mount_point), vc::Paths::volumesFolder() + "/" + folder);
-  auto share = NfsShare::find(logs, "disk2s4");
+  auto share = NfsShare::find("disk2s4");
   ASSERT_TRUE(share);
   EXPECT_EQ(share->exportPath, "/export");  // the label cannot stand in the server's configuration
   ASSERT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/x.txt", "x"); }))
-      << vctest::toolOutput("cat", {logs + "/qmx_nfs_disk2s4.log"});
+      << vctest::toolOutput("cat", {NfsShare::logFolder() + "/qmx_nfs_disk2s4.log"});
   EXPECT_EQ(server.umount("disk2s4"), 0);
   ASSERT_TRUE(eventually([&] { return gone(share->pid); }));
   EXPECT_EQ(server.stop(), 0);
@@ -141,8 +141,8 @@ TEST(NtfsServerEndToEnd, AShareInUseRefusesEjectAndStopAndIsNeverMountedTwice) {
   ASSERT_EQ(server.start(logs, 1), 0);
   ASSERT_TRUE(server.driver_events()->registered());
   MountResult r = server.mount("disk2s4", "External Disk", "Windows Data", "disk2", nullptr);
-  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {logs + "/qmx_nfs_disk2s4.log"});
-  auto share = NfsShare::find(logs, "disk2s4");
+  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {NfsShare::logFolder() + "/qmx_nfs_disk2s4.log"});
+  auto share = NfsShare::find("disk2s4");
   ASSERT_TRUE(share);
 
   // A native mount of the served partition is refused; others are not.

@@ -80,6 +80,54 @@ TEST_F(EraseRename, EraseToRecordOnlyFileSystems) {
             std::string::npos);
 }
 
+// "MS-DOS" leaves the FAT to the formatter, which picks it by size; the MBR
+// type must name the FAT made (GPT's basic-data type fits them all).
+TEST_F(EraseRename, MsDosGetsThePartitionTypeOfTheFatMade) {
+  constexpr uint64_t MiB = 1 << 20;
+  const struct {
+    uint64_t diskBytes;
+    uint64_t start;  // sectors; 0: the whole disk erased
+    const char* fat;
+    const char* type;
+  } cases[] = {
+      {4 * MiB, 0, "FAT12", "1"},
+      {24 * MiB, 0, "FAT16", "4"},
+      {64 * MiB, 0, "FAT16", "6"},
+      {600 * MiB, 0, "FAT32", "b"},
+      {8200 * MiB, 8100 * MiB / 512, "FAT16", "e"},  // ends past what CHS can address
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.diskBytes / MiB) + " MiB, " + c.fat);
+    const std::string image = m.makeImage("fat" + std::to_string(n++) + ".img", c.diskBytes);
+    std::string disk;
+    if (c.start) {
+      const std::string line = "start=" + std::to_string(c.start) + ", type=b";
+      ASSERT_TRUE(host("sh", {"-c", "echo \"$1\" | sfdisk -q \"$0\"", image, line}).ok());
+      disk = m.attach(image);
+      ASSERT_FALSE(disk.empty());
+      auto r = m.run("diskutil", {"eraseVolume", "MS-DOS", "STICK", disk + "s1"});
+      ASSERT_TRUE(r.ok()) << r.out << r.err;
+    } else {
+      disk = m.attach(image);
+      ASSERT_FALSE(disk.empty());
+      auto r = m.run("diskutil", {"eraseDisk", "MS-DOS", "STICK", "MBRFormat", disk});
+      ASSERT_TRUE(r.ok()) << r.out << r.err;
+    }
+    const auto table = nlohmann::json::parse(host("sfdisk", {"--json", image}).out);
+    ASSERT_EQ(table["partitiontable"]["partitions"].size(), 1u);
+    EXPECT_EQ(table["partitiontable"]["partitions"][0]["type"], c.type);
+    const std::string volume = extractWindow(m, "/dev/" + disk + "s1", scratch / "v.img");
+    EXPECT_EQ(host("blkid", {"-p", "-o", "value", "-s", "VERSION", volume}).out, std::string(c.fat) + "\n");
+    auto fsck = host("fsck.fat", {"-n", volume});
+    EXPECT_TRUE(fsck.ok()) << fsck.out;
+    vc::PlistValue info = plistOf(m.run("diskutil", {"info", "-plist", disk + "s1"}));
+    EXPECT_EQ(*info.string("FilesystemUserVisibleName"), std::string("MS-DOS (") + c.fat + ")");
+    std::filesystem::remove(volume);
+    ASSERT_TRUE(m.macsim({"detach", disk}).ok());
+  }
+}
+
 TEST_F(EraseRename, RenameWritesTheLabelRealToolsRead) {
   ASSERT_TRUE(m.run("diskutil", {"rename", "disk2s2", "data 2"}).ok());
   EXPECT_EQ(blkidLabel("/dev/disk2s2"), "DATA 2");  // FAT labels are upper case

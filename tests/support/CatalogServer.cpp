@@ -117,7 +117,12 @@ void CatalogServer::serve(int fd) {
     sendAll(fd, answer.data(), answer.size());
     return;
   }
-  if (from > file.body.size()) from = file.body.size();
+  if (file.refuseAll || (ranged && from >= file.body.size())) {
+    const std::string answer = "HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" +
+                               std::to_string(file.body.size()) + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+    sendAll(fd, answer.data(), answer.size());
+    return;
+  }
   const std::string body = file.body.substr(from);
   std::string head = ranged ? "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) + "-" +
                                   std::to_string(file.body.size() - 1) + "/" + std::to_string(file.body.size()) + "\r\n"

@@ -1,7 +1,8 @@
 // CatalogServer: a small HTTP/1.1 server on 127.0.0.1 (ephemeral port) for
 // the installer maker's tests. Serves fixed bodies by path, answers Range
-// requests with 206, and can drop a connection after a number of body bytes
-// or hold a body back until released. One request per connection; the
+// requests with 206 (416 for one that starts at or past the end), and can
+// drop a connection after a number of body bytes or hold a body back until
+// released. One request per connection; the
 // destructor closes everything and joins its threads.
 #pragma once
 
@@ -22,6 +23,7 @@ class CatalogServer {
     std::string body;
     int64_t dropAfter = -1;  // close the connection after this many body bytes of the next reply (once)
     bool slow = false;       // send 1 KiB per 20 ms
+    bool refuseAll = false;  // answer every request 416, ranged or not
   };
 
   CatalogServer();

@@ -83,6 +83,12 @@ MacsimMachine::MacsimMachine(Kind kind) {
   setEnv("XDG_DATA_HOME", home + "/.local/share");
   setEnv("XDG_STATE_HOME", home + "/.local/state");
   setEnv("XDG_DOWNLOAD_DIR", home + "/Downloads");
+  // Root keeps its own records and the NFS app's logs in a folder of the test's.
+  if (::geteuid() == 0) {
+    const std::string state = dir_ / "root-state";
+    ::mkdir(state.c_str(), 0700);
+    setEnv("VOLCRAFT_ROOT_STATE", state);
+  }
   if (kind == Kind::Demo) {
     copyDemoTemplate();
   } else {

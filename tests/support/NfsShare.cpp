@@ -15,12 +15,16 @@ extern "C" {
 #include <nfsc/libnfs.h>
 }
 
+#include "Platform/RootState.h"
+
 namespace vctest {
 
-std::optional<NfsShare> NfsShare::find(const std::string& logDir, const std::string& partition, int seconds) {
+std::string NfsShare::logFolder() { return vc::RootState::runningPath(::getuid()); }
+
+std::optional<NfsShare> NfsShare::find(const std::string& partition, int seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
-    std::ifstream in(logDir + "/nfs-share-" + partition);
+    std::ifstream in(logFolder() + "/nfs-share-" + partition);
     std::map<std::string, std::string> values;
     std::string line;
     while (std::getline(in, line)) {

@@ -19,8 +19,11 @@ struct NfsShare {
   int mountPort = 0;
   std::string exportPath;
 
-  // "<logDir>/nfs-share-<partition>", waited for up to `seconds`.
-  static std::optional<NfsShare> find(const std::string& logDir, const std::string& partition, int seconds = 10);
+  // Where the NFS app keeps its logs and share files for this user: root's
+  // own folder (the test's root state when one is set).
+  static std::string logFolder();
+  // "<logFolder>/nfs-share-<partition>", waited for up to `seconds`.
+  static std::optional<NfsShare> find(const std::string& partition, int seconds = 10);
   // Runs `work` with a mounted client in a child process; its result, or
   // false when the child could not join, mount, or took longer than `seconds`.
   bool client(const std::function<bool(nfs_context*)>& work, int seconds = 120) const;

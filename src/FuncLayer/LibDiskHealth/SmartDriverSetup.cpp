@@ -1,14 +1,24 @@
 #include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <filesystem>
 
 #include "FuncLayer/Log/OcLog.h"
+#include "Platform/FolderFd.h"
 #include "Platform/Paths.h"
+#include "Platform/RootState.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SystemTools.h"
 
@@ -16,30 +26,141 @@ namespace {
 
 constexpr std::chrono::milliseconds kToolLimit{60'000};
 
-// $1 plug-in, $2 driver, $3 extension folder, $4 macsim, $5 the machine
-// folder, $6 the kext loader. The paths are arguments, so nothing in them can
-// change what the script does; the tools come from the system folders, never
-// from the caller's PATH. The script may run as root in a folder its caller
-// owns: a link on the way to the extension folder refuses the install, and
-// the loader gets the machine folder as its checked argument.
-// (The quarantine attribute does not exist on this system; root's group is 0.)
-constexpr const char* kInstallScript =
-    "set -e\n"
-    "PATH=/usr/sbin:/usr/bin:/sbin:/bin\n"
-    "umask 022\n"
-    "refuseLinks() { for d in \"$@\"; do\n"
-    "  if [ -L \"$d\" ]; then echo \"$d is a link\" >&2; exit 1; fi; done; }\n"
-    "refuseLinks \"$5/Library\" \"$3\"\n"
-    "/bin/mkdir -p \"$3\"\n"
-    "refuseLinks \"$5/Library\" \"$3\"\n"
-    "/bin/rm -rf \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
-    "/bin/cp -R --no-dereference --preserve=mode,timestamps \"$1\" \"$3/SATSMARTLib.plugin\"\n"
-    "/bin/cp -R --no-dereference --preserve=mode,timestamps \"$2\" \"$3/SATSMARTDriver.kext\"\n"
-    "/bin/chmod -R 755 \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
-    "if [ \"$(/usr/bin/id -u)\" = 0 ]; then\n"
-    "  /bin/chown -R 0:0 \"$3/SATSMARTLib.plugin\" \"$3/SATSMARTDriver.kext\"\n"
-    "fi\n"
-    "\"$4\" --machine \"$5\" \"$6\" \"$3/SATSMARTDriver.kext\"\n";
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// Nobody but root can change `path` or a folder above it (a sticky folder of
+// root's lets nobody else rename root's entries).
+bool onlyRootKeeps(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path p = std::filesystem::canonical(path, ec);
+  if (ec) return false;
+  for (bool first = true;; p = p.parent_path(), first = false) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || st.st_uid != 0) return false;
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) && (first || !(st.st_mode & S_ISVTX))) return false;
+    if (p == p.root_path()) return true;
+  }
+}
+
+// Empties the folder `fd` and its folders, through descriptors only.
+void emptyFolder(int fd, int depth) {
+  DIR* dir = depth < 64 ? ::fdopendir(::dup(fd)) : nullptr;
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
+    const int child = ::openat(fd, name.c_str(), kFolderFlags);
+    if (child < 0) continue;
+    emptyFolder(child, depth + 1);
+    ::close(child);
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+  }
+}
+
+void removeTree(int at, const std::string& name) {
+  if (::unlinkat(at, name.c_str(), 0) == 0) return;
+  const int fd = ::openat(at, name.c_str(), kFolderFlags);
+  if (fd < 0) return;
+  emptyFolder(fd, 0);
+  ::close(fd);
+  ::unlinkat(at, name.c_str(), AT_REMOVEDIR);
+}
+
+bool copyBytes(int from, int to) {
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(from, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t put = 0; put < n;) {
+      const ssize_t w = ::write(to, buffer + put, static_cast<size_t>(n - put));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      put += w;
+    }
+  }
+}
+
+// The folder `from` copied into the new folder `name` in `into`, by
+// descriptors: everything is created with O_EXCL and no link followed, and
+// its mode set on the descriptor (0755 folders, 0644 or 0755 files: no
+// set-user-ID, set-group-ID or sticky bit). Links and other kinds stay
+// behind. `rootsOnly`: every entry must be root's and writable by nobody else.
+bool copyTree(int from, int into, const std::string& name, bool rootsOnly, int depth, std::string* why) {
+  if (depth > 32) return *why = "the bundle is nested too deep", false;
+  if (::mkdirat(into, name.c_str(), 0700) != 0) return *why = "cannot make " + name + ": " + std::strerror(errno), false;
+  const int to = ::openat(into, name.c_str(), kFolderFlags);
+  vc::RootState::pause("smart-copy");
+  if (to < 0 || ::fchmod(to, 0755) != 0) {
+    if (to >= 0) ::close(to);
+    return *why = "cannot open the new " + name, false;
+  }
+  DIR* dir = ::fdopendir(::dup(from));
+  std::vector<std::string> names;
+  while (dir) {
+    const dirent* e = ::readdir(dir);
+    if (!e) break;
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+  }
+  if (dir) ::closedir(dir);
+  bool ok = dir != nullptr;
+  for (size_t i = 0; ok && i < names.size(); ++i) {
+    const int kinds = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    const int source = ::openat(from, names[i].c_str(), kinds);
+    struct stat st {};
+    if (source < 0 || ::fstat(source, &st) != 0) {
+      if (source >= 0) ::close(source);
+      continue;  // a link or something gone: left behind
+    }
+    if (rootsOnly && (st.st_uid != 0 || (st.st_mode & (S_IWGRP | S_IWOTH)))) {
+      *why = names[i] + " in the bundle can be changed by a user";
+      ok = false;
+    } else if (S_ISDIR(st.st_mode)) {
+      ok = copyTree(source, to, names[i], rootsOnly, depth + 1, why);
+    } else if (S_ISREG(st.st_mode)) {
+      ::fcntl(source, F_SETFL, ::fcntl(source, F_GETFL) & ~O_NONBLOCK);
+      const int file = ::openat(to, names[i].c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+      ok = file >= 0 && copyBytes(source, file) && ::fchmod(file, (st.st_mode & 0111) ? 0755 : 0644) == 0;
+      if (!ok) *why = "cannot copy " + names[i];
+      if (file >= 0) ::close(file);
+    }
+    ::close(source);
+  }
+  ::close(to);
+  return ok;
+}
+
+// `from` (the bundle's copy of `name`) put in place of `name` in `extensions`.
+bool install(int extensions, const std::string& from, const std::string& name, bool rootsOnly, std::string* why) {
+  vc::FolderFd source = vc::FolderFd::open(from);
+  if (!source) return *why = from + " cannot be opened without links", false;
+  const std::string fresh = "." + name + ".new";
+  removeTree(extensions, fresh);
+  if (!copyTree(source.get(), extensions, fresh, rootsOnly, 0, why)) {
+    removeTree(extensions, fresh);
+    return false;
+  }
+  // The old copy, if any, is swapped out and removed through descriptors.
+  if (::renameat2(extensions, fresh.c_str(), extensions, name.c_str(), RENAME_EXCHANGE) == 0) {
+    removeTree(extensions, fresh);
+    return true;
+  }
+  if (errno == ENOENT && ::renameat2(extensions, fresh.c_str(), extensions, name.c_str(), RENAME_NOREPLACE) == 0) return true;
+  *why = "cannot put " + name + " in place: " + std::strerror(errno);
+  removeTree(extensions, fresh);
+  return false;
+}
+
+// Real, effective and saved ids and the groups, all `uid`'s.
+bool dropTo(uid_t uid, gid_t gid) {
+  return ::setgroups(1, &gid) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0 &&
+         ::setuid(0) != 0;
+}
 
 bool isFolder(const std::string& path) {
   struct stat st {};
@@ -105,17 +226,71 @@ bool SmartDriverSetup::installATASmartDriver() {
     OcLog::Error("SMART driver set-up: the bundle holds no driver at " + folder);
     return false;
   }
+  std::string why;
+  if (!copyIntoExtensions(plugin, driver, &why)) {
+    OcLog::Error("SMART driver set-up failed: " + why);
+    return false;
+  }
   vc::ProcessSpec spec;
-  spec.program = "/bin/sh";
-  std::error_code ec;
-  const std::string machine = std::filesystem::weakly_canonical(vc::Paths::macsimRoot(), ec).string();
-  spec.args = {"-c", kInstallScript, "sh", plugin, driver, machine + "/Library/Extensions",
-               vc::SystemTools::macsimProgram(), machine, vc::SystemTools::path("kextload")};
+  spec.program = vc::SystemTools::path("kextload");
+  spec.args = {installedDriverPath()};
   spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.timeout = kAdminTimeLimit;
   const vc::ProcessResult r = launcher().run(spec);
   if (!r.ok()) OcLog::Error("SMART driver set-up failed: " + r.err + r.startError);
   return r.ok();
+}
+
+bool SmartDriverSetup::copyIntoExtensions(const std::string& plugin, const std::string& driver, std::string* why) const {
+  const bool root = ::geteuid() == 0;
+  if (root && (!onlyRootKeeps(plugin) || !onlyRootKeeps(driver))) {
+    *why = "the bundle at " + parentOf(driver) + " can be changed by a user: root does not copy it";
+    return false;
+  }
+  const std::string machine = vc::Paths::macsimRoot();
+  char real[PATH_MAX];
+  vc::FolderFd machineFolder = ::realpath(machine.c_str(), real) ? vc::FolderFd::open(real) : vc::FolderFd();
+  struct stat owner {};
+  if (!machineFolder || ::fstat(machineFolder.get(), &owner) != 0) {
+    *why = "cannot open the machine folder " + machine + " without links";
+    return false;
+  }
+  auto copy = [&]() {
+    vc::FolderFd extensions = machineFolder.child("Library").child("Extensions");
+    if (!extensions) {
+      *why = "cannot open " + vc::Paths::extensionsFolder() + " without links";
+      return false;
+    }
+    return install(extensions.get(), plugin, kPluginName, root, why) && install(extensions.get(), driver, kDriverName, root, why);
+  };
+  if (!root || owner.st_uid == 0) return copy();
+  // Root reaches a user's machine folder only as that user: a child drops to
+  // the folder's owner (taken from the descriptor) and copies.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return *why = "cannot make a pipe", false;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(report[0]);
+    std::string reason;
+    const bool ok = dropTo(owner.st_uid, owner.st_gid) && copy();
+    if (!ok) reason = why->empty() ? "cannot drop to the machine owner's rights" : *why;
+    [[maybe_unused]] auto n = ::write(report[1], reason.data(), reason.size());
+    ::_exit(ok ? 0 : 1);
+  }
+  ::close(report[1]);
+  std::string reason;
+  char buffer[512];
+  for (ssize_t n; child > 0 && (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) reason.append(buffer, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(report[0]);
+  int status = 0;
+  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  *why = child < 0 ? "cannot start the copy" : reason;
+  return false;
 }
 
 const char* SmartDriverSetup::outcomeName(LoadOutcome outcome) {

@@ -4,11 +4,14 @@
 // The driver and its plug-in come from the application bundle's
 // "Contents/DiskHealth/driver_os11.0" (or "driver_os10.15" before macOS 11)
 // and go into the system's extension folder (vc::Paths::extensionsFolder(),
-// the macsim machine's on this system). Work that needs administrator rights
-// runs through the privileged launcher with argv only (paths are arguments,
-// never part of a command text), once per installation; loading asks again
-// only when the driver is installed, not running, and was not loaded by
-// this process before.
+// the macsim machine's on this system). The copy is made here, through
+// descriptors and never by a shell: created new without following links,
+// modes set on the descriptor, no set-user-ID bit carried over. Run as root,
+// it copies only a bundle nobody else can change, and into a user's machine
+// folder only from a child that dropped to that user. Loading (kextload)
+// goes through the privileged launcher with argv only; it asks again only
+// when the driver is installed, not running, and was not loaded by this
+// process before.
 //
 // Threads: every member may be called from any thread.
 #pragma once
@@ -49,6 +52,7 @@ class SmartDriverSetup {
 
  private:
   vc::PrivilegedLauncher& launcher() const;
+  bool copyIntoExtensions(const std::string& plugin, const std::string& driver, std::string* why) const;
 
   vc::PrivilegedLauncher* launcher_;
   mutable std::mutex m_;  // guards bundlePath_ and loadTried_

@@ -17,7 +17,13 @@ std::vector<std::string> FioOutputSplitter::feed(std::string_view bytes) {
       atLineStart_ = c == '\n';
       continue;
     }
+    // Counted before the closing brace can hand the document out.
     if (!dropping_) document_.push_back(c);
+    if (!dropping_ && document_.size() > maxDocument_) {
+      addText("(an oversized document was dropped)\n");
+      document_.clear();
+      dropping_ = true;
+    }
     if (inString_) {
       if (escaped_) escaped_ = false;
       else if (c == '\\') escaped_ = true;
@@ -33,11 +39,6 @@ std::vector<std::string> FioOutputSplitter::feed(std::string_view bytes) {
       atLineStart_ = false;
       textStart = i + 1;
       continue;
-    }
-    if (!dropping_ && document_.size() > maxDocument_) {
-      addText("(an oversized document was dropped)\n");
-      document_.clear();
-      dropping_ = true;
     }
   }
   if (depth_ == 0) addText(bytes.substr(textStart));

@@ -91,14 +91,36 @@ bool CCopyDiskPendingOperation::Run(bool sectorBySector) {
   }
 }
 
+// Copied block for block onto a larger disk, a GPT's backup half would stay
+// where the source ended, in the middle of the target: it is written again
+// at the target's end, as a GPT copy writes it.
 bool CCopyDiskPendingOperation::SectorCopy() {
   log("start unknown copy.");
   Stage(6, 100, kStepCopyingData);
-  m_stageSectors = m_srcBlocks;
+  QMX::GptPartitionTable table(m_pSrcDevice.get());
+  std::optional<GptTargetHeaders> headers;
+  if (m_tgtBlocks > m_srcBlocks && m_tgtBlocks >= 2 && table.Load()) {
+    headers = GptTargetHeaders::Make(table.GetMainHeader(), m_tgtBlocks, m_blockSize, LastUsedBlock(table));
+    if (!headers) {
+      log("gpt out of bounds.");
+      Fail(kOutOfBounds);
+      return false;
+    }
+  }
+  // The table's step counts as one more block, so the bar reaches its end only after it.
+  m_stageSectors = m_srcBlocks + (headers ? 1 : 0);
   m_stageCopied = 0;
   if (!CopyBySector(0, 0, m_srcBlocks)) return false;
+  if (headers && !GPTBackupCopy(*headers, table.GetMainHeader())) return false;
   Finish();
   return true;
+}
+
+uint64_t CCopyDiskPendingOperation::LastUsedBlock(QMX::PartitionTable& table) {
+  uint64_t end = 0;
+  for (uint64_t i = 0; i < table.GetPartitionCount(); ++i)
+    if (const QMX::Partition* p = table.GetPartition(static_cast<int>(i))) end = std::max(end, p->GetFirstLBA() + p->GetLengthLBA());
+  return end ? end - 1 : 0;
 }
 
 bool CCopyDiskPendingOperation::MBRCopy() {

@@ -12,6 +12,8 @@
 //                      cannot be read, or whose chain of extended boot
 //                      records ends abnormally (a loop, a link off the disk,
 //                      too many records), so that partitions may be missing.
+//                      A GPT copied so onto a larger disk gets its backup
+//                      half and protective MBR written for the target's size.
 // Partitions keep their positions: nothing is moved or resized, and a target
 // too small for them (or for the source, in a block-for-block copy) is
 // refused before anything is written.
@@ -76,6 +78,7 @@ class CCopyDiskPendingOperation {
   bool TableCopy(QMX::PartitionTable& table, bool gpt);
   bool FitsBoth(const std::vector<BlockRange>& parts) const;
   static uint64_t LastBlock(const std::vector<BlockRange>& parts);
+  static uint64_t LastUsedBlock(QMX::PartitionTable& table);
   bool CopyPartition(const BlockRange& part, unsigned index, uint64_t& prevEnd);
   bool CopyPlan(const VolumeCopyPlan& plan);
   bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);

@@ -82,7 +82,11 @@ void DeviceRecordMaker::AddPartitions(const DiskItem& disk, UIDiskEntry& entry) 
   for (const auto& [key, volume] : disk.GetAllVolume()) {
     if (volume->GetFilesystemName() == "Other" || ExternalDiskFiltration(*volume)) continue;
     UIVolumeEntry volumeEntry = MakeVolume(*volume, disk);
-    volumeEntry.totalSize = volume->GetDiskSize();  // a partition's capacity is its partition size
+    // What a volume holds is its file system's capacity, which may be less
+    // than its partition (a clone grows a partition, not the file system in
+    // it); a partition without a file system size shows its own.
+    const int64_t fileSystemBytes = volume->GetTotalSize();
+    volumeEntry.totalSize = fileSystemBytes > 0 ? fileSystemBytes : volume->GetDiskSize();
     volumeEntry.totalContainerSize = volume->GetContainerTotalSize();
     volumeEntry.usedContainerSize = volume->GetContainerUsedSize();
     if (volume->HasBitLocker()) {

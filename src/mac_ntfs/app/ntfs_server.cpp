@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "Platform/DeviceNodes.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivilegedLauncher.h"
+#include "Platform/RootState.h"
 #include "mac_ntfs/app/private/SystemCommands.h"
 #include "mac_ntfs/app/private/nfs_log.h"
 #include "mac_ntfs/app/private/partition.h"
@@ -34,18 +36,26 @@ namespace {
 // a zombie. The app runs as root: it gets a fixed PATH (and our socket when
 // given), nothing else of our environment. pkexec serves only a parent that
 // is still there, so through it one more process waits for it.
-bool spawnDetached(const std::vector<std::string>& argv, const std::string& socketVar) {
+// The pid of the process that became the app (or pkexec, which then
+// becomes it), or -1.
+pid_t spawnDetached(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
   std::vector<std::string> envText{std::string("PATH=") + vc::PrivilegedLauncher::kRootPath};
-  if (!socketVar.empty()) envText.push_back(socketVar);
+  envText.insert(envText.end(), extraEnv.begin(), extraEnv.end());
   const bool throughPkexec = argv.front() == vc::PrivilegedLauncher::kPkexec;
   std::vector<char*> args, env;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   for (const auto& e : envText) env.push_back(const_cast<char*>(e.c_str()));
   env.push_back(nullptr);
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) return -1;
 
   pid_t first = ::fork();
-  if (first < 0) return false;
+  if (first < 0) {
+    ::close(report[0]);
+    ::close(report[1]);
+    return -1;
+  }
   if (first == 0) {
     ::setsid();
     pid_t second = ::fork();
@@ -56,23 +66,52 @@ bool spawnDetached(const std::vector<std::string>& argv, const std::string& sock
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
     }
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != report[1]) ::close(fd);
+    }
     if (throughPkexec) {
       pid_t third = ::fork();
       if (third > 0) {
+        ::close(report[1]);
         while (::waitpid(third, nullptr, 0) < 0 && errno == EINTR) {
         }
         ::_exit(0);
       }
       if (third < 0) ::_exit(127);
     }
+    const pid_t self = ::getpid();
+    [[maybe_unused]] auto n = ::write(report[1], &self, sizeof self);
     ::execve(args[0], args.data(), env.data());
     ::_exit(127);
   }
+  ::close(report[1]);
   int status = 0;
   while (::waitpid(first, &status, 0) < 0 && errno == EINTR) {
   }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  pid_t app = -1;
+  ssize_t got = 0;
+  while ((got = ::read(report[0], &app, sizeof app)) < 0 && errno == EINTR) {
+  }
+  ::close(report[0]);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && got == sizeof app ? app : -1;
+}
+
+// The process `pid` runs `app`: its executable, or (for a script, or a raised
+// process whose executable we may not read) the program its command line names.
+bool runs(pid_t pid, const std::string& app) {
+  std::error_code ec;
+  const std::filesystem::path wanted = std::filesystem::canonical(app, ec);
+  if (ec) return false;
+  const std::string proc = "/proc/" + std::to_string(pid);
+  const std::filesystem::path exe = std::filesystem::read_symlink(proc + "/exe", ec);
+  if (!ec && exe == wanted) return true;
+  std::ifstream in(proc + "/cmdline", std::ios::binary);
+  std::string word;
+  for (int i = 0; i < 2 && std::getline(in, word, '\0'); ++i) {
+    const std::filesystem::path named = std::filesystem::canonical(word, ec);
+    if (!ec && named == wanted) return true;
+  }
+  return false;
 }
 
 std::string machineFolder() {
@@ -243,6 +282,16 @@ bool NTFSServer::dev_umount(const std::string& partition) {
   return ok || result.status == 0;
 }
 
+// Only an app this server started: its pid, running the app, as this
+// user or as root (raised through pkexec). A uid alone proves nothing.
+bool NTFSServer::accepts_peer(const ucred& peer) {
+  {
+    std::lock_guard spawned(spawn_lock_);
+    if (!started_apps_.erase(peer.pid)) return false;
+  }
+  return (peer.uid == ::getuid() || peer.uid == 0) && runs(peer.pid, app_path_);
+}
+
 std::vector<std::string> NTFSServer::app_command(const std::string& app, bool raise, int port, int level,
                                                  const std::string& machine, const std::string& socket) {
   std::vector<std::string> argv{app, std::to_string(port), std::to_string(level), machine};
@@ -267,9 +316,17 @@ int NTFSServer::start_nfs_app() {
   } else if (raise && (app_path_.front() != '/' || !vc::PrivilegedLauncher::onlyRootCanChange(app_path_))) {
     nfs_logger_log(NFS_ERROR, "NFS app refused: a user can change it\n");
     result = 7;
-  } else if (!spawnDetached(app_command(app_path_, raise, port_, level_, machineFolder(), socket_path_),
-                            raise ? std::string() : std::string(nfsproto::kSocketVariable) + "=" + socket_path_)) {
-    result = 5;
+  } else {
+    std::vector<std::string> env;
+    if (!raise) env.push_back(std::string(nfsproto::kSocketVariable) + "=" + socket_path_);
+    // A test's own root state reaches the app (it takes it only when it is root's).
+    if (const std::string test = vc::RootState::testSetting(); !test.empty()) {
+      env.push_back(std::string(vc::RootState::kTestVariable) + "=" + test);
+    }
+    std::lock_guard spawning(spawn_lock_);
+    const pid_t app = spawnDetached(app_command(app_path_, raise, port_, level_, machineFolder(), socket_path_), env);
+    if (app < 0) result = 5;
+    else started_apps_.insert(app);
   }
   return result;
 }
@@ -441,8 +498,8 @@ void NTFSServer::accept_loop() {
     }
     ucred peer{};
     socklen_t len = sizeof peer;
-    if (::getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || peer.uid != ::getuid()) {
-      nfs_logger_log(NFS_ERROR, "refused a peer of another user\n");
+    if (::getsockopt(conn, SOL_SOCKET, SO_PEERCRED, &peer, &len) != 0 || !accepts_peer(peer)) {
+      nfs_logger_log(NFS_ERROR, "refused a peer that is not an NFS app this server started\n");
       ::close(conn);
       continue;
     }

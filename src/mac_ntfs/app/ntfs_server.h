@@ -13,6 +13,8 @@
 // on the poll thread, never under the server lock.
 #pragma once
 
+#include <sys/socket.h>
+
 #include <sys/types.h>
 
 #include <atomic>
@@ -114,6 +116,7 @@ class NTFSServer {
   // (nothing when the poll thread is to close its connection).
   std::shared_ptr<Internal::Partition> retire_locked(std::shared_ptr<Internal::Partition> partition);
   void close_listening();
+  bool accepts_peer(const ucred& peer);
   UmountCallback callback();
   // The three approvals of the disk-arbitration session.
   bool approve_mount(const std::string& name);
@@ -142,6 +145,9 @@ class NTFSServer {
   std::map<std::string, std::shared_ptr<Internal::Partition>> mounted_;
   std::set<int> strays_;  // connections that belong to no partition
   std::map<int, std::shared_ptr<Internal::Partition>> closing_;  // dropped, connection shut down, by descriptor
+
+  std::mutex spawn_lock_;          // held while an app is started: its pid is known before it is accepted
+  std::set<pid_t> started_apps_;  // apps started and not yet accepted (spawn_lock_)
 
   std::mutex mount_turn_;   // one mount at a time: they share the mount channel
   std::mutex status_turn_;  // one status request at a time

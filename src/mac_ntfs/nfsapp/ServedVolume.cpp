@@ -2,6 +2,7 @@
 
 #include <sys/mount.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -18,9 +19,16 @@ ServedVolume::~ServedVolume() { close(); }
 int32_t ServedVolume::openBacking(const nfsproto::MessageMount& message, std::unique_ptr<VolumeBacking>& backing) {
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
   auto window = vc::DeviceNodes::shared().resolve("/dev/" + partition);
-  if (!window || !window->writable) return nfsproto::kPermissionDenied;
-  backing = openPlainWindow(*window, true);
-  if (!backing) return nfsproto::kPermissionDenied;
+  if (!window || !window->writable) {
+    std::fprintf(stderr, "NFSServer: %s is no writable disk of the machine\n", partition.c_str());
+    return nfsproto::kPermissionDenied;
+  }
+  std::string why;
+  backing = openPlainWindow(*window, true, &why);
+  if (!backing) {
+    std::fprintf(stderr, "NFSServer: refused to open %s: %s\n", partition.c_str(), why.c_str());
+    return nfsproto::kPermissionDenied;
+  }
   char boot[512];
   if (!backing->read(boot, sizeof boot, 0)) return nfsproto::kNotNtfs;
   if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return nfsproto::kServed;

@@ -124,8 +124,8 @@ int readdirOp(const char*, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_inf
 
 }  // namespace
 
-std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable) {
-  int fd = vc::openBacking(window, writable);
+std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable, std::string* why) {
+  int fd = vc::openBacking(window, writable, why);
   if (fd < 0) return nullptr;
   return std::make_unique<PlainWindow>(fd, window.offset, window.length);
 }

@@ -42,7 +42,8 @@ class VolumeBacking {
 
 // The byte window of a disk or partition, its backing opened and checked by
 // vc::openBacking (this program runs as root).
-std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable);
+// `why` (when given) says why the backing was refused.
+std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable, std::string* why = nullptr);
 
 class VolumeWindow {
  public:

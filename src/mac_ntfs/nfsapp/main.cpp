@@ -10,6 +10,8 @@
 // argument when pkexec started it for a user (pkexec passes no variable on).
 // It runs as root: it keeps nothing else of its environment, and takes the
 // machine folder only when the user at the other end of the socket owns it.
+// Its logs and share file go to root's own folder for that user
+// (RootState::running), never to a folder the message names.
 // For pkexec's user, that end must be that user's: a socket given as an
 // argument must lie in a folder of theirs that nobody else may enter.
 #include <fcntl.h>
@@ -28,6 +30,7 @@
 #include <string>
 
 #include "Platform/FolderFd.h"
+#include "Platform/RootState.h"
 
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/NfsExport.h"
@@ -143,8 +146,10 @@ int main(int argc, char** argv) {
     const char* socketPath = std::getenv(nfsproto::kSocketVariable);
     server = connectToServer(socketPath ? socketPath : "");
   }
+  const std::string rootState = vc::RootState::testSetting();
   ::clearenv();
   ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
+  if (!rootState.empty()) ::setenv(vc::RootState::kTestVariable, rootState.c_str(), 1);
   // Nothing is read from a server that is not the asking user's.
   if (server >= 0 && user && !peerIs(server, *user)) {
     std::fprintf(stderr, "NFSServer: the server is not the user's who asked\n");
@@ -155,6 +160,22 @@ int main(int argc, char** argv) {
   nfsproto::MessageMount message{};
   if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  // The logs and the share file go to root's own folder for the server's
+  // user, whatever folder the message names: nothing of the user's is written
+  // as root, and the logs lie where the user cannot move them.
+  ucred peer{};
+  socklen_t peerLength = sizeof peer;
+  if (::getsockopt(server, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0) return 1;
+  const std::string logs = vc::RootState::runningPath(peer.uid);
+  std::memset(message.log_dir, 0, sizeof message.log_dir);
+  if (vc::RootState::running(peer.uid) && logs.size() < sizeof message.log_dir) {
+    std::memcpy(message.log_dir, logs.data(), logs.size());
+    const int log = vc::FolderFd::open(logs).openFile("qmx_nfs_" + partition + ".log", O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (log >= 0) {
+      ::dup2(log, STDERR_FILENO);
+      ::close(log);
+    }
+  }
   if (!machineOfPeer(server, argv[3])) {
     std::fprintf(stderr, "NFSServer: the machine folder is not the server user's own\n");
     reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);

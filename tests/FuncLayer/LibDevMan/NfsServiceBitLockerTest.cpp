@@ -63,13 +63,13 @@ TEST(NfsServiceBitLocker, FileWrittenThroughTheShareIsEncryptedOnTheDisk) {
 
   auto r = service.mountNfsVolume(partition, "Locked", id, std::string("USB"), std::string("share-pass"),
                                   std::string("000000-000000"), std::nullopt);
-  ASSERT_EQ(r.errorCode, 0) << vctest::runTool({"cat", logs + "/qmx_nfs_" + partition + ".log"}).out;
+  ASSERT_EQ(r.errorCode, 0) << vctest::runTool({"cat", vctest::NfsShare::logFolder() + "/qmx_nfs_" + partition + ".log"}).out;
   auto info = service.getNtfsVolumeInfo(partition);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->strMountPoint, r.strMountPoint);
   EXPECT_EQ(service.getNfsVolumeStatus(partition), 0);
 
-  auto share = vctest::NfsShare::find(logs, partition);
+  auto share = vctest::NfsShare::find(partition);
   ASSERT_TRUE(share);
   ASSERT_TRUE(share->client([](nfs_context* nfs) {
     return vctest::nfsWriteFile(nfs, "/secret.txt", "kept encrypted\n") && vctest::nfsRename(nfs, "/secret.txt", "/kept.txt");

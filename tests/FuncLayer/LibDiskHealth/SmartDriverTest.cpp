@@ -55,18 +55,26 @@ class SmartDriverOnMacsim : public ::testing::Test {
   SmartDriverSetup setup{&launcher};
 };
 
-TEST_F(SmartDriverOnMacsim, InstallIsOneAdministratorRunWithThePathsAsArguments) {
-  setup.setBundlePath(makeBundle(dir, "11.0"));
+TEST_F(SmartDriverOnMacsim, InstallCopiesWithoutAShellAndAsksOnlyToLoad) {
+  const std::string bundle = makeBundle(dir, "11.0");
+  const std::string tool = bundle + "/Contents/DiskHealth/driver_os11.0/SATSMARTDriver.kext/Contents/tool";
+  vctest::writeFile(tool, "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(tool.c_str(), 06755), 0);
+  setup.setBundlePath(bundle);
+  // A copy left from before is replaced, not merged.
+  ASSERT_TRUE(vc::Paths::makeFolders(setup.installedDriverPath() + "/Contents"));
+  vctest::writeFile(setup.installedDriverPath() + "/Contents/stale", "old");
   ASSERT_TRUE(setup.installATASmartDriver());
   ASSERT_EQ(launcher.calls.size(), 1u);
-  const vc::ProcessSpec& run = launcher.calls.front();
-  ASSERT_GE(run.args.size(), 7u);
-  EXPECT_EQ(run.args[1].find("PWNED"), std::string::npos) << "the script text holds no path";
-  EXPECT_NE(run.args[3].find("driver_os11.0/SATSMARTLib.plugin"), std::string::npos);
-  EXPECT_NE(run.args[4].find("driver_os11.0/SATSMARTDriver.kext"), std::string::npos);
-  EXPECT_EQ(run.args[5], vc::Paths::extensionsFolder());
+  EXPECT_EQ(launcher.calls.front().args, std::vector<std::string>{setup.installedDriverPath()});
   EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"), "driver 11.0");
   EXPECT_TRUE(exists(vc::Paths::extensionsFolder() + "/SATSMARTLib.plugin/Contents/Info.plist"));
+  EXPECT_FALSE(exists(setup.installedDriverPath() + "/Contents/stale"));
+  struct stat st {};
+  ASSERT_EQ(::stat((setup.installedDriverPath() + "/Contents/tool").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0755u) << "no set-user-ID or set-group-ID bit is carried over";
+  ASSERT_EQ(::stat((setup.installedDriverPath() + "/Contents/Info.plist").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0644u);
   EXPECT_FALSE(exists(dir / "PWNED"));
   EXPECT_FALSE(exists("PWNED"));
   EXPECT_EQ(vctest::callsOf(machine, "kextload"), std::vector<vctest::Argv>{{setup.installedDriverPath()}});
@@ -76,7 +84,7 @@ TEST_F(SmartDriverOnMacsim, OlderSystemsTakeTheOlderDriverAndAMissingOneFails) {
   setSystem("productVersion", "10.15.7");
   setup.setBundlePath(makeBundle(dir, "10.15"));
   ASSERT_TRUE(setup.installATASmartDriver());
-  EXPECT_NE(launcher.calls.back().args[4].find("driver_os10.15/"), std::string::npos);
+  EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"), "driver 10.15");
 
   setSystem("productVersion", "14.2");  // the bundle holds no driver_os11.0
   EXPECT_FALSE(setup.installATASmartDriver());

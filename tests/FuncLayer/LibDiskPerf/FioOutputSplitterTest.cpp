@@ -66,6 +66,14 @@ TEST(FioOutputSplitter, MemoryStaysBounded) {
   EXPECT_EQ(feedAll(splitter, {"\"}\n" + kDocB}), std::vector<std::string>{kDocB});
   for (int i = 0; i < 4; ++i) splitter.feed(std::string(1000, 't'));
   EXPECT_EQ(splitter.finish().size(), 1024u);
+  // The limit holds to the byte, the closing brace counted.
+  for (size_t size : {4095u, 4096u, 4097u}) {
+    FioOutputSplitter exact(4096, 1024);
+    const std::string document = "{\"a\": \"" + std::string(size - 9, 'x') + "\"}";
+    ASSERT_EQ(document.size(), size);
+    const auto out = exact.feed(document + "\n");
+    EXPECT_EQ(out.size(), size <= 4096 ? 1u : 0u) << size;
+  }
 }
 
 }  // namespace

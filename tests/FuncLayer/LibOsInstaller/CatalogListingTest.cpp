@@ -28,20 +28,24 @@ struct Outcome {
   std::mutex m;
   std::condition_variable cv;
   std::vector<std::pair<int64_t, MacOsProductList>> results;
+  std::vector<std::string> messages;
   std::vector<double> progress;
   bool done = false;
 };
 
-std::shared_ptr<Outcome> list(const std::optional<std::string>& address) {
+std::shared_ptr<Outcome> list(const std::optional<std::string>& address,
+                              const std::function<void(CatalogListing::Environment&)>& change = {}) {
   auto out = std::make_shared<Outcome>();
   CatalogListing::Environment env;
   env.catalogAddress = [address] { return address; };
   env.identity = testMac();
   env.limits.total = std::chrono::seconds(10);
+  if (change) change(env);
   std::make_shared<CatalogListing>(env)->start(
-      [out](int64_t code, const std::optional<std::string>&, const std::optional<MacOsProductList>& products) {
+      [out](int64_t code, const std::optional<std::string>& message, const std::optional<MacOsProductList>& products) {
         std::lock_guard lock(out->m);
         out->results.emplace_back(code, products.value_or(MacOsProductList{}));
+        out->messages.push_back(message.value_or(""));
         if (code == OsInstallerCodes::kSuccess || !products) out->done = true;
         out->cv.notify_all();
       },
@@ -140,6 +144,42 @@ TEST(CatalogListing, AFailedDistributionIsReportedAndTheListStillCompletes) {
   EXPECT_TRUE(out->results[0].second.empty());
   EXPECT_EQ(out->results[1].first, OsInstallerCodes::kSuccess);
   EXPECT_EQ(out->results[1].second.size(), 1u);
+}
+
+TEST(CatalogListing, HostileDistributionsAreReadAndOverLargeAnswersRefused) {
+  CatalogServer server;
+  vctest::DistSpec hostile{"macOS Big Sur", "11.6", "20G165"};
+  hostile.script = "var boardIds = [" + std::string(1600000, '\'') + "'Mac-TEST'];";
+  server.put("/hostile.dist", {vctest::distribution(hostile)});
+  server.put("/plain.dist", {vctest::distribution({"macOS Big Sur", "11.7.10", "20G1427"})});
+  const std::string catalog =
+      vctest::catalogOf({{"a", vctest::catalogProduct(server.url("/a/InstallAssistant.pkg"), server.url("/hostile.dist"),
+                                                      6e8, 1, "x")},
+                         {"b", vctest::catalogProduct(server.url("/b/InstallAssistant.pkg"), server.url("/plain.dist"),
+                                                      7e8, 1, "x")}});
+  server.put("/catalog", {catalog});
+
+  // As the listing is set up for real, the 1.6 MB distribution is read and listed.
+  auto out = list(server.url("/catalog"));
+  ASSERT_EQ(out->results.size(), 1u);
+  EXPECT_EQ(out->results[0].first, OsInstallerCodes::kSuccess);
+  ASSERT_EQ(out->results[0].second.size(), 2u);
+  EXPECT_EQ(out->results[0].second[0]->supportedBoardIDs, (std::vector<std::string>{"Mac-TEST"}));
+
+  // A distribution over its bound fails as its request would; the listing goes on.
+  out = list(server.url("/catalog"), [](CatalogListing::Environment& env) { env.maxDistributionBytes = 1u << 20; });
+  ASSERT_EQ(out->results.size(), 2u);
+  EXPECT_EQ(out->results[0].first, InstallerHttp::kTooLarge);
+  EXPECT_NE(out->messages[0].find("larger than 1048576 bytes"), std::string::npos) << out->messages[0];
+  EXPECT_EQ(out->results[1].first, OsInstallerCodes::kSuccess);
+  ASSERT_EQ(out->results[1].second.size(), 1u);
+  EXPECT_EQ(out->results[1].second[0]->osVersion, "11.7.10");
+
+  // A catalog over its bound ends the listing.
+  out = list(server.url("/catalog"), [&](CatalogListing::Environment& env) { env.maxCatalogBytes = catalog.size() - 1; });
+  ASSERT_EQ(out->results.size(), 1u);
+  EXPECT_EQ(out->results[0].first, InstallerHttp::kTooLarge);
+  EXPECT_NE(out->messages[0].find("larger than"), std::string::npos) << out->messages[0];
 }
 
 TEST(CatalogListing, EveryListingEnds) {

@@ -22,6 +22,30 @@ TEST(DistributionParser, MachineListsAndTheirTrailingCommas) {
   EXPECT_EQ(boardIDsFromDistribution("boardIds = ['x'];\nsupportedBoardIDs = ['y'];"), (std::vector<std::string>{"y"}));
 }
 
+// Hostile scripts of 16 MiB are read in one pass. A parse that restarts at
+// each removed character needs hours for these (33 s for a tenth of one), so
+// the test's time limit stops it long before it ends.
+TEST(DistributionParser, HugeListsAreReadInOnePass) {
+  const size_t n = 16u << 20;
+  const std::string quotes(n, '\'');
+  std::string items;
+  for (int i = 0; items.size() < n; ++i) items += "'Mac-" + std::to_string(i % 1000) + "',";
+  EXPECT_EQ(boardIDsFromDistribution("var boardIds = [" + quotes + "'Mac-A'];"), (std::vector<std::string>{"Mac-A"}));
+  EXPECT_EQ(deviceIDsFromDistribution("supportedDeviceIDs = [" + std::string(n, ' ') + "'j1ap'];"),
+            (std::vector<std::string>{"J1AP"}));
+  EXPECT_EQ(unsupportedModelIdentifiersFromDistribution("nonSupportedModels = ['a" + quotes + "','b'];"),
+            (std::vector<std::string>{"a", "b"}));
+  const auto many = boardIDsFromDistribution("supportedBoardIDs = [" + items + "];");
+  ASSERT_GT(many.size(), 1000000u);
+  EXPECT_EQ(many.front(), "Mac-0");
+  EXPECT_EQ(many.back(), "Mac-999");
+  // Assignments everywhere: the last one counts.
+  std::string assignments;
+  while (assignments.size() < n) assignments += "boardIds = [";
+  EXPECT_EQ(boardIDsFromDistribution(assignments + "'last'];"), (std::vector<std::string>{"last"}));
+  EXPECT_EQ(parseSuTitleValue("\"SU_TITLE\" = \"" + std::string(n, '"') + "Install Example\";"), " Example");
+}
+
 TEST(DistributionParser, TitleTagsAndAuxinfo) {
   Parsed parsed;
   vctest::DistSpec spec;

@@ -211,6 +211,32 @@ TEST(CopyDisk, SectorBySectorCopiesEveryBlock) {
   EXPECT_EQ(vctest::readAt(target, 0, 96 * kMiB), vctest::readAt(source, 0, 96 * kMiB));
 }
 
+// Block for block, the source's GPT must still be whole for a target of
+// another size: the backup half at the target's end, both CRCs right, the
+// protective entry spanning the target, every partition and byte in place.
+TEST(CopyDisk, SectorBySectorLeavesAGptThatFitsTheTarget) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  gptDisk(source);
+  const std::vector<Part> parts = partitions(source);
+  const uint64_t dataStart = parts.front().offset(), dataBytes = parts.back().offset() + parts.back().bytes() - dataStart;
+  for (uint64_t size : {96 * kMiB, 160 * kMiB, 96 * kMiB + 7 * kSector}) {
+    SCOPED_TRACE("target of " + std::to_string(size) + " bytes");
+    vctest::makeSparse(target, size);
+    expectSucceeded(copyDisk(source, target, true));
+    const vctest::ToolOutput verify = vctest::runToolStdout({"sgdisk", "-v", target});
+    EXPECT_NE(verify.out.find("No problems found"), std::string::npos) << verify.out;
+    const vctest::ToolOutput dump = vctest::runToolStdout({"sfdisk", "-d", target});
+    EXPECT_EQ(dump.status, 0);
+    EXPECT_EQ(dump.err, "") << "sfdisk complains";
+    const std::string info = vctest::runToolStdout({"sgdisk", "-p", target}).out;
+    const uint64_t blocks = size / kSector;
+    EXPECT_NE(info.find("last usable sector is " + std::to_string(blocks - 34)), std::string::npos) << info;
+    EXPECT_EQ(partitions(target), parts);
+    EXPECT_TRUE(vctest::readAt(target, dataStart, dataBytes) == vctest::readAt(source, dataStart, dataBytes));
+  }
+}
+
 TEST(CopyDisk, AStopEndsTheCopyWithOneInterruptedCode) {
   vctest::TempDir dir;
   const std::string source = dir / "source.img", target = dir / "target.img";

@@ -243,7 +243,8 @@ TEST_F(FunctionEntrance, EachKindOfSelectionShowsTheRowsOfItsFeatureList) {
 
 TEST_F(FunctionEntrance, TheHeaderAndDetailPanelShowTheDeviceModelsSizes) {
   const auto records = read();
-  // disk2: 384 MiB, partitions WINDATA 64 MB, Photos 2024 48 MB, Windows Data the rest.
+  // disk2: 384 MiB, partitions WINDATA 64 MB, Photos 2024 48 MB, Windows Data the rest;
+  // each tile shows what its file system holds, a little less than its partition.
   DiskFunctionEntranceViewController* d = page(disk(records, "disk2"));
   EXPECT_EQ(d->diskNameLabel()->toolTip(), "USB3.0 Portable SSD");
   EXPECT_EQ(d->diskDesLabel()->toolTip(), "USB External Disk (GUID_partition_scheme)");
@@ -255,7 +256,7 @@ TEST_F(FunctionEntrance, TheHeaderAndDetailPanelShowTheDeviceModelsSizes) {
     sizes << t->storageLabel()->text();
   }
   EXPECT_EQ(names.join(" | "), "WINDATA | Photos 2024 | Windows Data");
-  EXPECT_EQ(sizes.mid(0, 2).join(" | "), "64 (MB) | 48 (MB)");
+  EXPECT_EQ(sizes.mid(0, 2).join(" | "), "62.99 (MB) | 45.9 (MB)");
   const auto disk2 = disk(records, "disk2");
   std::vector<int64_t> values;
   for (const UIVolumeEntry& v : disk2->pArrVolume) values.push_back(v.totalSize);

@@ -9,6 +9,7 @@
 #   silent     never answers the mount message
 #   exit       exits at once without connecting
 #   stranger   connects as another user (uid 65534)
+#   impostor   another process of the same user connects in its place
 #   closeonstatus  mount result 0; closes the connection on a status request
 #   unmountonstatus  mount result 0; answers a status request with "unmounted"
 #   exitontrigger  mount result 0; exits once FAKE_NFS_DIR holds "exit-now"
@@ -31,6 +32,11 @@ if mode == "exit":
 if mode == "stranger":
     os.setgid(65534)
     os.setuid(65534)
+if mode == "impostor":
+    # The process the server started waits; a child (another pid) connects.
+    if os.fork() != 0:
+        time.sleep(10)
+        sys.exit(0)
 s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
 try:
     s.connect(os.environ["VC_NTFS_SERVER_SOCKET"])

@@ -26,6 +26,11 @@ std::optional<std::chrono::system_clock::time_point> dateOf(const vc::PlistValue
 
 void console(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
+InstallerHttp::Limits bounded(InstallerHttp::Limits limits, uint64_t maxBody) {
+  limits.maxBody = maxBody;
+  return limits;
+}
+
 }  // namespace
 
 CatalogListing::CatalogListing(Environment environment) : environment_(std::move(environment)) {}
@@ -80,7 +85,7 @@ void CatalogListing::start(ResultHandler result, ProgressHandler progress) {
     }
     self->catalogUrl_ = *address;
     vc::Dispatch::global().async([self, url = *address] {
-      auto response = InstallerHttp::get(url, self->environment_.limits);
+      auto response = InstallerHttp::get(url, bounded(self->environment_.limits, self->environment_.maxCatalogBytes));
       self->queue_.async([self, response = std::move(response)] { self->onCatalog(response); });
     });
   });
@@ -112,7 +117,8 @@ void CatalogListing::onCatalog(const InstallerHttp::Result& response) {
 void CatalogListing::fetchDistribution(Selected selected) {
   auto self = shared_from_this();
   vc::Dispatch::global().async([self, selected = std::move(selected)] {
-    auto response = InstallerHttp::get(selected.distributionUrl, self->environment_.limits);
+    auto response = InstallerHttp::get(selected.distributionUrl,
+                                       bounded(self->environment_.limits, self->environment_.maxDistributionBytes));
     self->queue_.async([self, selected, response = std::move(response)] {
       ++self->curFinishedCount_;
       console("total: " + std::to_string(self->totalProductCount_) + " finished: " + std::to_string(self->curFinishedCount_));

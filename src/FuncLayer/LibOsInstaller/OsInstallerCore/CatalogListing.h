@@ -9,7 +9,8 @@
 // the list (possibly empty). Before it, a failed distribution request is
 // reported on its own with the HTTP client's negative code, as the catalog's
 // own failure is (that one ends the listing). A listing that cannot start
-// (no catalog address, an unreadable catalog) ends with a negative code too.
+// (no catalog address, an unreadable or over-large catalog) ends with a
+// negative code too.
 //
 // Threads: start() from any thread, returns at once. Requests run on the
 // global pool; every response is handled on the listing's own serial queue,
@@ -49,6 +50,10 @@ class CatalogListing : public std::enable_shared_from_this<CatalogListing> {
     std::function<std::optional<std::string>()> catalogAddress;
     HardwareIdentity identity;
     InstallerHttp::Limits limits;
+    // Larger answers are refused (InstallerHttp::kTooLarge): a catalog ends
+    // the listing, a distribution fails as its request would.
+    uint64_t maxCatalogBytes = 64ull << 20;
+    uint64_t maxDistributionBytes = 8ull << 20;
   };
 
   explicit CatalogListing(Environment environment);

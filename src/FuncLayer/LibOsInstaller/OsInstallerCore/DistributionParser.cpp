@@ -8,8 +8,9 @@
 #include <array>
 #include <cctype>
 #include <memory>
-#include <regex>
 #include <sstream>
+
+#include <strings.h>
 
 namespace DistributionParser {
 namespace {
@@ -47,18 +48,28 @@ std::vector<xmlNode*> elementChildren(xmlNode* node) {
   return children;
 }
 
-std::string removeAll(std::string text, const std::string& what) {
-  for (size_t at; (at = text.find(what)) != std::string::npos;) text.erase(at, what.size());
-  return text;
+// One pass each: a script may hold millions of the characters removed.
+std::string removeAll(const std::string& text, const std::string& what) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t from = 0;;) {
+    const size_t at = text.find(what, from);
+    out.append(text, from, at == std::string::npos ? std::string::npos : at - from);
+    if (at == std::string::npos) return out;
+    from = at + what.size();
+  }
 }
 
-std::string replaceAll(std::string text, const std::string& what, const std::string& with) {
-  for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += with.size()) text.replace(at, what.size(), with);
-  return text;
-}
-
-std::string removePattern(const std::string& text, const char* pattern) {
-  return std::regex_replace(text, std::regex(pattern, std::regex::ECMAScript | std::regex::icase), "");
+std::string replaceAll(const std::string& text, const std::string& what, const std::string& with) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t from = 0;;) {
+    const size_t at = text.find(what, from);
+    out.append(text, from, at == std::string::npos ? std::string::npos : at - from);
+    if (at == std::string::npos) return out;
+    out += with;
+    from = at + what.size();
+  }
 }
 
 std::vector<std::string> split(const std::string& text, char separator) {
@@ -76,29 +87,40 @@ std::string lowerCopy(std::string s) {
   return s;
 }
 
+// Each item is lowered once, not once per comparison.
 void sortCaseInsensitive(std::vector<std::string>& items) {
-  std::stable_sort(items.begin(), items.end(),
-                   [](const std::string& a, const std::string& b) { return lowerCopy(a) < lowerCopy(b); });
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(items.size());
+  for (auto& item : items) keyed.emplace_back(lowerCopy(item), std::move(item));
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < items.size(); ++i) items[i] = std::move(keyed[i].second);
 }
 
-// "^[\s\S]*" is written as a search for the last assignment, then the rest is
-// cut at the first "];": the same result as the greedy patterns, without
-// backtracking over a large script.
-std::optional<std::string> listBody(const std::string& text, const std::vector<std::string>& names, bool eatComma) {
-  std::regex assignment("(" + [&] {
-    std::string alt;
-    for (const auto& n : names) alt += (alt.empty() ? "" : "|") + n;
-    return alt;
-  }() + ") = \\[", std::regex::ECMAScript | std::regex::icase);
-  size_t start = std::string::npos;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), assignment); it != std::sregex_iterator(); ++it) {
-    start = static_cast<size_t>(it->position() + it->length());
+// Where the last "<name> = [" ends, any letter case of the names; npos when
+// there is none. A scan for the opener, so no pattern backtracks over a
+// large script.
+size_t afterLastAssignment(const std::string& text, const std::vector<std::string>& names) {
+  static const std::string opener = " = [";
+  size_t found = std::string::npos;
+  for (size_t at = text.find(opener); at != std::string::npos; at = text.find(opener, at + 1)) {
+    for (const auto& name : names) {
+      if (at >= name.size() && ::strncasecmp(text.data() + at - name.size(), name.data(), name.size()) == 0) {
+        found = at + opener.size();
+      }
+    }
   }
+  return found;
+}
+
+// "^[\s\S]*(names) = \[" removed (everything up to the last assignment),
+// then ",?\];[\s\S]*$" (from the first "];" on, with the comma before it
+// where `eatComma`).
+std::optional<std::string> listBody(const std::string& text, const std::vector<std::string>& names, bool eatComma) {
+  const size_t start = afterLastAssignment(text, names);
   if (start == std::string::npos) return std::nullopt;
-  std::string rest = text.substr(start);
-  const size_t end = rest.find("];");
+  const size_t end = text.find("];", start);
   if (end == std::string::npos) return std::nullopt;
-  rest.erase(end);
+  std::string rest = text.substr(start, end - start);
   if (eatComma && !rest.empty() && rest.back() == ',') rest.pop_back();
   return rest;
 }

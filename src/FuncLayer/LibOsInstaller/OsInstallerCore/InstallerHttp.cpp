@@ -40,8 +40,19 @@ void commonOptions(CURL* h, const std::string& url, const Limits& limits, char* 
   curl_easy_setopt(h, CURLOPT_USERAGENT, "Volcraft");
 }
 
+struct Body {
+  std::string bytes;
+  uint64_t max = 0;
+  bool tooLarge = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-  static_cast<std::string*>(user)->append(data, size * count);
+  auto* body = static_cast<Body*>(user);
+  if (body->bytes.size() + size * count > body->max) {
+    body->tooLarge = true;
+    return 0;  // ends the transfer with a write error
+  }
+  body->bytes.append(data, size * count);
   return size * count;
 }
 
@@ -150,13 +161,21 @@ Result get(const std::string& url, const Limits& limits) {
   Easy easy;
   if (!easy.h) return {-static_cast<int64_t>(CURLE_FAILED_INIT), 0, {}, "cannot start a transfer"};
   char errorBuffer[CURL_ERROR_SIZE] = {};
-  std::string body;
+  Body body;
+  body.max = limits.maxBody;
   commonOptions(easy.h, url, limits, errorBuffer);
   curl_easy_setopt(easy.h, CURLOPT_TIMEOUT, static_cast<long>(limits.total.count()));
+  curl_easy_setopt(easy.h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBody));
   curl_easy_setopt(easy.h, CURLOPT_WRITEFUNCTION, appendBody);
   curl_easy_setopt(easy.h, CURLOPT_WRITEDATA, &body);
-  Result r = finish(easy.h, curl_easy_perform(easy.h), errorBuffer);
-  if (r.ok()) r.body = std::move(body);
+  const CURLcode rc = curl_easy_perform(easy.h);
+  Result r = finish(easy.h, rc, errorBuffer);
+  if (body.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
+    r.code = kTooLarge;
+    r.error = "the answer from " + hostOf(url) + " is larger than " + std::to_string(limits.maxBody) +
+              " bytes, more than such a file ever holds";
+  }
+  if (r.ok()) r.body = std::move(body.bytes);
   return r;
 }
 
@@ -185,8 +204,14 @@ Result download(const std::string& url, const std::string& partPath, const Limit
     const bool flushed = std::fflush(file.get()) == 0;
     r = finish(easy.h, rc, errorBuffer);
     if (r.ok() && !flushed) r = {-static_cast<int64_t>(CURLE_WRITE_ERROR), r.status, {}, "cannot write " + partPath};
-    // A range that starts at the end of a complete file is answered 416.
-    if (r.status == 416 && t.offset > 0) r = {};
+    // The range was refused: the file here is as long as the server's or
+    // longer, and its bytes may not be the server's. Start it anew.
+    if (r.status == 416 && t.offset > 0 && attempt < limits.attempts) {
+      if (::truncate(partPath.c_str(), 0) != 0) {
+        return {-static_cast<int64_t>(CURLE_WRITE_ERROR), r.status, {}, "cannot write " + partPath};
+      }
+      continue;
+    }
     if (rc == CURLE_ABORTED_BY_CALLBACK && cancel && cancel->load()) {
       r.cancelled = true;
       return r;

@@ -23,6 +23,7 @@ namespace InstallerHttp {
 struct Limits {
   std::chrono::seconds connect{30};
   std::chrono::seconds total{60};        // GET only
+  uint64_t maxBody = 64ull << 20;        // GET only: a longer answer fails (kTooLarge), never cut short
   std::chrono::seconds stall{60};        // download: fewer than 1 byte/s for this long
   int attempts = 5;                      // download: tries, each resuming where the last stopped
   std::chrono::milliseconds retryPause{500};
@@ -42,6 +43,8 @@ struct Result {
 
 // A refused address answers this code, with the reason in `error`.
 inline constexpr int64_t kRefusedAddress = -1;
+// An answer longer than Limits::maxBody.
+inline constexpr int64_t kTooLarge = -63;  // libcurl's "maximum file size exceeded", negated
 
 // Empty when `url` may be fetched; else the reason it may not.
 std::string refusal(const std::string& url);
@@ -52,8 +55,10 @@ std::string hostOf(const std::string& url);
 Result get(const std::string& url, const Limits& limits = {});
 
 // Fetches `url` into `partPath`. An existing file there is resumed with a
-// Range request; a server that ignores the range starts the file anew. A
-// dropped connection is retried up to limits.attempts times, each resuming.
+// Range request; a server that ignores the range, or refuses it (416: the
+// file there is as long as the server's or longer, so nothing says its bytes
+// are the server's), starts the file anew. A dropped connection is retried up
+// to limits.attempts times, each resuming.
 // `progress` gets (bytes in the file, total bytes or 0 when unknown).
 using Progress = std::function<void(uint64_t have, uint64_t total)>;
 Result download(const std::string& url, const std::string& partPath, const Limits& limits, const Progress& progress,

@@ -88,6 +88,43 @@ class DiskCloneOnMacsim : public ::testing::Test {
     }
   }
 
+  // The clone gave the last partition 200 MiB more than its NTFS uses: every
+  // volume of the target shows the size of its file system, as read by
+  // ntfsresize, not that of its partition.
+  void expectFileSystemSizesShown(const std::string& target) {
+    const std::string image = vctest::imageOf(machine, target);
+    auto parts = vctest::partitionsOf(machine, target);
+    ASSERT_GE(parts.size(), 4u);
+    const vctest::Window& ntfs = parts[4];
+    const std::string volume = machine.path("check/ntfs.img");
+    std::filesystem::create_directories(machine.path("check"));
+    vctest::extract(image, ntfs, volume);
+    const auto info = vctest::tool({"ntfsresize", "--info", "--force", "--no-progress-bar", volume});
+    ASSERT_TRUE(info.ok()) << info.out << info.err;
+    auto number = [&](const std::string& key) -> int64_t {
+      const size_t at = info.out.find(key);
+      return at == std::string::npos ? 0 : std::stoll(info.out.substr(at + key.size()));
+    };
+    // What the file system can allocate: its whole clusters.
+    const int64_t cluster = number("Cluster size       : ");
+    ASSERT_GT(cluster, 0) << info.out;
+    const int64_t fsBytes = number("Current volume size: ") / cluster * cluster;
+    std::filesystem::remove(volume);
+    ASSERT_LT(fsBytes + (100ll << 20), static_cast<int64_t>(ntfs.size)) << "the partition grew";
+    bool seen = false;
+    std::string ids;
+    for (const UIDiskEntry& disk : device->GetAllDiskInfoResume()) {
+      for (const UIVolumeEntry& v : disk.pArrVolume) {
+        ids += v.diskIdentifier.value_or("?") + " ";
+        if (v.diskIdentifier != target + "s4") continue;
+        seen = true;
+        EXPECT_EQ(v.totalSize, fsBytes);
+        EXPECT_EQ(v.totalContainerSize, fsBytes);
+      }
+    }
+    EXPECT_TRUE(seen) << ids;
+  }
+
   // Waits until no tool has been called for half a second.
   void quiet() const {
     size_t seen = machine.calls().size();
@@ -182,6 +219,7 @@ TEST_F(DiskCloneOnMacsim, AStopInTheMiddleThenACloneOntoALargerDisk) {
   EXPECT_EQ(vctest::partitionsOf(machine, target).size(), 4u) << "the extra partition became free space";
   // FAT32 and exFAT by the restore tool, NTFS raw.
   EXPECT_EQ(callsOf("asr").size(), 2u);
+  expectFileSystemSizesShown(target);
 }
 
 // NTFS goes to the restore tool when the system writes NTFS. A restore that

@@ -1,0 +1,79 @@
+#include "Platform/RootState.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace vc::RootState {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+bool rootsOwn(int fd) {
+  struct stat st {};
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 && (st.st_mode & 077) == 0;
+}
+
+// `name` inside `at`, made 0700 when missing, and root's own.
+FolderFd ownChild(const FolderFd& at, const std::string& name) {
+  if (!at || !FolderFd::singleName(name)) return {};
+  if (::mkdirat(at.get(), name.c_str(), 0700) != 0 && errno != EEXIST) return {};
+  FolderFd child(::openat(at.get(), name.c_str(), kFolderFlags));
+  return rootsOwn(child.get()) ? std::move(child) : FolderFd();
+}
+
+// "/var/lib/volcraft" as a descriptor: the folder above it is the system's.
+FolderFd systemBase(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return ownChild(FolderFd::open(path.substr(0, slash)), path.substr(slash + 1));
+}
+
+FolderFd base(const char* kind, const char* system) {
+  if (::geteuid() != 0) return {};
+  const std::string test = testSetting();
+  if (!test.empty()) return ownChild(FolderFd::open(test), kind);
+  return systemBase(system);
+}
+
+}  // namespace
+
+std::string testSetting() {
+  const char* text = std::getenv(kTestVariable);
+  if (!text || *text != '/') return {};
+  FolderFd folder = FolderFd::open(text);
+  return rootsOwn(folder.get()) ? std::string(text) : std::string();
+}
+
+FolderFd records(uid_t uid) { return ownChild(base("lib", kLib), std::to_string(uid)); }
+FolderFd running(uid_t uid) { return ownChild(base("run", kRun), std::to_string(uid)); }
+
+std::string recordsPath(uid_t uid) {
+  const std::string test = testSetting();
+  return (test.empty() ? std::string(kLib) : test + "/lib") + "/" + std::to_string(uid);
+}
+
+std::string runningPath(uid_t uid) {
+  const std::string test = testSetting();
+  return (test.empty() ? std::string(kRun) : test + "/run") + "/" + std::to_string(uid);
+}
+
+void pause(const char* name) {
+  const std::string test = testSetting();
+  if (test.empty() || ::geteuid() != 0) return;
+  const std::string point = test + "/pause/" + name;
+  struct stat st {};
+  if (::stat(point.c_str(), &st) != 0 || st.st_uid != 0) return;
+  const int reached = ::open((point + ".reached").c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (reached >= 0) ::close(reached);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (::stat(point.c_str(), &st) == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+}  // namespace vc::RootState

@@ -1,0 +1,44 @@
+// RootState: the folders where root keeps what it trusts about a user,
+// outside every folder of that user: "records" (attached host devices,
+// installed application digests) under /var/lib/volcraft/<uid>, and
+// "running" state (the NFS app's logs and share files) under
+// /run/volcraft/<uid>. Root makes them (mode 0700) and reaches them only
+// through descriptors; one that is not root's own with that mode is refused.
+//
+// Tests point both at a folder of their own with $VOLCRAFT_ROOT_STATE
+// ("<dir>/lib", "<dir>/run"); the setting is taken only when it names a
+// folder that root owns and nobody else may enter, so nobody but root can
+// choose it.
+//
+// pause(): a test-only pause point between a check and its use. It waits
+// only while "<state>/pause/<name>" exists (a file only root can make), after
+// making "<name>.reached" beside it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "Platform/FolderFd.h"
+
+namespace vc::RootState {
+
+inline constexpr char kTestVariable[] = "VOLCRAFT_ROOT_STATE";
+inline constexpr char kLib[] = "/var/lib/volcraft";
+inline constexpr char kRun[] = "/run/volcraft";
+
+// The folder for `uid`, made when missing; nothing unless this process is
+// root and every folder on the way from the base is root's, mode 0700.
+FolderFd records(uid_t uid);
+FolderFd running(uid_t uid);
+// Their paths (for messages, tests and benches that read the logs).
+std::string recordsPath(uid_t uid);
+std::string runningPath(uid_t uid);
+
+// The test setting when it is sound ("" otherwise): kept across a clean
+// environment by the root side.
+std::string testSetting();
+
+void pause(const char* name);
+
+}  // namespace vc::RootState
