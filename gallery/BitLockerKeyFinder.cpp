@@ -10,8 +10,9 @@
 
 #include <fstream>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "DemoMachine.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"
@@ -78,8 +79,11 @@ class AccountSite : public QTcpServer {
 
 struct Shared {
   Shared() {
-    // A stick whose folder holds the volume's key file, and the locked volume.
-    const QString keys = folder.path() + QStringLiteral("/Volumes/KEYS/Backup");
+    // A stick whose folder holds the volume's key file, and the locked
+    // volume. The stick lies in the demo machine's Volumes, so the page shows
+    // the key file's path as the Mac sees it.
+    const QString machine = demoMachine().isEmpty() ? folder.path() : qEnvironmentVariable("MACSIM_ROOT");
+    const QString keys = machine + QStringLiteral("/Volumes/KEYS/Backup");
     QDir().mkpath(keys);
     keyFile = keys + QStringLiteral("/") + QString::fromStdString(kId) + QStringLiteral(".BEK");
     std::ofstream(keyFile.toStdString()) << "key";
@@ -102,7 +106,7 @@ struct Shared {
     UIDiskEntry carrier;
     carrier.isExternal = true;
     carrier.pArrVolume.push_back(UIVolumeEntry{});
-    carrier.pArrVolume.back().mountPoint = (folder.path() + QStringLiteral("/Volumes/KEYS")).toStdString();
+    carrier.pArrVolume.back().mountPoint = (machine + QStringLiteral("/Volumes/KEYS")).toStdString();
     disks = {stick, carrier};
     defaults.set(DefaultsKeys::bitLockerAccountSite, QStringLiteral("http://127.0.0.1:%1").arg(site.serverPort()));
   }

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Kit/Simulate.h"

@@ -1,10 +1,12 @@
 // The BitLocker turn-off screens: the confirmation, the progress part way,
-// the success with its highlighted advice, and a failure.
-#include "App/Defaults.h"
+// the success with its highlighted advice, a failure and a turn-off that
+// could not start; and the wizard that holds them, on its first step.
+#include "Shared/Defaults.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"
+#include "ViewController/Main/Bottom/BitLocker/Container/BitLockerContainerViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
 
@@ -28,8 +30,7 @@ struct Shared {
   GalleryLanguage language{defaults};
 };
 
-template <class Step>
-std::unique_ptr<QWidget> step(std::optional<int64_t> errorId = std::nullopt) {
+BitLockerStepServices services(std::optional<int64_t> errorId) {
   static Shared shared;
   auto manager = std::make_shared<StillBitLocker>();
   auto request = std::make_shared<EntranceBitLockerRequest>();
@@ -41,8 +42,13 @@ std::unique_ptr<QWidget> step(std::optional<int64_t> errorId = std::nullopt) {
   services.center = &shared.center;
   services.defaults = &shared.defaults;
   services.background = [](std::function<void()>) {};
+  return services;
+}
+
+template <class Step>
+std::unique_ptr<QWidget> step(std::optional<int64_t> errorId = std::nullopt) {
   auto made = std::make_unique<Step>();
-  made->setServices(services);
+  made->setServices(services(errorId));
   return made;
 }
 
@@ -54,4 +60,6 @@ static GalleryRegistration bitLockerTurnOff([](GalleryRegistry& r) {
         [](QWidget& w) { static_cast<BitLockerTurnOffViewController&>(w).progress(37); });
   r.add("bitlocker/TurnOff/success", [] { return step<BitLockerSuccessViewController>(); });
   r.add("bitlocker/TurnOff/failed", [] { return step<BitLockerFailedViewController>(-0x1030004); });
+  r.add("bitlocker/TurnOff/failed-cannot-start", [] { return step<BitLockerFailedViewController>(-0x1090002); });
+  r.add("bitlocker/TurnOff/wizard", [] { return std::make_unique<BitLockerContainerViewController>(services({})); });
 });

@@ -7,9 +7,9 @@
 #include <QEnterEvent>
 #include <QLabel>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "DemoMachine.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"

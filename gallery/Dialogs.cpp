@@ -1,8 +1,8 @@
 // The application dialogs, each as its window shows it, in its states.
 #include <QApplication>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
 #include "GalleryRegistry.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"

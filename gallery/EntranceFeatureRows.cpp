@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "GalleryRegistry.h"
 #include "Kit/Layer.h"
 #include "Kit/ManualScheduler.h"

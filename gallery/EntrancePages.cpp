@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "DemoMachine.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"

@@ -3,9 +3,9 @@
 // (a plain success, the two successes with a note, failures).
 #include <QLabel>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/UserInfoKeys.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"

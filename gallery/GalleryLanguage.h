@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 
 inline void speakGalleryLanguage(Defaults& defaults) {
   defaults.set(DefaultsKeys::currentLanguageCode, Defaults::standard().get(DefaultsKeys::currentLanguageCode));

@@ -2,7 +2,7 @@
 // states: hover image button and image view, the speed test's start and
 // stop button, the package selection button and the main window's feature
 // buttons.
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

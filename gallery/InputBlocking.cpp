@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "GalleryRegistry.h"

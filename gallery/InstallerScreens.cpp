@@ -7,10 +7,10 @@
 // pressed), the title-only select button and the loading view alone.
 #include <QCoreApplication>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/UserInfoKeys.h"
 #include "DemoMachine.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "GalleryLanguage.h"

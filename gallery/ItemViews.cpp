@@ -4,7 +4,7 @@
 #include <QHoverEvent>
 #include <QPainter>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

@@ -1,7 +1,7 @@
 // The partition bar of a disk page and the information panel behind it.
 #include <QLabel>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "GalleryRegistry.h"
 #include "Stage.h"

@@ -1,6 +1,6 @@
 // The progress bars: the determinate bar at several values, and the format
 // sheet's bar while it runs and when it has finished.
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/ViewExtension.h"
 #include "GalleryRegistry.h"

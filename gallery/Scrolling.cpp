@@ -1,7 +1,7 @@
 // The scrollers and scroll views over a list of lines.
 #include <QPainter>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

@@ -11,12 +11,14 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppScenes.h"
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
 #include "App/RecordingStatusBar.h"
 #include "App/ShellDialogs.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Alert/SheetViewController.h"
+#include "View/FunctionEntranceRowView.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Main/Top/View/Menu/SideBarRightClickMenu.h"
@@ -35,7 +37,7 @@
 
 namespace {
 
-enum class Pose { started, volume, menu, tasking, sheet, manyDisks, readingError, menuButtonHover };
+enum class Pose { started, volume, menu, tasking, sheet, manyDisks, readingError, menuButtonHover, keyFinder };
 
 // Runs macsim on the gallery's demo machine.
 vc::ProcessResult macsim(std::vector<std::string> args) {
@@ -72,6 +74,30 @@ int rowTitled(SideBarOutlineView* outline, const QString& name) {
   return -1;
 }
 
+// The BitLocker stick's volume selected, Unlock pressed, and the pop-up
+// that asks for its password turned to the key finder.
+void showKeyFinder(MainViewController* view) {
+  SideBarOutlineView* outline = view->sideBarOutlineView();
+  QElapsedTimer clock;
+  clock.start();
+  int stick = -1;
+  while ((stick = rowTitled(outline, QStringLiteral("Secure Flash Disk"))) < 0 && clock.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  if (stick < 0) return;
+  outline->selectRow(stick + 1, false);
+  settle();
+  for (auto* row : view->rightContainerView()->findChildren<FunctionEntranceRowView*>())
+    if (row->isVisible() && row->buttonTitle() == QStringLiteral("Unlock")) vc::kit::Simulate::click(row->clickButton());
+  BitLockerPopWinContainerViewController* popup = nullptr;
+  while (!popup && clock.elapsed() < 40000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* p = qobject_cast<BitLockerPopWinContainerViewController*>(top); p && p->isVisible()) popup = p;
+  }
+  if (popup) popup->transitionViewController(0, 2);
+  settle();
+}
+
 // The started application's main window, grabbed once the first list is
 // shown, in one of its poses: the first disk selected, a volume selected,
 // the right-click menu open over a volume, or the sidebar covered by a task.
@@ -95,7 +121,16 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
   env.storyboard = &storyboard;
   env.dialogs = &dialogs;
   env.forceQuit = [] {};
-  const std::vector<std::string> extra = pose == Pose::manyDisks ? attachExtraDisks(folder) : std::vector<std::string>{};
+  std::vector<std::string> extra = pose == Pose::manyDisks ? attachExtraDisks(folder) : std::vector<std::string>{};
+  if (pose == Pose::keyFinder) {
+    // The BitLocker stick that scripts/run attaches.
+    const QString stick = folder + QStringLiteral("/secure.img");
+    QFile::remove(stick);
+    QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../macsim-data/bitlocker-stick.img"), stick);
+    const std::string out =
+        macsim({"attach", stick.toStdString(), "--external", "--name", "Secure Flash Disk"}).out;
+    if (out.rfind("/dev/", 0) == 0) extra.push_back(out.substr(5, out.find('\n') - 5));
+  }
   bool listed = false;
   vc::ObserverToken token = center.addObserver("fetchAllDisk", [&](const vc::Notification&) { listed = true; });
 
@@ -120,6 +155,7 @@ QImage startedMainWindow(int languageIndex, Pose pose = Pose::started) {
         if (row->rowName == QStringLiteral("WINDATA"))
           view->clickedSideBarMenuView(nullptr, row, SideBarRightClickMenuActionType::format);
   }
+  if (pose == Pose::keyFinder) showKeyFinder(view);
   if (pose == Pose::tasking) center.post("sideBarAddMaskView");
   if (pose == Pose::readingError) center.post("foundBadDisk");
   if (pose == Pose::menuButtonHover && windata >= 0) {
@@ -176,6 +212,7 @@ GalleryRegistration shell([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("main/MainWindow/formatSheetUp"), [] { return startedMainWindow(-1, Pose::sheet); });
   r.addImage(QStringLiteral("main/MainWindow/sixDisksScrolled"), [] { return startedMainWindow(-1, Pose::manyDisks); });
   r.addImage(QStringLiteral("main/MainWindow/readingErrorSheet"), [] { return startedMainWindow(-1, Pose::readingError); });
+  r.addImage(QStringLiteral("main/MainWindow/keyFinderSheetUp"), [] { return startedMainWindow(-1, Pose::keyFinder); });
   r.addImage(QStringLiteral("main/MainWindow/menuButtonHover"),
              [] { return startedMainWindow(-1, Pose::menuButtonHover); });
 });

@@ -16,7 +16,7 @@
 
 #include "GalleryRegistry.h"
 #include "Stage.h"
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "ViewController/SpaceAnalyze/Loading/SpaceAnalyzeProgressView.h"
 #include "LogicalLayer/TaskModule/DirectoryReader.h"

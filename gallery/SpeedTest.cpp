@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "DemoMachine.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"

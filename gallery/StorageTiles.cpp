@@ -1,7 +1,7 @@
 // The storage tiles of a disk page.
 #include <QHBoxLayout>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ImageExtension.h"
 #include "GalleryRegistry.h"
 #include "Kit/Nib.h"

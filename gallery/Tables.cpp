@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "GalleryRegistry.h"
 #include "Kit/ApplicationLook.h"
 #include "Kit/Bundle.h"

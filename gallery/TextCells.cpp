@@ -1,7 +1,7 @@
 // The vertically aligned text field cells and the linkable text view.
 #include <QLabel>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

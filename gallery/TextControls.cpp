@@ -1,5 +1,5 @@
 // The truncating label and the static text views.
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "GalleryRegistry.h"

@@ -1,5 +1,5 @@
 // The window's own buttons in their states, and the main window class empty.
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Stage.h"
 #include "Extension/ColorExtension.h"
 #include "GalleryRegistry.h"

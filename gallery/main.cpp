@@ -21,9 +21,9 @@
 #include <cstdio>
 #include <map>
 
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
-#include "App/LanguageTable.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
+#include "Shared/LanguageTable.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
 #include "GalleryRenderer.h"

@@ -1,7 +1,10 @@
 // macsim-bitlocker-stick IMAGE PASSWORD: makes a BitLocker stick - a 16 MiB
 // NTFS volume at sector 0 of IMAGE (no partition table), encrypted in place
-// by the engine's turn-on with PASSWORD. The build makes it once; scripts/run
-// attaches a copy to its demo machine, and tests attach copies of their own.
+// by the engine's turn-on with PASSWORD - and writes the stick's recovery
+// password (a demo secret, like PASSWORD) to IMAGE.recovery-password. The
+// build makes both once; scripts/run attaches a copy of the stick to its
+// demo machine, and tests attach copies of their own (and find the stick's
+// recovery key with the key finder).
 #include <unistd.h>
 
 #include <cstdio>
@@ -48,6 +51,15 @@ int main(int argc, char** argv) {
     return fail(bitlocker::describe(e));
   if (const BitLockerError e = turnOn.run(nullptr, nullptr); e != BitLockerError::None)
     return fail(bitlocker::describe(e));
+  const std::string recovery = image + ".recovery-password";
+  if (std::FILE* f = std::fopen((recovery + ".partial").c_str(), "wb")) {
+    const std::string& key = turnOn.recoveryPassword();
+    const bool written = std::fwrite(key.data(), 1, key.size(), f) == key.size();
+    if (std::fclose(f) != 0 || !written || key.empty()) return fail("cannot write " + recovery);
+  } else {
+    return fail("cannot create " + recovery);
+  }
+  if (std::rename((recovery + ".partial").c_str(), recovery.c_str()) != 0) return fail("cannot rename " + recovery);
   // Whole or not at all: a stopped build leaves no half-encrypted stick.
   if (std::rename(partial.c_str(), image.c_str()) != 0) return fail("cannot rename " + partial);
   return 0;

@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "App/ExitRoad.h"
 #include "App/ListHolders.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/Model/OSListDataFetcher.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "App/StatusItem.h"
 #include "App/TrayStatusBar.h"
 #include "App/WindowManager.h"

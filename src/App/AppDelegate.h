@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "App/AppEnvironment.h"
-#include "App/CallbackGate.h"
+#include "Shared/CallbackGate.h"
 #include "App/MainMenu.h"
 #include "App/ShellDialogs.h"
 #include "App/WindowControllerRegistry.h"

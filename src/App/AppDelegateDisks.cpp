@@ -5,7 +5,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/ListHolders.h"
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"

@@ -3,9 +3,9 @@
 
 #include "App/AppDelegate.h"
 #include "App/BundleInfo.h"
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
-#include "App/LanguageTable.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
+#include "Shared/LanguageTable.h"
 #include "App/MarkerFile.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/Localize.h"

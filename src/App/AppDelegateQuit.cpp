@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "App/AppDelegate.h"
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "App/ExitRoad.h"
 #include "App/ShellErrorSheet.h"
 #include "App/StatusItem.h"

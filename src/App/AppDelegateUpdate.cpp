@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "App/AppDelegate.h"
-#include "App/Defaults.h"
-#include "App/LanguageTable.h"
+#include "Shared/Defaults.h"
+#include "Shared/LanguageTable.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/WindowExtension.h"
 #include "LogicalLayer/InfoLogModule/UpdateInfo.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
 #include "Platform/NotificationCenter.h"
 #include "Tools/ConsoleLog.h"
 

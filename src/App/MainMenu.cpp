@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 
-#include "App/AppConstants.h"
-#include "App/LanguageTable.h"
+#include "Shared/AppConstants.h"
+#include "Shared/LanguageTable.h"
 #include "Extension/FontExtension.h"
 
 namespace {

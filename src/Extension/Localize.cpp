@@ -1,6 +1,6 @@
 #include "Extension/Localize.h"
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Kit/Bundle.h"
 
 QString localize(const QString& english, const QString& languageCode, const vc::kit::Bundle& bundle) {

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 
 class IconHelper {
  public:

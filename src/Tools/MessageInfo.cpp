@@ -126,6 +126,7 @@ QString MessageInfo::getBitLockerErrorInfoDetailMessage(int64_t errInfo) {
       {0x01030004, "BitLocker turn-off operation aborted"},
       {0x01030005, "Failed to open the volume"},
       {0x01030006, "The volume does not exist"},
+      {0x01090002, "The BitLocker task could not be started"},
       // BitLocker volumes are mounted through the NTFS bridge, whose codes these are.
       {0x0107000B, "The target disk filesytem is not ntfs"},
       {0x0107000F, "Unmount nfs unknown error"},

@@ -1,6 +1,6 @@
 #include "View/BorderButton.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Layer.h"
 #include "View/Theme.h"

@@ -2,7 +2,7 @@
 
 #include <QFontMetrics>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ViewExtension.h"
 #include "View/Theme.h"

@@ -1,6 +1,6 @@
 #include "View/FunctionEntranceRowView.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ViewExtension.h"
 #include "Kit/Layer.h"

@@ -1,6 +1,6 @@
 #include "View/HighLightButton.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ViewExtension.h"
 #include "View/Theme.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ViewExtension.h"
 #include "Kit/Layer.h"
 #include "View/Theme.h"

@@ -2,7 +2,7 @@
 
 #include <QMouseEvent>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/ViewExtension.h"
 

@@ -3,9 +3,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Device/SystemInfo.h"
 #include "Platform/NotificationCenter.h"
 

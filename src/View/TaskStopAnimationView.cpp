@@ -2,8 +2,8 @@
 
 #include <QMouseEvent>
 
-#include "App/AnimationNames.h"
-#include "App/AppConstants.h"
+#include "Shared/AnimationNames.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ViewExtension.h"
 #include "Tools/TextHelper.h"

@@ -1,6 +1,6 @@
 #include "View/Theme.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 
 namespace {

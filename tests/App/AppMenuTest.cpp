@@ -2,7 +2,7 @@
 // follows the state flags, the loader's language file, and the update check.
 #include <thread>
 
-#include "App/LanguageTable.h"
+#include "Shared/LanguageTable.h"
 #include "App/MarkerFile.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 #include "ViewController/Main/MainVC/MainWindowController.h"

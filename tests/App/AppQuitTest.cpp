@@ -3,7 +3,7 @@
 #include <QAbstractButton>
 #include <QTest>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "App/AppScenes.h"
 #include "App/ExitRoad.h"
 #include "AppShellFixture.h"

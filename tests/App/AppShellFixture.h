@@ -19,7 +19,7 @@
 
 #include "App/AppDelegate.h"
 #include "App/AppScenes.h"
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "App/ListHolders.h"
 #include "App/RecordingStatusBar.h"
 #include "App/ShellDialogs.h"

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "App/AppDelegate.h"
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "App/ListHolders.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
-#include "App/LanguageTable.h"
-#include "App/NotificationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
+#include "Shared/LanguageTable.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"
 #include "support/TempDir.h"

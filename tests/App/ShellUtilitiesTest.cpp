@@ -7,9 +7,9 @@
 
 #include <thread>
 
-#include "App/CallbackGate.h"
+#include "Shared/CallbackGate.h"
 #include "App/ListHolders.h"
-#include "App/ProgressUpdater.h"
+#include "Shared/ProgressUpdater.h"
 #include "App/SpaceAnalyzeWindowRegistry.h"
 #include "App/WindowManager.h"
 #include "Kit/ManualScheduler.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Kit/Bundle.h"
 #include "Tools/Emojies.h"
 

@@ -71,6 +71,7 @@ const std::vector<std::pair<const char*, std::pair<Table, std::vector<Row>>>>& e
         {{0x01030001, "Protector is not supported"}, {0x01030002, "Incorrect password"},
          {0x01030003, "Incorrect recovery key"}, {0x01030004, "BitLocker turn-off operation aborted"},
          {0x01030005, "Failed to open the volume"}, {0x01030006, "The volume does not exist"},
+         {0x01090002, "The BitLocker task could not be started"},
          {0x0107000B, "The target disk filesytem is not ntfs"}, {0x0107000F, "Unmount nfs unknown error"},
          {0x01070010, "Partition not found"}, {0x01070011, "Mount point is in use"}}}},
       {"disk operations",

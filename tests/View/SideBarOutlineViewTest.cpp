@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/ItemTreeModel.h"
 #include "uisupport/ModelCheck.h"
 #include "Platform/NotificationCenter.h"

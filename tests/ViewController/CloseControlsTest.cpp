@@ -10,9 +10,9 @@
 
 #include <functional>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/ManualScheduler.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "App/AppShellFixture.h"
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "View/QxzTableView.h"
 #include "View/StaticTextViews.h"

@@ -9,18 +9,20 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <fstream>
+#include <future>
 
 #include "App/AppShellFixture.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/ItemTreeModel.h"
 #include "View/AbilityButton.h"
 #include "View/QxzTableView.h"
 #include "View/SideBarScrollView.h"
 #include "View/TransparentScroller.h"
 #include "View/SystemControlButton.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "View/CanTruncatedTextField.h"
 #include "ViewController/Alert/ErrorAlertViewController.h"
 #include "View/StaticTextViews.h"
@@ -42,6 +44,12 @@
 #include "View/HighLightButton.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerCredentialPage.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerPopWinContainerViewController.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerKeyFinderPanels.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerKeyFinderViewController.h"
+#include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerUnderlinedButton.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
+#include "FuncLayer/LibDevMan/TwkNfsServerService.h"
+#include "View/BorderButton.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/CredentialTextFields.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"
 
@@ -313,6 +321,116 @@ TEST_F(MainWindowOnDemo, TheBitLockerStickUnlocksWithThePrintedPassword) {
   // The mount starts after the pop-up has gone; its answer comes to this
   // test's centre, so the test ends only once it has come.
   EXPECT_TRUE(QTest::qWaitFor([&] { return mountAnswered; }, 30000));
+}
+
+// The visible entrance row of the page on show whose button reads `title`.
+FunctionEntranceRowView* shownRow(MainViewController* main, const QString& title) {
+  for (auto* r : main->rightContainerView()->findChildren<FunctionEntranceRowView*>())
+    if (r->isVisible() && r->buttonTitle() == title) return r;
+  return nullptr;
+}
+
+BitLockerPopWinContainerViewController* shownPopup() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<BitLockerPopWinContainerViewController*>(w); p && p->isVisible()) return p;
+  return nullptr;
+}
+
+// A newcomer without the stick's password: the key finder, reached through
+// the pop-up's pages, finds the recovery key saved on the demo machine's
+// other stick and unlocks the BitLocker stick; the page then offers Lock,
+// and Lock brings Unlock back.
+TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTheOtherStick) {
+  // The NTFS write service as the application has it: started and stopped
+  // by the shell, the one the mount task reaches.
+  realNfs = std::make_shared<TwkNfsServerService>(std::string(VC_BIN_DIR) + "/NFSServer");
+  TwkNfsService::Install(realNfs);
+  struct Uninstall {
+    ~Uninstall() { TwkNfsService::Install(nullptr); }
+  } uninstall;
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  const std::string made = std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img";
+  std::filesystem::copy_file(made, machine.path("images/secure.img"));
+  ASSERT_FALSE(machine.attach(machine.path("images/secure.img"), true, "Secure Flash Disk").empty());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Secure Flash Disk") >= 0; }, 20000));
+  const int stick = row(main, "Secure Flash Disk");
+  // The stick's one volume is named after the stick, not by its identifier.
+  EXPECT_EQ(lines(main).value(stick + 1), "Secure Flash Disk");
+
+  // Its recovery key, saved as a recovery-key text on the demo's FAT stick.
+  std::string recoveryId, keys;
+  // Read off the main thread, as the application reads it.
+  const auto disks = std::async(std::launch::async, [&] { return delegate->deviceModule()->GetAllDiskInfo(); }).get();
+  for (const UIDiskEntry& d : disks)
+    for (const UIVolumeEntry& v : d.pArrVolume) {
+      if (d.diskName == "Secure Flash Disk" && v.bitLockerVolumeID) {
+        const auto ids = EntranceBitLockerManager::getRecoveryKeyID(*v.bitLockerVolumeID);
+        if (!ids.empty()) recoveryId = ids.front();
+      }
+      if (v.volumeName == "STICK" && v.mountPoint) keys = *v.mountPoint;
+    }
+  ASSERT_FALSE(recoveryId.empty());
+  ASSERT_EQ(keys, machine.path("Volumes/STICK"));
+  std::ifstream recoveryFile(made + ".recovery-password");
+  std::string recovery;
+  std::getline(recoveryFile, recovery);
+  ASSERT_EQ(recovery.size(), 55u);
+  std::string text = "\xFF\xFE";  // UTF-16LE, as Windows saves it
+  for (char c : "BitLocker Drive Encryption recovery key\r\n\r\nIdentifier:\r\n\t" + recoveryId +
+                    "\r\n\r\nRecovery Key:\r\n\t" + recovery + "\r\n")
+    text += std::string{c, '\0'};
+  std::filesystem::create_directories(keys + "/Backup");
+  const std::string keyName = "BitLocker Recovery Key " + recoveryId + ".TXT";
+  std::ofstream(keys + "/Backup/" + keyName, std::ios::binary) << text;
+
+  click(main, stick + 1);
+  FunctionEntranceRowView* unlock = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (unlock = shownRow(main, "Unlock")) != nullptr; }, 10000));
+  QTest::mouseClick(unlock->clickButton(), Qt::LeftButton);
+  BitLockerPopWinContainerViewController* popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popup = shownPopup()) != nullptr; }, 20000));
+  QPointer<BitLockerPopWinContainerViewController> open(popup);
+  // Password page, recovery-key page, key finder.
+  QTest::mouseClick(popup->currentPage()->underlinedButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return popup->currentViewControllerIndex() == 1 && popup->currentPage() &&
+                                           popup->currentPage()->cancelButton()->isVisible(); }, 5000));
+  QTest::qWait(400);  // the slide ends
+  QTest::mouseClick(popup->currentPage()->cancelButton(), Qt::LeftButton);
+  BitLockerKeyFinderViewController* finder = popup->keyFinderView();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finder->isVisible(); }, 5000));
+  // The grown pop-up stays centred over the window.
+  QWidget* window = main->window();
+  EXPECT_NEAR(popup->geometry().center().x(), window->geometry().center().x(), 1);
+  EXPECT_LE(popup->geometry().right(), window->geometry().right());
+  // The stick is offered and chosen.
+  ASSERT_EQ(finder->dataSource().size(), 1);
+  EXPECT_TRUE(finder->comboboxLabel()->text().startsWith("Secure Flash Disk ("));
+
+  QTest::mouseClick(finder->findButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finder->status() != BitLockerKeyFinderState::finding; }, 20000));
+  ASSERT_EQ(finder->status(), BitLockerKeyFinderState::findSuccess);
+  QTest::qWait(50);  // the state is shown on the next turn
+  // The path as the Mac sees it.
+  EXPECT_EQ(finder->findSuccessView()->recoveryFilePathButton()->customTitle().toStdString(),
+            "/Volumes/STICK/Backup/" + keyName);
+  QTest::qWait(50);
+  QTest::mouseClick(finder->unlockItButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return finder->status() == BitLockerKeyFinderState::findUnlockSuccess; }, 30000));
+  QTest::qWait(50);
+  QTest::mouseClick(finder->doneButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
+
+  // The page follows the volume: unlocked, it offers Lock, and no second unlock.
+  FunctionEntranceRowView* lock = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (lock = shownRow(main, "Lock")) != nullptr; }, 20000));
+  EXPECT_EQ(lock->titleLabel()->toolTip(), "BitLocker volume is unlocked");
+  EXPECT_EQ(shownRow(main, "Unlock"), nullptr);
+  QTest::mouseClick(lock->clickButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow(main, "Unlock") != nullptr; }, 30000));
+  EXPECT_EQ(shownRow(main, "Unlock")->titleLabel()->toolTip(), "This volume is encrypted with BitLocker");
+  delegate->menu().quitAppMenuItem->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 20000));
 }
 
 TEST_F(MainWindowOnDemo, TheMenuButtonOfARowOpensItsMenu) {

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <thread>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Kit/ItemTreeModel.h"
 #include "View/SideBarOutlineView.h"
 #include "ViewController/Main/Top/View/SidebarRows.h"
 #include "uisupport/Pixels.h"
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Top/Model/RightMenuRules.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"

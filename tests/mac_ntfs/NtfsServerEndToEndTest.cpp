@@ -200,3 +200,47 @@ TEST(NtfsServerEndToEnd, AShareInUseRefusesEjectAndStopAndIsNeverMountedTwice) {
   std::string fix = vctest::toolOutput("ntfsfix", {"-n", copy}, &status);
   EXPECT_EQ(status, 0) << fix;
 }
+
+// A partition of a host block device that root attached is served too, and
+// the bytes land on that device.
+TEST(NtfsServerEndToEnd, AttachedHostDeviceIsServedAndWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  MacsimMachine machine;
+  vctest::TempDir dir;
+  const std::string volume = dir / "ntfs.img", image = dir / "host.img";
+  int status = -1;
+  auto ran = [&](const std::string& program, const std::vector<std::string>& args) {
+    vctest::toolOutput(program, args, &status);
+    return status;
+  };
+  ASSERT_EQ(ran("truncate", {"-s", "64M", volume}), 0);
+  ASSERT_EQ(ran("mkntfs", {"-F", "-Q", "-q", "-L", "Host Data", volume}), 0);
+  ASSERT_EQ(ran("truncate", {"-s", "80M", image}), 0);
+  ASSERT_EQ(ran("sgdisk", {"-n", "1:2048:+64M", "-t", "1:0700", image}), 0);
+  ASSERT_EQ(ran("dd", {"if=" + volume, "of=" + image, "bs=1M", "seek=1", "conv=notrunc", "status=none"}), 0);
+  const std::string loop = vctest::toolOutput("losetup", {"--find", "--show", image}, &status);
+  if (status != 0 || loop.rfind("/dev/loop", 0) != 0) GTEST_SKIP() << "no loop device";
+  const std::string device = loop.substr(0, loop.find('\n'));
+  struct Detach {
+    std::string device;
+    ~Detach() { vctest::toolOutput("losetup", {"--detach", device}); }
+  } detach{device};
+  const std::string disk = machine.attach(device, true, "Host Disk");
+  ASSERT_FALSE(disk.empty());
+  const std::string partition = disk + "s1";
+
+  NTFSServer server(appPath());
+  ASSERT_EQ(server.start(machine.path("Logs"), 1), 0);
+  MountResult r = server.mount(partition, "Host Disk", "Host Data", disk, nullptr);
+  ASSERT_EQ(r.code, 0) << vctest::toolOutput("cat", {NfsShare::logFolder() + "/qmx_nfs_" + partition + ".log"});
+  auto share = NfsShare::find(partition);
+  ASSERT_TRUE(share);
+  ASSERT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/host.txt", "on the device\n"); }));
+  EXPECT_EQ(server.umount(partition), 0);
+  ASSERT_TRUE(eventually([&] { return gone(share->pid); }));
+  EXPECT_EQ(server.stop(), 0);
+
+  const std::string copy = dir / "back.img";
+  ASSERT_EQ(ran("dd", {"if=" + device, "of=" + copy, "bs=1M", "skip=1", "count=64", "status=none"}), 0);
+  EXPECT_EQ(vctest::toolOutput("ntfscat", {copy, "host.txt"}), "on the device\n");
+}

@@ -126,6 +126,12 @@ UIVolumeEntry DeviceRecordMaker::MakeVolume(const VolumeItem& volume, const Disk
   entry.mountPoint = volume.GetMountPoint();
   const std::optional<std::string> name = volume.GetVolumeName();
   entry.volumeName = (name && !name->empty()) ? name : entry.diskIdentifier;
+  // A volume without a name of its own that is the whole disk (a bare
+  // volume, a locked BitLocker stick) goes by the disk's name.
+  const std::optional<std::string> diskName = disk.GetDiskName();
+  if ((!name || name->empty()) && entry.diskIdentifier && entry.diskIdentifier == disk.GetIdentifier() && diskName &&
+      !diskName->empty())
+    entry.volumeName = diskName;
   entry.filesystemName = volume.GetFilesystemName();
   entry.parentName = disk.GetDiskName();
   entry.parentIdentifer = disk.GetIdentifier();

@@ -1,7 +1,7 @@
 #include "ViewController/About/AboutViewController.h"
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ImageExtension.h"

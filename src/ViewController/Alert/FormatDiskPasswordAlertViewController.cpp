@@ -5,8 +5,8 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-#include "App/AppConstants.h"
-#include "App/InterfaceLanguage.h"
+#include "Shared/AppConstants.h"
+#include "Shared/InterfaceLanguage.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

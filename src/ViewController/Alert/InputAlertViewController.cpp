@@ -6,7 +6,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "View/MainWindow.h"
 #include "ViewController/Alert/SheetBackdrop.h"
 #include "ViewController/Alert/SheetViewController.h"

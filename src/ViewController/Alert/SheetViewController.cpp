@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ViewExtension.h"
@@ -38,7 +38,11 @@ SheetViewController::~SheetViewController() {
 
 void SheetViewController::setPreferredContentSize(QSize size) {
   preferred_ = size;
+  // A sheet on show grows and shrinks about its centre line, so it stays
+  // centred over the window its presenter centred it on.
+  const int oldWidth = width();
   setFixedSize(size);
+  if (isVisible() && oldWidth != size.width()) move(x() + (oldWidth - size.width()) / 2, y());
 }
 
 void SheetViewController::paintEvent(QPaintEvent* event) {

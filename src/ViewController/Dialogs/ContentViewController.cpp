@@ -2,7 +2,7 @@
 
 #include <QShortcut>
 
-#include "App/InterfaceLanguage.h"
+#include "Shared/InterfaceLanguage.h"
 #include "View/SystemControlButton.h"
 #include "ViewController/Dialogs/DialogWindowController.h"
 

@@ -1,6 +1,6 @@
 #include "ViewController/Dialogs/DialogLook.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/ViewExtension.h"
 #include "View/BorderButton.h"

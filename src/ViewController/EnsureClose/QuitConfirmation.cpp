@@ -1,6 +1,6 @@
 #include "ViewController/EnsureClose/QuitConfirmation.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/Localize.h"
 #include "View/StaticTextViews.h"
 #include "ViewController/Dialogs/DialogWindowController.h"

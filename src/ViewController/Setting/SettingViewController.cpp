@@ -2,8 +2,8 @@
 
 #include <QSignalBlocker>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
 #include "View/HighLightButton.h"

@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "LogicalLayer/InfoLogModule/SettingsInfo.h"
 #include "Platform/Paths.h"

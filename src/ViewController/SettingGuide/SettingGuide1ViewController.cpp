@@ -1,6 +1,6 @@
 #include "ViewController/SettingGuide/SettingGuide1ViewController.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/AttributedText.h"
 #include "Extension/FontExtension.h"

@@ -1,6 +1,6 @@
 #include "ViewController/ShutDown/ShutDownFailedViewController.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
 #include "Tools/TextHelper.h"

@@ -11,7 +11,7 @@
 
 #include <thread>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Kit/Simulate.h"
 #include "View/BorderButton.h"
 #include "View/DiskFormatProgressView.h"

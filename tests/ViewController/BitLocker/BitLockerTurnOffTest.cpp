@@ -10,10 +10,10 @@
 
 #include "../Main/EntranceFeatureTestSupport.h"
 #include "BitLockerVolumes.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
 #include "Kit/Nib.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
@@ -22,10 +22,12 @@
 #include "View/CustomProgressView.h"
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
+#include "ViewController/Main/Bottom/BitLocker/Container/BitLockerContainerViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/UserInfoKeys.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -213,7 +215,9 @@ TEST(BitLockerTurnOff, FailureShowsTheCodesTextAndReportsItInEnglish) {
     const char* text;
   };
   for (const Case& c : {Case{-0x1030004, "BitLocker turn-off operation aborted"},
-                        Case{0x1030004, "BitLocker turn-off operation aborted"}, Case{-0x1030007, "Unknown"},
+                        Case{0x1030004, "BitLocker turn-off operation aborted"},
+                        // What the progress step stores when the task cannot start.
+                        Case{-0x1090002, "The BitLocker task could not be started"}, Case{-0x1030007, "Unknown"},
                         Case{0, "Unknown"}, Case{std::nullopt, "Unknown"}}) {
     Steps t;
     t.s.defaults.set(DefaultsKeys::shutDownAfterBitLockerProcessCompleted, true);
@@ -238,7 +242,55 @@ TEST(BitLockerTurnOff, TheContainersStoryboardMakesTheStepsByClassName) {
   }
 }
 
-TEST(BitLockerTurnOff, TheFunctionContainerRunsTheStepsOverTheRowsBitLockerSide) {
+TEST(BitLockerTurnOff, TheWizardShowsOneStepAndSlidesOnJumpsBetweenSteps) {
+  Steps t;
+  BitLockerContainerViewController wizard(t.services());
+  wizard.show();
+  using W = BitLockerContainerViewController;
+  ASSERT_EQ(wizard.currentViewControllerIndex(), 0);
+  auto* confirm = qobject_cast<BitLockerConfirmViewController*>(wizard.currentChild());
+  ASSERT_TRUE(confirm);
+  EXPECT_TRUE(confirm->isVisible());
+  EXPECT_EQ(confirm->services().manager, t.manager);
+  for (int i = 1; i < W::kSteps; ++i) EXPECT_FALSE(wizard.childViewController(i)->isVisible()) << i;
+  EXPECT_TRUE(qobject_cast<BitLockerFailedViewController*>(wizard.childViewController(3)));
+
+  auto jump = [&](vc::UserInfo info) {
+    const vc::Notification n{NotificationName::bitLockerFunctionContainerPushVC, std::move(info)};
+    wizard.jumpViewController(&n);
+    t.clock.advance(vc::kit::Ms(300));
+  };
+  // Ignored: no notification, no or malformed cases, the entrance page on
+  // either side, the step already shown.
+  wizard.jumpViewController(nullptr);
+  jump({});
+  jump({{UserInfoKey::fromIndex, S::BitLockerConfirmVC}, {UserInfoKey::toIndex, 2}});
+  jump(stepJumpInfo(S::BitLockerEntranceVC, S::BitLockerFailedVC));
+  jump(stepJumpInfo(S::BitLockerConfirmVC, S::BitLockerEntranceVC));
+  jump(stepJumpInfo(S::BitLockerFailedVC, S::BitLockerConfirmVC));
+  EXPECT_EQ(wizard.currentViewControllerIndex(), 0);
+  EXPECT_EQ(wizard.lastSlide(), W::Slide::none);
+
+  // Forward slides left; the progress step starts the turn-off as it shows.
+  jump(stepJumpInfo(S::BitLockerConfirmVC, S::BitLockerTurnOffVC));
+  EXPECT_EQ(wizard.currentViewControllerIndex(), 1);
+  EXPECT_EQ(wizard.lastSlide(), W::Slide::left);
+  EXPECT_TRUE(wizard.currentChild()->isVisible());
+  EXPECT_FALSE(confirm->isVisible());
+  EXPECT_EQ(wizard.currentChild()->geometry(), wizard.rect());
+  ASSERT_TRUE(waitUntil([&] { return bool(t.manager->report); }));
+  t.manager->send(-0x1030004);
+  ASSERT_TRUE(waitUntil([&] { return bool(t.lastJump()); }));
+  jump(stepJumpInfo(S::BitLockerTurnOffVC, S::BitLockerFailedVC));
+  EXPECT_EQ(wizard.currentViewControllerIndex(), 3);
+  // Back slides right, to the same step with the state it kept.
+  jump(stepJumpInfo(S::BitLockerFailedVC, S::BitLockerConfirmVC));
+  EXPECT_EQ(wizard.currentViewControllerIndex(), 0);
+  EXPECT_EQ(wizard.lastSlide(), W::Slide::right);
+  EXPECT_EQ(wizard.currentChild(), confirm);
+}
+
+TEST(BitLockerTurnOff, TheFunctionContainerRunsTheWizardOverTheRowsBitLockerSide) {
   Steps t;
   DiskFunctionEnvironment env;
   env.center = &t.s.center;
@@ -253,19 +305,38 @@ TEST(BitLockerTurnOff, TheFunctionContainerRunsTheStepsOverTheRowsBitLockerSide)
   t.s.center.post(NotificationName::diskFunctionEntranceAddNewVC,
                   {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskTurnOff")}});
   const auto children = container.childViewControllers();
-  ASSERT_EQ(children.size(), 5u);
-  auto* confirm = qobject_cast<BitLockerConfirmViewController*>(children[1]);
+  ASSERT_EQ(children.size(), 2u);
+  auto* wizard = container.bitLockerContainer();
+  ASSERT_TRUE(wizard);
+  EXPECT_EQ(children[1], wizard);
+  auto* confirm = qobject_cast<BitLockerConfirmViewController*>(wizard->childViewController(0));
   ASSERT_TRUE(confirm);
   EXPECT_EQ(confirm->services().manager, t.manager);
 
   postStepJump(NotificationName::bitLockerFunctionContainerPushVC, S::BitLockerEntranceVC, S::BitLockerConfirmVC,
                t.s.center);
   t.clock.advance(vc::kit::Ms(600));
-  EXPECT_EQ(container.currentChild(), confirm);
+  EXPECT_EQ(container.currentChild(), wizard);
+  EXPECT_EQ(wizard->currentChild(), confirm);
+  EXPECT_TRUE(confirm->isVisible());
+  EXPECT_FALSE(container.diskFunctionEntranceVC()->isVisible());
   click(confirm->confirmButton());
   t.clock.advance(vc::kit::Ms(600));
+  EXPECT_EQ(wizard->currentViewControllerIndex(), 1);
   ASSERT_TRUE(waitUntil([&] { return bool(t.manager->report); }));
   EXPECT_EQ(t.manager->startedWith, std::vector<std::string>{"hunter22"});
+
+  // The end step's Done slides the page back in.
+  t.manager->send(100);
+  ASSERT_TRUE(waitUntil([&] { return wizard->currentViewControllerIndex() == 2; }));
+  t.clock.advance(vc::kit::Ms(600));
+  auto* success = qobject_cast<BitLockerSuccessViewController*>(wizard->currentChild());
+  ASSERT_TRUE(success);
+  click(success->doneButton());
+  t.clock.advance(vc::kit::Ms(600));
+  EXPECT_EQ(container.currentViewControllerIndex(), 0);
+  EXPECT_TRUE(container.diskFunctionEntranceVC()->isVisible());
+  EXPECT_FALSE(wizard->isVisible());
 }
 
 // --- against the engine --------------------------------------------------------------

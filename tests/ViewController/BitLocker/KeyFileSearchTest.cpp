@@ -12,10 +12,11 @@
 #include <future>
 #include <mutex>
 
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SecretText.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/BitLockerKeyFileFindThread.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/RecoveryKeyText.h"
 #include "support/MacsimMachine.h"
@@ -58,7 +59,7 @@ struct Search {
       Report r;
       if (auto s = n.get<int64_t>(UserInfoKey::bitlockerFindResultSearch)) r.search = *s;
       if (auto f = n.get<std::string>(UserInfoKey::bitlockerFindResultRecoveryFile)) r.file = *f;
-      if (auto k = n.get<std::string>(UserInfoKey::bitlockerFindResultRecoveryKey)) r.key = *k;
+      if (auto k = n.get<vc::SecretText>(UserInfoKey::bitlockerFindResultRecoveryKey)) r.key = k->text();
       std::lock_guard lock(m);
       reports.push_back(r);
       arrived.notify_all();
@@ -76,6 +77,7 @@ struct Search {
   }
   std::shared_ptr<BitLockerKeyFileFindThread> start(const std::vector<UIDiskEntry>& disks) {
     thread = std::make_shared<BitLockerKeyFileFindThread>(center, 7);
+    if (hook) thread->setEntryHook(hook);
     if (ids) thread->setRecoveryKey(*ids);
     thread->getVolumeMoutPoint(disks);
     thread->start();
@@ -98,6 +100,7 @@ struct Search {
   }
 
   std::optional<std::vector<std::string>> ids;
+  std::function<void(const std::string&)> hook;
   vc::NotificationCenter center;
   vc::ObserverToken token;
   std::shared_ptr<BitLockerKeyFileFindThread> thread;
@@ -156,6 +159,47 @@ TEST(KeyFileSearch, LinksDevicesAndUnreadablePlacesAreNotFollowed) {
   s.start({"/nonexistent/volume", volume.path()});
   EXPECT_FALSE(s.only().file);
   ::chmod((volume / "locked").c_str(), 0700);
+}
+
+// Entries that vanish between the folder's listing and their turn (deleted
+// by the pause point) are passed over; the rest of the folder is searched.
+TEST(KeyFileSearch, AnEntryDeletedDuringTheSearchLeavesTheRestOfItsFolder) {
+  TempDir volume;
+  const std::string keyFile = volume / (kId1 + ".bek");
+  for (int i = 0; i < 24; ++i) put(volume / ("note " + std::to_string(i) + ".txt"), "x");
+  put(keyFile, "k");
+  Search s;
+  int deletedBeforeKey = 0;
+  bool keySeen = false;
+  s.hook = [&](const std::string& path) {
+    if (path == keyFile) keySeen = true;
+    else if (fs::remove(path) && !keySeen) ++deletedBeforeKey;
+  };
+  s.start({volume.path()});
+  EXPECT_EQ(s.only().file, keyFile);
+  ASSERT_GT(deletedBeforeKey, 0) << "the key file came first: nothing was shown";
+}
+
+// Once its owner has cut it off, a search posts nothing: the centre may be
+// gone by the time the walk ends.
+TEST(KeyFileSearch, ASearchCutOffFromItsCentrePostsNothing) {
+  TempDir volume;
+  put(volume / (kId1 + ".bek"), "k");
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  Search s;
+  s.hook = [&, released, first = true](const std::string&) mutable {
+    if (!first) return;
+    first = false;
+    entered.set_value();
+    released.wait();
+  };
+  s.start({volume.path()});
+  ASSERT_EQ(entered.get_future().wait_for(10s), std::future_status::ready);
+  s.thread->forgetCenter();
+  release.set_value();
+  ASSERT_TRUE(s.finished());
+  EXPECT_FALSE(s.wait(50ms));
 }
 
 TEST(KeyFileSearch, BreadthFirstEveryRootBeforeAnyFolderBelowOne) {

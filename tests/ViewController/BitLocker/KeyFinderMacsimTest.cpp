@@ -14,7 +14,7 @@
 
 #include "../Main/EntranceFeatureTestSupport.h"
 #include "BitLockerVolumes.h"
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "FuncLayer/LibDevMan/TwkNfsServerService.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"

@@ -14,11 +14,11 @@
 #include <thread>
 
 #include "../Main/EntranceFeatureTestSupport.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
 #include "Platform/Workspace.h"
@@ -211,6 +211,37 @@ TEST(KeyFinderPage, OffersTheLockedVolumesOfExternalDisksAndOpensTheListBelowThe
   EXPECT_EQ(list->parentWidget(), nullptr);
 }
 
+// The page hears its search's report while it is hidden (behind another
+// window, say), and shows the result when it comes back.
+TEST(KeyFinderPage, AReportThatComesWhileThePageIsHiddenIsShownLater) {
+  KeyFinder k;
+  k.put(kId + ".bek", "key");
+  k.page->hide();
+  k.page->findButtonClicked();
+  ASSERT_TRUE(k.page->findThread());
+  ASSERT_TRUE(waitUntil([&] { return k.page->findThread()->isFinished(); }));
+  settle();
+  k.page->show();
+  settle();
+  EXPECT_EQ(k.page->status(), S::findSuccess);
+  EXPECT_EQ(k.page->recoveryFile().toStdString(), k.volume / (kId + ".bek"));
+}
+
+// A credential that the request lets go of is overwritten, not only dropped.
+TEST(KeyFinderPage, TheRequestWipesTheCredentialsItLetsGo) {
+  EntranceBitLockerRequest request;
+  request.setRecoveryKey(kKey);
+  const char* key = request.recoveryKey.data();
+  const size_t bytes = request.recoveryKey.capacity();
+  request.setPassWord("hunter22");  // another credential replaces the key
+  EXPECT_EQ(request.recoveryKey, "");
+  EXPECT_EQ(request.recoveryKey.data(), key) << "the buffer stays, so it can be read back";
+  EXPECT_EQ(std::string(key, bytes), std::string(bytes, '\0'));
+  const char* password = request.password.data();
+  request.clearCredentials();
+  EXPECT_EQ(std::string(password, 8), std::string(8, '\0'));
+}
+
 TEST(KeyFinderPage, AKeyFileFoundUnlocksWithTheFileThroughTheMountTask) {
   KeyFinder k;
   k.put("SUB/" + kId + ".BEK", "key");
@@ -326,15 +357,31 @@ TEST(KeyFinderPage, NothingFoundLeadsToTheOnlinePageWhoseResultUnlocks) {
 TEST(KeyFinderPage, OnlineResultsWithoutAMatchFail) {
   const QString sep = QString::fromLatin1(BitLockerKeyFinderWebView::kSeparator);
   const QString id = QString::fromStdString(kId.substr(0, 8)), key = QString::fromStdString(kKey);
+  const std::string otherId = "6A1F0C3E-0B1D-4C55-9E7A-2F3B4C5D6E7F";
+  const QString otherKey = "111111-222222-333333-444444-555555-666666-777777-888888";
   struct Case {
     QString result;
-    bool found;
+    std::optional<std::pair<std::string, QString>> match;
   };
-  for (const Case& c : {Case{id + sep + key, true}, Case{"Laptop" + sep + id + sep + key + sep + "x", true},
-                        Case{key + sep + id, false}, Case{"", false}, Case{"ABCDEF12" + sep + key, false}}) {
-    const auto match = BitLockerKeyFinderViewController::matchOnlineResult(c.result, {kId});
-    EXPECT_EQ(match.has_value(), c.found) << c.result.toStdString();
-    if (match) EXPECT_EQ(match->second, key);
+  const auto ours = std::make_pair(kId, key);
+  for (const Case& c : {
+           Case{id + sep + key, ours},
+           Case{"Laptop" + sep + id + sep + key + sep + "x", ours},
+           Case{QString::fromStdString(kId).toLower() + sep + key, ours},
+           Case{key + sep + id, std::nullopt},
+           Case{"", std::nullopt},
+           Case{"ABCDEF12" + sep + key, std::nullopt},
+           // An empty or one-character element is no ID: another device's key stays unclaimed.
+           Case{"" + sep + otherKey, std::nullopt},
+           Case{"2" + sep + otherKey + sep + "Desk" + sep + id + sep + key, ours},
+           Case{id.left(4) + sep + otherKey, std::nullopt},
+           // An ID followed by something that is no key.
+           Case{id + sep + "Laptop" + sep + key, std::nullopt},
+           // The second of the volume's IDs is the one returned.
+           Case{QString::fromStdString(otherId.substr(0, 8)) + sep + otherKey, std::make_pair(otherId, otherKey)},
+       }) {
+    EXPECT_EQ(BitLockerKeyFinderViewController::matchOnlineResult(c.result, {kId, otherId}), c.match)
+        << c.result.toStdString();
   }
   KeyFinder k;
   k.page->findRecoveryKey(key + sep + id);

@@ -6,9 +6,9 @@
 #include <QCheckBox>
 #include <QLabel>
 
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "CloneTestSupport.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "Tools/MessageInfo.h"

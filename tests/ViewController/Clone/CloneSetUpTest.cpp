@@ -7,9 +7,9 @@
 #include <QRadioButton>
 #include <QTest>
 
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "CloneTestSupport.h"
 #include "Extension/FontExtension.h"
 #include "Tools/TextHelper.h"

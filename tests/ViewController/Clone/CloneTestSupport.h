@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "FuncLayer/LibDevOp/TwkVolumeOp.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"

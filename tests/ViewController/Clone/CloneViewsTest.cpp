@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/Layer.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"

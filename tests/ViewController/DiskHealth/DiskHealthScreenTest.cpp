@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/ColorExtension.h"
 #include "Kit/Layer.h"
 #include "Kit/ManualScheduler.h"

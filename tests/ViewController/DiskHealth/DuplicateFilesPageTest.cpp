@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "Platform/NotificationCenter.h"
 #include "LogicalLayer/ConfigModule/TwkOnlineFireBaseCfg.h"
 #include "Platform/UserDefaults.h"

@@ -12,10 +12,10 @@
 #include <fstream>
 
 #include "../Clone/CloneTestSupport.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "FuncLayer/LibDiskWiper/WipeStream.h"
 #include "LogicalLayer/TaskModule/DiskWipe/DiskWipe.h"
 #include "Platform/MainThreadWatch.h"

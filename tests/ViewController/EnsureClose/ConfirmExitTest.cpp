@@ -11,7 +11,7 @@
 #include <mutex>
 #include <thread>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "FuncLayer/LibDevMan/TwkNfsService.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"

@@ -15,7 +15,7 @@
 #include <chrono>
 #include <filesystem>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "FuncLayer/LibDevOp/TwkVolumeDirectory.h"
 #include "FuncLayer/LibDevOp/TwkVolumeOp.h"
 #include "Kit/Simulate.h"

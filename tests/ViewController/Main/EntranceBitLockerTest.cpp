@@ -5,11 +5,11 @@
 
 #include <thread>
 
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "EntranceFeatureTestSupport.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
@@ -148,7 +148,7 @@ TEST(EntranceBitLocker, AVolumeThatOpensWithoutCredentialMountsAtOnceUnderTheBus
     EXPECT_FALSE(r.s.defaults.get(DefaultsKeys::isTasking));
     EXPECT_EQ(r.s.defaults.get(DefaultsKeys::taskingName).toStdString(), "");
     EXPECT_EQ(r.s.resumed, 1);
-    EXPECT_EQ(r.manager.cacheUpdates, 1);
+    EXPECT_TRUE(waitUntil([&] { return r.manager.cacheUpdates == 1; }));
     EXPECT_EQ(r.s.count(NotificationName::sideBarRemoveMaskView), 1);
     const bool failed = result && *result != 0;
     EXPECT_EQ(r.s.count(NotificationName::bitLockerNFSMoutFailed), failed ? 1 : 0);
@@ -212,7 +212,7 @@ TEST(EntranceBitLocker, LockUnmountsAndEndsTheBusyStateWhateverTheAnswer) {
   for (int64_t value : {int64_t(100), int64_t(-0x1070011)}) {
     BitLockerRow r(13);
     click(r.view->clickButton());
-    ASSERT_EQ(r.manager.unmounted.size(), 1u);
+    ASSERT_TRUE(waitUntil([&] { return r.manager.unmounted.size() == 1u; }));
     EXPECT_EQ(r.manager.unmounted[0].volumeID, "/dev/disk5s1");
     EXPECT_EQ(r.manager.unmounted[0].phyDiskID, "disk4");
     EXPECT_TRUE(r.manager.unmounted[0].recoveryID.empty());
@@ -223,12 +223,13 @@ TEST(EntranceBitLocker, LockUnmountsAndEndsTheBusyStateWhateverTheAnswer) {
     EXPECT_EQ(r.s.count(NotificationName::sideBarRemoveMaskView), 1);
     const auto events = r.events();
     if (value == 100) {
-      EXPECT_EQ(r.manager.cacheUpdates, 2);  // in the answer and at the end of the busy state
+      // In the answer and at the end of the busy state (off the main thread).
+      EXPECT_TRUE(waitUntil([&] { return r.manager.cacheUpdates == 2; }));
       EXPECT_EQ(events.back(),
                 R"(Result_Lock {"file_system":"NTFS","msg":"","nfs":"/Volumes/Locked","result":"success","volume":"disk5s1"})");
       EXPECT_EQ(r.s.presenter.showingCount(), 0);
     } else {
-      EXPECT_EQ(r.manager.cacheUpdates, 1);
+      EXPECT_TRUE(waitUntil([&] { return r.manager.cacheUpdates == 1; }));
       EXPECT_EQ(r.manager.currentVolumeData()->errorId, value);
       ASSERT_TRUE(waitUntil([&] { return r.row->prompts().errorSheet() != nullptr; }));
       EXPECT_EQ(r.row->prompts().errorSheet()->contentTextView()->toPlainText().toStdString(),

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "EntranceFeatureTestSupport.h"
 #include "Kit/Simulate.h"
 #include "Platform/MainThreadWatch.h"

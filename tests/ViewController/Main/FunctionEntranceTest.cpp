@@ -10,13 +10,13 @@
 
 #include <filesystem>
 
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
+#include "Shared/NotificationNames.h"
 #include "App/SpaceAnalyzeWindow.h"
 #include "App/SpaceAnalyzeWindowRegistry.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Nib.h"
 #include "LogicalLayer/DeviceModule/BitLockerDetector.h"
@@ -29,10 +29,11 @@
 #include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Alert/SheetPresenter.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
+#include "ViewController/Main/Bottom/BitLocker/Container/BitLockerContainerViewController.h"
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceNtfsWritePort.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/DefaultsKeys.h"
 #include "../BitLocker/BitLockerVolumes.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
@@ -528,9 +529,7 @@ class FunctionContainer : public FunctionEntrance {
  protected:
   FunctionContainer() {
     for (const char* name : {"Fat2ExFatConvertViewController", "Fat2ExFatConvertSuccessViewController",
-                             "Fat2ExFatConvertFailedViewController", "BitLockerConfirmViewController",
-                             "BitLockerTurnOffViewController", "BitLockerSuccessViewController",
-                             "BitLockerFailedViewController"}) {
+                             "Fat2ExFatConvertFailedViewController"}) {
       storyboard.add("DiskFunction", name, [name]() -> std::unique_ptr<QObject> {
         auto w = std::make_unique<QWidget>();
         w->setObjectName(name);
@@ -574,7 +573,8 @@ TEST_F(FunctionContainer, FeatureRequestsLeaveThePageAndThatFeaturesStepScreens)
   request("diskTurnOff");
   const auto turnOff = container->childViewControllers();
   request("diskTurnOff");
-  ASSERT_EQ(container->childViewControllers().size(), 5u);
+  ASSERT_EQ(container->childViewControllers().size(), 2u);  // the page and the turn-off wizard
+  EXPECT_EQ(container->childViewControllers()[1], container->bitLockerContainer());
   EXPECT_NE(container->childViewControllers()[1], turnOff[1]);  // made anew
   request("diskUnlock");
   EXPECT_EQ(container->childViewControllers().size(), 1u);

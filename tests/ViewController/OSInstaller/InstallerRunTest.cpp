@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <tuple>
 
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "InstallerTestSupport.h"
 #include "Kit/ManualScheduler.h"
 #include "Tools/MessageInfo.h"

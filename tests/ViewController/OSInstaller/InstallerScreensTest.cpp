@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/UserInfoKeys.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "Kit/ManualScheduler.h"
 #include "Platform/NotificationCenter.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Extension/FontExtension.h"
 #include "Kit/AnimationView.h"
 #include "Kit/Layer.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"

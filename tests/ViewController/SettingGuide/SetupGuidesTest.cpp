@@ -2,7 +2,7 @@
 // changes and the sizes they take from their texts.
 #include <gtest/gtest.h>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"

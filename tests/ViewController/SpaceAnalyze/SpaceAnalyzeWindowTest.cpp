@@ -14,8 +14,8 @@
 #include <fstream>
 #include <future>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "LogicalLayer/TaskModule/FakeDirectoryReader.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysis.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "Platform/UserDefaults.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestModel.h"
 #include "ViewController/Main/Bottom/SpeedTest/View/SpeedTestDataBgView.h"

@@ -16,9 +16,9 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "Platform/MainThreadWatch.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"
 #include "Platform/NotificationCenter.h"
 #include "Platform/UserDefaults.h"

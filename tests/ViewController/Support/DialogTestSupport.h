@@ -16,8 +16,8 @@
 #include <sstream>
 #include <string>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
 #include "Platform/NotificationCenter.h"
 #include "support/TempDir.h"
 

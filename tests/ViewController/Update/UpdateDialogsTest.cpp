@@ -10,7 +10,7 @@
 #include <atomic>
 #include <thread>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
 #include "LogicalLayer/InfoLogModule/ReportCapture.h"

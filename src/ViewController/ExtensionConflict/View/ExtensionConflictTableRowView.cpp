@@ -2,7 +2,7 @@
 
 #include <QPainterPath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ImageExtension.h"
 #include "Kit/ImageView.h"

@@ -3,8 +3,8 @@
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
 #include "Extension/AlertExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

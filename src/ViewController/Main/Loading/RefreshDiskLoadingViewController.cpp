@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Kit/AnimationView.h"
 

@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "App/FormatDiskSecret.h"
-#include "App/NotificationNames.h"
+#include "Shared/FormatDiskSecret.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"
 #include "Kit/Nib.h"

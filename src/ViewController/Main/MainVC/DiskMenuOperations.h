@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/TaskModule/TaskParam.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIFileSystemInfo.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 
 FeatureScreen::FeatureScreen(const QString& feature, QWidget* parent) : vc::kit::View(parent), feature_(feature) {

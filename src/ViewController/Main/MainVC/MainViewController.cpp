@@ -6,14 +6,14 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "App/AppDelegate.h"
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "App/ListHolders.h"
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "App/ShellDialogs.h"
 #include "App/ShellErrorSheet.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/UserInfoKeys.h"
 #include "App/WindowManager.h"
 #include "Extension/AlertExtension.h"
 #include "Extension/ApplicationExtension.h"
@@ -402,9 +402,11 @@ void MainViewController::refreshChangedVolumeScreen() {
   const RowModelPtr* r = node ? std::get_if<RowModelPtr>(node) : nullptr;
   const std::shared_ptr<const UIVolumeEntry>& shown = currentContentVC_->volumeEntry();
   if (!r || !*r || !shown) return;
-  // A volume whose file system or name changed under the page (a
-  // conversion, a format) gets a page over its new record.
-  if (shown->filesystemName == (*r)->volumeEntry->filesystemName && shown->volumeName == (*r)->volumeEntry->volumeName)
+  // A volume whose file system, name or mount changed under the page (a
+  // conversion, a format, an unlock or lock) gets a page over its new record.
+  const UIVolumeEntry& now = *(*r)->volumeEntry;
+  if (shown->filesystemName == now.filesystemName && shown->volumeName == now.volumeName &&
+      shown->mountStatus == now.mountStatus && shown->mountPoint == now.mountPoint)
     return;
   auto* screen = new DiskFunctionContainerViewController((*r)->volumeEntry, DiskType::volume, diskFunctionEnvironment());
   currentContentVC_ = screen;

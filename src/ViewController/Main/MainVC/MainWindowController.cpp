@@ -1,6 +1,6 @@
 #include "ViewController/Main/MainVC/MainWindowController.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/WindowExtension.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"

@@ -3,8 +3,8 @@
 #include <QFontMetrics>
 #include <QPainter>
 
-#include "App/AnimationNames.h"
-#include "App/AppConstants.h"
+#include "Shared/AnimationNames.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ViewExtension.h"
 #include "Extension/Localize.h"

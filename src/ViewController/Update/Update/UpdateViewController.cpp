@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

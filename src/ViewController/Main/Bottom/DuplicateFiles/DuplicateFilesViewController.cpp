@@ -4,10 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/InterfaceLanguage.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/InterfaceLanguage.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstdio>
 
-#include "App/AnimationNames.h"
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AnimationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "Extension/StringExtension.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"

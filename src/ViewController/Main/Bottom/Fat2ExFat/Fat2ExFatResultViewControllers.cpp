@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <optional>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/AttributedText.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

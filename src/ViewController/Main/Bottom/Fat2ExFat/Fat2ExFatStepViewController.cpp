@@ -2,9 +2,9 @@
 
 #include <QLabel>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"

@@ -26,7 +26,7 @@
 #include <optional>
 #include <string>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/Scheduler.h"
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"

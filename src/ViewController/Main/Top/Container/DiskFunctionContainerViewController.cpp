@@ -2,14 +2,15 @@
 
 #include <QThread>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/Nib.h"
 #include "Kit/Scheduler.h"
 #include "Kit/Slide.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
+#include "ViewController/Main/Bottom/BitLocker/Container/BitLockerContainerViewController.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerStepViewController.h"
 #include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatStepViewController.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
@@ -28,6 +29,10 @@ DiskFunctionContainerViewController::DiskFunctionContainerViewController(DiskTyp
     std::shared_ptr<DeviceModule> device = env_.deviceModule ? env_.deviceModule() : nullptr;
     auto tasks = std::make_shared<EntranceBitLockerTaskManager>(*env_.taskModule, *env_.center, device);
     tasks->setPopupServices(env_.defaults, env_.presenter, env_.scheduler);
+    // The key finder offers and searches the disks the sidebar shows: the
+    // application's list, not a list of its own.
+    if (std::shared_ptr<DiskListHolder> list = env_.diskList)
+      tasks->setDiskList([list] { return list->latestDiskList(); });
     env_.bitLocker = [tasks] { return tasks; };
   }
   if (env_.bitLocker) {
@@ -133,14 +138,17 @@ void DiskFunctionContainerViewController::addFat2ExFatPushViewController() {
   }
 }
 
+// The turn-off wizard: one child after the page, holding the four steps.
 void DiskFunctionContainerViewController::addBitLockerViewController() {
-  for (const char* name : {"BitLockerConfirmViewController", "BitLockerTurnOffViewController",
-                           "BitLockerSuccessViewController", "BitLockerFailedViewController"}) {
-    QWidget* screen = makeStepScreen(name);
-    if (!screen) continue;
-    if (auto* step = qobject_cast<BitLockerStepViewController*>(screen)) step->setServices(bitLockerStepServices());
-    children_.emplace_back(screen);
-  }
+  auto* wizard = new BitLockerContainerViewController(bitLockerStepServices(), this);
+  wizard->hide();
+  children_.emplace_back(wizard);
+}
+
+BitLockerContainerViewController* DiskFunctionContainerViewController::bitLockerContainer() const {
+  return children_.size() > kBitLockerContainerIndex
+             ? qobject_cast<BitLockerContainerViewController*>(children_[kBitLockerContainerIndex].data())
+             : nullptr;
 }
 
 BitLockerStepServices DiskFunctionContainerViewController::bitLockerStepServices() const {
@@ -193,11 +201,25 @@ void DiskFunctionContainerViewController::fat2ExFatAskDiskFunctionContainerPushV
                          move->first != Fat2ExFatStepType::diskFunctionEntranceVC);
 }
 
+// A move between two steps is the wizard's own; a move from or to the
+// entrance page slides between the page and the wizard, which first turns
+// to the step asked for.
 void DiskFunctionContainerViewController::bitLockerFunctionContainerPushVC(const vc::Notification& notification) {
   auto move = readStepJump<BitLockerStepType>(notification);
   if (!move) return;
-  transitionViewController(rawValue(move->first), rawValue(move->second));
   using S = BitLockerStepType;
+  const int wizardIndex = int(kBitLockerContainerIndex);
+  if (BitLockerContainerViewController* wizard = bitLockerContainer()) {
+    if (move->second == S::BitLockerEntranceVC) {
+      transitionViewController(wizardIndex, 0);
+    } else if (move->first == S::BitLockerEntranceVC) {
+      wizard->transitionViewController(wizard->currentViewControllerIndex(),
+                                       BitLockerContainerViewController::position(move->second));
+      transitionViewController(0, wizardIndex);
+    } else {
+      wizard->jumpViewController(&notification);
+    }
+  }
   scheduleEndOfFlowCheck(move->second == S::BitLockerEntranceVC &&
                          (move->first == S::BitLockerFailedVC || move->first == S::BitLockerSuccessVC ||
                           move->first == S::BitLockerConfirmVC));

@@ -11,14 +11,16 @@
 // ends a flow (back to the page) the container clears "isTasking" and
 // "taskingName" and posts "diskChanged" and "sideBarRemoveMaskView".
 //
-// Step screens come from the storyboard "DiskFunction" by their class names:
-// the three conversion screens once, with the container, and added again at
-// every request; the four turn-off screens anew at every request. A feature
-// whose screens are not in the storyboard adds none, and its moves, which
-// then point past the child list, change nothing. The turn-off screens work
-// on the container's BitLocker side, the one its page's BitLocker rows use
-// (environment's, or one over the task module), so they share its current
-// request.
+// The three conversion screens come from the storyboard "DiskFunction" by
+// their class names, once, with the container, and are added again at every
+// request; a storyboard without them adds none, and the conversion's moves,
+// which then point past the child list, change nothing. The turn-off is one
+// child, the turn-off wizard (BitLockerContainerViewController, made anew at
+// every request), which holds its four steps: a move from or to the
+// entrance page slides between the page and the wizard, a move between two
+// steps is handed to the wizard. The steps work on the container's
+// BitLocker side, the one its page's BitLocker rows use (environment's, or
+// one over the task module), so they share its current request.
 //
 // Threads: main thread only; the notifications are posted there.
 #pragma once
@@ -29,13 +31,14 @@
 #include <memory>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/Animation.h"
 #include "Kit/View.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Top/Container/DiskFunctionEnvironment.h"
 
+class BitLockerContainerViewController;
 class DiskFunctionEntranceViewController;
 class EntranceBitLockerManager;
 struct BitLockerStepServices;
@@ -49,6 +52,7 @@ class DiskFunctionContainerViewController : public vc::kit::View {
   static constexpr vc::kit::Ms kEndOfFlowDelay{500};
   static constexpr vc::kit::Ms kSlideDuration{250};
   static constexpr char kStoryboard[] = "DiskFunction";
+  static constexpr size_t kBitLockerContainerIndex = 1;  // the turn-off wizard, after the page
 
   enum class Slide { none, left, right };
 
@@ -67,6 +71,8 @@ class DiskFunctionContainerViewController : public vc::kit::View {
   std::vector<QWidget*> childViewControllers() const;
   int currentViewControllerIndex() const { return currentViewControllerIndex_; }
   QWidget* currentChild() const;
+  // The turn-off wizard while the turn-off's request holds; null otherwise.
+  BitLockerContainerViewController* bitLockerContainer() const;
   // The direction of the last transition that took place.
   Slide lastSlide() const { return lastSlide_; }
 

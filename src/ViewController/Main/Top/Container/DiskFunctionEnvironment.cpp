@@ -1,6 +1,6 @@
 #include "ViewController/Main/Top/Container/DiskFunctionEnvironment.h"
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
 #include "Kit/Nib.h"
 #include "Kit/Scheduler.h"

@@ -1,7 +1,7 @@
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"
 #include "Platform/NotificationCenter.h"

@@ -15,7 +15,7 @@
 #include <variant>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/UIDiskEntry.h"
 
 enum class HeaderType { category, header };

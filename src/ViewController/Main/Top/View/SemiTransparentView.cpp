@@ -1,6 +1,6 @@
 #include "ViewController/Main/Top/View/SemiTransparentView.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 
 SemiTransparentView::SemiTransparentView(QWidget* parent) : vc::kit::View(parent) {

@@ -6,9 +6,9 @@
 #include <QPainterPath>
 #include <QPointer>
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/StringExtension.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "ViewController/SpaceAnalyze/Bubble/View/ScrollingTextField.h"
 #include "Extension/FontExtension.h"
 #include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzeTexts.h"

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QLabel>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "LogicalLayer/UpdateModule/TwkUpdateMan.h"
 #include "Platform/Workspace.h"

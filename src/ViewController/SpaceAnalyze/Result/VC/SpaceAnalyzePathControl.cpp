@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Bundle.h"
 #include "ViewController/SpaceAnalyze/Result/View/SpaceAnalyzeLook.h"

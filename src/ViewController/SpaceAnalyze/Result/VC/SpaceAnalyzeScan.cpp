@@ -5,8 +5,8 @@
 
 #include <atomic>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"
 #include "Kit/QtMainQueue.h"

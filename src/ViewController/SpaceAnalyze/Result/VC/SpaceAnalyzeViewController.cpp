@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/AttributedText.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Bundle.h"
 #include "ViewController/SpaceAnalyze/Result/VC/SpaceAnalyzeTexts.h"

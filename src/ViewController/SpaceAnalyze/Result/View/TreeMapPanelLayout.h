@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "LogicalLayer/LogicalLayerHeader/UiItem.h"
 
 namespace TreeMapPanelLayout {

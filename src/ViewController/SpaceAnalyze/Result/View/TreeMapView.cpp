@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
 #include "ViewController/SpaceAnalyze/Bubble/View/SpaceBubbleViewController.h"

@@ -11,9 +11,10 @@
 #include <cstring>
 #include <thread>
 
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SecretText.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/RecoveryKeyText.h"
 
 namespace {
@@ -39,7 +40,14 @@ void printError(const std::string& what, const std::string& path, int error) {
 }  // namespace
 
 BitLockerKeyFileFindThread::BitLockerKeyFileFindThread(vc::NotificationCenter& center, int64_t search)
-    : center_(center), search_(search) {}
+    : link_(std::make_shared<CenterLink>()), search_(search) {
+  link_->center = &center;
+}
+
+void BitLockerKeyFileFindThread::forgetCenter() {
+  std::lock_guard lock(link_->mutex);
+  link_->center = nullptr;
+}
 
 void BitLockerKeyFileFindThread::setRecoveryKey(std::vector<std::string> ids) {
   std::lock_guard lock(idsLock_);
@@ -98,10 +106,13 @@ bool BitLockerKeyFileFindThread::directoryEnumerator(const std::string& director
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
     const std::string fullPath = join(directory, name);
+    if (entryHook_) entryHook_(fullPath);
     struct stat st {};
+    // An entry that cannot be looked at (gone since the folder was read)
+    // is passed over; the rest of the folder is still searched.
     if (::lstat(fullPath.c_str(), &st) != 0) {
       printError("Error reading contents of directory: ", fullPath, errno);
-      return false;
+      continue;
     }
     if (S_ISLNK(st.st_mode)) continue;
     if (S_ISDIR(st.st_mode)) {
@@ -114,9 +125,10 @@ bool BitLockerKeyFileFindThread::directoryEnumerator(const std::string& director
       report(&fullPath, nullptr);
       return true;
     }
-    const std::string key = isBitLockerVolumeTxt(fullPath);
+    std::string key = isBitLockerVolumeTxt(fullPath);
     if (!key.empty()) {
       report(&fullPath, &key);
+      vc::wipe(key);
       return true;
     }
   }
@@ -133,6 +145,10 @@ std::string BitLockerKeyFileFindThread::isBitLockerVolumeTxt(const std::string& 
   const auto ids = getRecoveryKey();
   if (!ids || ids->empty()) return {};
   std::u16string text;
+  struct Wiper {
+    std::u16string& text;
+    ~Wiper() { vc::wipe(text); }
+  } wiper{text};
   const RecoveryKeyText::Read read = RecoveryKeyText::readUtf16le(fullPath, kMaxTextBytes, cancelled_, text);
   if (read == RecoveryKeyText::Read::failed) printError("Cannot read as UTF-16LE text: ", fullPath, errno);
   if (read != RecoveryKeyText::Read::ok) return {};
@@ -150,7 +166,10 @@ void BitLockerKeyFileFindThread::report(const std::string* file, const std::stri
   // Once cancelled, a hit is no longer wanted: the report says nothing found.
   if (file && !cancelled_) {
     info[UserInfoKey::bitlockerFindResultRecoveryFile] = *file;
-    if (key) info[UserInfoKey::bitlockerFindResultRecoveryKey] = *key;
+    if (key) info[UserInfoKey::bitlockerFindResultRecoveryKey] = vc::SecretText(*key);
   }
-  center_.post(NotificationName::bitLockerFindResult, std::move(info));
+  // Held while posting, so that forgetCenter() returns only once no post
+  // can reach the centre any more.
+  std::lock_guard lock(link_->mutex);
+  if (link_->center) link_->center->post(NotificationName::bitLockerFindResult, std::move(info));
 }

@@ -7,25 +7,30 @@
 //     recovery key (eight groups of six letters or digits joined by "-").
 // Each volume root and the folders directly inside it are read, breadth
 // first (every root before any folder below one); symbolic links are never
-// followed, unreadable folders and files are passed over. The walk stops at
-// the first hit.
+// followed, unreadable folders and files (and entries that go while the
+// walk reads their folder) are passed over. The walk stops at the first hit.
 //
 // A started search with a list of IDs posts "bitLockerFindResult" exactly
 // once, carrying its serial under "bitlockerFindResultSearch" so that the
 // receiver can drop a report that is not its current search's. A hit adds
 // "bitlockerFindResultRecoveryFile" (the path) and, for a text, also
-// "bitlockerFindResultRecoveryKey" (the key: a secret, never logged). A
-// search that finds nothing or was cancelled adds neither: once cancel() is
-// seen no hit is reported. The report is posted on the search thread.
+// "bitlockerFindResultRecoveryKey" (the key as a vc::SecretText: never
+// logged, and every copy of it, the text it was read from included, is
+// wiped). A search that finds nothing or was cancelled adds neither: once
+// cancel() is seen no hit is reported. The report is posted on the search
+// thread.
 //
 // Use: setRecoveryKey(), getVolumeMoutPoint(), start() on one thread (the
 // main thread); cancel() from any thread. One object runs one search. The
 // thread holds the object until it ends, so the owner may let it go at any
-// time; nothing waits for the thread.
+// time; nothing waits for the thread. The thread does not hold the centre
+// itself: forgetCenter() (the owner's teardown) cuts it off, after which
+// nothing is posted, so a centre that goes at quit is never reached.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,6 +65,9 @@ class BitLockerKeyFileFindThread : public std::enable_shared_from_this<BitLocker
   // Runs the search on a thread of its own; a second call does nothing.
   void start();
   void cancel() { cancelled_ = true; }
+  // From its return on, the search posts nothing; a post under way has
+  // ended by then.
+  void forgetCenter();
   bool isCancelled() const { return cancelled_; }
   bool isExecuting() const { return started_ && !finished_; }
   bool isFinished() const { return finished_; }
@@ -69,14 +77,23 @@ class BitLockerKeyFileFindThread : public std::enable_shared_from_this<BitLocker
   // The key found in a recovery-key text, or "".
   std::string isBitLockerVolumeTxt(const std::string& fullPath) const;
 
+  // Test-only pause point: called on the search thread with each entry's
+  // full path before the entry is looked at. Set before start().
+  void setEntryHook(std::function<void(const std::string&)> hook) { entryHook_ = std::move(hook); }
+
  private:
   void main();
   // True when the folder held a hit, which `hit` then names.
   bool directoryEnumerator(const std::string& directory, int64_t dirDeep);
   void report(const std::string* file, const std::string* key);
 
-  vc::NotificationCenter& center_;
+  struct CenterLink {
+    std::mutex mutex;
+    vc::NotificationCenter* center;  // guarded by mutex; null once forgotten
+  };
+  const std::shared_ptr<CenterLink> link_;
   const int64_t search_;
+  std::function<void(const std::string&)> entryHook_;
   mutable std::mutex idsLock_;  // guards recoveryIDArray_
   std::optional<std::vector<std::string>> recoveryIDArray_;
   std::vector<std::string> suffixArray_;  // search thread only

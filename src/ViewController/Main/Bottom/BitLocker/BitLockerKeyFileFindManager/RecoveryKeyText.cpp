@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "Platform/SecretText.h"
+
 #include <cerrno>
 
 namespace RecoveryKeyText {
@@ -43,6 +45,11 @@ bool validUtf16(const std::u16string& text) {
 Read readUtf16le(const std::string& path, uint64_t maxBytes, const std::atomic<bool>& cancelled, std::u16string& text) {
   text.clear();
   std::string bytes;
+  // The bytes may hold a recovery key: they are wiped before they are let go.
+  struct Wiper {
+    std::string& bytes;
+    ~Wiper() { vc::wipe(bytes); }
+  } wiper{bytes};
   if (const Read read = vc::RegularFile::read(path, maxBytes, bytes, &cancelled); read != Read::ok) return read;
   if (bytes.size() % 2 != 0) {
     errno = EILSEQ;

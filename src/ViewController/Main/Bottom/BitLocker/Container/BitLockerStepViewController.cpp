@@ -4,9 +4,9 @@
 #include <QLabel>
 #include <QPainter>
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

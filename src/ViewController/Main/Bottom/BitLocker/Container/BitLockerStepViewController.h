@@ -24,7 +24,7 @@
 #include <functional>
 #include <memory>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/Scheduler.h"
 #include "Kit/View.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceFeatureHost.h"

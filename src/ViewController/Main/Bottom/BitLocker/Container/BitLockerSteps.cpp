@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "Extension/AttributedText.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

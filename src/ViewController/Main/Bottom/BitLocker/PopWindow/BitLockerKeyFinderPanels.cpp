@@ -13,6 +13,7 @@
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"
 #include "Platform/Dispatch.h"
+#include "Platform/Paths.h"
 #include "Platform/Workspace.h"
 #include "Tools/TextHelper.h"
 #include "View/HoverButton.h"
@@ -93,13 +94,15 @@ void BitLockerKeyFinderFindSuccessView::resizeEvent(QResizeEvent* event) {
 }
 
 void BitLockerKeyFinderFindSuccessView::setPath(const QString& path) {
-  pathButton_->setCustomTitle(path);
-  pathButton_->setToolTip(path);
+  path_ = path;
+  const QString shown = QString::fromStdString(vc::Paths::macPathOf(path.toStdString()));
+  pathButton_->setCustomTitle(shown);
+  pathButton_->setToolTip(shown);
   resizeEvent(nullptr);
 }
 
 void BitLockerKeyFinderFindSuccessView::openRecoveryFilePath() {
-  const QString path = pathButton_->customTitle();
+  const QString& path = path_;
   // A key file means nothing to an editor: show the folder that holds it.
   const std::string target = path.toLower().endsWith(QStringLiteral(".bek"))
                                  ? QFileInfo(path).absolutePath().toStdString()

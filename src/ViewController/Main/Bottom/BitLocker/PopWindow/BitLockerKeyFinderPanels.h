@@ -68,8 +68,10 @@ class BitLockerKeyFinderFindSuccessView : public BitLockerKeyFinderPanel {
  public:
   explicit BitLockerKeyFinderFindSuccessView(QWidget* parent = nullptr);
   BitLockerUnderlinedButton* recoveryFilePathButton() const { return pathButton_; }
-  // Shows `path` (a full path) as the link.
+  // Shows `path` (a full path of this machine) as the link, the way the
+  // Mac sees it.
   void setPath(const QString& path);
+  const QString& path() const { return path_; }
   // The link's action: a key file's folder, or a text file itself, opened
   // in the desktop's file viewer or editor.
   void openRecoveryFilePath();
@@ -80,6 +82,7 @@ class BitLockerKeyFinderFindSuccessView : public BitLockerKeyFinderPanel {
 
  private:
   BitLockerUnderlinedButton* pathButton_;
+  QString path_;  // as given: what the link opens
 };
 
 class BitLockerKeyFinderTipsView : public vc::kit::View {

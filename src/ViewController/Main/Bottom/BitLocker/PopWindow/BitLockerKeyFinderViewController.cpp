@@ -3,17 +3,18 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cstdio>
 
 #include <nlohmann/json.hpp>
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/AttributedText.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
@@ -21,6 +22,7 @@
 #include "Extension/ViewExtension.h"
 #include "Kit/Bundle.h"
 #include "Kit/Nib.h"
+#include "Platform/SecretText.h"
 #include "Tools/ByteFormat.h"
 #include "View/BorderButton.h"
 #include "View/HoverButton.h"
@@ -93,11 +95,17 @@ BitLockerKeyFinderViewController::BitLockerKeyFinderViewController(BitLockerPopW
   setVolumeCombobox();
   unlockItButton_->setCustomTitle(localize(isUnlock() ? "Unlock It" : "Turn Off"));
   finderWebView_->setDelegate(this);
+  observeFindResults();
   setStatus(State::ready);
 }
 
 BitLockerKeyFinderViewController::~BitLockerKeyFinderViewController() {
   gate_->close();
+  findObserver_.reset();
+  if (findThread_) {
+    findThread_->cancel();
+    findThread_->forgetCenter();
+  }
   emptySecrets();
   if (volumeListView_ && !volumeListView_->parentWidget()) delete volumeListView_;
   if (unlockConvertAnimationView_ && !unlockConvertAnimationView_->parentWidget()) delete unlockConvertAnimationView_;
@@ -300,30 +308,26 @@ void BitLockerKeyFinderViewController::findButtonClicked() {
   setStatus(State::finding);
 }
 
-void BitLockerKeyFinderViewController::showEvent(QShowEvent* event) {
-  vc::kit::View::showEvent(event);
-  if (findObserver_) return;
+// The page hears its searches' reports for its whole life, shown or not:
+// a report that came while it was hidden would otherwise leave it finding.
+void BitLockerKeyFinderViewController::observeFindResults() {
   std::shared_ptr<Gate> gate = gate_;
   findObserver_ = container_.services().center->addObserver(
       NotificationName::bitLockerFindResult, [gate](const vc::Notification& n) {
         const int64_t* search = n.get<int64_t>(UserInfoKey::bitlockerFindResultSearch);
         if (!search) return;
-        std::optional<std::string> file, key;
+        std::optional<std::string> file;
         if (auto f = n.get<std::string>(UserInfoKey::bitlockerFindResultRecoveryFile)) file = *f;
-        if (auto k = n.get<std::string>(UserInfoKey::bitlockerFindResultRecoveryKey)) key = *k;
+        vc::SecretText key;
+        if (auto k = n.get<vc::SecretText>(UserInfoKey::bitlockerFindResultRecoveryKey)) key = *k;
         Gate::post(gate, [s = *search, file, key](BitLockerKeyFinderViewController& page) {
           page.bitLockerFindResult(s, file, key);
         });
       });
 }
 
-void BitLockerKeyFinderViewController::hideEvent(QHideEvent* event) {
-  findObserver_.reset();
-  vc::kit::View::hideEvent(event);
-}
-
-void BitLockerKeyFinderViewController::bitLockerFindResult(int64_t search, std::optional<std::string> file,
-                                                           std::optional<std::string> key) {
+void BitLockerKeyFinderViewController::bitLockerFindResult(int64_t search, const std::optional<std::string>& file,
+                                                           const vc::SecretText& key) {
   if (!findThread_ || search != findThread_->search()) return;  // an earlier search's
   if (findThread_->isCancelled()) {
     setStatus(State::ready);
@@ -334,7 +338,7 @@ void BitLockerKeyFinderViewController::bitLockerFindResult(int64_t search, std::
     return;
   }
   recoveryFile_ = QString::fromStdString(*file);
-  if (key) recoveryFileKey_ = QString::fromStdString(*key);
+  if (!key.empty()) recoveryFileKey_ = QString::fromStdString(key.text());
   setStatus(State::findSuccess);
 }
 
@@ -360,16 +364,35 @@ void BitLockerKeyFinderViewController::emptySecrets() {
 
 // --- the online page ----------------------------------------------------------------
 
+namespace {
+
+// The site lists a key under its ID, whole or as its first eight characters.
+constexpr int kShortIdLength = 8;
+
+bool namesId(const QString& element, const std::string& id) {
+  if (element.isEmpty() || id.empty()) return false;
+  const QString whole = QString::fromStdString(id);
+  return element.compare(whole, Qt::CaseInsensitive) == 0 ||
+         (whole.size() > kShortIdLength && element.compare(whole.left(kShortIdLength), Qt::CaseInsensitive) == 0);
+}
+
+// Eight groups of six digits joined by "-".
+bool isRecoveryKey(const QString& text) {
+  static const QRegularExpression key(QStringLiteral("^\\d{6}(?:-\\d{6}){7}$"));
+  return key.match(text).hasMatch();
+}
+
+}  // namespace
+
 std::optional<std::pair<std::string, QString>> BitLockerKeyFinderViewController::matchOnlineResult(
     const QString& result, const std::vector<std::string>& ids) {
-  bool matched = false;
-  for (const QString& line : result.split(QString::fromLatin1(BitLockerKeyFinderWebView::kSeparator))) {
+  const QStringList elements = result.split(QString::fromLatin1(BitLockerKeyFinderWebView::kSeparator));
+  for (qsizetype i = 0; i + 1 < elements.size(); ++i) {
+    const QString element = elements[i].trimmed();
+    const QString key = elements[i + 1].trimmed();
+    if (!isRecoveryKey(key)) continue;
     for (const std::string& id : ids) {
-      if (QString::fromStdString(id).startsWith(line)) {
-        matched = true;
-        break;
-      }
-      if (matched) return std::make_pair(id, line);
+      if (namesId(element, id)) return std::make_pair(id, key);
     }
   }
   return std::nullopt;
@@ -403,9 +426,12 @@ void BitLockerKeyFinderViewController::unlockItButtonClicked() {
   else turnOffBitLocker();
 }
 
+// The key's UTF-8 bytes go straight into the request: no unwiped copy is left.
 void BitLockerKeyFinderViewController::setCredential(EntranceBitLockerRequest& request) const {
-  if (recoveryFileKey_.isEmpty()) request.setBekFile(recoveryFile_.toStdString());
-  else request.setRecoveryKey(recoveryFileKey_.toStdString());
+  if (recoveryFileKey_.isEmpty()) return request.setBekFile(recoveryFile_.toStdString());
+  QByteArray utf8 = recoveryFileKey_.toUtf8();
+  request.setRecoveryKey(std::string(utf8.constData(), size_t(utf8.size())));
+  vc::wipe(utf8.data(), size_t(utf8.size()));
 }
 
 void BitLockerKeyFinderViewController::changeVolume(EntranceBitLockerRequest& request) {

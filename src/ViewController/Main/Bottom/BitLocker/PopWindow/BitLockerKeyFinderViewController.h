@@ -40,6 +40,7 @@
 #include "Kit/View.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Platform/NotificationCenter.h"
+#include "Platform/SecretText.h"
 #include "View/ContentListView.h"
 #include "ViewController/Main/Bottom/BitLocker/BitLockerKeyFileFindManager/Pair.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerKeyFinderWebView.h"
@@ -111,8 +112,10 @@ class BitLockerKeyFinderViewController : public vc::kit::View,
   // The volume's recovery IDs: "recovery_passphrase" of its protector-ID
   // text, whole; empty when the text cannot be read.
   static std::vector<std::string> getRecoveryKeyID(const std::string& keyID);
-  // The key the online page's result holds for one of `ids`: a line with
-  // which an ID begins marks the next line as its key. Absent when none.
+  // The first (ID, key) the online page's result holds for one of `ids`:
+  // an element that is an ID, whole or its first eight characters (letter
+  // case ignored), followed by an element in the form of a recovery key.
+  // The ID returned is the one that element names. Absent when none.
   static std::optional<std::pair<std::string, QString>> matchOnlineResult(const QString& result,
                                                                          const std::vector<std::string>& ids);
   // Wipes the key found and the path, and forgets the online keys.
@@ -124,8 +127,6 @@ class BitLockerKeyFinderViewController : public vc::kit::View,
   void webPageFailed(const QString& reason) override;
 
  protected:
-  void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
@@ -138,7 +139,8 @@ class BitLockerKeyFinderViewController : public vc::kit::View,
   bool isUnlock() const;
   void changeStatus(BitLockerKeyFinderState state);
   void showOnly(QWidget* view, BorderButton* button);
-  void bitLockerFindResult(int64_t search, std::optional<std::string> file, std::optional<std::string> key);
+  void observeFindResults();
+  void bitLockerFindResult(int64_t search, const std::optional<std::string>& file, const vc::SecretText& key);
   void hideVolumeListView();
   void showVolumeListView();
   void changeVolume(EntranceBitLockerRequest& request);

@@ -11,7 +11,7 @@
 
 #include <cstdio>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Extension/Localize.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerKeyFinderWebView.h"
 

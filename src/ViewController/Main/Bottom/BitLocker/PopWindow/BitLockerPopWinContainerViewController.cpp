@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
 #include "Kit/Scheduler.h"
 #include "Kit/Slide.h"
 #include "LogicalLayer/InfoLogModule/BitLockerInfo.h"

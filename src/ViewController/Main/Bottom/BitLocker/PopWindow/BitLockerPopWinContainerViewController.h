@@ -27,7 +27,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Kit/Animation.h"
 #include "Platform/NotificationCenter.h"

@@ -1,7 +1,7 @@
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
 
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/Scheduler.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskFailedViewController.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskSuccessViewController.h"

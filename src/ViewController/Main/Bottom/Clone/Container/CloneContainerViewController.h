@@ -13,7 +13,7 @@
 
 #include <array>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneScreenEnvironment.h"

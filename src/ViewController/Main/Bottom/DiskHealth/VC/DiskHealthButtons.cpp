@@ -3,9 +3,9 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/ViewExtension.h"
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
 #include "Kit/Scheduler.h"

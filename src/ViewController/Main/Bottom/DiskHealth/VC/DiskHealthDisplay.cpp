@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"

@@ -1,6 +1,6 @@
 #include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthEnvironment.h"
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
 #include "Kit/Scheduler.h"
 #include "LogicalLayer/InfoLogModule/HomeInfo.h"

@@ -3,10 +3,10 @@
 
 #include <QMouseEvent>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/InterfaceLanguage.h"
-#include "App/NotificationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/InterfaceLanguage.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

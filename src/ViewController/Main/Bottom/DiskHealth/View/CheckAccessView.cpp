@@ -1,6 +1,6 @@
 #include "ViewController/Main/Bottom/DiskHealth/View/CheckAccessView.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"

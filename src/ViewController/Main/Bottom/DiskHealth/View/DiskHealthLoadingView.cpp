@@ -1,6 +1,6 @@
 #include "ViewController/Main/Bottom/DiskHealth/View/DiskHealthLoadingView.h"
 
-#include "App/AnimationNames.h"
+#include "Shared/AnimationNames.h"
 #include "Kit/Layer.h"
 
 DiskHealthLoadingView::DiskHealthLoadingView(QWidget* parent) : vc::kit::View(parent) {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Layer.h"

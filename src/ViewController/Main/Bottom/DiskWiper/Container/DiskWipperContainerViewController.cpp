@@ -1,7 +1,7 @@
 #include "ViewController/Main/Bottom/DiskWiper/Container/DiskWipperContainerViewController.h"
 
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
 #include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
 #include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperResultViewController.h"
 #include "ViewController/Main/Bottom/DiskWiper/Child/VC/DiskWiperSelectDiskViewController.h"

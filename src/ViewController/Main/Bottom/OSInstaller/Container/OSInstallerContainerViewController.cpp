@@ -1,7 +1,7 @@
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
 
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/Scheduler.h"
 #include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerCloningViewController.h"

@@ -11,7 +11,7 @@
 
 #include <array>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/View.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerScreenEnvironment.h"

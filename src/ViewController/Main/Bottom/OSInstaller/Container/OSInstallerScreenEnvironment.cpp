@@ -1,6 +1,6 @@
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerScreenEnvironment.h"
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"
 #include "Kit/Scheduler.h"

@@ -1,8 +1,8 @@
 // The three drop-down lists of the page's settings and the volume refresh.
 #include <QPushButton>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "View/CanTruncatedTextField.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestViewController.h"
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "Extension/FontExtension.h"
 #include "Extension/StringExtension.h"
 #include "Tools/ByteFormat.h"

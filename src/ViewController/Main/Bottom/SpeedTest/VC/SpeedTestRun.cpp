@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/StringExtension.h"
 #include "Kit/Bundle.h"

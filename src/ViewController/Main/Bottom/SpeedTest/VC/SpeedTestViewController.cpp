@@ -4,10 +4,10 @@
 #include <QPushButton>
 #include <QThread>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ImageExtension.h"

@@ -18,7 +18,7 @@
 
 #include <array>
 
-#include "App/DefaultsKeys.h"
+#include "Shared/DefaultsKeys.h"
 #include "Platform/NotificationCenter.h"
 #include "View/ContentListView.h"
 #include "ViewController/Dialogs/ContentViewController.h"

@@ -1,7 +1,7 @@
 // The page's header, storage bar and tile strip.
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/ApplicationExtension.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

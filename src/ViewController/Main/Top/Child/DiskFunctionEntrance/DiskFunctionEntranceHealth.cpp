@@ -1,9 +1,9 @@
 // The disk-health row and its refresh timer.
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/AttributedText.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"

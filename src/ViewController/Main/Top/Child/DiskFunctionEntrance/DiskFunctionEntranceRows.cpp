@@ -2,13 +2,13 @@
 // row and the rows that other classes drive.
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
 #include "App/SpaceAnalyzeWindow.h"
 #include "App/SpaceAnalyzeWindowRegistry.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/WindowExtension.h"

@@ -7,8 +7,8 @@
 
 #include <mutex>
 
-#include "App/Defaults.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/Localize.h"
 #include "FuncLayer/LibDiskHealth/DiskHealthCore.h"
 #include "Kit/Bundle.h"

@@ -32,7 +32,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/ImageView.h"
 #include "Kit/MainThreadGate.h"
 #include "Kit/Scheduler.h"

@@ -2,6 +2,21 @@
 
 #include <nlohmann/json.hpp>
 
+EntranceBitLockerRequest& EntranceBitLockerRequest::operator=(const EntranceBitLockerRequest& other) {
+  if (this == &other) return *this;
+  clearCredentials();
+  volumeID = other.volumeID;
+  volume = other.volume;
+  phyDiskID = other.phyDiskID;
+  phyDiskName = other.phyDiskName;
+  recoveryID = other.recoveryID;
+  errorId = other.errorId;
+  password = other.password;
+  recoveryKey = other.recoveryKey;
+  bekFile = other.bekFile;
+  return *this;
+}
+
 std::shared_ptr<EntranceBitLockerRequest> EntranceBitLockerManager::currentVolumeData() const {
   std::lock_guard lock(lock_);
   return current_;

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/SecretText.h"
+
 class SheetViewController;
 
 struct EntranceBitLockerRequest {
@@ -32,30 +34,33 @@ struct EntranceBitLockerRequest {
   std::vector<std::string> recoveryID;  // recovery-protector ids
   std::optional<int64_t> errorId;       // the last check's or operation's code
   // The credential the user gave: at most one is set. Held only in memory,
-  // for the check and the mount or turn-off that follows it.
+  // for the check and the mount or turn-off that follows it; every value it
+  // leaves, and every copy of the record, is wiped.
   std::string password;
   std::string recoveryKey;
   std::string bekFile;
 
+  EntranceBitLockerRequest() = default;
+  EntranceBitLockerRequest(const EntranceBitLockerRequest&) = default;
+  EntranceBitLockerRequest& operator=(const EntranceBitLockerRequest& other);
+  ~EntranceBitLockerRequest() { clearCredentials(); }
+
   void setPassWord(std::string value) {
+    clearCredentials();
     password = std::move(value);
-    recoveryKey.clear();
-    bekFile.clear();
   }
   void setRecoveryKey(std::string value) {
+    clearCredentials();
     recoveryKey = std::move(value);
-    password.clear();
-    bekFile.clear();
   }
   void setBekFile(std::string value) {
+    clearCredentials();
     bekFile = std::move(value);
-    password.clear();
-    recoveryKey.clear();
   }
   void clearCredentials() {
-    password.clear();
-    recoveryKey.clear();
-    bekFile.clear();
+    vc::wipe(password);
+    vc::wipe(recoveryKey);
+    vc::wipe(bekFile);
   }
 };
 

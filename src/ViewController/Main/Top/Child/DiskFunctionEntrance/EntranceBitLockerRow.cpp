@@ -4,11 +4,11 @@
 
 #include <cstdio>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/ColorExtension.h"
 #include "Extension/Localize.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
@@ -208,11 +208,25 @@ void EntranceBitLockerRow::bitlockerUnlock() {
   });
 }
 
+// The disk's record is made from the device (a served BitLocker volume's
+// protectors are read from it), so it is looked up on a worker; the unmount
+// starts back here, unless the page shows another volume by then.
 void EntranceBitLockerRow::bitlockerLock() {
   if (!host_.volumeEntry()) return host_.deviceLeftModel();
   const Volume v = volumeOf();
   BitLockerInfo::sendClickLock(v.path);
-  auto disk = services_.diskOfVolume ? services_.diskOfVolume(v.identifier) : std::nullopt;
+  probing_ = true;
+  auto post = hop_.poster();
+  vc::Dispatch::global().async([diskOfVolume = services_.diskOfVolume, post, self = this, v] {
+    auto disk = diskOfVolume ? diskOfVolume(v.identifier) : std::nullopt;
+    post([self, v, disk] {
+      self->probing_ = false;
+      if (self->volumeOf().path == v.path) self->startLock(v, disk);
+    });
+  });
+}
+
+void EntranceBitLockerRow::startLock(const Volume& v, const std::optional<UIDiskEntry>& disk) {
   auto request = newRequest(v, disk);
   std::shared_ptr<EntranceBitLockerManager> manager = manager_;
   auto post = hop_.poster();
@@ -292,7 +306,8 @@ void EntranceBitLockerRow::stopNTFSUnlockConvertAnimation(bool bDiskChanged) {
     if (services_.coreService) services_.coreService->recoverSystemSleep();
     services_.defaults->set(DefaultsKeys::isTasking, false);
     services_.defaults->set(DefaultsKeys::taskingName, QString());
-    if (bDiskChanged) manager_->updateCache();
+    // The device model makes its records anew from the devices: not here.
+    if (bDiskChanged) vc::Dispatch::global().async([manager = manager_] { manager->updateCache(); });
     services_.center->post(NotificationName::sideBarRemoveMaskView);
   });
 }

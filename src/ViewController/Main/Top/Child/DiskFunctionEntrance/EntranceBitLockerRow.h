@@ -69,7 +69,8 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
   void useRowViews(FunctionEntranceRowView* turnOff, FunctionEntranceRowView* unlock);
   void setButtonTitleFromVluomeState();
   bool isUnlocked() const;
-  // The credential-free check of an unlock or turn-off is running.
+  // The credential-free check of an unlock or turn-off, or the look-up
+  // before a lock, is running.
   bool isProbing() const { return probing_; }
 
   void bitlockerUnlock();
@@ -110,6 +111,7 @@ class EntranceBitLockerRow : public QObject, public UnlockBitLockerTipsViewDeleg
   std::shared_ptr<EntranceBitLockerRequest> newRequest(const Volume& v, std::optional<UIDiskEntry> disk) const;
   void prepareAndProbe(const std::shared_ptr<EntranceBitLockerRequest>& request, std::function<void()> then);
   void presentPopup(bool isUnlock);
+  void startLock(const Volume& v, const std::optional<UIDiskEntry>& disk);
   void actionClicked();
   void unlockButtonClicked();
   void postAddNewVC(const char* type);

@@ -1,7 +1,7 @@
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerTaskManager.h"
 
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/TaskModule/BitLockerNFSUpdateCache.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"

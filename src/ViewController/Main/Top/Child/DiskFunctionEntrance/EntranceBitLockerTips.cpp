@@ -2,9 +2,9 @@
 // the turn-off from it.
 #include <cstdio>
 
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/StepJump.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/StepJump.h"
 #include "LogicalLayer/InfoLogModule/BitLockerInfo.h"
 #include "View/FunctionEntranceRowView.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerRow.h"

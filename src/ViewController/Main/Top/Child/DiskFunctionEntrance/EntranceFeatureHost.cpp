@@ -1,6 +1,6 @@
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceFeatureHost.h"
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "Platform/Dispatch.h"

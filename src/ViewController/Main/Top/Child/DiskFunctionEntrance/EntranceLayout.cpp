@@ -1,6 +1,6 @@
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceLayout.h"
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Tools/ByteFormat.h"
 #include "Tools/TextHelper.h"

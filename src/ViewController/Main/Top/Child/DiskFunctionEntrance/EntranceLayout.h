@@ -20,7 +20,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIVolumeEntry.h"
 

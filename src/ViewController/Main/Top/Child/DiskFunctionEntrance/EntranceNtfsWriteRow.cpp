@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
 #include "FuncLayer/Log/OcLog.h"

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Layer.h"
 #include "Tools/ByteFormat.h"

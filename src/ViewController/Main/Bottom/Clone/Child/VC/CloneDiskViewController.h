@@ -25,7 +25,7 @@
 
 #include <optional>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneStepViewController.h"

@@ -1,10 +1,10 @@
 // The set-up screen's disk choice, checks, confirmation and start.
 #include <QImage>
 
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/Bundle.h"
 #include "Kit/QtMainQueue.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"

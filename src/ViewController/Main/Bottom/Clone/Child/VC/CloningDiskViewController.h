@@ -24,7 +24,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneStepViewController.h"

@@ -4,7 +4,7 @@
 #include <QTextDocument>
 #include <QPainter>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Kit/ImageView.h"
 #include "Kit/Layer.h"

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QTextStream>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Layer.h"
 #include "Kit/Scheduler.h"

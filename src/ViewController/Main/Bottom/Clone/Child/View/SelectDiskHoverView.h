@@ -16,7 +16,7 @@
 
 #include <functional>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/View.h"
 
 class HighLightButton;

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "Platform/NotificationCenter.h"
 #include "ViewController/Alert/SheetViewController.h"

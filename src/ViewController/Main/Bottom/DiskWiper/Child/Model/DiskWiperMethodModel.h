@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 
 class DiskWiperMethodModel {
  public:

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "LogicalLayer/UIVolumeEntry.h"
 

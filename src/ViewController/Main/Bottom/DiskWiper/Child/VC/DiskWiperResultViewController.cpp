@@ -3,10 +3,10 @@
 #include <QLabel>
 #include <QTextStream>
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
 #include "Kit/Bundle.h"

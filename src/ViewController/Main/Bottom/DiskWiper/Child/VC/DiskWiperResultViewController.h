@@ -7,7 +7,7 @@
 // Threads: main thread only.
 #pragma once
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneStepViewController.h"
 
 class HighLightButton;

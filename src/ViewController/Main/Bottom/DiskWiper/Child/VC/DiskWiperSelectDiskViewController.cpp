@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Kit/ScrollView.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "ViewController/Main/Bottom/Clone/SelectDisk/View/NoAvaialbleDiskView.h"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "Kit/MainThreadGate.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneStepViewController.h"

@@ -4,10 +4,10 @@
 #include <QLabel>
 #include <QTextStream>
 
-#include "App/AppConstants.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Bundle.h"
 #include "Kit/ScrollView.h"

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
 

@@ -6,13 +6,13 @@
 
 #include <atomic>
 
-#include "App/AnimationNames.h"
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AnimationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "FuncLayer/LibDiskWiper/WipeMethod.h"
 #include "Kit/AnimationView.h"

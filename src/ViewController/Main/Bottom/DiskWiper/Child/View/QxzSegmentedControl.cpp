@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "ViewController/Main/Bottom/Clone/Child/View/CloneLook.h"
 

@@ -1,6 +1,6 @@
 #include "ViewController/Main/Bottom/OSInstaller/Child/Model/OSListDataFetcher.h"
 
-#include "App/NotificationNames.h"
+#include "Shared/NotificationNames.h"
 #include "Tools/ConsoleLog.h"
 #include "Platform/NotificationCenter.h"
 

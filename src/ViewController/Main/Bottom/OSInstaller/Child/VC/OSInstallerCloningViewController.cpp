@@ -7,14 +7,14 @@
 
 #include <filesystem>
 
-#include "App/AnimationNames.h"
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
+#include "Shared/AnimationNames.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
 #include "App/ListHolders.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "App/ListHolders.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "Extension/ImageExtension.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"

@@ -3,10 +3,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "App/ListHolders.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "Kit/QtMainQueue.h"

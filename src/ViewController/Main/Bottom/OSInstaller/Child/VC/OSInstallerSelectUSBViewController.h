@@ -23,7 +23,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "LogicalLayer/UIDiskEntry.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/Model/TargetDiskIdentity.h"

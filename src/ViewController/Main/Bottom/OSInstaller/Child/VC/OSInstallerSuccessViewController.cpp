@@ -2,12 +2,12 @@
 
 #include <QLabel>
 
-#include "App/AppConstants.h"
-#include "App/Defaults.h"
-#include "App/DefaultsKeys.h"
-#include "App/NotificationNames.h"
-#include "App/SharedEnums.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AppConstants.h"
+#include "Shared/Defaults.h"
+#include "Shared/DefaultsKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/SharedEnums.h"
+#include "Shared/UserInfoKeys.h"
 #include "Device/OsNameHelper.h"
 #include "Extension/FontExtension.h"
 #include "Kit/Bundle.h"

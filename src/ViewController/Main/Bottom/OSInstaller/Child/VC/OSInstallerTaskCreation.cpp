@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "App/ListHolders.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "FuncLayer/LibOsInstaller/OsInstallerCore/CreateInstallUDisk.h"
 #include "Kit/Bundle.h"

@@ -1,6 +1,6 @@
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/OSInstallerLoadingView.h"
 
-#include "App/AnimationNames.h"
+#include "Shared/AnimationNames.h"
 #include "Kit/AnimationView.h"
 #include "Kit/Layer.h"
 

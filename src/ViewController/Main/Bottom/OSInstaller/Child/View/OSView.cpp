@@ -3,7 +3,7 @@
 #include <QFontMetrics>
 #include <QLabel>
 
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 #include "Extension/FontExtension.h"
 #include "FuncLayer/LibOsInstaller/MacOsProductEntry.h"
 #include "Kit/Bundle.h"

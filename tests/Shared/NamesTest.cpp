@@ -3,9 +3,9 @@
 #include <set>
 #include <string>
 
-#include "App/AnimationNames.h"
-#include "App/NotificationNames.h"
-#include "App/UserInfoKeys.h"
+#include "Shared/AnimationNames.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "Platform/NotificationCenter.h"
 
 namespace {

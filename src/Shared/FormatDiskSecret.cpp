@@ -1,4 +1,4 @@
-#include "App/FormatDiskSecret.h"
+#include "Shared/FormatDiskSecret.h"
 
 namespace {
 

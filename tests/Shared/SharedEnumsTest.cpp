@@ -1,9 +1,9 @@
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 
 #include <gtest/gtest.h>
 
-#include "App/NotificationNames.h"
-#include "App/StepJump.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/StepJump.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <QString>
 
-#include "App/DefaultsKeys.h"
+#include "Shared/DefaultsKeys.h"
 #include "Platform/UserDefaults.h"
 
 class Defaults {

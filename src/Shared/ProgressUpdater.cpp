@@ -1,4 +1,4 @@
-#include "App/ProgressUpdater.h"
+#include "Shared/ProgressUpdater.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
-#include "App/InterfaceLanguage.h"
+#include "Shared/InterfaceLanguage.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 #include <QThread>
 
-#include "App/Defaults.h"
-#include "App/LanguageTable.h"
-#include "App/NotificationNames.h"
+#include "Shared/Defaults.h"
+#include "Shared/LanguageTable.h"
+#include "Shared/NotificationNames.h"
 #include "Kit/QtMainQueue.h"
 
 namespace InterfaceLanguage {

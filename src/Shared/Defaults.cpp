@@ -1,4 +1,4 @@
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 
 #include <nlohmann/json.hpp>
 

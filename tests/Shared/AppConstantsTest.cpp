@@ -1,4 +1,4 @@
-#include "App/AppConstants.h"
+#include "Shared/AppConstants.h"
 
 #include <QDate>
 

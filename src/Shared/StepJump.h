@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "App/UserInfoKeys.h"
+#include "Shared/UserInfoKeys.h"
 #include "Platform/NotificationCenter.h"
 
 template <class Step>

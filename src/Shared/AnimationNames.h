@@ -27,7 +27,7 @@ inline constexpr char bitlockerAnimation[] = "bitlockerAnimation";
 
 #include <optional>
 
-#include "App/SharedEnums.h"
+#include "Shared/SharedEnums.h"
 
 namespace AnimationName {
 

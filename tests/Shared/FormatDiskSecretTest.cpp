@@ -1,4 +1,4 @@
-#include "App/FormatDiskSecret.h"
+#include "Shared/FormatDiskSecret.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/Defaults.h"
+#include "Shared/Defaults.h"
 #include "Platform/Paths.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "App/LanguageTable.h"
+#include "Shared/LanguageTable.h"
 
 const std::vector<QString>& languageCodes() {
   static const std::vector<QString> codes = {"de", "en", "es", "fr", "it", "pt-PT", "ko", "ja", "zh-Hant", "zh-Hans"};

@@ -1,4 +1,4 @@
-#include "App/CallbackGate.h"
+#include "Shared/CallbackGate.h"
 
 #include <algorithm>
 
