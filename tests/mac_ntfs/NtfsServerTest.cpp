@@ -262,11 +262,12 @@ int askOnce(int listener, const std::function<bool()>& ended) {
   return code;
 }
 
-vc::ProcessResult runApp(const std::string& socket) {
+// `rootState`: root's own folders for the test (the app's logs go there).
+vc::ProcessResult runApp(const std::string& socket, const std::string& rootState) {
   vc::ProcessSpec spec;
   spec.program = std::string(VC_BIN_DIR) + "/NFSServer";
   spec.args = {"1", "1", "/", socket};
-  spec.extraEnv = {"PKEXEC_UID=65534"};
+  spec.extraEnv = {"PKEXEC_UID=65534", "VOLCRAFT_ROOT_STATE=" + rootState};
   spec.cleanEnvironment = true;
   spec.timeout = 60s;
   return vc::ProcessRunner::shared().run(spec);
@@ -296,6 +297,7 @@ TEST(NfsAppLaunch, ARaisedAppAnswersOnlyTheAskingUsersServer) {
     EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
     return path;
   };
+  const std::string rootState = folder("root-state", 0700, 0);
   const std::string rootSocket = folder("root", 0700, 0) + "/s.sock";
   int rootListener = listenAt(rootSocket);
   ASSERT_GE(rootListener, 0);
@@ -303,7 +305,7 @@ TEST(NfsAppLaunch, ARaisedAppAnswersOnlyTheAskingUsersServer) {
   ASSERT_EQ(::symlink(rootSocket.c_str(), (open + "/s.sock").c_str()), 0);
   ASSERT_EQ(::symlink(rootSocket.c_str(), (own + "/link.sock").c_str()), 0);
   for (const std::string& socket : {rootSocket, open + "/s.sock", own + "/link.sock"}) {
-    auto app = std::async(std::launch::async, [&] { return runApp(socket); });
+    auto app = std::async(std::launch::async, [&] { return runApp(socket, rootState); });
     const int code = askOnce(rootListener, [&] { return app.wait_for(0s) == std::future_status::ready; });
     EXPECT_LT(code, 0) << socket;
     EXPECT_FALSE(app.get().ok()) << socket;
@@ -323,7 +325,7 @@ TEST(NfsAppLaunch, ARaisedAppAnswersOnlyTheAskingUsersServer) {
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ::close(ready[0]);
-  runApp(own + "/s.sock");
+  runApp(own + "/s.sock", rootState);
   int status = -1;
   ::waitpid(user, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the user's own server got no answer";
