@@ -77,20 +77,13 @@ vc::ProcessResult copyToDevice(int fd, const std::string& image, const std::stri
   vc::ProcessResult done;
   done.started = true;
   done.exitStatus = 0;
-  DIR* dir = depth < 64 ? ::fdopendir(::dup(fd)) : nullptr;
-  if (!dir) {
+  const auto names = depth < 64 ? vc::FolderFd::namesIn(fd) : std::nullopt;
+  if (!names) {
     done.exitStatus = 1;
     done.err = "cannot read the copy of the application";
     return done;
   }
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  for (const std::string& name : *names) {
     const std::string target = "::/" + prefix + name;
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;

@@ -72,16 +72,9 @@ bool isTool(const std::string& relative) {
 // (root's), adding a digest line per file named `prefix` + its path.
 bool copyTree(int src, int dst, const std::string& prefix, std::vector<std::string>& lines, int depth) {
   if (depth > 64) return false;
-  DIR* dir = ::fdopendir(::dup(src));
-  if (!dir) return false;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  const auto names = vc::FolderFd::namesIn(src);
+  if (!names) return false;
+  for (const std::string& name : *names) {
     struct stat st {};
     if (::fstatat(src, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     const std::string relative = prefix + name;
@@ -112,15 +105,9 @@ bool copyTree(int src, int dst, const std::string& prefix, std::vector<std::stri
 
 // Empties the folder `fd` through descriptors only.
 void emptyFolder(int fd, int depth) {
-  DIR* dir = depth < 64 ? ::fdopendir(::dup(fd)) : nullptr;
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    const std::string name = e->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
+  const auto names = depth < 64 ? vc::FolderFd::namesIn(fd) : std::nullopt;
+  if (!names) return;
+  for (const std::string& name : *names) {
     if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
     const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (child < 0) continue;

@@ -1,9 +1,11 @@
 #include "Platform/FolderFd.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -80,5 +82,23 @@ bool FolderFd::removeFile(const std::string& name) const {
 }
 
 std::string FolderFd::procPath() const { return "/proc/self/fd/" + std::to_string(fd_); }
+
+std::optional<std::vector<std::string>> FolderFd::namesIn(int fd) {
+  const int copy = ::dup(fd);  // closedir closes its own descriptor, never the caller's
+  if (copy < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(copy);
+  if (!dir) {
+    ::close(copy);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 }  // namespace vc

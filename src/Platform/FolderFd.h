@@ -6,7 +6,9 @@
 // Threads: one object per thread; the calls are plain system calls.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace vc {
 
@@ -38,6 +40,10 @@ class FolderFd {
   std::string procPath() const;
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+
+  // The names in the folder open as `fd` (not "." or ".."), sorted; nothing
+  // when it cannot be read. `fd` stays open and is not moved.
+  static std::optional<std::vector<std::string>> namesIn(int fd);
 
   // One name: not empty, no '/', not "." or "..".
   static bool singleName(const std::string& name);

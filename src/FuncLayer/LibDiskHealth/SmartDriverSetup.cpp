@@ -44,14 +44,9 @@ bool onlyRootKeeps(const std::string& path) {
 
 // Empties the folder `fd` and its folders, through descriptors only.
 void emptyFolder(int fd, int depth) {
-  DIR* dir = depth < 64 ? ::fdopendir(::dup(fd)) : nullptr;
-  if (!dir) return;
-  std::vector<std::string> names;
-  while (const dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  ::closedir(dir);
-  for (const std::string& name : names) {
+  const auto names = depth < 64 ? vc::FolderFd::namesIn(fd) : std::nullopt;
+  if (!names) return;
+  for (const std::string& name : *names) {
     if (::unlinkat(fd, name.c_str(), 0) == 0) continue;
     const int child = ::openat(fd, name.c_str(), kFolderFlags);
     if (child < 0) continue;
@@ -100,15 +95,9 @@ bool copyTree(int from, int into, const std::string& name, bool rootsOnly, int d
     if (to >= 0) ::close(to);
     return *why = "cannot open the new " + name, false;
   }
-  DIR* dir = ::fdopendir(::dup(from));
-  std::vector<std::string> names;
-  while (dir) {
-    const dirent* e = ::readdir(dir);
-    if (!e) break;
-    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
-  }
-  if (dir) ::closedir(dir);
-  bool ok = dir != nullptr;
+  const auto listed = vc::FolderFd::namesIn(from);
+  const std::vector<std::string> names = listed.value_or(std::vector<std::string>());
+  bool ok = listed.has_value();
   for (size_t i = 0; ok && i < names.size(); ++i) {
     const int kinds = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     const int source = ::openat(from, names[i].c_str(), kinds);
