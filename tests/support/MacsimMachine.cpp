@@ -171,6 +171,16 @@ nlohmann::json MacsimMachine::machine() const {
 }
 
 void MacsimMachine::writeMachine(const nlohmann::json& machine) const {
+  // Under the machine's lock, as macsim's own edits: a tool that loaded the
+  // machine before this write cannot save its older copy over it.
+  const int lockFd = ::open(path(".machine.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd >= 0) ::flock(lockFd, LOCK_EX);
+  struct Unlock {
+    int fd;
+    ~Unlock() {
+      if (fd >= 0) ::close(fd);
+    }
+  } unlock{lockFd};
   std::string tmp = path("machine.json.test");
   // As macsim writes it, so its first save of an unchanged machine changes nothing.
   std::ofstream(tmp, std::ios::binary | std::ios::trunc) << machine.dump(2) << '\n';
