@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "Platform/SecretText.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc::RegularFile {
@@ -15,7 +17,13 @@ namespace {
 constexpr size_t kChunk = 64 * 1024;
 
 Read readAll(int fd, uint64_t maxBytes, std::string& out, const std::atomic<bool>* cancelled) {
+  // The file may be a key: no copy of its bytes is left behind, neither in
+  // the chunk buffer nor in a buffer the text outgrows.
   char buffer[kChunk];
+  struct WipeOnExit {
+    char* data;
+    ~WipeOnExit() { wipe(data, kChunk); }
+  } wipeBuffer{buffer};
   for (;;) {
     if (cancelled && *cancelled) return Read::cancelled;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -24,6 +32,13 @@ Read readAll(int fd, uint64_t maxBytes, std::string& out, const std::atomic<bool
     if (n == 0) return Read::ok;
     // A file that grew past the limit since it was measured is too large too.
     if (out.size() + size_t(n) > maxBytes) return Read::tooLarge;
+    if (out.size() + size_t(n) > out.capacity()) {
+      std::string larger;
+      larger.reserve(std::max(out.capacity() * 2, out.size() + size_t(n)));
+      larger.append(out);
+      wipe(out);
+      out.swap(larger);
+    }
     out.append(buffer, size_t(n));
   }
 }
@@ -43,7 +58,7 @@ Read read(const std::string& path, uint64_t maxBytes, std::string& out, const st
   if (uint64_t(st.st_size) > maxBytes) return Read::tooLarge;
   out.reserve(size_t(st.st_size));
   const Read result = readAll(fd.get(), maxBytes, out, cancelled);
-  if (result != Read::ok) out.clear();
+  if (result != Read::ok) wipe(out);
   return result;
 }
 

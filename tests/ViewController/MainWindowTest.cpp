@@ -280,9 +280,7 @@ TEST_F(MainWindowOnDemo, AFullSidebarScrollsWithItsOwnScrollerBesideTheRows) {
 TEST_F(MainWindowOnDemo, TheBitLockerStickUnlocksWithThePrintedPassword) {
   MainViewController* main = start();
   ASSERT_TRUE(main);
-  const std::string copy = machine.path("images/secure.img");
-  std::filesystem::copy_file(std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img", copy);
-  ASSERT_FALSE(machine.attach(copy, true, "Secure Flash Disk").empty());
+  // The demo's own stick.
   ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Secure Flash Disk") >= 0; }, 20000));
   const int stick = row(main, "Secure Flash Disk");
   main->sideBarOutlineView()->selectRow(stick + 1, false);  // its one volume
@@ -353,9 +351,7 @@ TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTh
   } uninstall;
   MainViewController* main = start();
   ASSERT_TRUE(main);
-  const std::string made = std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img";
-  std::filesystem::copy_file(made, machine.path("images/secure.img"));
-  ASSERT_FALSE(machine.attach(machine.path("images/secure.img"), true, "Secure Flash Disk").empty());
+  // The demo's own stick.
   ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Secure Flash Disk") >= 0; }, 20000));
   const int stick = row(main, "Secure Flash Disk");
   // The stick's one volume is named after the stick, not by its identifier.
@@ -375,7 +371,7 @@ TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTh
     }
   ASSERT_FALSE(recoveryId.empty());
   ASSERT_EQ(keys, machine.path("Volumes/STICK"));
-  std::ifstream recoveryFile(made + ".recovery-password");
+  std::ifstream recoveryFile(std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img.recovery-password");
   std::string recovery;
   std::getline(recoveryFile, recovery);
   ASSERT_EQ(recovery.size(), 55u);

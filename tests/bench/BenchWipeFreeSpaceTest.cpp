@@ -4,7 +4,8 @@
 // file, or what lay there before the volume): the check tool passes, every
 // file reads back the same through sleuthkit, and every block sleuthkit's
 // blkls calls unallocated reads zero, as many bytes as the bench says it
-// wiped. A bad command line runs nothing.
+// wiped. A volume not cleanly unmounted is refused untouched until it is
+// repaired. A bad command line runs nothing.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -127,6 +128,30 @@ TEST_P(BenchWipeFreeSpace, KeepsEveryFileAndLeavesOnlyZerosInTheFreeBlocks) {
 
 INSTANTIATE_TEST_SUITE_P(Volumes, BenchWipeFreeSpace, ::testing::Values("FAT32", "exFAT", "NTFS"),
                          [](const auto& info) { return info.param; });
+
+// ntfsfix schedules a check the way an unclean unmount does, by the dirty
+// flag; `ntfsfix -d` clears it again.
+TEST(BenchWipeFreeSpaceRefusal, AVolumeNotCleanlyUnmountedIsLeftAsItIsUntilRepaired) {
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  makeVolume("NTFS", image, dir.path());
+  ASSERT_TRUE(run({"ntfsfix", image}).ok());
+  const std::string before = run({"sha256sum", image}).out.substr(0, 64);
+  const auto refused = run({bench("bench_wipe"), image, "--method", "onePassZeros", "--free-space"});
+  EXPECT_EQ(refused.exitStatus, 1);
+  EXPECT_NE(refused.out.find("not cleanly unmounted"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.out.find("nothing was written"), std::string::npos) << refused.out;
+  EXPECT_EQ(run({"sha256sum", image}).out.substr(0, 64), before);
+
+  ASSERT_TRUE(run({"ntfsfix", "-d", image}).ok());
+  const auto files = [&](const char* name) { return run({"ntfscat", image, name}, 1 << 20).out; };
+  const std::string one = files("one"), two = files("two");
+  const auto wiped = run({bench("bench_wipe"), image, "--method", "onePassZeros", "--free-space"});
+  EXPECT_TRUE(wiped.ok()) << wiped.out << wiped.err;
+  EXPECT_EQ(files("one"), one);
+  EXPECT_EQ(files("two"), two);
+  EXPECT_EQ(unallocated(image).nonZero, 0u);
+}
 
 TEST(BenchWipeCommandLine, AVolumeWithoutReadableFreeSpaceAndBadArgumentsWriteNothing) {
   vctest::TempDir dir;

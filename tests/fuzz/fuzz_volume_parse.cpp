@@ -1,4 +1,5 @@
-// Feeds arbitrary bytes to the NTFS and FAT used-cluster readers as a volume.
+// Feeds arbitrary bytes to the NTFS, FAT and exFAT readers as a volume: the
+// used or free clusters and the clean-unmount marks.
 //
 // The input is the start of a volume; the rest of a fixed-size disk reads as
 // zeros, so short inputs still describe large volumes. Both readers run on
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/DiskParse/CExFatParse.h"
 #include "FuncLayer/DiskParse/CFatParse.h"
 #include "FuncLayer/DiskParse/CNtfsParse.h"
 #include "FuncLayer/DiskParse/VolumeCopyPlan.h"
@@ -51,11 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ntfs.Init(&io, 0);
   UsedRunMap units;
   ntfs.GetBitmap(&io, units);
+  ntfs.GetCleanState(&io);
 
   CFatParse fat;
   fat.Init(&io, 0);
   UsedRunMap sectors;
   fat.GetBitmap(sectors);
+  fat.GetCleanState();
+
+  CExFatParse exfat;
+  exfat.Init(&io, 0);
+  UsedRunMap free;
+  exfat.GetFreeClusters(free);
+  exfat.GetCleanState();
 
   const uint64_t blocks = kDiskBytes / 512;
   planStaysInside(io, 0, blocks);

@@ -16,6 +16,8 @@ constexpr uint64_t kMaxDirectoryBytes = 256ull << 20;  // the largest directory 
 constexpr uint8_t kEndOfDirectory = 0x00;
 constexpr uint8_t kBitmapEntry = 0x81;
 constexpr size_t kEntryBytes = 32;
+constexpr uint16_t kVolumeDirty = 0x0002;
+constexpr uint16_t kMediaFailure = 0x0004;
 
 }  // namespace
 
@@ -55,8 +57,14 @@ bool CExFatParse::readBoot() {
   l.clusterCount = b.clusterCount;
   l.rootCluster = b.rootDirectoryCluster;
   l.volumeBytes = b.volumeLength * sector64;
+  l.volumeFlags = b.volumeFlags;
   m_layout = l;
   return true;
+}
+
+CleanState CExFatParse::GetCleanState() const {
+  if (!m_layout) return CleanState::Unreadable;
+  return m_layout->volumeFlags & (kVolumeDirty | kMediaFailure) ? CleanState::Dirty : CleanState::Clean;
 }
 
 bool CExFatParse::chain(uint32_t first, uint64_t limit, std::vector<uint32_t>& clusters) {

@@ -8,6 +8,10 @@
 // a missing or short bitmap, or a read that does not return every byte
 // makes the reader refuse instead of guessing. It only reads.
 //
+// GetCleanState reads the boot sector's VolumeFlags: VolumeDirty (bit 1) is
+// set while the volume is mounted and its metadata may be in flux,
+// MediaFailure (bit 2) once the medium reported errors; either is Dirty.
+//
 // Ownership: the CDiskIO is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
 #pragma once
@@ -16,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+#include "FuncLayer/DiskParse/CleanState.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
 class CDiskIO;
@@ -30,6 +35,7 @@ class CExFatParse {
     uint32_t clusterCount = 0;  // clusters 2 .. clusterCount + 1 exist
     uint32_t rootCluster = 0;
     uint64_t volumeBytes = 0;
+    uint16_t volumeFlags = 0;
   };
 
   // `firstBlock`: the volume's first block on `device`.
@@ -40,6 +46,8 @@ class CExFatParse {
   // Runs of free clusters: first cluster number (from 2) -> count. False,
   // with `free` untouched, when the bitmap cannot be found or trusted.
   bool GetFreeClusters(UsedRunMap& free);
+  // Unreadable when the boot sector is not a sound exFAT one.
+  CleanState GetCleanState() const;
 
  private:
   bool readBoot();

@@ -16,6 +16,11 @@ constexpr uint64_t kFat12Clusters = 4085;     // fewer clusters: a FAT12 volume
 constexpr uint64_t kFat16MaxClusters = 65524;
 constexpr uint64_t kFat32MaxClusters = 0x0FFFFFF5;
 constexpr uint32_t kFat32EntryMask = 0x0FFFFFFF;  // the top four bits are reserved
+constexpr size_t kFat16StateByte = 0x25;
+constexpr size_t kFat32StateByte = 0x41;
+constexpr uint8_t kStateDirty = 0x01;
+constexpr uint32_t kFat16CleanShutdown = 0x8000;
+constexpr uint32_t kFat32CleanShutdown = 0x08000000;
 
 bool labelHas(const uint8_t* dbr, size_t at, std::string_view text) {
   return std::string_view(reinterpret_cast<const char*>(dbr) + at, 8).find(text) != std::string_view::npos;
@@ -100,6 +105,17 @@ bool CFatParse::GetBitmap(UsedRunMap& runs) {
   if (!ParseDataBit(*layout, found)) return false;
   runs.insert(found.begin(), found.end());
   return true;
+}
+
+CleanState CFatParse::GetCleanState() {
+  const std::optional<Layout> l = GetLayout();
+  if (!l) return CleanState::Unreadable;
+  const bool fat16 = l->entryBytes == 2;
+  if (m_dbr[fat16 ? kFat16StateByte : kFat32StateByte] & kStateDirty) return CleanState::Dirty;
+  std::vector<uint8_t> first(l->bytesPerSector);
+  if (!GetSectorData(m_pDiskIo, l->fatStart, first.size(), first.data())) return CleanState::Unreadable;
+  const uint32_t entry1 = entryAt(first.data() + l->entryBytes, l->entryBytes);
+  return entry1 & (fat16 ? kFat16CleanShutdown : kFat32CleanShutdown) ? CleanState::Clean : CleanState::Dirty;
 }
 
 // Scans entries 2 .. clusters + 1 of the first FAT; every stretch of

@@ -14,6 +14,11 @@
 // cluster are ignored. A sector that cannot be read makes GetBitmap fail
 // rather than count as free.
 //
+// GetCleanState reads the two marks of an unclean unmount: bit 0 of the boot
+// sector's state byte (offset 0x25 on FAT16, 0x41 on FAT32), set while the
+// volume is mounted, and the clean-shutdown bit of FAT entry 1 (0x8000 on
+// FAT16, 0x08000000 on FAT32), clear while it is mounted.
+//
 // Ownership: the CDiskIO is lent and must outlive the reader. One volume per
 // reader; one thread at a time. It only reads.
 #pragma once
@@ -21,6 +26,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "FuncLayer/DiskParse/CleanState.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
 class CDiskIO;
@@ -53,6 +59,9 @@ class CFatParse {
   // Inserts the used runs into `runs` (an existing start keeps its count).
   // False, with `runs` untouched, for any other volume or an unreadable FAT.
   bool GetBitmap(UsedRunMap& runs);
+  // Dirty when either mark says the volume was not cleanly unmounted;
+  // Unreadable for any other volume or an unreadable first FAT sector.
+  CleanState GetCleanState();
 
  private:
   bool ParseDataBit(const Layout& layout, UsedRunMap& runs);

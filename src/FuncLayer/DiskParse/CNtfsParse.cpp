@@ -187,6 +187,21 @@ bool CNtfsParse::GetFreeClusters(CDiskIO* device, UsedRunMap& free) {
   return true;
 }
 
+CleanState CNtfsParse::GetCleanState(CDiskIO* device) {
+  NtfsFileRecord record;
+  if (!m_bReady || !device) return CleanState::Unreadable;
+  if (!GetSectorDataAndFix(device, ntfs::kVolumeRecord, record) || record.BaseRecord() != 0)
+    return CleanState::Unreadable;
+  uint32_t offset = 0, length = 0;
+  std::vector<uint8_t> value;
+  if (record.FindAttribute(ntfs::kAttrVolumeInformation, offset, length) != NtfsFileRecord::Lookup::Found ||
+      !record.ResidentValue(offset, length, value) || value.size() < sizeof(NtfsVolumeInformation))
+    return CleanState::Unreadable;
+  NtfsVolumeInformation info;
+  std::memcpy(&info, value.data(), sizeof info);
+  return info.flags & ntfs::kVolumeDirty ? CleanState::Dirty : CleanState::Clean;
+}
+
 // Each non-zero byte is a used unit; consecutive used units form one run.
 bool CNtfsParse::scanBitmap(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t bytes,
                             UsedRunMap& found) {

@@ -12,6 +12,11 @@
 // list, or a read that does not return every byte makes the reader refuse
 // (IsReady false, GetBitmap false) instead of guessing. It only reads.
 //
+// GetCleanState reads the flags of $VOLUME_INFORMATION in $Volume (record
+// 3): the dirty flag is set when the volume was not cleanly unmounted or a
+// check was scheduled. A $Volume that is torn, damaged or without that
+// resident attribute is Unreadable.
+//
 // Ownership: the CDiskIO is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
 #pragma once
@@ -19,6 +24,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FuncLayer/DiskParse/CleanState.h"
 #include "FuncLayer/DiskParse/NtfsFileRecord.h"
 #include "FuncLayer/DiskParse/NtfsOnDisk.h"
 #include "FuncLayer/DiskParse/NtfsRunList.h"
@@ -46,6 +52,7 @@ class CNtfsParse {
   // clusters the volume has. False, with `free` untouched, as GetBitmap.
   bool GetFreeClusters(CDiskIO* device, UsedRunMap& free);
   uint64_t GetClusterBytes() const { return clusterBytes(); }
+  CleanState GetCleanState(CDiskIO* device);
 
  private:
   bool SetBpbInfo(CDiskIO* device);

@@ -93,17 +93,25 @@ bool NtfsFileRecord::NonResidentRuns(uint32_t offset, uint32_t length, uint64_t 
   return true;
 }
 
-bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length,
-                                   std::vector<NtfsAttributeListEntry>& entries) const {
-  if (length < sizeof(NtfsResidentAttribute)) return false;
+bool NtfsFileRecord::ResidentValue(uint32_t offset, uint32_t length, std::vector<uint8_t>& value) const {
+  if (offset > bytes_.size() || length > bytes_.size() - offset || length < sizeof(NtfsResidentAttribute))
+    return false;
   const auto a = load<NtfsResidentAttribute>(bytes_, offset);
   if (a.header.nonResident != 0 || a.valueOffset > length || a.valueLength > length - a.valueOffset) return false;
-  const uint32_t start = offset + a.valueOffset;
-  for (uint32_t pos = 0; pos < a.valueLength;) {
-    if (a.valueLength - pos < sizeof(NtfsAttributeListEntry)) return false;
-    const auto e = load<NtfsAttributeListEntry>(bytes_, start + pos);
+  const auto start = bytes_.begin() + offset + a.valueOffset;
+  value.assign(start, start + a.valueLength);
+  return true;
+}
+
+bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length,
+                                   std::vector<NtfsAttributeListEntry>& entries) const {
+  std::vector<uint8_t> list;
+  if (!ResidentValue(offset, length, list)) return false;
+  for (size_t pos = 0; pos < list.size();) {
+    if (list.size() - pos < sizeof(NtfsAttributeListEntry)) return false;
+    const auto e = load<NtfsAttributeListEntry>(list, pos);
     // A length below the fixed part (0 included) would never move on.
-    if (e.length < sizeof(NtfsAttributeListEntry) || e.length > a.valueLength - pos) return false;
+    if (e.length < sizeof(NtfsAttributeListEntry) || e.length > list.size() - pos) return false;
     if (e.nameLength && size_t{e.nameOffset} + 2u * e.nameLength > e.length) return false;
     entries.push_back(e);
     pos += e.length;

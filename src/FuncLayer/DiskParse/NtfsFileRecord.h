@@ -41,6 +41,9 @@ class NtfsFileRecord {
   // The runs of the non-resident attribute at `offset`; they must cover its
   // VCN range exactly and lie inside `totalClusters`.
   bool NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters, RunPiece& piece) const;
+  // The value of the resident attribute at `offset`, which must lie inside
+  // the attribute.
+  bool ResidentValue(uint32_t offset, uint32_t length, std::vector<uint8_t>& value) const;
   // The entries of the resident attribute list at `offset`. A non-resident
   // list is not read (false).
   bool AttributeList(uint32_t offset, uint32_t length, std::vector<NtfsAttributeListEntry>& entries) const;

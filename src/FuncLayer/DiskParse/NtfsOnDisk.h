@@ -96,16 +96,27 @@ struct NtfsAttributeListEntry {  // 26 bytes, then the name
 };
 static_assert(sizeof(NtfsAttributeListEntry) == 26);
 
+struct NtfsVolumeInformation {  // 12 bytes, the value of $VOLUME_INFORMATION
+  uint64_t reserved;
+  uint8_t majorVersion;
+  uint8_t minorVersion;
+  uint16_t flags;  // 0x0001: dirty, a check is due before the volume is trusted
+};
+static_assert(sizeof(NtfsVolumeInformation) == 12);
+
 #pragma pack(pop)
 
 namespace ntfs {
 
 constexpr uint32_t kAttrAttributeList = 0x20;
+constexpr uint32_t kAttrVolumeInformation = 0x70;
 constexpr uint32_t kAttrData = 0x80;
 constexpr uint32_t kAttrEnd = 0xFFFFFFFF;
 constexpr uint64_t kRecordNumberMask = 0xFFFFFFFFFFFFull;
 constexpr uint32_t kMftRecord = 0;
+constexpr uint32_t kVolumeRecord = 3;
 constexpr uint32_t kBitmapRecord = 6;
+constexpr uint16_t kVolumeDirty = 0x0001;
 constexpr uint32_t kFixupStride = 512;
 
 }  // namespace ntfs

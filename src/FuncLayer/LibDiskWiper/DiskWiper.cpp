@@ -248,6 +248,9 @@ std::string DiskWiper::CodeText(uint32_t code) {
     case kNoTarget: return "The disk was not found";
     case kUnknownMethod: return "Unknown wipe method";
     case kNoFreeSpaceMap: return "The free space of this volume cannot be read, so nothing was written";
+    case kVolumeNotClean:
+      return "This volume was not cleanly unmounted or needs a check, so its free space cannot be trusted and "
+             "nothing was written. Repair it, or mount it and eject it cleanly, then try again";
     default: return "Unknown error";
   }
 }
@@ -321,8 +324,9 @@ uint32_t DiskWiper::ChooseArea(Run& run) {
     run.pieces = std::make_unique<Pieces>(std::vector<ByteRange>{{0, run.bytes}}, chunk);
     return kOk;
   }
-  const std::optional<FreeSpaceMap> map = FreeSpaceMap::Read(run.reader.get(), run.bytes);
-  if (!map) return kNoFreeSpaceMap;
+  FreeSpaceMap::Refusal why = FreeSpaceMap::Refusal::None;
+  const std::optional<FreeSpaceMap> map = FreeSpaceMap::Read(run.reader.get(), run.bytes, &why);
+  if (!map) return why == FreeSpaceMap::Refusal::NotClean ? kVolumeNotClean : kNoFreeSpaceMap;
   // A cluster smaller than the device's sector cannot be written alone.
   for (const ByteRange& r : map->free) {
     if (r.offset % run.block != 0 || r.length % run.block != 0 || r.offset + r.length > run.bytes)

@@ -7,7 +7,8 @@
 // the target (FreeSpaceMap: FAT16, FAT32, exFAT, NTFS) and leaves every file
 // and the file system's own structures as they were. When that map cannot
 // be read, nothing is written (kNoFreeSpaceMap): a free-space wipe never
-// becomes a whole one.
+// becomes a whole one. Nor is anything written on a volume that was not
+// cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean).
 //
 // Every transfer is addressed in the target's own sectors: its size, every
 // area and the chunk (rounded down to whole sectors) are checked against the
@@ -59,6 +60,7 @@ class DiskWiper {
     kNoTarget = 0x10A0008,
     kUnknownMethod = 0x10A0009,
     kNoFreeSpaceMap = 0x10A000A,
+    kVolumeNotClean = 0x10A000B,
   };
 
   enum class Scope { Whole, FreeSpace };

@@ -17,12 +17,21 @@ std::vector<ByteRange> clusterRanges(const UsedRunMap& runs, uint64_t base, uint
   return out;
 }
 
-std::optional<FreeSpaceMap> readNtfs(CDiskIO* device, uint64_t targetBytes) {
+using Refusal = FreeSpaceMap::Refusal;
+
+// A map is read only from a volume that says it was cleanly unmounted.
+bool clean(CleanState state, Refusal& why) {
+  if (state == CleanState::Clean) return true;
+  why = Refusal::NotClean;
+  return false;
+}
+
+std::optional<FreeSpaceMap> readNtfs(CDiskIO* device, uint64_t targetBytes, Refusal& why) {
   CNtfsParse parser;
   parser.Init(device, 0);
   UsedRunMap free;
   if (!parser.IsReady() || parser.GetTotalSectors() * parser.GetBytesPerSector() > targetBytes) return std::nullopt;
-  if (!parser.GetFreeClusters(device, free)) return std::nullopt;
+  if (!clean(parser.GetCleanState(device), why) || !parser.GetFreeClusters(device, free)) return std::nullopt;
   FreeSpaceMap map;
   map.fileSystem = FreeSpaceMap::FileSystem::Ntfs;
   map.clusterBytes = parser.GetClusterBytes();
@@ -30,12 +39,13 @@ std::optional<FreeSpaceMap> readNtfs(CDiskIO* device, uint64_t targetBytes) {
   return map;
 }
 
-std::optional<FreeSpaceMap> readExFat(CDiskIO* device, uint64_t targetBytes) {
+std::optional<FreeSpaceMap> readExFat(CDiskIO* device, uint64_t targetBytes, Refusal& why) {
   CExFatParse parser;
   parser.Init(device, 0);
   const auto layout = parser.GetLayout();
   UsedRunMap free;
-  if (!layout || layout->volumeBytes > targetBytes || !parser.GetFreeClusters(free)) return std::nullopt;
+  if (!layout || layout->volumeBytes > targetBytes) return std::nullopt;
+  if (!clean(parser.GetCleanState(), why) || !parser.GetFreeClusters(free)) return std::nullopt;
   FreeSpaceMap map;
   map.fileSystem = FreeSpaceMap::FileSystem::ExFat;
   map.clusterBytes = layout->clusterBytes;
@@ -44,12 +54,13 @@ std::optional<FreeSpaceMap> readExFat(CDiskIO* device, uint64_t targetBytes) {
 }
 
 // The FAT's used runs, turned round inside the clusters' area.
-std::optional<FreeSpaceMap> readFat(CDiskIO* device, uint64_t targetBytes) {
+std::optional<FreeSpaceMap> readFat(CDiskIO* device, uint64_t targetBytes, Refusal& why) {
   CFatParse parser;
   parser.Init(device, 0);
   const auto l = parser.GetLayout();
   UsedRunMap used;
-  if (!l || l->totalSectors * l->bytesPerSector > targetBytes || !parser.GetBitmap(used)) return std::nullopt;
+  if (!l || l->totalSectors * l->bytesPerSector > targetBytes) return std::nullopt;
+  if (!clean(parser.GetCleanState(), why) || !parser.GetBitmap(used)) return std::nullopt;
   FreeSpaceMap map;
   map.clusterBytes = uint64_t{l->sectorsPerCluster} * l->bytesPerSector;
   const uint64_t end = l->dataStart + l->clusters * l->sectorsPerCluster;
@@ -65,14 +76,19 @@ std::optional<FreeSpaceMap> readFat(CDiskIO* device, uint64_t targetBytes) {
 
 }  // namespace
 
-std::optional<FreeSpaceMap> FreeSpaceMap::Read(CDiskIO* device, uint64_t targetBytes) {
+std::optional<FreeSpaceMap> FreeSpaceMap::Read(CDiskIO* device, uint64_t targetBytes, Refusal* why) {
+  Refusal refusal = Refusal::NoMap;
+  std::optional<FreeSpaceMap> map;
   char boot[512] = {};
   VolumeReader reader(device, 0);
-  if (!device || !reader.Read(0, boot, sizeof boot)) return std::nullopt;
-  const std::string_view name(boot + 3, 8);
-  if (name == "NTFS    ") return readNtfs(device, targetBytes);
-  if (name == "EXFAT   ") return readExFat(device, targetBytes);
-  return readFat(device, targetBytes);
+  if (device && reader.Read(0, boot, sizeof boot)) {
+    const std::string_view name(boot + 3, 8);
+    map = name == "NTFS    "    ? readNtfs(device, targetBytes, refusal)
+          : name == "EXFAT   " ? readExFat(device, targetBytes, refusal)
+                                : readFat(device, targetBytes, refusal);
+  }
+  if (why) *why = map ? Refusal::None : refusal;
+  return map;
 }
 
 std::string FreeSpaceMap::Name(FileSystem fileSystem) {

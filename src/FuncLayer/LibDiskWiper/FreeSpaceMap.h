@@ -9,6 +9,13 @@
 // not fit the target, or whose map cannot be read, gives nothing: the
 // caller then writes nothing.
 //
+// The map on disk is trusted only on a volume that was cleanly unmounted:
+// after a crash or a pulled cable clusters may be in use that the map does
+// not show yet, and wiping them would destroy files. A volume marked dirty
+// (FAT's boot sector or FAT entry 1, exFAT's VolumeDirty or MediaFailure,
+// NTFS's $Volume), or whose mark cannot be read soundly, gives nothing
+// either, with its own reason.
+//
 // Threads: a plain function over a lent CDiskIO, one thread at a time.
 #pragma once
 
@@ -28,13 +35,15 @@ struct ByteRange {
 class FreeSpaceMap {
  public:
   enum class FileSystem { Fat, ExFat, Ntfs };
+  // Why Read gave nothing.
+  enum class Refusal { None, NoMap, NotClean };
 
   FileSystem fileSystem = FileSystem::Fat;
   uint64_t clusterBytes = 0;
   std::vector<ByteRange> free;  // ascending, apart, whole clusters
 
   // The map of the volume that fills the first `targetBytes` of `device`.
-  static std::optional<FreeSpaceMap> Read(CDiskIO* device, uint64_t targetBytes);
+  static std::optional<FreeSpaceMap> Read(CDiskIO* device, uint64_t targetBytes, Refusal* why = nullptr);
   static std::string Name(FileSystem fileSystem);
   uint64_t freeBytes() const;
 };

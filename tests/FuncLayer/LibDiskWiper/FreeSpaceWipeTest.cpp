@@ -4,12 +4,15 @@
 // not a byte changes; inside them every byte holds the pass's stream; the
 // free clusters are exactly the blocks sleuthkit's blkls calls unallocated;
 // the check tools pass and the files read back the same. A volume whose
-// free space cannot be read is left untouched.
+// free space cannot be read, or that was not cleanly unmounted, is left
+// untouched.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <random>
+#include <stdexcept>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/LibDiskWiper/DiskWiper.h"
@@ -170,6 +173,127 @@ TEST(FreeSpaceWipeRefusal, AVolumeWhoseFreeSpaceCannotBeReadIsLeftUntouched) {
     }
     EXPECT_TRUE(readAll(image) == before);
   }
+}
+
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
+
+// Bits of the little-endian word of `bytes` at `at` (`width` bytes) cleared
+// or set.
+void setBits(Bytes& b, size_t at, size_t width, uint32_t bits, bool on) {
+  ASSERT_LE(at + width, b.size());
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, width);
+  v = on ? v | bits : v & ~bits;
+  std::memcpy(b.data() + at, &v, width);
+}
+
+// Clears the clean-shutdown bit of FAT entry 1 in every FAT, as a mount
+// does.
+void clearCleanShutdown(Bytes& b, bool fat32) {
+  const size_t sector = u16(b, 11), reserved = u16(b, 14), fats = b.at(16);
+  const size_t fatSectors = fat32 ? u16(b, 36) | size_t{u16(b, 38)} << 16 : u16(b, 22);
+  for (size_t f = 0; f < fats; ++f) {
+    const size_t entry1 = (reserved + f * fatSectors) * sector + (fat32 ? 4 : 2);
+    setBits(b, entry1, fat32 ? 4 : 2, fat32 ? 0x08000000 : 0x8000, false);
+  }
+}
+
+// The file record `n` of the NTFS volume in `b` (1 KiB records).
+size_t ntfsRecord(const Bytes& b, size_t n) {
+  uint64_t mftCluster;
+  std::memcpy(&mftCluster, b.data() + 48, 8);
+  return mftCluster * b.at(13) * u16(b, 11) + n * 1024;
+}
+
+// The offset of the first attribute of `type` in the NTFS file record at
+// `record`; the words the update sequence swapped out lie in the sectors'
+// last two bytes, which the attributes read here do not reach.
+size_t ntfsAttribute(const Bytes& b, size_t record, uint32_t type) {
+  for (size_t at = record + u16(b, record + 20);;) {
+    uint32_t found, length;
+    std::memcpy(&found, &b.at(at), 4);
+    std::memcpy(&length, &b.at(at + 4), 4);
+    if (found == type) return at;
+    if (found == 0xFFFFFFFF || length == 0) throw std::runtime_error("no such attribute");
+    at += length;
+  }
+}
+
+// Volumes that say they were not cleanly unmounted, made by their own tools
+// and marked as a mount or a crash leaves them, each seen dirty by the check
+// tool where it tells. The free-space wipe refuses them before writing a
+// byte, whatever the method; the repair the refusal asks for (the check
+// tool) lets the wipe run; a whole wipe is not refused.
+TEST(FreeSpaceWipeRefusal, AVolumeNotCleanlyUnmountedIsLeftUntouched) {
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  struct Case {
+    const char* what;
+    std::vector<std::string> mkfs;
+    std::function<void(Bytes&)> mark;  // empty: `tool` marks it
+    std::vector<std::string> tool;
+    std::vector<std::string> oracle;   // says the volume is dirty
+    std::vector<std::string> repair;   // clears the mark
+  };
+  const std::string dirty = "Dirty bit is set";
+  const std::vector<Case> cases = {
+      {"FAT16 state byte", {"mkfs.fat", "-F", "16", image}, [](Bytes& b) { b.at(0x25) |= 1; }, {},
+       {"fsck.fat", "-n", image}, {"fsck.fat", "-a", image}},
+      {"FAT16 FAT entry 1", {"mkfs.fat", "-F", "16", image}, [](Bytes& b) { clearCleanShutdown(b, false); }, {},
+       {"fsck.fat", "-n", image}, {"fsck.fat", "-a", image}},
+      {"FAT32 state byte", {"mkfs.fat", "-F", "32", image}, [](Bytes& b) { b.at(0x41) |= 1; }, {},
+       {"fsck.fat", "-n", image}, {"fsck.fat", "-a", image}},
+      {"FAT32 FAT entry 1", {"mkfs.fat", "-F", "32", image}, [](Bytes& b) { clearCleanShutdown(b, true); }, {},
+       {"fsck.fat", "-n", image}, {"fsck.fat", "-a", image}},
+      {"exFAT VolumeDirty", {"mkfs.exfat", image}, [](Bytes& b) { setBits(b, 106, 2, 0x0002, true); }, {}, {},
+       {"fsck.exfat", "-y", image}},
+      {"exFAT MediaFailure", {"mkfs.exfat", image}, [](Bytes& b) { setBits(b, 106, 2, 0x0004, true); }, {}, {}, {}},
+      {"NTFS check scheduled", {"mkntfs", "-F", "-Q", "-q", image}, {}, {"ntfsfix", image}, {},
+       {"ntfsfix", "-d", image}},
+      {"NTFS $Volume torn", {"mkntfs", "-F", "-Q", "-q", image},
+       [](Bytes& b) { b.at(ntfsRecord(b, 3) + 1022) ^= 0xFF; }, {}, {}, {}},
+      {"NTFS $VOLUME_INFORMATION missing", {"mkntfs", "-F", "-Q", "-q", image},
+       [](Bytes& b) { b.at(ntfsAttribute(b, ntfsRecord(b, 3), 0x70)) = 0x71; }, {}, {}, {}},
+      {"NTFS $VOLUME_INFORMATION too short", {"mkntfs", "-F", "-Q", "-q", image},
+       [](Bytes& b) { b.at(ntfsAttribute(b, ntfsRecord(b, 3), 0x70) + 16) = 11; }, {}, {}, {}},
+  };
+  FileNodes nodes(image, kVolume);
+  DiskWiper::Services services;
+  services.nodes = &nodes;
+  services.guard = [](const vc::DeviceWindow&) { return false; };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeAll(image, Bytes(kVolume, 0xA5));
+    ASSERT_TRUE(tool(c.mkfs).ok());
+    if (c.mark) {
+      Bytes b = readAll(image);
+      c.mark(b);
+      writeAll(image, b);
+    } else {
+      ASSERT_TRUE(tool(c.tool).ok());
+    }
+    if (!c.oracle.empty()) {
+      const auto seen = tool(c.oracle);
+      EXPECT_NE((seen.out + seen.err).find(dirty), std::string::npos) << seen.out << seen.err;
+    }
+    const Bytes before = readAll(image);
+    for (WipeMethod method : {WipeMethod::onePassZeros, WipeMethod::onePassRandom}) {
+      const auto result = DiskWiper(services).Wipe("/dev/disk9", method, {}, DiskWiper::Scope::FreeSpace);
+      EXPECT_EQ(result.code, DiskWiper::kVolumeNotClean) << result.text;
+      EXPECT_NE(result.text.find("not cleanly unmounted"), std::string::npos);
+    }
+    EXPECT_TRUE(readAll(image) == before) << "a byte of a volume not cleanly unmounted changed";
+    if (!c.repair.empty()) {
+      tool(c.repair);
+      const auto result =
+          DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros, {}, DiskWiper::Scope::FreeSpace);
+      EXPECT_TRUE(result.ok()) << "after the repair: " << result.text;
+    }
+  }
+  // The marks say nothing about a whole wipe: the last volume goes.
+  const auto whole = DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros);
+  EXPECT_TRUE(whole.ok()) << whole.text;
+  EXPECT_TRUE(readAll(image) == Bytes(kVolume, 0));
 }
 
 // A volume with no free cluster left: nothing to write, done at once.

@@ -1,8 +1,9 @@
 // The wipe task (type 16) driven through TaskModule on a macsim demo
 // machine: the stick wiped to zeros and shown without partitions, its
 // volume's free space wiped with its files kept and the volume mounted
-// again, a stop at a random moment ending in one final report naming the
-// pass, and the running system's disk, its container and a busy disk
+// again (and refused, untouched, while the volume is marked as not cleanly
+// unmounted), a stop at a random moment ending in one final report naming
+// the pass, and the running system's disk, its container and a busy disk
 // refused.
 #include <gtest/gtest.h>
 
@@ -147,6 +148,49 @@ TEST_F(DiskWipeOnMacsim, TheFreeSpaceOfTheSticksVolumeIsWipedAndItsFilesStay) {
   EXPECT_FALSE(vctest::diskutilCalls(machine, "unmount").empty());
   EXPECT_FALSE(vctest::diskutilCalls(machine, "mount").empty()) << "the volume comes back";
   EXPECT_TRUE(vctest::diskutilCalls(machine, "unmountDisk").empty());
+}
+
+std::string contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The stick's FAT32 volume with the boot sector's dirty bit set, as a mount
+// sets it until the volume is cleanly unmounted: the task ends with that
+// reason, the stick's bytes are as they were and the volume comes back.
+TEST_F(DiskWipeOnMacsim, AFreeSpaceWipeOfAVolumeNotCleanlyUnmountedWritesNothing) {
+  const std::string stick = diskWithVolume("STICK");
+  ASSERT_FALSE(stick.empty());
+  const auto window = machine.window("/dev/" + stick + "s1");
+  ASSERT_TRUE(window);
+  {
+    std::fstream io(window->backingPath, std::ios::binary | std::ios::in | std::ios::out);
+    char state = 0;
+    io.seekg(static_cast<std::streamoff>(window->offset + 0x41));
+    ASSERT_TRUE(io.read(&state, 1));
+    state = static_cast<char>(state | 1);
+    io.seekp(static_cast<std::streamoff>(window->offset + 0x41));
+    ASSERT_TRUE(io.write(&state, 1));
+  }
+  vctest::TempDir dir;
+  const std::string copy = dir / "volume.img";
+  ASSERT_TRUE(tool({"dd", "if=" + window->backingPath, "of=" + copy, "bs=512",
+                    "skip=" + std::to_string(window->offset / 512), "count=" + std::to_string(window->length / 512)})
+                  .ok());
+  const auto oracle = tool({"fsck.fat", "-n", copy});
+  ASSERT_NE(oracle.out.find("Dirty bit is set"), std::string::npos) << oracle.out << oracle.err;
+  const std::string before = contents(window->backingPath);
+  // Random bytes: the stick's free clusters may already hold zeros.
+  const uint64_t id = create(stick + "s1", static_cast<int>(WipeMethod::onePassRandom), nullptr, true);
+  ASSERT_NE(id, 0u);
+  ProgressLog log;
+  module.setPgCallback(log.callback());
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(log.waitFinal(), -static_cast<int64_t>(DiskWiper::kVolumeNotClean));
+  EXPECT_EQ(log.finals(), 1);
+  module.RemoveTaskParameterById(id, "");
+  EXPECT_TRUE(contents(window->backingPath) == before) << "a byte of the stick changed";
+  EXPECT_FALSE(vctest::diskutilCalls(machine, "mount").empty()) << "the volume comes back";
 }
 
 // A whole disk has no free space of its own: nothing is written.

@@ -17,6 +17,7 @@
 #include "Kit/Nib.h"
 #include "Kit/ManualScheduler.h"
 #include "Kit/Simulate.h"
+#include "Platform/SecretText.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "View/BorderButton.h"
 #include "View/CustomProgressView.h"
@@ -287,6 +288,20 @@ TEST(BitLockerTurnOff, TheWizardShowsOneStepAndSlidesOnJumpsBetweenSteps) {
   jump(stepJumpInfo(S::BitLockerFailedVC, S::BitLockerConfirmVC));
   EXPECT_EQ(wizard.currentViewControllerIndex(), 0);
   EXPECT_EQ(wizard.lastSlide(), W::Slide::right);
+  EXPECT_EQ(wizard.currentChild(), confirm);
+
+  // Credentials handed over are recognised (plain or secret text, nothing
+  // else) and leave the wizard where it is.
+  const std::string password = rawValue(BitLockerParameterType::bitLockerParameterPassWordType);
+  const std::string recoveryKey = rawValue(BitLockerParameterType::bitLockerParameterRecoveryKeyType);
+  const vc::Notification both{"", {{password, std::string("pw")}, {recoveryKey, vc::SecretText("111111-222222")}}};
+  const W::Credentials seen = wizard.recvParam(&both);
+  EXPECT_TRUE(seen.password && seen.recoveryKey);
+  const vc::Notification wrong{"", {{password, 7}, {"bitLockerParameterRecoveryKeyType", std::string("k")}}};
+  const W::Credentials none = wizard.recvParam(&wrong);
+  EXPECT_FALSE(none.password || none.recoveryKey);
+  EXPECT_FALSE(wizard.recvParam(nullptr).password);
+  EXPECT_EQ(wizard.currentViewControllerIndex(), 0);
   EXPECT_EQ(wizard.currentChild(), confirm);
 }
 

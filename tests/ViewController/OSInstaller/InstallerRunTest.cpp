@@ -6,7 +6,9 @@
 // USB step offers and refuses.
 #include <QLabel>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -185,10 +187,18 @@ TEST_F(InstallerRun, ACancelWhileDownloadingOrWritingEndsOnTheFailureStepOnce) {
   }
 }
 
-// Untouched: not one byte written (size, allocated blocks and change time the same).
+// Untouched: not one byte written (size, allocated blocks and change time the
+// same). The image is flushed first: the file system may allocate blocks for
+// the fixture's own fresh copy at write-back, which counts as no write of ours.
 auto stamp(const std::string& image) {
   struct stat st {};
-  EXPECT_EQ(::stat(image.c_str(), &st), 0);
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << image;
+  if (fd >= 0) {
+    EXPECT_EQ(::fsync(fd), 0);
+    EXPECT_EQ(::fstat(fd, &st), 0);
+    ::close(fd);
+  }
   return std::make_tuple(st.st_size, st.st_blocks, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
 

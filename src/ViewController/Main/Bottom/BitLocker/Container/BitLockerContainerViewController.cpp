@@ -4,6 +4,7 @@
 #include "Kit/Layer.h"
 #include "Kit/Scheduler.h"
 #include "Kit/Slide.h"
+#include "Platform/SecretText.h"
 #include "ViewController/Main/Bottom/BitLocker/Container/BitLockerSteps.h"
 
 BitLockerContainerViewController::BitLockerContainerViewController(BitLockerStepServices services, QWidget* parent)
@@ -65,6 +66,19 @@ void BitLockerContainerViewController::jumpViewController(const vc::Notification
   const int from = position(move->first), to = position(move->second);
   if (from < 0 || to < 0) return;
   transitionViewController(from, to);
+}
+
+BitLockerContainerViewController::Credentials BitLockerContainerViewController::recvParam(
+    const vc::Notification* notification) {
+  Credentials seen;
+  if (!notification) return seen;
+  auto carries = [&](BitLockerParameterType type) {
+    const std::string key = rawValue(type);
+    return notification->get<std::string>(key) != nullptr || notification->get<vc::SecretText>(key) != nullptr;
+  };
+  seen.password = carries(BitLockerParameterType::bitLockerParameterPassWordType);
+  seen.recoveryKey = carries(BitLockerParameterType::bitLockerParameterRecoveryKeyType);
+  return seen;
 }
 
 void BitLockerContainerViewController::resizeEvent(QResizeEvent* event) {

@@ -14,6 +14,11 @@
 // BitLocker request among them); the children live as long as the
 // container, so a step shown again keeps its state.
 //
+// recvParam() takes credentials handed to the wizard (a password and a
+// recovery key as texts under the BitLockerParameterType raw values) and
+// keeps neither: the turn-off works on the request its services hold, and a
+// container that stored a password would hold it for as long as it lives.
+//
 // Threads: main thread only.
 #pragma once
 
@@ -53,6 +58,13 @@ class BitLockerContainerViewController : public vc::kit::View {
 
   void transitionViewController(int fromIndex, int toIndex);
   void jumpViewController(const vc::Notification* notification);
+  // Whether `notification` carried a password and a recovery key; both are
+  // dropped at once.
+  struct Credentials {
+    bool password = false;
+    bool recoveryKey = false;
+  };
+  Credentials recvParam(const vc::Notification* notification);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
