@@ -175,11 +175,13 @@ QImage success() {
   return image;
 }
 
-QImage failure(int64_t code) {
+QImage failure(int64_t code, const QString& detail = QString()) {
   Demo& d = demo();
   OSInstallerFailedViewController screen(d.env());
   screen.viewWillAppear();
-  d.center.post(NotificationName::osInstallerFailed, {{UserInfoKey::osInstallerFailedReasonKey, code}});
+  vc::UserInfo info{{UserInfoKey::osInstallerFailedReasonKey, code}};
+  if (!detail.isEmpty()) info[UserInfoKey::osInstallerFailedDetailKey] = detail;
+  d.center.post(NotificationName::osInstallerFailed, std::move(info));
   QImage image = shot(screen);
   screen.viewWillDisappear();
   return image;
@@ -276,6 +278,19 @@ GalleryRegistration installerScreens([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("installer/LoadingView/playing"), [] { return loadingView(); });
   r.addImage(QStringLiteral("installer/Failure/cancelled"), [] { return failure(-0x1050008); });
   r.addImage(QStringLiteral("installer/Failure/downloadFailed"), [] { return failure(-0x1050001); });
+  r.addImage(QStringLiteral("installer/Failure/diskReplaced"), [] { return failure(-0x105000D); });
+  // Root refused a program a user could change: the reason under the failure text.
+  r.addImage(QStringLiteral("installer/Failure/refusedAsRoot"), [] {
+    return failure(-0x1050003, QStringLiteral("refused to run /tmp/volcraft-build/bin/macsim as root: /tmp/volcraft-build "
+                                              "is a folder other users can change"));
+  });
+  r.addImage(QStringLiteral("installer/Failure/refusedAsRootLong"), [] {
+    return failure(-0x1050004,
+                   QStringLiteral("refused to run /tmp/a-rather-long-build-folder-of-someone/with/many/levels/below/it/"
+                                  "Install macOS Sonoma.app/Contents/Resources/createinstallmedia as root: "
+                                  "/tmp/a-rather-long-build-folder-of-someone/with/many/levels/below/it belongs to "
+                                  "user 1000, not to root, and this text goes on past three lines to show the cut"));
+  });
 });
 
 }  // namespace

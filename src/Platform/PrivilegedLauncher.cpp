@@ -73,6 +73,7 @@ ProcessResult PrivilegedLauncher::run(const ProcessSpec& spec) {
   if (const std::string why = whyAUserCanChange(program); !why.empty()) {
     ProcessResult refused;
     refused.startError = "refused to run " + program + " as root: " + why;
+    refused.refusal = refused.startError;
     return refused;
   }
   return runner_.run(root);

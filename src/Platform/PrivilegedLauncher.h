@@ -12,7 +12,8 @@
 // A program runs as root only when nobody but root can change it or a
 // folder above it (an application a user placed or swapped is refused); a
 // sticky folder such as /tmp counts as root's for the root-owned entries in
-// it. A refused run is not started, and its startError says which path a
+// it. A refused run is not started, and its startError and refusal (the
+// same words, kept apart as meant for the user) say which path a
 // user could change and how.
 // Tests install a recorder that runs nothing.
 //

@@ -105,6 +105,7 @@ struct ProcessResult {
   bool stopped = false;      // the stop signal kept it from starting or ended it
   std::string out;           // captured standard output (or both, when merged)
   std::string err;           // captured standard error
+  std::string refusal;       // a launcher declined to start it: why, in words meant for the user
 
   // Something other than the child's own exit decided how it ended.
   bool endedByRunner() const { return timedOut || cancelled || outputTooLarge || stopped; }

@@ -28,6 +28,9 @@ inline constexpr char curOsEntryKey[] = "curOsEntryKey";
 inline constexpr char curPkgPathKey[] = "curPkgPathKey";
 inline constexpr char osInstallerIsOnlineKey[] = "OsInstallerIsOnlineKey";
 inline constexpr char osInstallerFailedReasonKey[] = "osInstallerFailedReasonKey";
+// With "osInstallerFailed": why, in words meant for the user, where the code
+// alone does not say (a program root refused to run); absent otherwise.
+inline constexpr char osInstallerFailedDetailKey[] = "osInstallerFailedDetailKey";
 inline constexpr char volumeEntryKey[] = "volumeEntryKey";
 inline constexpr char fat2ExFatFailedReasonKey[] = "fat2ExFatFailedReasonKey";
 // With "fat2ExFatSuccessed": the negative code of a conversion done all the

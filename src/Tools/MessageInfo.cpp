@@ -90,6 +90,8 @@ QString MessageInfo::getOSInstallerErrorInfoDetailMessage(int64_t errInfo) {
       {0x0105000A, "Unmount nfs failed, because nfs is running on the target disk and the disk is busy"},
       {0x0105000B, "The target disk must be an external disk"},
       {0x0105000C, "The target disk cannot be a currently working system disk"},
+      {0x0105000D, "The disk you confirmed was replaced by another disk. Nothing was written. Please choose the disk again."},
+      {0x0105000E, "The chosen disk is no longer attached"},
   });
 }
 

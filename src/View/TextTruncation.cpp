@@ -1,7 +1,12 @@
 #include "View/TextTruncation.h"
 
+#include <algorithm>
+
 #include <QFontMetricsF>
+#include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "Tools/TextHelper.h"
 
@@ -26,4 +31,27 @@ QString truncateForField(const QString& text, double width, const QFont& font) {
 QString truncateForTextView(const QString& text, double width, const QFont& font) {
   QFontMetricsF metrics(font);
   return truncateText(text, width, [&metrics](const QString& t) { return metrics.horizontalAdvance(t); }, false);
+}
+
+QString wrapWithEllipsis(const QString& text, double width, const QFont& font, int maxLines, bool* cut) {
+  maxLines = std::max(maxLines, 1);
+  QTextLayout layout(text, font);
+  QTextOption option;
+  option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  layout.setTextOption(option);
+  QStringList lines;
+  bool left = false;
+  layout.beginLayout();
+  for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+    line.setLineWidth(width);
+    if (lines.size() + 1 == maxLines && line.textStart() + line.textLength() < text.size()) {
+      lines.push_back(truncateForTextView(text.mid(line.textStart()).trimmed(), width, font));
+      left = true;
+      break;
+    }
+    lines.push_back(text.mid(line.textStart(), line.textLength()).trimmed());
+  }
+  layout.endLayout();
+  if (cut) *cut = left;
+  return lines.join(QLatin1Char('\n'));
 }

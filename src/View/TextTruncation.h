@@ -25,3 +25,9 @@ QString truncateText(const QString& text, double width, const TextMeasure& measu
 QString truncateForField(const QString& text, double width, const QFont& font);
 // The text view's search: exact widths; nothing fitting gives "…".
 QString truncateForTextView(const QString& text, double width, const QFont& font);
+
+// `text` broken into at most `maxLines` lines of `width` (at spaces where it
+// can, anywhere in a long word such as a path), joined by "\n"; when more
+// would be needed, the last line is cut with "…". `cut` (when given) tells
+// whether anything was left out.
+QString wrapWithEllipsis(const QString& text, double width, const QFont& font, int maxLines, bool* cut = nullptr);

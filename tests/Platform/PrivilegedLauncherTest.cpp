@@ -145,6 +145,7 @@ TEST(PrivilegedLauncherTest, RootRunsOnlyWhatNoOtherUserCanChangeAndSaysWhyNot) 
       EXPECT_EQ(runner.specs().size(), before) << "a refused program must not run";
       EXPECT_FALSE(result.started);
       EXPECT_EQ(result.startError, "refused to run " + c.program + " as root: " + c.why);
+      EXPECT_EQ(result.refusal, result.startError) << "the same words, meant for the user";
     }
   }
 }

@@ -28,10 +28,12 @@ void BurOSUdiskOp::setOsBundleIdCallBack(BundleIdCallback callback) {
   pCallbakOsBundle_ = std::move(callback);
 }
 
-void BurOSUdiskOp::initEnvironment(InstallerProgressRecord progress) {
+void BurOSUdiskOp::initEnvironment(InstallerProgressRecord progress, InstallerFailureReason reason,
+                                   InstallerTargetCheck targetCheck) {
   {
     std::lock_guard lock(m_);
     pTaskProgress_ = std::move(progress);
+    pTaskFailureReason_ = std::move(reason);
   }
   std::weak_ptr<BurOSUdiskOp> weak = weak_from_this();
   OsInstallerHandlers handlers;
@@ -45,6 +47,12 @@ void BurOSUdiskOp::initEnvironment(InstallerProgressRecord progress) {
     if (self) self->handlleStepFinish(stage, code, info);
     release(std::move(self));
   };
+  handlers.failureReason = [weak](const std::string& reason) {
+    auto self = weak.lock();
+    if (self) self->handleFailureReason(reason);
+    release(std::move(self));
+  };
+  handlers.targetCheck = std::move(targetCheck);
   handlers.log = [](const std::string& text) { OcLog::Info(text); };
   handlers.bundleId = [weak](const std::string& id) {
     auto self = weak.lock();
@@ -81,6 +89,15 @@ void BurOSUdiskOp::handlleStepFinish(int32_t stage, int64_t code, const std::opt
 }
 
 void BurOSUdiskOp::handleLogInfo(const std::string& text) { OcLog::Info(text); }
+
+void BurOSUdiskOp::handleFailureReason(const std::string& reason) {
+  InstallerFailureReason record;
+  {
+    std::lock_guard lock(m_);
+    record = pTaskFailureReason_;
+  }
+  if (record) record(reason);
+}
 
 bool OnlineBurOSUdiskOp::startBurUdiskInstallerFromSu(std::shared_ptr<const MacOsProductEntry> product,
                                                       const std::string& target) {

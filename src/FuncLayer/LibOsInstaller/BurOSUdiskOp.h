@@ -4,7 +4,9 @@
 //
 // Progress passes on while the run is marked running; 100 or a value below 0
 // ends that. A finish code other than 0x1050000 ends it too and is passed on
-// as its negation at its stage, running or not.
+// as its negation at its stage, running or not; a reason for the user that
+// comes with it is passed on first. The writer asks the target check right
+// before it erases the disk.
 //
 // Ownership: owned by std::shared_ptr (initEnvironment needs it); the
 // engine's handlers hold the operation weakly.
@@ -28,12 +30,14 @@ class BurOSUdiskOp : public std::enable_shared_from_this<BurOSUdiskOp> {
   virtual ~BurOSUdiskOp() = default;
 
   void setOsBundleIdCallBack(BundleIdCallback callback);
-  void initEnvironment(InstallerProgressRecord progress);
+  void initEnvironment(InstallerProgressRecord progress, InstallerFailureReason reason = {},
+                       InstallerTargetCheck targetCheck = {});
   void stopUdiskBurTask();
 
   void handleProgressInfo(int32_t stage, double percent);
   void handlleStepFinish(int32_t stage, int64_t code, const std::optional<std::string>& info);
   void handleLogInfo(const std::string& text);
+  void handleFailureReason(const std::string& reason);
   virtual void handleOsBundleId(const std::string& bundleId) = 0;
 
   bool running() const { return bHasTaskRuning_; }
@@ -45,8 +49,9 @@ class BurOSUdiskOp : public std::enable_shared_from_this<BurOSUdiskOp> {
   const bool online_;
   std::shared_ptr<OsInstaller> pOsInstaller_;
   std::atomic<bool> bHasTaskRuning_{false};
-  mutable std::mutex m_;  // guards the two callbacks
+  mutable std::mutex m_;  // guards the three callbacks
   InstallerProgressRecord pTaskProgress_;
+  InstallerFailureReason pTaskFailureReason_;
   BundleIdCallback pCallbakOsBundle_;
 };
 

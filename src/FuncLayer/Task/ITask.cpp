@@ -158,6 +158,16 @@ void ITask::SetAbsoluteValueToUi2(TASK_PROGRESSTYPE type, int32_t value, uint32_
   DeliverLocked(Report{type, value, code, std::string(info ? info : "")});
 }
 
+void ITask::SetFailureReason(std::string reason) {
+  std::lock_guard lock(m_reasonMutex);
+  m_failureReason = std::move(reason);
+}
+
+std::string ITask::FailureReason() const {
+  std::lock_guard lock(m_reasonMutex);
+  return m_failureReason;
+}
+
 // Test and set in one step under the report mutex: nothing passes after the
 // first final value, whichever thread sends it.
 bool ITask::PassLatchLocked(int32_t value) {

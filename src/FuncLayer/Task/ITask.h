@@ -82,6 +82,13 @@ class ITask : public std::enable_shared_from_this<ITask> {
   void SetAbsoluteValueToUi(TASK_PROGRESSTYPE type, int32_t value, uint32_t code);
   void SetAbsoluteValueToUi2(TASK_PROGRESSTYPE type, int32_t value, uint32_t code, const char* info);
 
+  // Why the task failed, in words meant for the user, where its code alone
+  // does not say (a program root refused to run, and why). Recorded before
+  // the failure's value is reported; empty when there is none. Any thread;
+  // safe to read from a progress callback's follow-up on another thread.
+  void SetFailureReason(std::string reason);
+  std::string FailureReason() const;
+
  protected:
   // Task classes and the engines they drive report through it directly.
   std::unique_ptr<CTaskProgress> m_progress;
@@ -121,4 +128,7 @@ class ITask : public std::enable_shared_from_this<ITask> {
   bool m_flag = false;  // the end latch
   std::deque<Report> m_pending;
   bool m_draining = false;  // a job that delivers m_pending is queued or running
+
+  mutable std::mutex m_reasonMutex;  // guards m_failureReason alone
+  std::string m_failureReason;
 };

@@ -240,6 +240,19 @@ bool TaskModule::StartTask(uint64_t taskId) {
   return task->Execute();
 }
 
+std::string TaskModule::GetTaskFailureReason(uint64_t taskId) const {
+  std::shared_ptr<ITask> task;
+  {
+    std::lock_guard lock(m_);
+    if (m_task && m_task->GetTaskId() == taskId) task = m_task;
+    for (const auto& weak : started_) {
+      if (task) break;
+      if (auto started = weak.lock(); started && started->GetTaskId() == taskId) task = started;
+    }
+  }
+  return task ? task->FailureReason() : std::string();
+}
+
 void TaskModule::StopTask() {
   std::unique_lock lock(m_);
   const auto task = m_task;

@@ -109,6 +109,10 @@ class TaskModule {
   bool WaitForTasksToEnd(std::chrono::milliseconds timeout) const;
   void DeleteTask();
   void SendEndInfo(bool success, const std::string& error);
+  // The failure reason for the user that task `taskId` recorded (see
+  // ITask::FailureReason); empty when it recorded none or is no longer here.
+  // Never from a task's progress callback itself: from what it hands on.
+  std::string GetTaskFailureReason(uint64_t taskId) const;
 
   void setPgCallback(PgCallback callback);
   PgCallback pgCallback() const;
@@ -129,7 +133,7 @@ class TaskModule {
   std::shared_ptr<SpaceAnalysisInfo> GetSpaceAnalysisInfoById(uint64_t taskId) const;
   std::optional<UiItem> GetDirInfoById(uint64_t taskId, uint32_t type, uint64_t index, uint32_t pos) const;
 
-  // Parameters of the current task (ids 1 to 44, 46 and 47), see TaskParamRouter.
+  // Parameters of the current task (ids 1 to 44 and 46 to 49), see TaskParamRouter.
   bool AddTaskParameter(PARAMTYPE id, const TaskParam& value, int64_t* errCode);
   // Id 45: the mount point of a scan, with the scanned volume's identifier.
   bool AddTaskParameterById(PARAMTYPE id, uint64_t taskId, const std::string& mountPoint,

@@ -8,6 +8,10 @@ TaskParam TaskParam::Product(std::shared_ptr<const MacOsProductEntry> product) {
 
 TaskParam TaskParam::Device(std::shared_ptr<DeviceModule> device) { return TaskParam(Value(std::move(device))); }
 
+TaskParam TaskParam::Identity(std::shared_ptr<const TargetDiskIdentity> identity) {
+  return TaskParam(Value(std::move(identity)));
+}
+
 std::optional<std::string> TaskParam::optionalText() const {
   if (const auto* t = text()) return *t;
   return std::nullopt;
@@ -33,6 +37,11 @@ std::shared_ptr<DeviceModule> TaskParam::device() const {
   return p ? *p : nullptr;
 }
 
+std::shared_ptr<const TargetDiskIdentity> TaskParam::identity() const {
+  const auto* p = std::get_if<std::shared_ptr<const TargetDiskIdentity>>(&value_);
+  return p ? *p : nullptr;
+}
+
 std::string TaskParam::describe() const {
   if (const auto* t = text()) return *t;
   if (const auto n = number()) return std::to_string(*n);
@@ -43,5 +52,6 @@ std::string TaskParam::describe() const {
   }
   if (std::holds_alternative<std::shared_ptr<const MacOsProductEntry>>(value_)) return "MacOsProductEntry";
   if (std::holds_alternative<std::shared_ptr<DeviceModule>>(value_)) return "DeviceModule";
+  if (std::holds_alternative<std::shared_ptr<const TargetDiskIdentity>>(value_)) return "TargetDiskIdentity";
   return "(null)";
 }

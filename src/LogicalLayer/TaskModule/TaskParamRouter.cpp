@@ -59,6 +59,7 @@ std::optional<TaskParamRouter::Keyed> TaskParamRouter::KeyedRoute(int32_t id) {
     case 46: return Keyed{0, DiskOf::Volume};  // wipe: disk or volume
     case 47: return Keyed{1, DiskOf::None};    // wipe: method
     case 48: return Keyed{2, DiskOf::None};    // wipe: the free space only
+    case 49: return Keyed{5, DiskOf::None};    // installer: the medium the user confirmed
     default: return std::nullopt;
   }
 }

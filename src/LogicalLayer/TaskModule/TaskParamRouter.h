@@ -1,7 +1,7 @@
 // TaskParamRouter: turns one numbered parameter of the interface into what
 // the current task, the usage statistics and the busy-disk registry receive.
 //
-// Ids 1 to 16, 27 to 44 and 46 to 48 become keyed AddParameters calls on the current
+// Ids 1 to 16, 27 to 44 and 46 to 49 become keyed AddParameters calls on the current
 // task (whatever its type: ids are not matched to types); id 4 goes to the
 // FAT-to-exFAT task's own AddParameters; ids 18 to 26 become setters of the
 // BitLocker task of the NTFS write service and answer false; id 17 and any

@@ -411,3 +411,48 @@ TEST_F(InstallerWrite, AnInstallerApplicationIsWrittenAsItIsAndKept) {
   EXPECT_TRUE(fs::exists(fs::path(app) / "Contents" / "Info.plist"));
   for (const auto& call : machine_.calls()) EXPECT_NE(call["tool"], "installer") << "no package install for an application";
 }
+
+// A privileged step that does not start: the launcher's refusal (which says
+// which program and why) reaches the record of the failure meant for the
+// user; any other start error, the runner's own words, reaches only the log.
+TEST_F(InstallerWrite, OnlyALaunchersRefusalIsPassedOnAsTheFailuresReason) {
+  const std::string refusal = "refused to run /b/installer as root: /b is a folder other users can change";
+  for (const std::string& given : {refusal, std::string()}) {
+    SCOPED_TRACE(given.empty() ? "spawn failure" : "refusal");
+    vc::RecordingPrivilegedLauncher refusing;
+    refusing.reply = {};
+    refusing.reply.startError = given.empty() ? "posix_spawn: No such file or directory" : given;
+    refusing.reply.refusal = given;
+    env_.downloader.writer.launcher = &refusing;
+    Values values;
+    std::mutex m;
+    std::vector<std::string> reasons;
+    auto op = std::make_shared<OfflineBurOSUdiskOp>(env_);
+    op->initEnvironment(values.record(), [&](const std::string& reason) {
+      std::lock_guard lock(m);
+      reasons.push_back(reason);
+    });
+    ASSERT_TRUE(op->startBurUdiskInstallerFromLocal(pkgPath_, "/dev/" + disk_));
+    EXPECT_EQ(values.waitFinal().first, failureValue(kPkgAuthFailed));
+    std::lock_guard lock(m);
+    EXPECT_EQ(reasons, given.empty() ? std::vector<std::string>{} : std::vector<std::string>{given});
+    EXPECT_FALSE(erased());
+  }
+}
+
+// The target check comes right before the erase: a refusal ends the run
+// with its code, and the disk tool never erases.
+TEST_F(InstallerWrite, ATargetCheckThatRefusesEndsTheRunBeforeTheErase) {
+  Values values;
+  std::atomic<int> asked{0};
+  auto op = std::make_shared<OfflineBurOSUdiskOp>(env_);
+  op->initEnvironment(values.record(), {}, [&]() -> int64_t {
+    ++asked;
+    return kTargetReplaced;
+  });
+  ASSERT_TRUE(op->startBurUdiskInstallerFromLocal(pkgPath_, "/dev/" + disk_));
+  EXPECT_EQ(values.waitFinal(), std::make_pair(failureValue(kTargetReplaced), uint32_t(kStepCreate)));
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(erased());
+  EXPECT_EQ(values.finals(), 1);
+}

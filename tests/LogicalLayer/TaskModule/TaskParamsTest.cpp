@@ -47,7 +47,7 @@ TEST_F(TaskParamsTest, IdsBecomeKeysWhateverTheTaskType) {
   } cases[] = {{1, 0},  {2, 1},  {3, 2},  {5, 0},  {6, 1},  {7, 1},  {8, 2},  {9, 3},  {10, 4}, {11, 0},
                {12, 1}, {13, 2}, {14, 3}, {15, 4}, {16, 5}, {27, 0}, {28, 0}, {29, 1}, {30, 0}, {31, 0},
                {32, 1}, {33, 2}, {34, 0}, {35, 1}, {36, 0}, {37, 1}, {38, 2}, {39, 0}, {40, 1}, {41, 2},
-               {42, 3}, {43, 4}, {44, 5}, {46, 0}, {47, 1}};
+               {42, 3}, {43, 4}, {44, 5}, {46, 0}, {47, 1}, {48, 2}, {49, 5}};
   for (const auto& c : cases) {
     module.CreateTask(1);  // a fresh task for each id: no disk is busy twice
     int64_t err = 0;
@@ -60,7 +60,7 @@ TEST_F(TaskParamsTest, IdsBecomeKeysWhateverTheTaskType) {
   }
   module.CreateTask(1);
   int64_t err = 0;
-  for (int32_t id : {0, 17, 45, 49, -1}) EXPECT_FALSE(module.AddTaskParameter(id, "disk2", &err)) << id;
+  for (int32_t id : {0, 17, 45, 50, -1}) EXPECT_FALSE(module.AddTaskParameter(id, "disk2", &err)) << id;
   EXPECT_TRUE(engines->param->params.empty());
   EXPECT_EQ(err, 0);
 }

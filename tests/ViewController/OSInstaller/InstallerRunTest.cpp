@@ -10,11 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <tuple>
 
 #include "Shared/DefaultsKeys.h"
 #include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
 #include "InstallerTestSupport.h"
 #include "Kit/ManualScheduler.h"
 #include "Tools/MessageInfo.h"
@@ -85,6 +91,17 @@ class InstallerRun : public InstallerFixture {
     ASSERT_TRUE(on(Step::osInstallerCloningVC, 5000));
   }
   std::string stickVolume() const { return bigStick().diskIdentifier.value_or("") + "s2"; }
+  // The demo's installer application, moved to `folder`; the USB step then has it as the local installer.
+  std::string chooseLocalApp(const std::string& folder) {
+    EXPECT_TRUE(machine.run("installer", {"-pkg", scratch / "package.tar", "-target", "/Applications"}).ok());
+    const std::string app = folder + "/Install macOS Test.app";
+    std::filesystem::rename(machine.path("Applications/Install macOS Test.app"), app);
+    choice = QString::fromStdString(app);
+    click(container->selectOSVC()->selectPackageButton());
+    EXPECT_TRUE(on(Step::osInstallerSelectUSBVC, 2000));
+    EXPECT_TRUE(waitFor([&] { return usb()->localInstallerPath() == *choice; }));
+    return app;
+  }
 
   OSInstallerContainerViewController* container = nullptr;
 };
@@ -309,6 +326,136 @@ TEST_F(InstallerRun, ARefusedTaskGivesItsDiskBackAndTheDiskIsTakenByItsIdentifie
   EXPECT_EQ(usb()->osInvalidView()->titleLabel()->text(), "Cannot find the macOS application");
   EXPECT_FALSE(tasks.DiskIsBusy(big.diskIdentifier.value_or(""))) << "the refused task let the disk go";
   EXPECT_EQ(container->currentViewControllerIndex(), int(Step::osInstallerSelectUSBVC));
+}
+
+}  // namespace
+
+namespace {
+
+// The bytes of a sparse image: where its data lies and what it holds (its
+// holes read as zeros), without reading gigabytes of holes.
+std::string contentDigest(const std::string& image) {
+  const int fd = ::open(image.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << image;
+  if (fd < 0) return {};
+  std::string map, bytes;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  for (off_t at = ::lseek(fd, 0, SEEK_DATA); at >= 0 && at < size;) {
+    const off_t hole = ::lseek(fd, at, SEEK_HOLE);
+    map += std::to_string(at) + "+" + std::to_string(hole - at) + ";";
+    std::string part(size_t(hole - at), '\0');
+    EXPECT_EQ(::pread(fd, part.data(), part.size(), at), ssize_t(part.size()));
+    bytes += sha1Of(part);
+    at = ::lseek(fd, hole, SEEK_DATA);
+  }
+  ::close(fd);
+  return std::to_string(size) + ":" + map + sha1Of(bytes);
+}
+
+TEST_F(InstallerRun, ADiskSwappedWhileTheTaskIsAboutToEraseEndsTheRunAndNothingIsWritten) {
+  // The writer waits at its pause point until the test has swapped the disk.
+  std::mutex m;
+  std::condition_variable cv;
+  bool reached = false, released = false;
+  beforeErase = [&] {
+    std::unique_lock lock(m);
+    reached = true;
+    cv.wait(lock, [&] { return released; });
+  };
+  auto release = [&] {
+    std::lock_guard lock(m);
+    released = true;
+    cv.notify_all();
+  };
+  struct Release {
+    std::function<void()> go;
+    ~Release() { go(); }
+  } always{release};  // a failed assertion must not leave the writer waiting
+
+  chooseLocalApp(scratch.path());
+  const UIDiskEntry confirmed = bigStick();
+  const std::string id = confirmed.diskIdentifier.value_or("");
+  const std::string confirmedImage = machine.window("/dev/" + id)->backingPath;
+  chooseAndConfirm(confirmed);
+  ASSERT_TRUE(waitFor([&] {
+    std::lock_guard lock(m);
+    return reached;
+  }, 30000));
+
+  ASSERT_TRUE(machine.macsim({"detach", id}).ok());
+  const std::string other = machine.makeImage("other.img", 32'000'000'000ull);
+  ASSERT_EQ(machine.attach(other, true, "USB 3.2 Flash Drive"), id) << "the new medium takes the freed number";
+  const auto before = std::make_pair(contentDigest(confirmedImage), contentDigest(other));
+  machine.clearCalls();
+  release();
+
+  ASSERT_TRUE(waitFor([&] {
+    const int step = container->currentViewControllerIndex();
+    return step == int(Step::osInstallerFailedVC) || step == int(Step::osInstallerSuccessVC);
+  }, 60000));
+  ASSERT_EQ(container->currentViewControllerIndex(), int(Step::osInstallerFailedVC)) << "written to the other disk";
+  EXPECT_EQ(container->failedVC()->messageLabel()->text(),
+            "The disk you confirmed was replaced by another disk. Nothing was written. Please choose the disk again.");
+  EXPECT_FALSE(container->failedVC()->detailLabel()->isVisible());
+  EXPECT_EQ(std::make_pair(contentDigest(confirmedImage), contentDigest(other)), before);
+  for (const auto& call : machine.calls()) EXPECT_NE(call["argv"][0], "eraseDisk") << call.dump();
+  EXPECT_FALSE(tasks.DiskIsBusy(id));
+  EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+}
+
+// Root runs only what no other user can change: a build whose tools lie in a
+// folder anyone may write to is refused (before anything is written), and the
+// failure step says which program and why, under its own text.
+TEST_F(InstallerRun, AProgramRootRefusesEndsOnTheFailureStepWithTheLaunchersReason) {
+  const std::string open = scratch / "open";
+  std::filesystem::create_directories(open + "/tools");
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  // The same tools, the program itself linked in (a second name for the same file, not a symbolic link).
+  const std::string program = open + "/macsim";
+  std::error_code ec;
+  std::filesystem::create_hard_link(std::filesystem::canonical(MacsimMachine::toolsFolder() + "/diskutil"), program, ec);
+  if (ec) std::filesystem::copy_file(std::filesystem::canonical(MacsimMachine::toolsFolder() + "/diskutil"), program);
+  for (const auto& tool : std::filesystem::directory_iterator(MacsimMachine::toolsFolder()))
+    std::filesystem::create_symlink("../macsim", open + "/tools/" + tool.path().filename().string());
+  struct Tools {
+    std::string was = std::getenv("VOLCRAFT_TOOLS_DIR");
+    ~Tools() { ::setenv("VOLCRAFT_TOOLS_DIR", was.c_str(), 1); }
+  } restore;  // the machine's own set this for the test
+  ::setenv("VOLCRAFT_TOOLS_DIR", (open + "/tools").c_str(), 1);
+  const std::string why = vc::PrivilegedLauncher::whyAUserCanChange(program);
+  ASSERT_FALSE(why.empty());
+  choice = QString::fromStdString(scratch / "package.tar");
+  click(container->selectOSVC()->selectPackageButton());
+  ASSERT_TRUE(on(Step::osInstallerSelectUSBVC, 2000));
+  ASSERT_TRUE(waitFor([&] { return usb()->localInstallerPath() == *choice; }));
+  const auto before = contentDigest(stickImage);
+  launcher.asRoot = true;
+
+  chooseAndConfirm(bigStick());
+  ASSERT_TRUE(on(Step::osInstallerFailedVC));
+  OSInstallerFailedViewController* failed = container->failedVC();
+  EXPECT_EQ(failed->messageLabel()->text(), "Failed to install the macOS package");
+  const QString reason = QString::fromStdString("Refused to run " + program + " as root: " + why);
+  ASSERT_TRUE(failed->detailLabel()->isVisible());
+  // Shown whole over its lines (a cut one keeps it whole in the tool tip).
+  const QString shown =
+      failed->detailLabel()->toolTip().isEmpty() ? failed->detailLabel()->text() : failed->detailLabel()->toolTip();
+  EXPECT_EQ(shown.simplified().remove(QLatin1Char(' ')), reason.simplified().remove(QLatin1Char(' ')));
+  EXPECT_TRUE(failed->detailLabel()->text().startsWith(QStringLiteral("Refused to run /")));
+  EXPECT_LE(failed->detailLabel()->text().count(QLatin1Char('\n')), OSInstallerFailedViewController::kDetailLines - 1);
+  EXPECT_GE(failed->closeButton()->y(), failed->detailLabel()->geometry().bottom()) << "Close below the reason";
+  EXPECT_EQ(contentDigest(stickImage), before);
+
+  // A later failure without a reason shows none.
+  launcher.asRoot = false;
+  click(failed->closeButton());
+  ASSERT_TRUE(on(Step::osInstallerSelectOSVC, 2000));
+  center.post(NotificationName::osInstallerJumpVC, {{UserInfoKey::fromIndex, Step::osInstallerSelectOSVC},
+                                                    {UserInfoKey::toIndex, Step::osInstallerFailedVC}});
+  ASSERT_TRUE(on(Step::osInstallerFailedVC, 2000));
+  center.post(NotificationName::osInstallerFailed, {{UserInfoKey::osInstallerFailedReasonKey, int64_t(-0x1050008)}});
+  EXPECT_EQ(failed->messageLabel()->text(), "User canceled");
+  EXPECT_FALSE(failed->detailLabel()->isVisible());
 }
 
 }  // namespace

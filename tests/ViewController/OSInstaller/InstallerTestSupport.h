@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,9 +32,17 @@
 namespace vctest {
 
 // Runs the administrator's tools directly: the test is their administrator.
+// With `asRoot`, the launcher's own road for root instead, with its checks of
+// what root may run.
 class DirectLauncher : public vc::PrivilegedLauncher {
  public:
-  vc::ProcessResult run(const vc::ProcessSpec& spec) override { return vc::ProcessRunner::shared().run(spec); }
+  vc::ProcessResult run(const vc::ProcessSpec& spec) override {
+    return asRoot ? vc::PrivilegedLauncher::run(spec) : vc::ProcessRunner::shared().run(spec);
+  }
+  std::atomic<bool> asRoot{false};
+
+ protected:
+  bool needsRoot() const override { return true; }
 };
 
 class InstallerFixture : public ::testing::Test {
@@ -49,6 +59,9 @@ class InstallerFixture : public ::testing::Test {
     installer.downloader.writer.launcher = &launcher;
     installer.downloader.writer.afterInstall = std::chrono::milliseconds(0);
     installer.downloader.writer.afterErase = std::chrono::milliseconds(0);
+    installer.downloader.writer.beforeTargetCheck = [this] {
+      if (beforeErase) beforeErase();
+    };
     TaskEngines engines;
     engines.installer = std::make_shared<OsInstallerTaskFactory>(installer, std::chrono::milliseconds(0));
     tasks.SetEngines(engines);
@@ -127,6 +140,8 @@ class InstallerFixture : public ::testing::Test {
   DirectLauncher launcher;
   std::string pkg;
   std::optional<QString> choice;
+  // The writer's pause point right before its last look at the target (its thread).
+  std::function<void()> beforeErase;
   int reloads = 0;
   QWidget window;
 };

@@ -80,7 +80,8 @@ void CreateInstallUDisk::log(const std::string& text) {
   if (auto h = handlers(); h.log) h.log(text);
 }
 
-bool CreateInstallUDisk::endOnce(int32_t stage, int64_t code, const std::optional<std::string>& info) {
+bool CreateInstallUDisk::endOnce(int32_t stage, int64_t code, const std::optional<std::string>& info,
+                                 const std::string& reason) {
   OsInstallerHandlers h;
   {
     std::lock_guard lock(m_);
@@ -88,8 +89,13 @@ bool CreateInstallUDisk::endOnce(int32_t stage, int64_t code, const std::optiona
     ended_ = true;
     h = handlers_;
   }
+  if (!reason.empty() && h.failureReason) h.failureReason(reason);
   if (h.finished) h.finished(stage, code, info);
   return true;
+}
+
+void CreateInstallUDisk::endNotStarted(int64_t code, const std::string& info, const vc::ProcessResult& result) {
+  endOnce(kStepCreate, code, info + result.startError, result.refusal);
 }
 
 bool CreateInstallUDisk::running() const {
@@ -242,7 +248,7 @@ bool CreateInstallUDisk::installPackage() {
   if (!result.started) {
     OcLog::Error(std::string(" ") + step + " Authorization went wrong: " + result.startError);
     // The step's record says why (a program root refused to run names its path).
-    endOnce(kStepCreate, kPkgAuthFailed, "Auth error: " + result.startError);
+    endNotStarted(kPkgAuthFailed, "Auth error: ", result);
     return false;
   }
   if (!result.ok()) {
@@ -289,6 +295,17 @@ std::optional<std::string> CreateInstallUDisk::findInstallerApp() {
 }
 
 bool CreateInstallUDisk::erase() {
+  // The last look at the target before its first byte is written: a disk
+  // swapped since it was confirmed (another medium under the same number)
+  // is refused here.
+  if (environment_.beforeTargetCheck) environment_.beforeTargetCheck();
+  if (bUserAbort_) return false;
+  if (auto h = handlers(); h.targetCheck) {
+    if (const int64_t refusal = h.targetCheck()) {
+      endOnce(kStepCreate, refusal, "the target " + targetUdiskIdentifer_ + " is not the disk confirmed");
+      return false;
+    }
+  }
   progress(kStepCreate, baseProgress_ + 1);
   vc::ProcessSpec spec;
   spec.program = vc::SystemTools::path("diskutil");
@@ -363,7 +380,7 @@ bool CreateInstallUDisk::createMedia(const std::string& volume) {
   if (bUserAbort_) return false;
   if (!result.started) {
     OcLog::Info(" createUdiskInstaller Authorization went wrong: " + result.startError);
-    endOnce(kStepCreate, kCreateFailed, std::string("Authorization Error"));
+    endNotStarted(kCreateFailed, "Authorization Error: ", result);
     return false;
   }
   if (!result.ok()) {

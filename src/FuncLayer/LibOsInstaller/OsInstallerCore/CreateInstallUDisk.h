@@ -3,7 +3,9 @@
 // the system's installer (as administrator), finds the installer application
 // it made, erases the disk as one journaled HFS+ volume with the disk tool,
 // finds that volume by the disk's identifier and runs the application's own
-// createinstallmedia on it (as administrator).
+// createinstallmedia on it (as administrator). Right before the erase it asks
+// the target check (a handler) whether the disk is still the one meant, and
+// ends without writing when it is not.
 //
 // Two sources: kind 1, a downloaded product (a package, or a distribution
 // file whose component packages lie beside it; the bar goes on from 80) and
@@ -89,8 +91,13 @@ class CreateInstallUDisk {
   // of the wanted bundle identifier (any installer's when none is known).
   void deletePartialInstall();
   void deleteDownloadFolder();
-  // True for the first end of the creation only; that one is reported.
-  bool endOnce(int32_t stage, int64_t code, const std::optional<std::string>& info);
+  // True for the first end of the creation only; that one is reported, after
+  // its reason for the user when there is one.
+  bool endOnce(int32_t stage, int64_t code, const std::optional<std::string>& info,
+               const std::string& reason = std::string());
+  // The end of a privileged step that did not start: a launcher's refusal
+  // reaches the user, anything else only the log.
+  void endNotStarted(int64_t code, const std::string& info, const vc::ProcessResult& result);
   void progress(int32_t stage, double percent);
   void log(const std::string& text);
   OsInstallerHandlers handlers() const;

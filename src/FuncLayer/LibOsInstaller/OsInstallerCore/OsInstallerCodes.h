@@ -27,6 +27,8 @@ inline constexpr int64_t kNoNetwork = 0x1050009;
 inline constexpr int64_t kNfsUnmountFailed = 0x105000A;
 inline constexpr int64_t kTargetInternal = 0x105000B;
 inline constexpr int64_t kTargetRunningSystem = 0x105000C;
+inline constexpr int64_t kTargetReplaced = 0x105000D;  // another medium behind the confirmed disk's node
+inline constexpr int64_t kTargetGone = 0x105000E;      // the confirmed disk is no longer attached
 
 // The progress value of a failure code: its negation on the low 32 bits.
 inline constexpr int32_t failureValue(int64_t code) {

@@ -21,4 +21,7 @@ struct WriterEnvironment {
   std::chrono::milliseconds eraseLimit{std::chrono::minutes(10)};
   std::chrono::milliseconds createLimit{std::chrono::minutes(90)};
   std::chrono::milliseconds queryLimit{std::chrono::seconds(60)};
+  // Test-only pause point on the writer's thread, right before the target is
+  // checked for the erase.
+  std::function<void()> beforeTargetCheck;
 };

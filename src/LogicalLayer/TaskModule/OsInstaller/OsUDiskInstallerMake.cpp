@@ -9,6 +9,7 @@
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/DeviceModule/DiskItem.h"
 #include "LogicalLayer/TaskModule/OsInstaller/TaskProgressRecord.h"
+#include "Platform/DeviceNodes.h"
 
 namespace {
 
@@ -75,6 +76,14 @@ bool OsUDiskInstallerMake::AddParameters(int32_t key, const TaskParam& value, in
       m_targetDisk = *path;
       return true;
     }
+    case 5: {
+      const auto identity = value.identity();
+      if (!identity) return fail(kTargetGone);
+      // The identity must be of the disk the task erases.
+      if (m_targetDisk != "/dev/" + identity->identifier) return fail(kTargetReplaced);
+      m_confirmed = identity;
+      return true;
+    }
     default:
       return false;
   }
@@ -108,7 +117,9 @@ void OsUDiskInstallerMake::Run(const std::string& identifier) {
     device = m_deviceModule;
   }
   // The disk may have changed since its parameter was given.
-  if (const int64_t refusal = TargetRefusal(device.get(), identifier)) {
+  int64_t refusal = TargetRefusal(device.get(), identifier);
+  if (!refusal) refusal = ConfirmedMediumRefusal(identifier);
+  if (refusal) {
     SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, OsInstallerCodes::failureValue(-refusal), 0);
     return;
   }
@@ -116,7 +127,7 @@ void OsUDiskInstallerMake::Run(const std::string& identifier) {
     SetAbsoluteValue(TASK_PROGRESSTYPE_ABSOLUTE, OsInstallerCodes::failureValue(OsInstallerCodes::kNfsUnmountFailed), 0);
     return;
   }
-  auto engine = StartEngine();
+  auto engine = StartEngine(identifier);
   bool stopped = false;
   {
     std::lock_guard lock(m_);
@@ -126,7 +137,39 @@ void OsUDiskInstallerMake::Run(const std::string& identifier) {
   if (stopped && engine) engine->stopUdiskBurTask();
 }
 
-std::shared_ptr<BurOSUdiskOp> OsUDiskInstallerMake::StartEngine() {
+int64_t OsUDiskInstallerMake::ConfirmedMediumRefusal(const std::string& identifier) {
+  std::shared_ptr<const TargetDiskIdentity> confirmed;
+  std::shared_ptr<DeviceModule> device;
+  {
+    std::lock_guard lock(m_);
+    confirmed = m_confirmed;
+    device = m_deviceModule;
+  }
+  if (!confirmed) return 0;
+  // Name and size as the model has them (it may lag behind a swap); the
+  // node's backing as the machine has it now, which does not.
+  const auto disk = device ? device->GetDiskItemById(identifier) : nullptr;
+  if (!disk) return kTargetGone;
+  const auto now =
+      TargetDiskIdentity::read(identifier, disk->GetDiskName().value_or(""), disk->GetDiskSize(), vc::DeviceNodes::shared());
+  if (!now) return kTargetGone;
+  if (*now == *confirmed) return 0;
+  OcLog::Info("OSInstaller: " + identifier + " is not the medium confirmed (" + now->backingPath + ", was " +
+              confirmed->backingPath + ")");
+  return kTargetReplaced;
+}
+
+InstallerTargetCheck OsUDiskInstallerMake::TargetCheck(const std::string& identifier) {
+  std::weak_ptr<ITask> weak = weak_from_this();
+  return [weak, identifier]() -> int64_t {
+    const auto task = std::static_pointer_cast<OsUDiskInstallerMake>(weak.lock());
+    // A task that is gone has nobody to report to: nothing is written.
+    if (!task) return -kTargetGone;
+    return -task->ConfirmedMediumRefusal(identifier);
+  };
+}
+
+std::shared_ptr<BurOSUdiskOp> OsUDiskInstallerMake::StartEngine(const std::string& identifier) {
   std::unique_lock lock(m_);
   const int64_t type = m_taskType;
   const auto product = m_curOsEntry;
@@ -137,7 +180,7 @@ std::shared_ptr<BurOSUdiskOp> OsUDiskInstallerMake::StartEngine() {
   if (type == 4) {
     auto online = std::make_shared<OnlineBurOSUdiskOp>(environment_);
     online->setOsBundleIdCallBack(bundle);
-    online->initEnvironment(TaskProgressRecord::of(*this));
+    online->initEnvironment(TaskProgressRecord::of(*this), TaskProgressRecord::reasonOf(*this), TargetCheck(identifier));
     engine = online;
     lock.lock();
     m_engine = engine;
@@ -146,7 +189,7 @@ std::shared_ptr<BurOSUdiskOp> OsUDiskInstallerMake::StartEngine() {
   } else if (type == 5) {
     auto offline = std::make_shared<OfflineBurOSUdiskOp>(environment_);
     offline->setOsBundleIdCallBack(bundle);
-    offline->initEnvironment(TaskProgressRecord::of(*this));
+    offline->initEnvironment(TaskProgressRecord::of(*this), TaskProgressRecord::reasonOf(*this), TargetCheck(identifier));
     engine = offline;
     lock.lock();
     m_engine = engine;

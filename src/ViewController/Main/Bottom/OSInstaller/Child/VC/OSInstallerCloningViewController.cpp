@@ -236,7 +236,11 @@ void OSInstallerCloningViewController::failureEnd(int64_t value) {
                     {{UserInfoKey::fromIndex, OSInstallerStepType::osInstallerCloningVC},
                      {UserInfoKey::toIndex, OSInstallerStepType::osInstallerFailedVC}});
   const int64_t reason = userClickedCancelButton_ ? -kUserCancel : value;
-  env_.center->post(NotificationName::osInstallerFailed, {{UserInfoKey::osInstallerFailedReasonKey, reason}});
+  vc::UserInfo info{{UserInfoKey::osInstallerFailedReasonKey, reason}};
+  // The task's own words for the user, when its code alone does not say why.
+  const std::string detail = userClickedCancelButton_ ? std::string() : env_.taskModule->GetTaskFailureReason(taskId_);
+  if (!detail.empty()) info[UserInfoKey::osInstallerFailedDetailKey] = QString::fromStdString(detail);
+  env_.center->post(NotificationName::osInstallerFailed, std::move(info));
   env_.taskModule->RemoveTaskParameterById(taskId_, "");
 }
 

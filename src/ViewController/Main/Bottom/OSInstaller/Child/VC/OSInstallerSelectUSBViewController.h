@@ -26,7 +26,7 @@
 #include "Shared/SharedEnums.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "LogicalLayer/UIDiskEntry.h"
-#include "ViewController/Main/Bottom/OSInstaller/Child/Model/TargetDiskIdentity.h"
+#include "LogicalLayer/TaskModule/OsInstaller/TargetDiskIdentity.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerStepViewController.h"
 
 class AlertViewController;
@@ -95,7 +95,10 @@ class OSInstallerSelectUSBViewController : public OSInstallerStepViewController 
   void confirmErase(const UIDiskEntry& disk, const TargetDiskIdentity& identity);
   void createTask();
   void created(const Creation& creation);
-  static Creation makeTask(TaskModule& tasks, int64_t type, const TaskParam& source, const std::string& disk);
+  // Parameters 7, 8 or 9, 10 and 49 (the confirmed medium, which the task
+  // checks again right before its erase).
+  static Creation makeTask(TaskModule& tasks, int64_t type, const TaskParam& source, const std::string& disk,
+                           const TargetDiskIdentity& confirmed);
 
   QWidget* containerView_;
   USBListScrollView* scrollView_;

@@ -24,9 +24,9 @@
 
 namespace {
 
-constexpr char kNoLongerAttached[] = "The chosen disk is no longer attached";
-constexpr char kReplaced[] =
-    "The disk you confirmed was replaced by another disk. Nothing was written. Please choose the disk again.";
+// The task's own words for the same refusals.
+QString noLongerAttached() { return MessageInfo::getOSInstallerErrorInfoDetailMessage(OsUDiskInstallerMake::kTargetGone); }
+QString replaced() { return MessageInfo::getOSInstallerErrorInfoDetailMessage(OsUDiskInstallerMake::kTargetReplaced); }
 
 QString diskText(const UIDiskEntry& disk) {
   const FormattedBytes size = formatBytes(disk.diskSize);
@@ -68,7 +68,7 @@ void OSInstallerSelectUSBViewController::clickedSelectButton(USBDeviceViewItem* 
       [entry](OSInstallerSelectUSBViewController& self, Choice choice) {
         self.creating_ = false;
         if (!choice.installer) return self.refuse(self.text("This file not macOS installer"));
-        if (!choice.identity) return self.refuse(self.text(kNoLongerAttached));
+        if (!choice.identity) return self.refuse(self.env_.text(noLongerAttached()));
         self.confirmErase(entry, *choice.identity);
       });
 }
@@ -97,9 +97,9 @@ void OSInstallerSelectUSBViewController::createTask() {
   const std::string id = diskIdentifier_.mid(5).toStdString();
   const auto now = offeredDisks(env_.disks->latestDiskList());
   const auto found = std::find_if(now.begin(), now.end(), [&](const UIDiskEntry& d) { return d.diskIdentifier == id; });
-  if (found == now.end()) return refuse(text(kNoLongerAttached));
+  if (found == now.end()) return refuse(env_.text(noLongerAttached()));
   if (found->diskName.value_or("") != confirmed_.name || found->diskSize != confirmed_.size) {
-    return refuse(text(kReplaced));
+    return refuse(env_.text(replaced()));
   }
   curDiskEntry_ = *found;
   const bool online = osInstallerType_ == OSInstallerType::online;
@@ -125,10 +125,10 @@ void OSInstallerSelectUSBViewController::createTask() {
   runInBackground<Creation, OSInstallerSelectUSBViewController>(
       [report, tasks, type, source, disk, listed, confirmed] {
         const std::optional<TargetDiskIdentity> current = TargetDiskIdentity::read(listed, vc::DeviceNodes::shared());
-        if (!current) return Creation{0, QString::fromLatin1(kNoLongerAttached)};
-        if (*current != confirmed) return Creation{0, QString::fromLatin1(kReplaced)};
+        if (!current) return Creation{0, noLongerAttached()};
+        if (*current != confirmed) return Creation{0, replaced()};
         report();
-        return makeTask(*tasks, type, source, disk);
+        return makeTask(*tasks, type, source, disk, confirmed);
       },
       [](OSInstallerSelectUSBViewController& self, Creation creation) { self.created(creation); });
 }
@@ -136,14 +136,17 @@ void OSInstallerSelectUSBViewController::createTask() {
 OSInstallerSelectUSBViewController::Creation OSInstallerSelectUSBViewController::makeTask(TaskModule& tasks,
                                                                                         int64_t type,
                                                                                         const TaskParam& source,
-                                                                                        const std::string& disk) {
+                                                                                        const std::string& disk,
+                                                                                        const TargetDiskIdentity& confirmed) {
   Creation creation;
   creation.taskId = tasks.CreateTask(uint64_t(type));
-  int64_t codes[3] = {0, 0, 0};
-  const bool accepted[3] = {tasks.AddTaskParameter(7, TaskParam::Number(type), &codes[0]),
-                            tasks.AddTaskParameter(type == 5 ? 9 : 8, source, &codes[1]),
-                            tasks.AddTaskParameter(10, TaskParam(disk), &codes[2])};
-  for (int i = 0; i < 3; ++i) {
+  int64_t codes[4] = {0, 0, 0, 0};
+  const bool accepted[4] = {
+      tasks.AddTaskParameter(7, TaskParam::Number(type), &codes[0]),
+      tasks.AddTaskParameter(type == 5 ? 9 : 8, source, &codes[1]),
+      tasks.AddTaskParameter(10, TaskParam(disk), &codes[2]),
+      tasks.AddTaskParameter(49, TaskParam::Identity(std::make_shared<const TargetDiskIdentity>(confirmed)), &codes[3])};
+  for (int i = 0; i < 4; ++i) {
     if (accepted[i]) continue;
     creation.refusal = MessageInfo::getOSInstallerErrorInfoDetailMessage(codes[i]);
     // A refused task never runs: the disks it took are given back at once.

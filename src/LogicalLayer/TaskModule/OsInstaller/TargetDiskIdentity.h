@@ -4,6 +4,10 @@
 // about the medium: after a detach, another medium attached takes the freed
 // number.
 //
+// The installer screen reads it when the user chooses the disk and again at
+// Yes; the installer task is handed it and reads it once more right before
+// the erase.
+//
 // Threads: `read` touches the machine's records and the file system, so it
 // runs on a worker; the value itself is plain data.
 #pragma once
@@ -34,6 +38,9 @@ struct TargetDiskIdentity {
   // The identity of `listed` (an entry of the disk list) as its node resolves
   // now; nothing when the node resolves to nothing or its backing is gone.
   static std::optional<TargetDiskIdentity> read(const UIDiskEntry& listed, const vc::DeviceNodes& nodes);
+  // The same for the whole disk `identifier` that the list shows as `name` of `size` bytes.
+  static std::optional<TargetDiskIdentity> read(const std::string& identifier, const std::string& name, int64_t size,
+                                                const vc::DeviceNodes& nodes);
 
   bool operator==(const TargetDiskIdentity&) const = default;
 };
