@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "Platform/Dispatch.h"
 #include "Platform/MainThreadWatch.h"
 
 namespace vctest {
@@ -75,11 +77,18 @@ std::string demoTemplate() {
   return base;
 }
 
+// A tool run left going on the process's pool (a closed screen's query, of
+// this test or an earlier one of the same process) copies the environment
+// while the machine changes it, and adding a variable moves it: the run ends
+// first. The bound only stops a hang.
+void waitForThePool() { vc::Dispatch::global().waitUntilIdle(std::chrono::seconds(120)); }
+
 }  // namespace
 
 std::string MacsimMachine::toolsFolder() { return VC_MACSIM_BIN_DIR; }
 
 MacsimMachine::MacsimMachine(Kind kind) {
+  waitForThePool();
   root_ = dir_ / "machine";
   std::string home = dir_ / "home";
   fs::create_directories(home);
@@ -105,6 +114,7 @@ MacsimMachine::MacsimMachine(Kind kind) {
 }
 
 MacsimMachine::~MacsimMachine() {
+  waitForThePool();
   for (auto it = savedEnv_.rbegin(); it != savedEnv_.rend(); ++it) {
     if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
     else ::unsetenv(it->first.c_str());
