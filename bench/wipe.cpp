@@ -6,7 +6,8 @@
 // --free-space overwrites only the free clusters of the FAT16, FAT32, exFAT
 // or NTFS volume that fills IMAGE and leaves its files as they are; it first
 // prints "free space of the KIND volume". A volume whose free space cannot be
-// read is left untouched and the run fails.
+// read, or that is marked as not cleanly unmounted, is left untouched and the
+// run fails.
 //
 // NAME is one of tarnwickSecureErase, onePassZeros, onePassRandom,
 // russianGost, britishHMGIS5, uSDoD522022ME, uSDoD522022MECE, peterGutmann.

@@ -13,9 +13,9 @@
 // (IsReady false, GetBitmap false) instead of guessing. It only reads.
 //
 // GetCleanState reads the flags of $VOLUME_INFORMATION in $Volume (record
-// 3): the dirty flag is set when the volume was not cleanly unmounted or a
-// check was scheduled. A $Volume that is torn, damaged or without that
-// resident attribute is Unreadable.
+// 3): the dirty flag says a check is due before the volume is trusted (the
+// system found it may be inconsistent, or a check was scheduled). A $Volume
+// that is torn, damaged or without that resident attribute is Unreadable.
 //
 // Ownership: the CDiskIO is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
