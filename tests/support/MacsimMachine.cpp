@@ -31,11 +31,17 @@ vc::ProcessResult runProgram(const std::string& program, const std::vector<std::
   return vc::ProcessRunner::shared().run(spec);
 }
 
-// The template is rebuilt whenever the macsim binary changes.
-std::string binaryKey() {
+std::string fileKey(const std::string& path) {
   struct stat st {};
-  if (::stat(macsimBinary().c_str(), &st) != 0) return {};
+  if (::stat(path.c_str(), &st) != 0) return {};
   return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+// The template is rebuilt whenever the macsim binary changes, or the
+// BitLocker stick it copies in (remade with a new recovery password).
+std::string binaryKey() {
+  const std::string stick = std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img";
+  return fileKey(macsimBinary()) + "|" + fileKey(stick);
 }
 
 std::string readText(const std::string& path) {
