@@ -31,17 +31,18 @@ vc::ProcessResult runProgram(const std::string& program, const std::vector<std::
   return vc::ProcessRunner::shared().run(spec);
 }
 
-std::string fileKey(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
-}
-
-// The template is rebuilt whenever the macsim binary changes, or the
-// BitLocker stick it copies in (remade with a new recovery password).
+// The template is rebuilt whenever the macsim binary or the BitLocker stick
+// it copies changes: the build encrypts the stick again (with new keys, the
+// recovery password beside it) whenever its maker is linked again.
 std::string binaryKey() {
-  const std::string stick = std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img";
-  return fileKey(macsimBinary()) + "|" + fileKey(stick);
+  std::string key;
+  for (const std::string& file : {macsimBinary(), std::string(VC_BIN_DIR) + "/../macsim-data/bitlocker-stick.img"}) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    key += std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." +
+           std::to_string(st.st_mtim.tv_nsec) + ";";
+  }
+  return key;
 }
 
 std::string readText(const std::string& path) {
