@@ -11,9 +11,11 @@ struct ConcurrentQueue::Impl {
   explicit Impl(Queue& owner) : timer(owner) {}
   void work();
 
-  std::mutex m;  // guards jobs and stopping
+  std::mutex m;  // guards jobs, running and stopping
   std::condition_variable cv;
+  std::condition_variable idle;  // no job queued or running
   std::deque<Job> jobs;
+  std::size_t running = 0;
   bool stopping = false;
   std::vector<std::thread> workers;  // written only by the constructor and destructor
   DeadlineTimer timer;
@@ -27,10 +29,12 @@ void ConcurrentQueue::Impl::work() {
     if (jobs.empty()) return;
     Job job = std::move(jobs.front());
     jobs.pop_front();
+    ++running;
     lock.unlock();
     job();
     job = nullptr;
     lock.lock();
+    if (--running == 0 && jobs.empty()) idle.notify_all();
   }
 }
 
@@ -58,6 +62,11 @@ void ConcurrentQueue::async(Job job) {
 
 void ConcurrentQueue::after(std::chrono::nanoseconds delay, Job job) {
   impl_->timer.schedule(DeadlineTimer::deadlineAfter(delay), std::move(job));
+}
+
+bool ConcurrentQueue::waitUntilIdle(std::chrono::nanoseconds timeout) {
+  std::unique_lock lock(impl_->m);
+  return impl_->idle.wait_for(lock, timeout, [this] { return impl_->running == 0 && impl_->jobs.empty(); });
 }
 
 std::size_t ConcurrentQueue::threadCount() const { return impl_->workers.size(); }

@@ -48,6 +48,10 @@ class ConcurrentQueue : public Queue {
   // use, hands due jobs to the pool in deadline order (equal deadlines in
   // the order they were given).
   void after(std::chrono::nanoseconds delay, Job job);
+  // Waits until no job is queued or running (the jobs they queue included);
+  // `after` jobs count once their delay has passed. False when `timeout`
+  // passed first. Must not run on one of this pool's own threads.
+  bool waitUntilIdle(std::chrono::nanoseconds timeout);
   std::size_t threadCount() const;
 
  private:

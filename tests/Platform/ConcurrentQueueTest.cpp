@@ -41,6 +41,26 @@ TEST(ConcurrentQueue, DestructorFinishesQueuedWorkBeforeJoining) {
   EXPECT_EQ(ran.load(), 500 + 50);
 }
 
+// What a process waits for before its static objects go: a job still
+// running, and the job it queues as it ends.
+TEST(ConcurrentQueue, WaitUntilIdleLastsWhileAJobOrTheJobItQueuesRuns) {
+  ConcurrentQueue pool(2);
+  EXPECT_TRUE(pool.waitUntilIdle(0ms)) << "a new pool is idle";
+  vctest::Countdown started(1), release(1);
+  std::atomic<int> ran{0};
+  pool.async([&] {
+    started.countDown();
+    release.waitFor();
+    pool.async([&] { ++ran; });
+    ++ran;
+  });
+  ASSERT_TRUE(started.waitFor());
+  EXPECT_FALSE(pool.waitUntilIdle(50ms)) << "a job still runs";
+  release.countDown();
+  EXPECT_TRUE(pool.waitUntilIdle(20s));
+  EXPECT_EQ(ran.load(), 2);
+}
+
 TEST(ConcurrentQueue, ShortDelayIsNotHeldUpByALongerOneGivenEarlier) {
   auto far = std::make_shared<int>(0);
   std::weak_ptr<int> farAlive = far;

@@ -13,6 +13,8 @@
 #include <future>
 
 #include "App/AppShellFixture.h"
+#include "Platform/Dispatch.h"
+#include "support/Countdown.h"
 #include "Shared/NotificationNames.h"
 #include "Shared/UserInfoKeys.h"
 #include "Kit/ItemTreeModel.h"
@@ -569,6 +571,42 @@ TEST_F(MainWindowOnDemo, TheHealthRowOpensTheHealthSheetAndDuplicateFilesItsPage
   QPointer<DiskHealthViewController> alive(sheet);
   QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+}
+
+// The sheet's access check of an external disk runs on its worker and may
+// start only after the sheet, and the application with it, have gone: every
+// thread of the process's pool is held until then, so the check waits in
+// the queue. What it reads must still be there.
+TEST_F(MainWindowOnDemo, AHealthCheckLeftQueuedRunsSafelyAfterTheApplicationHasGone) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  std::any disk;
+  for (const UIDiskEntry& d : delegate->environment().diskList->latestDiskList())
+    if (d.diskIdentifier == "disk2") disk = d;
+  ASSERT_TRUE(disk.has_value());
+  vc::ConcurrentQueue& pool = vc::Dispatch::global();
+  vctest::Countdown held(int(pool.threadCount())), release(1);
+  for (size_t i = 0; i < pool.threadCount(); ++i)
+    pool.async([&] {
+      held.countDown();
+      release.waitFor(std::chrono::seconds(60));
+    });
+  ASSERT_TRUE(held.waitFor());
+  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
+              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskHealth")},
+               {UserInfoKey::diskHealthCurrentDiskEntryKey, disk}});
+  DiskHealthViewController* sheet = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* s = qobject_cast<DiskHealthViewController*>(w); s && s->isVisible()) sheet = s;
+    return sheet != nullptr;
+  }, 10000));
+  QPointer<DiskHealthViewController> alive(sheet);
+  QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+  delegate.reset();
+  release.countDown();
+  EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(120)));
 }
 
 // Counts the ticks of a 50 ms timer on the main thread and keeps the longest

@@ -9,8 +9,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include "Kit/ApplicationLook.h"
 #include "Kit/QtMainQueue.h"
+#include "Platform/Dispatch.h"
 #include "Platform/UserDefaults.h"
 #include "uisupport/MainThreadCalls.h"
 
@@ -34,5 +38,11 @@ int main(int argc, char** argv) {
   vc::kit::QtMainQueue::install();
   ::testing::InitGoogleTest(&argc, argv);
   vc::uitest::MainThreadCalls::install();
-  return RUN_ALL_TESTS();
+  const int result = RUN_ALL_TESTS();
+  // Work a test's screens left on the process's pool (a tool run whose
+  // answer nobody waits for) still uses the process's static objects: it
+  // ends before they are torn down.
+  if (!vc::Dispatch::global().waitUntilIdle(std::chrono::seconds(120)))
+    std::fprintf(stderr, "work on the process's pool did not end\n");
+  return result;
 }

@@ -225,12 +225,23 @@ void deliver(const std::shared_ptr<DiskHealthCore::State>& state, Callback DiskH
   if (callback) callback(answer);
 }
 
+template <class Callback>
+bool answerWanted(const DiskHealthCore::State& state, Callback DiskHealthCore::State::*slot) {
+  std::lock_guard lock(state.m);
+  return static_cast<bool>(state.*slot);
+}
+
 }  // namespace
 
 void DiskHealthCore::queryDiskSmartSupport(const std::vector<std::string>& identifiers) {
   vc::Dispatch::global().async([state = state_, settings = settingsOf(*state_), identifiers] {
     std::map<std::string, DiskSmartSupportInfo> answers;
-    for (const std::string& id : identifiers) answers[id] = supportInfo(settings, id);
+    for (const std::string& id : identifiers) {
+      // The screen that asked has gone: its answer would be dropped, so the
+      // tool is not run for the disks left.
+      if (!answerWanted(*state, &State::supportCallback)) return;
+      answers[id] = supportInfo(settings, id);
+    }
     deliver(state, &State::supportCallback, answers);
   });
 }

@@ -8,9 +8,10 @@
 // ended, logged, and counts as no answer. Synchronous operations block
 // their caller until the tool has ended. The three queries run on the
 // global queue and hand their answer to the callback set at the moment the
-// work ends (none set: the answer is dropped); callbacks run on that queue,
-// and a screen hops to its main queue before touching a view. A query keeps
-// what it needs alive, so the service may be destroyed while one runs.
+// work ends (none set: the answer is dropped, and the support query of
+// several disks asks no further disk); callbacks run on that queue, and a
+// screen hops to its main queue before touching a view. A query keeps what
+// it needs alive, so the service may be destroyed while one runs.
 //
 // Threads: every member may be called from any thread.
 #pragma once

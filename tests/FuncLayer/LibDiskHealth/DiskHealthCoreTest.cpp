@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
+#include <thread>
 
 #include "FuncLayer/MacsimHelpers.h"
+#include "Platform/Dispatch.h"
 #include "Platform/ProcessRunner.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
@@ -102,6 +105,33 @@ TEST(DiskHealthCore, SupportQueryOfNoDisksAnswersAnEmptyMap) {
   core.setPQuerySupportCallback([&](const auto& map) { answered.set_value(map.size()); });
   core.queryDiskSmartSupport({});
   EXPECT_EQ(waitFor(answer), 0u);
+}
+
+// The screen that asked goes (its callback cleared) while the first disk's
+// run is held: the tool is not run for the other disks, so no run is left
+// going for a screen that is gone.
+TEST(DiskHealthCore, ASupportQueryNobodyWaitsForAnyMoreAsksNoFurtherDisk) {
+  vctest::TempDir dir;
+  const std::string fifo = dir / "go";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string tool = dir / "smartctl";
+  // The first run waits for the test's word; later ones answer at once.
+  vctest::writeFile(tool, "#!/bin/sh\nfirst=no\n[ -e '" + dir / "argv.log" + "' ] || first=yes\n"
+                          "echo \"$*\" >> '" + dir / "argv.log" + "'\n"
+                          "[ $first = yes ] && read word < '" + fifo + "'\necho '{}'\n");
+  ::chmod(tool.c_str(), 0755);
+  DiskHealthCore core;
+  core.setSmartCtrlPath(tool);
+  std::atomic<bool> answered{false};
+  core.setPQuerySupportCallback([&](const auto&) { answered = true; });
+  core.queryDiskSmartSupport({"disk0", "disk2", "disk3"});
+  for (int i = 0; i < 2000 && vctest::readFile(dir / "argv.log").empty(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_EQ(vctest::readFile(dir / "argv.log"), "-i -j disk0\n");
+  core.setPQuerySupportCallback(nullptr);
+  vctest::writeFile(fifo, "go\n");
+  ASSERT_TRUE(vc::Dispatch::global().waitUntilIdle(30s));
+  EXPECT_EQ(vctest::readFile(dir / "argv.log"), "-i -j disk0\n");
+  EXPECT_FALSE(answered);
 }
 
 class DiskHealthOnMacsim : public ::testing::Test {

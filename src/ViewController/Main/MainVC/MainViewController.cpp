@@ -686,11 +686,15 @@ void MainViewController::showDiskHealth(const std::optional<UIDiskEntry>& disk) 
   env.center = app.center;
   env.defaults = app.defaults;
   if (std::shared_ptr<DiskListHolder> list = app.diskList) env.sidebarDisks = [list] { return list->latestDiskList(); };
-  AppDelegate* delegate = &app_;
-  env.runningOSVolume = [delegate] {
-    const std::shared_ptr<DeviceModule> device = delegate->deviceModule();
+  // Read by the sheet's checks on its worker, which may run after the sheet
+  // and the delegate have gone: the device model is held, weakly, not reached
+  // through the delegate.
+  std::weak_ptr<DeviceModule> model = app_.deviceModule();
+  env.runningOSVolume = [model] {
+    const std::shared_ptr<DeviceModule> device = model.lock();
     return device ? device->GetRuningOSVolume() : std::nullopt;
   };
+  AppDelegate* delegate = &app_;
   auto showGuide = [](QWidget* window) {
     if (auto* dialog = qobject_cast<DialogWindowController*>(window)) dialog->showAtCenter();
   };

@@ -313,8 +313,10 @@ void EntranceBitLockerRow::stopNTFSUnlockConvertAnimation(bool bDiskChanged) {
 }
 
 bool EntranceBitLockerRow::eventFilter(QObject* watched, QEvent* event) {
-  if (turnOffRow_ && watched == turnOffRow_->clickButton() && overlay_ && overlay_->parentWidget() == turnOffRow_ &&
-      (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+  // The type first: the button's last events come while its row is part-way
+  // through its destruction, no longer a row to look into.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && turnOffRow_ &&
+      watched == turnOffRow_->clickButton() && overlay_ && overlay_->parentWidget() == turnOffRow_) {
     overlay_->setGeometry(turnOffRow_->clickButton()->geometry());
   }
   return QObject::eventFilter(watched, event);

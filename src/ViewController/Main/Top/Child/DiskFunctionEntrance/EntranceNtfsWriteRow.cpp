@@ -117,7 +117,9 @@ void EntranceNtfsWriteRow::placeOverlay() {
 }
 
 bool EntranceNtfsWriteRow::eventFilter(QObject* watched, QEvent* event) {
-  if (row_ && watched == row_->clickButton() && (event->type() == QEvent::Move || event->type() == QEvent::Resize)) {
+  // The type first: the button's last events come while its row is part-way
+  // through its destruction, no longer a row to look into.
+  if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && row_ && watched == row_->clickButton()) {
     placeOverlay();
   }
   return QObject::eventFilter(watched, event);
