@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QEnterEvent>
 
+#include "FuncLayer/LibDiskWiper/DiskWiper.h"
 #include "Shared/Defaults.h"
 #include "Shared/NotificationNames.h"
 #include "Shared/UserInfoKeys.h"
@@ -172,6 +173,19 @@ QImage result(bool success) {
   return image;
 }
 
+// A free-space wipe refused before its first write: the failure says why.
+QImage refusedResult() {
+  DiskWiperFailedViewController screen(demo().env());
+  screen.viewWillAppear();
+  demo().center.post(NotificationName::diskWiperFailed,
+                     {{UserInfoKey::wipeChoiceKey, demo().stick(DiskWiperMethodType::onePassZeros, "One Pass Zeros")},
+                      {UserInfoKey::diskWiperFailedReasonKey, -int64_t(DiskWiper::kVolumeNotClean)},
+                      {UserInfoKey::diskWiperFailedPassKey, int64_t(0)}});
+  QImage image = shot(screen);
+  screen.viewWillDisappear();
+  return image;
+}
+
 std::unique_ptr<QWidget> tile(DiskWiperMethodType type, bool chosen) {
   for (const DiskWiperMethodModel& m : DiskWiperMethodFetcher::shared().dataModelArray()) {
     if (m.wiperMethodType != type) continue;
@@ -198,6 +212,7 @@ GalleryRegistration diskWiper([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("diskWiper/Success/wholeDisk"), [] { return result(true); });
   r.addImage(QStringLiteral("diskWiper/Success/freeSpace"), [] { return freeSpaceResult(); });
   r.addImage(QStringLiteral("diskWiper/Failed/any"), [] { return result(false); });
+  r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"), [] { return refusedResult(); });
   for (int i = 0; i < 8; ++i) {
     const auto type = static_cast<DiskWiperMethodType>(i);
     r.add(QStringLiteral("diskWiper/WiperMethodView/%1").arg(QString::fromLatin1(rawValue(type))),

@@ -45,6 +45,42 @@ TEST(TextTruncation, AnEmojiOrACombinedLetterGoesWhole) {
   EXPECT_EQ(truncateText(accent, accent.size() - 1, perChar, true), "ab" + kEll);
 }
 
+// A reason on a failure step: lines of the width, broken at spaces or inside
+// a long path, at most `maxLines` of them, the last cut with "…" when more was left.
+TEST(TextTruncation, WrappedLinesFitTheWidthAndTheLastIsCutWhenTooMany) {
+  const QFont font = sfProFont(12);
+  const QFontMetricsF metrics(font);
+  const QString path = QStringLiteral("/tmp/a-long-build-folder/with/many/levels/below/it/bin/macsim");
+  struct Case {
+    QString text;
+    double width;
+    int maxLines;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {QStringLiteral("short"), 200, 3, false},
+      {QString(), 200, 3, false},
+      {QStringLiteral("Refused to run ") + path + QStringLiteral(" as root: ") + path + QStringLiteral(" is a folder"),
+       200, 6, false},
+      {path + path + path, 120, 2, true},  // no space at all: broken inside, then cut
+      {QStringLiteral("one two three four five six seven eight nine ten"), 60, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.toStdString());
+    bool cut = !c.cut;
+    const QString shown = wrapWithEllipsis(c.text, c.width, font, c.maxLines, &cut);
+    EXPECT_EQ(cut, c.cut);
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    EXPECT_LE(lines.size(), c.maxLines);
+    for (const QString& line : lines) EXPECT_LE(metrics.horizontalAdvance(line), c.width + 0.5) << line.toStdString();
+    if (c.cut) {
+      EXPECT_TRUE(lines.back().endsWith(kEll));
+    } else {
+      EXPECT_EQ(QString(shown).remove(QLatin1Char('\n')).remove(QLatin1Char(' ')), QString(c.text).remove(QLatin1Char(' ')));
+    }
+  }
+}
+
 TEST(CanTruncatedTextField, ShortensToItsWidthAndKeepsTheWholeTextInItsToolTip) {
   CanTruncatedTextField field;
   field.setCustomFont(sfProFont(13));

@@ -208,6 +208,37 @@ TEST_F(DiskWiperRun, TheSticksVolumeLosesOnlyItsFreeSpaceWithTheBoxOn) {
   EXPECT_EQ(stickFiles(machine, volume, dir.path()), before);
 }
 
+// A volume left dirty (the FAT32 boot sector's state bit, as a mount sets it):
+// the free-space wipe is refused before its first write, and the failure step
+// says why instead of asking for another wipe that would be refused too.
+TEST_F(DiskWiperRun, AFreeSpaceWipeOfADirtyVolumeEndsOnTheFailureStepSayingWhyAndWritesNothing) {
+  const auto window = machine.window("/dev/" + diskNamed("USB Flash Disk") + "s1");
+  ASSERT_TRUE(window);
+  {
+    std::fstream io(window->backingPath, std::ios::binary | std::ios::in | std::ios::out);
+    char state = 0;
+    io.seekg(static_cast<std::streamoff>(window->offset + 0x41));
+    ASSERT_TRUE(io.read(&state, 1));
+    state = static_cast<char>(state | 1);
+    io.seekp(static_cast<std::streamoff>(window->offset + 0x41));
+    ASSERT_TRUE(io.write(&state, 1));
+  }
+  const std::string before = readAll(window->backingPath);
+  showContainers();
+  chooseMethod(QStringLiteral("STICK"), QStringLiteral("One Pass Zeros"));
+  ASSERT_TRUE(method()->eraseTipsButton()->isChecked());
+  click(method()->nextButton());
+  click(method()->alertSheet()->sureButton());
+  ASSERT_TRUE(endsOn(Step::diskWiperFailedVC));
+  auto* failed = static_cast<DiskWiperResultViewController*>(container->child(Step::diskWiperFailedVC));
+  EXPECT_EQ(failed->messageLabel()->text().toStdString(),
+            "Nothing was written: this volume was not cleanly unmounted, so its free space cannot be trusted. "
+            "Repair it, or mount it and eject it cleanly, then try again.");
+  EXPECT_TRUE(readAll(window->backingPath) == before) << "a byte of the stick changed";
+  click(failed->doneButton());
+  ASSERT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperSelectDiskVC));
+}
+
 TEST_F(DiskWiperRun, ForAWholeDiskTheBoxIsOffCannotBeTurnedOnAndTheWarningSaysAllGoes) {
   chooseMethod(QStringLiteral("USB Flash Disk"), QStringLiteral("One Pass Zeros"));
   EXPECT_FALSE(method()->eraseTipsButton()->isEnabled());
@@ -245,6 +276,8 @@ TEST_F(DiskWiperRun, AbortYesStopsTheWipeAndEndsOnTheFailureStep) {
   click(wiping()->abortButton());
   click(wiping()->alertSheet()->sureButton());
   ASSERT_TRUE(endsOn(Step::diskWiperFailedVC));
+  EXPECT_EQ(static_cast<DiskWiperResultViewController*>(container->child(Step::diskWiperFailedVC))->messageLabel()->text(),
+            "The disk may still hold some of its former data. Wipe it again to erase it.");
   EXPECT_TRUE(tasks.WaitForTasksToEnd(std::chrono::seconds(5))) << "the task itself stopped";
   EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
   EXPECT_EQ(countdowns, 0);

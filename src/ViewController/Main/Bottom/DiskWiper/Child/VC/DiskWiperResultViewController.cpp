@@ -9,6 +9,7 @@
 #include "Shared/UserInfoKeys.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
+#include "FuncLayer/LibDiskWiper/DiskWiper.h"
 #include "Kit/Bundle.h"
 #include "Kit/ImageView.h"
 #include "View/HighLightButton.h"
@@ -81,4 +82,16 @@ DiskWiperFailedViewController::DiskWiperFailedViewController(const CloneScreenEn
 void DiskWiperFailedViewController::viewWillAppear() {
   titleLabel_->setText(text("The wipe did not complete"));
   messageLabel_->setText(text("The disk may still hold some of its former data. Wipe it again to erase it."));
+  // A free-space wipe refused before its first write: wiping again would be
+  // refused again, so the message says why and what to do instead.
+  observe(NotificationName::diskWiperFailed, [this](const vc::Notification& n) {
+    const int64_t* reason = n.get<int64_t>(UserInfoKey::diskWiperFailedReasonKey);
+    if (!reason) return;
+    if (*reason == -int64_t(DiskWiper::kVolumeNotClean)) {
+      messageLabel_->setText(text("Nothing was written: this volume was not cleanly unmounted, so its free space "
+                                  "cannot be trusted. Repair it, or mount it and eject it cleanly, then try again."));
+    } else if (*reason == -int64_t(DiskWiper::kNoFreeSpaceMap)) {
+      messageLabel_->setText(text("Nothing was written: the free space of this volume cannot be read."));
+    }
+  });
 }
