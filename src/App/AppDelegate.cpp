@@ -118,6 +118,10 @@ AppDelegate::AppDelegate(AppEnvironment environment, QObject* parent)
 
 AppDelegate::~AppDelegate() {
   gate_.close();
+  {
+    std::lock_guard lock(deviceModuleHandle_->lock);
+    deviceModuleHandle_->module.reset();
+  }
   observers_.clear();
   if (deviceModule_) {
     deviceModule_->setDevChangeCallback(nullptr);
@@ -129,6 +133,13 @@ AppDelegate::~AppDelegate() {
 AppDelegate* AppDelegate::shared() { return sharedDelegate; }
 
 std::shared_ptr<DeviceModule> AppDelegate::deviceModule() const { return deviceModule_; }
+
+std::function<std::shared_ptr<DeviceModule>()> AppDelegate::deviceModuleSource() const {
+  return [handle = deviceModuleHandle_] {
+    std::lock_guard lock(handle->lock);
+    return handle->module.lock();
+  };
+}
 
 void AppDelegate::onMain(std::function<void()> job) { vc::kit::postToMain(this, std::move(job)); }
 
@@ -238,6 +249,10 @@ void AppDelegate::addDiskMonitorAndTaskModule() {
 
 void AppDelegate::addDiskMonitor() {
   deviceModule_ = env_.makeDeviceModule();
+  {
+    std::lock_guard lock(deviceModuleHandle_->lock);
+    deviceModuleHandle_->module = deviceModule_;
+  }
   if (env_.handDeviceModuleToNtfs) env_.handDeviceModuleToNtfs(deviceModule_);
   env_.background->async(gate_.wrap([this] {
     deviceModule_->InitEnv();

@@ -37,7 +37,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -71,6 +73,10 @@ class AppDelegate : public QObject {
 
   // --- stored state -------------------------------------------------------
   std::shared_ptr<DeviceModule> deviceModule() const;
+  // The device model for code that may run after the delegate has gone (a
+  // worker's end, a queued check): it holds this, never the delegate, and
+  // gets null once the delegate is gone.
+  std::function<std::shared_ptr<DeviceModule>()> deviceModuleSource() const;
   TaskModule* taskModule() const { return taskModule_; }
   StatusItem* statusBar() const { return statusBar_.get(); }
   bool isStartUpCheckUpdate() const { return isStartUpCheckUpdate_.load(); }
@@ -174,6 +180,11 @@ class AppDelegate : public QObject {
   std::atomic<bool> isStartUpCheckUpdate_{true};
   vc::Group dispatchGroup_;
   std::shared_ptr<DeviceModule> deviceModule_;  // set once, on the main thread, before any reader is queued
+  struct DeviceModuleHandle {
+    std::mutex lock;
+    std::weak_ptr<DeviceModule> module;
+  };
+  std::shared_ptr<DeviceModuleHandle> deviceModuleHandle_ = std::make_shared<DeviceModuleHandle>();
   TaskModule* taskModule_ = nullptr;
   vc::InstanceLock instanceLock_;
   std::unique_ptr<vc::Queue> mainHop_;  // the main queue, through onMain

@@ -26,7 +26,7 @@ void registerAppScenes(vc::kit::Storyboard& storyboard, ShellDialogs& dialogs, A
     SpaceAnalyzeEnvironment env;
     env.tasks = delegate.taskModule();
     env.defaults = delegate.environment().defaults;
-    env.deviceModule = [&delegate] { return delegate.deviceModule(); };
+    env.deviceModule = delegate.deviceModuleSource();
     return std::make_unique<SpaceAnalyzeWindowController>(std::move(env));
   });
 

@@ -609,6 +609,20 @@ TEST_F(MainWindowOnDemo, AHealthCheckLeftQueuedRunsSafelyAfterTheApplicationHasG
   EXPECT_TRUE(pool.waitUntilIdle(std::chrono::seconds(120)));
 }
 
+// A screen's worker that ends after the application has gone asks its
+// environment for the device model: it gets none, and reaches nothing freed.
+TEST_F(MainWindowOnDemo, ScreensReachTheDeviceModelOnlyWhileTheApplicationLives) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  const CloneScreenEnvironment clone = main->cloneScreenEnvironment();
+  const DiskFunctionEnvironment function = main->diskFunctionEnvironment();
+  ASSERT_TRUE(clone.deviceModule());
+  EXPECT_EQ(function.deviceModule(), delegate->deviceModule());
+  delegate.reset();
+  EXPECT_FALSE(clone.deviceModule());
+  EXPECT_FALSE(function.deviceModule());
+}
+
 // Counts the ticks of a 50 ms timer on the main thread and keeps the longest
 // gap between two: a main thread that waits on a tool shows as a gap as long
 // as the tool takes.

@@ -575,8 +575,7 @@ DiskFunctionEnvironment MainViewController::diskFunctionEnvironment() const {
   env.storyboard = app.storyboard;
   env.taskModule = app_.taskModule();
   env.diskList = app.diskList;
-  AppDelegate* delegate = &app_;
-  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  env.deviceModule = app_.deviceModuleSource();
   return env;
 }
 
@@ -587,8 +586,7 @@ CloneScreenEnvironment MainViewController::cloneScreenEnvironment() const {
   env.defaults = app.defaults;
   env.taskModule = app_.taskModule();
   env.fetcher = std::dynamic_pointer_cast<SidebarDataFetcher>(app.diskList);
-  AppDelegate* delegate = &app_;
-  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  env.deviceModule = app_.deviceModuleSource();
   return env;
 }
 
@@ -599,8 +597,7 @@ QWidget* MainViewController::makeSpeedTestPage() {
   env.defaults = app.defaults;
   std::shared_ptr<DiskListHolder> holder = app.diskList;
   env.diskList = [holder] { return holder ? holder->latestDiskList() : DiskListHolder::DiskList{}; };
-  AppDelegate* delegate = &app_;
-  env.deviceModule = [delegate] { return delegate->deviceModule(); };
+  env.deviceModule = app_.deviceModuleSource();
   return new SpeedTestViewController(env);
 }
 
@@ -612,8 +609,8 @@ QWidget* MainViewController::makeInstallerMaker() {
   env.taskModule = app_.taskModule();
   env.disks = app.diskList;
   env.products = app.installerList;
+  env.deviceModule = app_.deviceModuleSource();
   AppDelegate* delegate = &app_;
-  env.deviceModule = [delegate] { return delegate->deviceModule(); };
   env.reloadProducts = [delegate] { delegate->getOSList(); };
   return new OSInstallerContainerViewController(env);
 }
