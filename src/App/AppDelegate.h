@@ -77,6 +77,12 @@ class AppDelegate : public QObject {
   // worker's end, a queued check): it holds this, never the delegate, and
   // gets null once the delegate is gone.
   std::function<std::shared_ptr<DeviceModule>()> deviceModuleSource() const;
+  // `f` wrapped to run only while the delegate lives: for a job on a worker
+  // that calls into the delegate. The delegate's end waits for a running one.
+  template <class F>
+  auto whileAlive(F f) const {
+    return gate_.wrap(std::move(f));
+  }
   TaskModule* taskModule() const { return taskModule_; }
   StatusItem* statusBar() const { return statusBar_.get(); }
   bool isStartUpCheckUpdate() const { return isStartUpCheckUpdate_.load(); }

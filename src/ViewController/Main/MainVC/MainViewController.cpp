@@ -446,7 +446,7 @@ void MainViewController::showLoadingError() {
 void MainViewController::retryReading() {
   QPointer<MainViewController> self(this);
   AppDelegate* app = &app_;
-  vc::Dispatch::global().async([self, app] {
+  vc::Dispatch::global().async(app_.whileAlive([self, app] {
     // The model keeps what its last scan found, and its monitor waits a
     // minute between scans while there is no disk: scan again first, so a
     // Retry sees the disks that are there now.
@@ -458,7 +458,7 @@ void MainViewController::retryReading() {
     vc::kit::postToMain(self, [self] {
       if (self && self->isLaunchLoadingViewAdded_) self->fetchedAllDisk();
     });
-  });
+  }));
 }
 
 void MainViewController::foundBadDisk() {
@@ -611,7 +611,7 @@ QWidget* MainViewController::makeInstallerMaker() {
   env.products = app.installerList;
   env.deviceModule = app_.deviceModuleSource();
   AppDelegate* delegate = &app_;
-  env.reloadProducts = [delegate] { delegate->getOSList(); };
+  env.reloadProducts = app_.whileAlive([delegate] { delegate->getOSList(); });
   return new OSInstallerContainerViewController(env);
 }
 
