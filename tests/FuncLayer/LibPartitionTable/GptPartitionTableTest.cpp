@@ -128,7 +128,9 @@ TEST_F(GptTableTest, DamagedMainHeaderOrArrayFallsBackToTheBackup) {
   const std::pair<const char*, uint64_t> damage[] = {{"header", 512 + 60}, {"array", 2 * 512 + 130}};
   for (const auto& [what, offset] : damage) {
     vctest::fromTemplate("gpt-disk", 64 * kMiB, makeGptDisk, img);
-    writeAt(img, offset, "\x5A");
+    // Flipped, not set: the byte may be part of a random GUID that already
+    // holds any given value.
+    writeAt(img, offset, std::string(1, static_cast<char>(~readAt(img, offset, 1)[0])));
     auto table = load();
     ASSERT_TRUE(loaded) << what;
     EXPECT_EQ(table->GetMainHeader().myLBA, kBackupSector) << what;
