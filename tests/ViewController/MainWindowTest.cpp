@@ -100,6 +100,21 @@ class MainWindowOnDemo : public AppShellFixture {
     QTest::mouseClick(main->sideBarOutlineView()->viewport(), button, {}, rowCentre(main, r));
   }
 
+  // Opens the health sheet of `disk` (a disk list entry) as its row's button
+  // does; null when no sheet shows within 10 s.
+  DiskHealthViewController* openHealthSheet(const std::any& disk) {
+    center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
+                {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskHealth")},
+                 {UserInfoKey::diskHealthCurrentDiskEntryKey, disk}});
+    DiskHealthViewController* sheet = nullptr;
+    (void)QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* s = qobject_cast<DiskHealthViewController*>(w); s && s->isVisible()) sheet = s;
+      return sheet != nullptr;
+    }, 10000);
+    return sheet;
+  }
+
   std::string copyStick(const std::string& name) {
     std::filesystem::copy_file(machine.path("images/stick.img"), machine.path("images/" + name));
     return machine.path("images/" + name);
@@ -555,15 +570,8 @@ TEST_F(MainWindowOnDemo, TheHealthRowOpensTheHealthSheetAndDuplicateFilesItsPage
   for (const UIDiskEntry& d : delegate->environment().diskList->latestDiskList())
     if (d.diskIdentifier == "disk2") disk = d;
   ASSERT_TRUE(disk.has_value());
-  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
-              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskHealth")},
-               {UserInfoKey::diskHealthCurrentDiskEntryKey, disk}});
-  DiskHealthViewController* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<DiskHealthViewController*>(w); s && s->isVisible()) sheet = s;
-    return sheet != nullptr;
-  }, 10000));
+  DiskHealthViewController* sheet = openHealthSheet(disk);
+  ASSERT_TRUE(sheet);
   ASSERT_TRUE(sheet->currentDiskEntry());
   EXPECT_EQ(sheet->currentDiskEntry()->diskIdentifier, "disk2");
   EXPECT_EQ(sheet->currentDiskLabel()->toolTip(),
@@ -592,15 +600,8 @@ TEST_F(MainWindowOnDemo, AHealthCheckLeftQueuedRunsSafelyAfterTheApplicationHasG
       release.waitFor(std::chrono::seconds(60));
     });
   ASSERT_TRUE(held.waitFor());
-  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
-              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskHealth")},
-               {UserInfoKey::diskHealthCurrentDiskEntryKey, disk}});
-  DiskHealthViewController* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<DiskHealthViewController*>(w); s && s->isVisible()) sheet = s;
-    return sheet != nullptr;
-  }, 10000));
+  DiskHealthViewController* sheet = openHealthSheet(disk);
+  ASSERT_TRUE(sheet);
   QPointer<DiskHealthViewController> alive(sheet);
   QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
@@ -672,15 +673,8 @@ TEST_F(MainWindowOnDemo, WithEveryToolTakingFiveSecondsTheWindowKeepsAnswering) 
   for (const UIDiskEntry& d : delegate->environment().diskList->latestDiskList())
     if (d.diskName == "APPLE SSD AP0512M") disk = d;
   const qint64 opened = pulse.clock.elapsed();
-  center.post(NotificationName::diskFunctionEntranceJumpToAnotherVC,
-              {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskHealth")},
-               {UserInfoKey::diskHealthCurrentDiskEntryKey, disk}});
-  DiskHealthViewController* sheet = nullptr;
-  ASSERT_TRUE(QTest::qWaitFor([&] {
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (auto* s = qobject_cast<DiskHealthViewController*>(w); s && s->isVisible()) sheet = s;
-    return sheet != nullptr;
-  }, 10000));
+  DiskHealthViewController* sheet = openHealthSheet(disk);
+  ASSERT_TRUE(sheet);
   // The internal disk's values come from smartctl.
   ASSERT_TRUE(QTest::qWaitFor([&] {
     const QString status = sheet->currentStatusLabel()->toolTip();

@@ -232,6 +232,18 @@ std::optional<vc::DeviceWindow> MacsimMachine::window(const std::string& deviceP
   return vc::DeviceNodes::shared().resolve(devicePath);
 }
 
+bool MacsimMachine::markFat32Dirty(const std::string& devicePath) const {
+  const auto w = window(devicePath);
+  if (!w) return false;
+  std::fstream io(w->backingPath, std::ios::binary | std::ios::in | std::ios::out);
+  char state = 0;
+  io.seekg(static_cast<std::streamoff>(w->offset + 0x41));
+  if (!io.read(&state, 1)) return false;
+  state = static_cast<char>(state | 1);
+  io.seekp(static_cast<std::streamoff>(w->offset + 0x41));
+  return bool(io.write(&state, 1).flush());
+}
+
 std::map<std::string, std::string> MacsimMachine::probe(const std::string& identifier) const {
   std::map<std::string, std::string> out;
   const auto w = window("/dev/" + identifier);

@@ -69,6 +69,10 @@ class MacsimMachine {
   // blkid's low-level probe of the bytes of a volume ("disk2s2"): "TYPE",
   // "LABEL", … with blkid's escapes undone; empty when it finds nothing.
   std::map<std::string, std::string> probe(const std::string& identifier) const;
+  // Sets bit 0 of the state byte of the FAT32 volume at `devicePath`, as a
+  // mount leaves it until the volume is cleanly unmounted; false when it
+  // cannot be read or written.
+  bool markFat32Dirty(const std::string& devicePath) const;
 
  private:
   void setEnv(const char* name, const std::string& value);

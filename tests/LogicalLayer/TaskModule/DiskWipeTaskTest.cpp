@@ -163,15 +163,7 @@ TEST_F(DiskWipeOnMacsim, AFreeSpaceWipeOfAVolumeNotCleanlyUnmountedWritesNothing
   ASSERT_FALSE(stick.empty());
   const auto window = machine.window("/dev/" + stick + "s1");
   ASSERT_TRUE(window);
-  {
-    std::fstream io(window->backingPath, std::ios::binary | std::ios::in | std::ios::out);
-    char state = 0;
-    io.seekg(static_cast<std::streamoff>(window->offset + 0x41));
-    ASSERT_TRUE(io.read(&state, 1));
-    state = static_cast<char>(state | 1);
-    io.seekp(static_cast<std::streamoff>(window->offset + 0x41));
-    ASSERT_TRUE(io.write(&state, 1));
-  }
+  ASSERT_TRUE(machine.markFat32Dirty("/dev/" + stick + "s1"));
   vctest::TempDir dir;
   const std::string copy = dir / "volume.img";
   ASSERT_TRUE(tool({"dd", "if=" + window->backingPath, "of=" + copy, "bs=512",

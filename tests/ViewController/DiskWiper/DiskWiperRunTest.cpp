@@ -212,17 +212,10 @@ TEST_F(DiskWiperRun, TheSticksVolumeLosesOnlyItsFreeSpaceWithTheBoxOn) {
 // the free-space wipe is refused before its first write, and the failure step
 // says why instead of asking for another wipe that would be refused too.
 TEST_F(DiskWiperRun, AFreeSpaceWipeOfADirtyVolumeEndsOnTheFailureStepSayingWhyAndWritesNothing) {
-  const auto window = machine.window("/dev/" + diskNamed("USB Flash Disk") + "s1");
+  const std::string volume = "/dev/" + diskNamed("USB Flash Disk") + "s1";
+  const auto window = machine.window(volume);
   ASSERT_TRUE(window);
-  {
-    std::fstream io(window->backingPath, std::ios::binary | std::ios::in | std::ios::out);
-    char state = 0;
-    io.seekg(static_cast<std::streamoff>(window->offset + 0x41));
-    ASSERT_TRUE(io.read(&state, 1));
-    state = static_cast<char>(state | 1);
-    io.seekp(static_cast<std::streamoff>(window->offset + 0x41));
-    ASSERT_TRUE(io.write(&state, 1));
-  }
+  ASSERT_TRUE(machine.markFat32Dirty(volume));
   const std::string before = readAll(window->backingPath);
   showContainers();
   chooseMethod(QStringLiteral("STICK"), QStringLiteral("One Pass Zeros"));

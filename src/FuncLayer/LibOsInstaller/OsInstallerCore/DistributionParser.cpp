@@ -48,18 +48,7 @@ std::vector<xmlNode*> elementChildren(xmlNode* node) {
   return children;
 }
 
-// One pass each: a script may hold millions of the characters removed.
-std::string removeAll(const std::string& text, const std::string& what) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t from = 0;;) {
-    const size_t at = text.find(what, from);
-    out.append(text, from, at == std::string::npos ? std::string::npos : at - from);
-    if (at == std::string::npos) return out;
-    from = at + what.size();
-  }
-}
-
+// One pass: a script may hold millions of the characters removed.
 std::string replaceAll(const std::string& text, const std::string& what, const std::string& with) {
   std::string out;
   out.reserve(text.size());
@@ -71,6 +60,8 @@ std::string replaceAll(const std::string& text, const std::string& what, const s
     from = at + what.size();
   }
 }
+
+std::string removeAll(const std::string& text, const std::string& what) { return replaceAll(text, what, {}); }
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
