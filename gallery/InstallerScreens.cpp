@@ -118,6 +118,14 @@ QImage selectOS(int state) {  // 0 loading, 1 empty, 2 grid
   return image;
 }
 
+// The first step's hand-over of a catalog product to the USB step.
+void handOverSonoma(Demo& d) {
+  d.center.post(NotificationName::osInstallerSelectOSSendOnlineEntry,
+                {{UserInfoKey::onlineInstallerEntryKey, product("macOS Sonoma", "14.6.1")},
+                 {UserInfoKey::osInstallerTypeKey, OSInstallerType::online},
+                 {UserInfoKey::osInstallerOsNameKey, QStringLiteral("macOS Sonoma")}});
+}
+
 // The USB step with a source handed over; `choose` picks the card of that disk name.
 QImage selectUSB(bool local, const QString& path, bool empty, const std::string& choose = {}) {
   Demo& d = demo();
@@ -140,10 +148,7 @@ QImage selectUSB(bool local, const QString& path, bool empty, const std::string&
                    {UserInfoKey::osInstallerTypeKey, OSInstallerType::offline},
                    {UserInfoKey::osInstallerOsNameKey, QString()}});
   } else {
-    d.center.post(NotificationName::osInstallerSelectOSSendOnlineEntry,
-                  {{UserInfoKey::onlineInstallerEntryKey, product("macOS Sonoma", "14.6.1")},
-                   {UserInfoKey::osInstallerTypeKey, OSInstallerType::online},
-                   {UserInfoKey::osInstallerOsNameKey, QStringLiteral("macOS Sonoma")}});
+    handOverSonoma(d);
   }
   window.show();
   settle();
@@ -168,10 +173,7 @@ QImage selectUSBAfterRefusal() {
   auto* screen = new OSInstallerSelectUSBViewController(d.env(), &window);
   screen->resize(940, 720);
   screen->viewWillAppear();
-  d.center.post(NotificationName::osInstallerSelectOSSendOnlineEntry,
-                {{UserInfoKey::onlineInstallerEntryKey, product("macOS Sonoma", "14.6.1")},
-                 {UserInfoKey::osInstallerTypeKey, OSInstallerType::online},
-                 {UserInfoKey::osInstallerOsNameKey, QStringLiteral("macOS Sonoma")}});
+  handOverSonoma(d);
   window.show();
   settle();
   for (const char* name : {"USB Flash Disk", "USB 3.2 Flash Drive"})

@@ -11,7 +11,7 @@
 #include "App/ExitRoad.h"
 #include "AppShellFixture.h"
 #include "Kit/ManualScheduler.h"
-#include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
+#include "../ViewController/Clone/CloneTestSupport.h"
 #include "Shared/NotificationNames.h"
 #include "Shared/UserInfoKeys.h"
 #include "View/AbilityButton.h"
@@ -174,17 +174,7 @@ TEST_F(AppQuitAsking, TheQuestionClosesOnceTheLastTaskAndScanHaveEnded) {
 class QuitDuringAClone : public AppQuitAsking {
  protected:
   void SetUp() override {
-    CloneTaskEnvironment clone;
-    clone.wait = [this](std::chrono::milliseconds) { holdTheClone(); };
-    clone.probeBuffer = 64 << 10;
-    clone.probeWrites = 2;
-    clone.diskClone.wait = [](std::chrono::milliseconds) {};
-    clone.volumeOps = [] {
-      return std::make_unique<TwkVolumeOp>(TwkVolumeDirectory::defaultFactory(), std::chrono::milliseconds(0));
-    };
-    TaskEngines engines;
-    engines.clone = std::make_shared<CloneTasks>(clone);
-    tasks.SetEngines(engines);
+    tasks.SetEngines(quickCloneEngines([this](std::chrono::milliseconds) { holdTheClone(); }));
     AppQuitAsking::SetUp();
   }
   void TearDown() override {
