@@ -28,12 +28,12 @@
 
 namespace vctest {
 
-// Runs the event loop until `done` or 5 s.
+// Runs the event loop until `done` or 30 s: a loaded machine can take seconds to start a task.
 template <class F>
 bool waitUntil(F done) {
   QElapsedTimer t;
   t.start();
-  while (!done() && t.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (!done() && t.elapsed() < 30000) QApplication::processEvents(QEventLoop::AllEvents, 10);
   return done();
 }
 

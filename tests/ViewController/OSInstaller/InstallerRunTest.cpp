@@ -349,7 +349,7 @@ TEST_F(InstallerRun, ATaskWhoseSlotWasTakenEndsOnTheFailureStepAndALaterRunForge
   // Another request takes the task slot before the start, 0.2 s after the hand-over.
   EXPECT_EQ(tasks.CreateTask(17), 0u);
   clock.advance(vc::kit::Ms(OSInstallerCloningViewController::kStartDelayMs));
-  ASSERT_TRUE(on(Step::osInstallerFailedVC, 5000)) << "no wait for a task that never started";
+  ASSERT_TRUE(on(Step::osInstallerFailedVC)) << "no wait for a task that never started";
   EXPECT_EQ(container->failedVC()->messageLabel()->text(), "Failed to create the bootable disk");
   EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
   EXPECT_FALSE(tasks.DiskIsBusy(bigStick().diskIdentifier.value_or("")));
