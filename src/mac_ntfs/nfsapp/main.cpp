@@ -169,9 +169,19 @@ int main(int argc, char** argv) {
       ::close(log);
     }
   }
-  // The machine folder is opened once and reached only through that
-  // descriptor from here on; its path is never looked at again.
+  // Read as the server's user, before the private mounts hide anything of theirs.
+  bitlocker::Credential credential = credentialOf(message.credentials, {peer.uid, peer.gid});
+  std::memset(&message.credentials, 0, sizeof message.credentials);
   std::string why;
+  if (!privnet::enter(&why)) {
+    std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
+    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
+    return 1;
+  }
+  // The machine folder is opened once and reached only through that
+  // descriptor from here on; its path is never looked at again. (Opened
+  // inside the app's own mounts, so that the volume can be bound on a folder
+  // of it.)
   const auto machine = vc::MachineFolder::open(argv[3], peer.uid, &why);
   if (!machine) {
     std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
@@ -179,14 +189,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   vc::RootState::pause("nfs-machine");
-  // Read as the server's user, before the private mounts hide anything of theirs.
-  bitlocker::Credential credential = credentialOf(message.credentials, {peer.uid, peer.gid});
-  std::memset(&message.credentials, 0, sizeof message.credentials);
-  if (!privnet::enter(&why)) {
-    std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
-    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
-    return 1;
-  }
   ServedVolume volume;
   int32_t code = volume.open(message, *machine, credential);
   vc::wipe(credential.secret);
