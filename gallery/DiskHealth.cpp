@@ -12,6 +12,7 @@
 #include "View/CanTruncatedTextField.h"
 #include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthTexts.h"
 #include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthViewController.h"
+#include "ViewController/Main/Bottom/DiskHealth/View/CheckAccessView.h"
 #include "ViewController/Main/Bottom/DuplicateFiles/DuplicateFilesViewController.h"
 
 namespace {
@@ -54,6 +55,9 @@ std::unique_ptr<DiskHealthViewController> sheet(bool sip = true, bool driver = t
   env.sidebarDisks = disks ? disks : [] { return std::vector<UIDiskEntry>{}; };
   env.checkSIPStatus = [sip](const std::string&) { return sip; };
   env.checkATASmartDriverIsRunning = [driver] { return driver; };
+  // A set-up asked for in a picture fails without touching the machine.
+  env.installATASmartDriver = [] { return false; };
+  env.loadATASmartDriver = [] {};
   env.sendInfo = [](const std::string&, const std::string&, const std::string&) {};
   auto s = std::make_unique<DiskHealthViewController>(env);
   s->resize(DiskHealthViewController::kWidth, DiskHealthViewController::kHeight);
@@ -111,6 +115,18 @@ static GalleryRegistration diskHealth([](GalleryRegistry& r) {
         [](QWidget& w) {
           auto& s = static_cast<DiskHealthViewController&>(w);
           s.setCurrentDiskEntry(demoDisk("disk2"));
+          settle();
+        });
+  // "Pendding" could not install the extension: the panel says so.
+  r.add("health/DiskHealth/check_access_setup_failed", [] { return sheet(true, false); },
+        [](QWidget& w) {
+          auto& s = static_cast<DiskHealthViewController&>(w);
+          s.setCurrentDiskEntry(demoDisk("disk2"));
+          settle();
+          s.buttonClicked(s.checkAccessView()->penddingButton());
+          QElapsedTimer clock;
+          clock.start();
+          while (!s.driverSetupFailed() && clock.elapsed() < 8000) settle(50);
           settle();
         });
   // The whole road: the screen lists the demo disks that report SMART,

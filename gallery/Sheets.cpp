@@ -147,6 +147,10 @@ GalleryRegistration sheets([](GalleryRegistry& r) {
   r.add("alerts/ErrorAlert/operation-failed", [] {
     return error("Error occurred", "Mount failed: diskutil: could not mount disk2s1 (the volume is damaged)", "icon_warning");
   });
+  // Right-click "Open" where nothing opens folders.
+  r.add("alerts/ErrorAlert/open-failed", [] {
+    return error("Error occurred", "The volume could not be opened: xdg-open was not found", "icon_warning");
+  });
   r.add("alerts/MountDiskAlert/empty", [] { return mount("", false); });
   r.add("alerts/MountDiskAlert/typed", [] { return mount("secret", false); });
   r.add("alerts/MountDiskAlert/busy", [] { return mount("secret", true); });

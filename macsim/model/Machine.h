@@ -141,6 +141,10 @@ struct SystemInfo {
   bool kextsAllowed = false;          // boot policy on Apple silicon
   std::string bootVolume;             // "disk1s1"
   std::vector<std::string> loadedKexts;
+  // Kernel extensions kextload held back until the user allows them in
+  // Privacy & Security, and those allowed (bundle identifiers).
+  std::vector<std::string> kextsAwaitingApproval;
+  std::vector<std::string> allowedKexts;
   std::vector<std::string> extraFilesystems;  // personalities beyond the built-in ones, e.g. "NTFS"
 };
 

@@ -41,7 +41,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(SystemInfo, productName, product
                                                 modelIdentifier, modelName, boardId, bridgeModel, cpuBrand,
                                                 cpuCount, memoryBytes, gpu, serialNumber, platformUuid, hasT2,
                                                 appleSilicon, sipEnabled, kextsAllowed, bootVolume, loadedKexts,
-                                                extraFilesystems)
+                                                kextsAwaitingApproval, allowedKexts, extraFilesystems)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(Machine, schema, system, disks, containers, faults, asr)
 
 std::optional<Machine> machineFromJson(const std::string& text, std::string* why) {

@@ -13,10 +13,13 @@ ToolFn findTool(const std::string& name) {
       {"ioreg", runIoreg},           {"kextstat", runKextstat},
       {"bputil", runBputil},         {"installer", runInstaller},
       {"pmset", runRecordOnly},      {"shutdown", runRecordOnly},
-      {"reboot", runRecordOnly},     {"kextload", runRecordOnly},
+      {"reboot", runRecordOnly},     {"kextload", runKextload},
       {"kextunload", runRecordOnly}, {"cp", runCp},
       {"xattr", runXattr},           {"smartctl", runSmartctl},
       {"mount", runMount},           {"umount", runUmount},
+      // The system settings, reached as the Mac's `open` reaches them; no link
+      // of this name (it would shadow the host's open): `macsim open URL`.
+      {"open", runOpen},
       // Not a system tool: it lives inside an installer application (see installer).
       {"createinstallmedia", runCreateInstallMedia},
   };

@@ -29,7 +29,11 @@ int runCreateInstallMedia(ToolContext& ctx);
 // cp and xattr: file tools recorded like the others, inside the machine only.
 int runCp(ToolContext& ctx);
 int runXattr(ToolContext& ctx);
-// pmset, shutdown, reboot, kextload, kextunload: recorded in calls.jsonl, nothing else.
+// kextload loads an allowed extension and holds back any other; open of the
+// system settings' Privacy & Security pane allows those held back.
+int runKextload(ToolContext& ctx);
+int runOpen(ToolContext& ctx);
+// pmset, shutdown, reboot, kextunload: recorded in calls.jsonl, nothing else.
 int runRecordOnly(ToolContext& ctx);
 // The NFS mounts of the NTFS write service (tools/NfsMounts.cpp).
 int runMount(ToolContext& ctx);

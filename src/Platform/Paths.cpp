@@ -70,6 +70,9 @@ std::string applicationSupport() {
 
 std::string launchAgentsFolder() { return volcraftUnder("XDG_CONFIG_HOME", ".config", "LaunchAgents"); }
 
+// The desktop sessions' own folder, shared with every other application.
+std::string autostartFolder() { return join(xdg("XDG_CONFIG_HOME", ".config"), "autostart"); }
+
 std::string downloadsFolder() {
   if (auto v = folderFromEnv("XDG_DOWNLOAD_DIR")) return *v;
   return join(consoleUserHome(), "Downloads");

@@ -6,6 +6,7 @@
 //   preferencesFolder()    (~/Library/Preferences)          $XDG_CONFIG_HOME/volcraft/Preferences
 //   applicationSupport()   (~/Library/Application Support)  $XDG_DATA_HOME/volcraft/Application Support
 //   launchAgentsFolder()   (~/Library/LaunchAgents)         $XDG_CONFIG_HOME/volcraft/LaunchAgents
+//   autostartFolder()      (where a session finds its login items) $XDG_CONFIG_HOME/autostart
 //   downloadsFolder()      (~/Downloads)                    $XDG_DOWNLOAD_DIR, else home/Downloads
 //   volumesFolder()        (/Volumes)                       <macsim machine>/Volumes
 //   machineUserHome()      (the home on the start-up volume) <macsim machine>/Users/<home's name>
@@ -30,6 +31,7 @@ std::string logsFolder();
 std::string preferencesFolder();
 std::string applicationSupport();
 std::string launchAgentsFolder();
+std::string autostartFolder();
 std::string downloadsFolder();
 std::string volumesFolder();
 std::string machineUserHome();

@@ -1,9 +1,12 @@
 #include "Platform/Workspace.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -12,6 +15,7 @@
 
 #include "Platform/MainThreadWatch.h"
 #include "Platform/SystemLog.h"
+#include "Platform/SystemTools.h"
 
 namespace vc {
 namespace {
@@ -50,8 +54,21 @@ std::string lower(std::string text) {
 
 }  // namespace
 
-Workspace::Workspace(ProcessRunner& runner, std::chrono::milliseconds settle)
-    : runner_(runner), settle_(settle) {}
+Workspace::Workspace(ProcessRunner& runner, std::chrono::milliseconds settle, std::string opener)
+    : runner_(runner), settle_(settle), opener_(std::move(opener)) {}
+
+bool Workspace::hasOpener() const {
+  if (opener_.find('/') != std::string::npos) return ::access(opener_.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string folders = path && *path ? path : "/usr/bin:/bin";
+  for (size_t start = 0; start <= folders.size();) {
+    const size_t end = std::min(folders.find(':', start), folders.size());
+    const std::string folder = folders.substr(start, end - start);
+    if (!folder.empty() && ::access((folder + "/" + opener_).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 bool Workspace::openURL(const std::string& url) { return isWebAddress(url) && launchOpener(url); }
 
@@ -65,17 +82,31 @@ bool Workspace::openFile(const std::string& path) {
   return target && launchOpener(*target);
 }
 
+bool Workspace::openSystemSettings(const std::string& url) {
+  if (!isSettingsAddress(url)) return false;
+  ProcessSpec spec;
+  spec.program = SystemTools::macsimProgram();
+  if (spec.program.empty()) return false;
+  spec.args = {"open", url};
+  spec.extraEnv = SystemTools::shellEnvironment();
+  return launch(std::move(spec));
+}
+
 bool Workspace::launchOpener(const std::string& target) {
   ProcessSpec spec;
-  spec.program = "xdg-open";
+  spec.program = opener_;
   spec.args = {target};
+  return launch(std::move(spec));
+}
+
+bool Workspace::launch(ProcessSpec spec) {
   spec.stdoutMode = ProcessSpec::Stream::Discard;
   spec.stderrMode = ProcessSpec::Stream::Discard;
   auto outcome = std::make_shared<Outcome>();
   try {
     std::thread([&runner = runner_, spec, outcome] {
       const bool ok = runner.run(spec).ok();
-      if (!ok) SystemLog::write("xdg-open failed for " + spec.args.front());
+      if (!ok) SystemLog::write(spec.program + " failed for " + spec.args.back());
       outcome->set(ok);
     }).detach();
   } catch (const std::system_error&) {
@@ -95,6 +126,12 @@ bool Workspace::isWebAddress(const std::string& url) {
   if (hostStart >= url.size() || url[hostStart] == '/') return false;
   return std::none_of(url.begin(), url.end(),
                       [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
+bool Workspace::isSettingsAddress(const std::string& url) {
+  static constexpr std::string_view kScheme = "x-apple.systempreferences:";
+  return url.size() > kScheme.size() && url.compare(0, kScheme.size(), kScheme) == 0 &&
+         std::none_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
 }
 
 std::optional<std::string> Workspace::existingPath(const std::string& path) {
@@ -125,6 +162,12 @@ void Workspace::setShared(Workspace* workspace) { installed.store(workspace); }
 bool RecordingWorkspace::openURL(const std::string& url) {
   if (!isWebAddress(url)) return false;
   opened.push_back(url);
+  return true;
+}
+
+bool RecordingWorkspace::openSystemSettings(const std::string& url) {
+  if (!isSettingsAddress(url)) return false;
+  openedSettings.push_back(url);
   return true;
 }
 

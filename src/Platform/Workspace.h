@@ -1,7 +1,8 @@
 // Workspace: open a web address, open a file or folder, or reveal a file in
 // the file viewer. Only http and https addresses are opened; a file is
-// revealed by opening the folder that holds it. Both go through xdg-open, with the address or folder
-// as one argument (never through a shell). Tests install a recorder.
+// revealed by opening the folder that holds it. All go through the opener
+// (xdg-open unless the constructor names another), with the address or
+// folder as one argument (never through a shell). Tests install a recorder.
 //
 // xdg-open may run as long as the program it starts, so the caller waits at
 // most `settle` for it: a failure within that time is reported as false, a
@@ -27,12 +28,19 @@ namespace vc {
 class Workspace {
  public:
   explicit Workspace(ProcessRunner& runner = ProcessRunner::shared(),
-                     std::chrono::milliseconds settle = std::chrono::seconds(1));
+                     std::chrono::milliseconds settle = std::chrono::seconds(1), std::string opener = "xdg-open");
   virtual ~Workspace() = default;
   virtual bool openURL(const std::string& url);          // false when refused or failed
   virtual bool revealFile(const std::string& path);      // false when missing or failed
   // Opens an existing file or folder itself (a folder shows its contents).
   virtual bool openFile(const std::string& path);        // false when missing or failed
+  // Opens the system settings at an "x-apple.systempreferences:" address:
+  // on this system the simulated Mac's (`macsim open URL`). Only a screen
+  // that names a settings pane of its own calls this; openURL never opens
+  // such an address, so no address from outside reaches the settings.
+  virtual bool openSystemSettings(const std::string& url);  // false when refused or failed
+  // Whether the opener is there to be run (a failed open says which it was).
+  bool hasOpener() const;
   static Workspace& shared();
   static void setShared(Workspace* workspace);           // nullptr restores the real one
 
@@ -43,12 +51,16 @@ class Workspace {
   static std::optional<std::string> folderHolding(const std::string& path);
   // The absolute form of an existing `path`; nothing when it does not exist.
   static std::optional<std::string> existingPath(const std::string& path);
+  // An "x-apple.systempreferences:" address without blanks or control characters.
+  static bool isSettingsAddress(const std::string& url);
 
  private:
   bool launchOpener(const std::string& target);
+  bool launch(ProcessSpec spec);
 
   ProcessRunner& runner_;
   std::chrono::milliseconds settle_;
+  std::string opener_;
 };
 
 // Test helper: records what would have been opened; not thread-safe.
@@ -57,7 +69,8 @@ class RecordingWorkspace : public Workspace {
   bool openURL(const std::string& url) override;         // records; still refuses non-http(s)
   bool revealFile(const std::string& path) override;     // records existing paths; false for missing
   bool openFile(const std::string& path) override;       // records existing paths; false for missing
-  std::vector<std::string> opened, revealed, openedFiles;
+  bool openSystemSettings(const std::string& url) override;  // records settings addresses
+  std::vector<std::string> opened, revealed, openedFiles, openedSettings;
 };
 
 }  // namespace vc

@@ -162,6 +162,8 @@ QString MessageInfo::getDiskManErrorInfoDetailMessage(int64_t errInfo) {
       {0x01070015, "OS system rename volume failed"},
       {0x01070016, "OS system erase volume failed"},
       {0x01070017, "Only Latin characters are supported"},
+      {0x01070018, "The volume could not be opened"},
+      {0x01070019, "The volume could not be opened: xdg-open was not found"},
   });
 }
 

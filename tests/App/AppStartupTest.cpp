@@ -207,7 +207,14 @@ class PlainLauncher : public vc::PrivilegedLauncher {
 TEST_F(AppStartup, TheSmartDriverIsLoadedAtStartUpAndTheReportSaysSo) {
   PlainLauncher launcher;
   const std::string driver = vc::Paths::extensionsFolder() + "/SATSMARTDriver.kext";
-  ASSERT_TRUE(vc::Paths::makeFolders(driver));
+  ASSERT_TRUE(vc::Paths::makeFolders(driver + "/Contents"));
+  vctest::writeFile(driver + "/Contents/Info.plist",
+                    "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key>"
+                    "<string>com.binaryfruit.driver.SATSMARTDriver</string></dict></plist>");
+  // Installed and allowed by the user before, not loaded since.
+  nlohmann::json m = machine.machine();
+  m["system"]["allowedKexts"] = {"com.binaryfruit.driver.SATSMARTDriver"};
+  machine.writeMachine(m);
   realSmartDriver = true;
   watchFetchAllDisk();
   makeDelegate();

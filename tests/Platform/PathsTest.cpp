@@ -50,6 +50,7 @@ TEST_F(PathsTest, DefaultsFollowTheHomeFolder) {
   EXPECT_EQ(Paths::preferencesFolder(), "/home/ann/.config/volcraft/Preferences");
   EXPECT_EQ(Paths::applicationSupport(), "/home/ann/.local/share/volcraft/Application Support");
   EXPECT_EQ(Paths::launchAgentsFolder(), "/home/ann/.config/volcraft/LaunchAgents");
+  EXPECT_EQ(Paths::autostartFolder(), "/home/ann/.config/autostart");
   EXPECT_EQ(Paths::downloadsFolder(), "/home/ann/Downloads");
   EXPECT_EQ(Paths::macsimRoot(), "/home/ann/.local/share/volcraft/macsim");
   EXPECT_EQ(Paths::volumesFolder(), "/home/ann/.local/share/volcraft/macsim/Volumes");
@@ -72,6 +73,7 @@ TEST_F(PathsTest, OverridesWin) {
   EXPECT_EQ(Paths::logsFolder(), "/x/state/volcraft/Logs");
   EXPECT_EQ(Paths::preferencesFolder(), "/x/config/volcraft/Preferences");
   EXPECT_EQ(Paths::launchAgentsFolder(), "/x/config/volcraft/LaunchAgents");
+  EXPECT_EQ(Paths::autostartFolder(), "/x/config/autostart");
   EXPECT_EQ(Paths::applicationSupport(), "/x/data/volcraft/Application Support");
   EXPECT_EQ(Paths::downloadsFolder(), "/x/dl");
   EXPECT_EQ(Paths::volumesFolder(), "/m/machine/Volumes");

@@ -8,12 +8,17 @@
 #include <QThread>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <future>
 
 #include "App/AppShellFixture.h"
 #include "Platform/Dispatch.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/Workspace.h"
+#include "support/TempDir.h"
 #include "support/Countdown.h"
 #include "Shared/NotificationNames.h"
 #include "Shared/UserInfoKeys.h"
@@ -30,6 +35,8 @@
 #include "View/StaticTextViews.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Main/Bottom/DiskHealth/VC/DiskHealthViewController.h"
+#include "ViewController/Main/Bottom/DiskHealth/View/CheckAccessView.h"
+#include "ViewController/SettingGuide/SettingGuide2ViewController.h"
 #include "ViewController/Main/Bottom/DuplicateFiles/DuplicateFilesViewController.h"
 #include "View/BuyButton.h"
 #include "ViewController/Main/Bottom/SpeedTest/VC/SpeedTestModel.h"
@@ -257,6 +264,48 @@ TEST_F(MainWindowOnDemo, ARightPressOpensTheMenuPanelWithoutChangingTheSelection
   EXPECT_FALSE(menu->isVisible());
   center.post("sideBarRemoveMaskView");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isMaskViewAdded(); }, 2000));
+}
+
+// "Open" from the right-click menu where the file viewer opens nothing: the
+// window says why instead of staying silent.
+TEST_F(MainWindowOnDemo, ARightClickOpenThatOpensNothingSaysSo) {
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  vctest::TempDir dir;
+  const std::string failing = dir / "xdg-open";  // as xdg-open answers when nothing handles folders
+  vctest::writeFile(failing, "#!/bin/sh\nexit 3\n");
+  ASSERT_EQ(::chmod(failing.c_str(), 0755), 0);
+  const std::vector<std::pair<std::string, QString>> cases = {
+      {dir / "not-installed/xdg-open", "The volume could not be opened: xdg-open was not found"},
+      {failing, "The volume could not be opened"},
+  };
+  for (const auto& [opener, text] : cases) {
+    SCOPED_TRACE(opener);
+    vc::Workspace workspace(vc::ProcessRunner::shared(), std::chrono::seconds(5), opener);
+    vc::Workspace::setShared(&workspace);
+    struct Restore {
+      ~Restore() { vc::Workspace::setShared(nullptr); }
+    } restore;
+    click(main, row(main, "STICK"), Qt::RightButton);
+    SideBarRightClickMenu* menu = main->sideBarRightClickMenu();
+    ASSERT_TRUE(menu->isVisible());
+    ASSERT_EQ(menu->menuModelArray().front().actionType, SideBarRightClickMenuActionType::open);
+    QxzTableView* table = menu->sideBarRightClickMenuView()->tableView();
+    const QPoint openRow = table->visualRect(table->model()->index(0, 0)).center();
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, openRow);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, openRow);
+    ErrorAlertViewController* sheet = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+      for (QWidget* w : QApplication::allWidgets())
+        if (auto* s = qobject_cast<ErrorAlertViewController*>(w); s && s->isVisible() && !s->isDismissed()) sheet = s;
+      return sheet != nullptr;
+    }, 20000));
+    EXPECT_EQ(sheet->titleTextView()->toPlainText(), "Error occurred");
+    EXPECT_EQ(sheet->contentTextView()->toPlainText(), text);
+    QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sheet->isDismissed(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !main->isMaskViewAdded(); }, 2000));
+  }
 }
 
 TEST_F(MainWindowOnDemo, AFullSidebarScrollsWithItsOwnScrollerBesideTheRows) {
@@ -576,6 +625,64 @@ TEST_F(MainWindowOnDemo, TheHealthRowOpensTheHealthSheetAndDuplicateFilesItsPage
   EXPECT_EQ(sheet->currentDiskEntry()->diskIdentifier, "disk2");
   EXPECT_EQ(sheet->currentDiskLabel()->toolTip(),
             sheet->getCurrentDiskLabelValue(std::any_cast<UIDiskEntry>(disk)));
+  QPointer<DiskHealthViewController> alive(sheet);
+  QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));
+}
+
+// The external SSD's health from a machine that never had the SMART driver:
+// "Pendding" installs the driver the build laid out; a set-up that fails
+// says so on the sheet; the system holds the driver until the user allows
+// it ("Go to Settings" of the second guide reaches Privacy & Security), and
+// the next "Pendding" loads it and the sheet shows the disk's SMART values.
+TEST_F(MainWindowOnDemo, TheExternalDisksHealthIsReadAfterInstallAndAllow) {
+  const std::string driver = "com.binaryfruit.driver.SATSMARTDriver";
+  auto system = [&](const char* key) { return machine.machine()["system"].value(key, nlohmann::json::array()); };
+  auto guide = [] {
+    SettingGuide2ViewController* shown = nullptr;
+    for (QWidget* w : QApplication::allWidgets())
+      if (auto* g = qobject_cast<SettingGuide2ViewController*>(w); g && g->isVisible()) shown = g;
+    return shown;
+  };
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  std::any disk;
+  for (const UIDiskEntry& d : delegate->environment().diskList->latestDiskList())
+    if (d.diskName == "USB3.0 Portable SSD") disk = d;
+  ASSERT_TRUE(disk.has_value());
+  DiskHealthViewController* sheet = openHealthSheet(disk);
+  ASSERT_TRUE(sheet);
+  CheckAccessView* panel = sheet->checkAccessView();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->isCheckAccessViewAdded() && panel->penddingButton()->isEnabled(); },
+                              20000));
+  EXPECT_FALSE(panel->setupFailureLabel()->isVisible());
+
+  machine.injectFault("kextload", {"*"}, 1, "", "kextload: failed\n", 1);
+  QTest::mouseClick(panel->penddingButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->setupFailureLabel()->isVisible(); }, 30000));
+  EXPECT_EQ(panel->setupFailureLabel()->text(), "The extension could not be installed.");
+  EXPECT_TRUE(panel->penddingButton()->isEnabled());
+  EXPECT_FALSE(guide()) << "nothing to allow: no guide to the settings";
+
+  QTest::mouseClick(panel->penddingButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return guide() != nullptr; }, 30000));
+  EXPECT_FALSE(panel->setupFailureLabel()->isVisible());
+  EXPECT_TRUE(sheet->isCheckAccessViewAdded());
+  EXPECT_EQ(system("kextsAwaitingApproval"), nlohmann::json::array({driver}));
+  QTest::mouseClick(guide()->goSettingButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return system("allowedKexts") == nlohmann::json::array({driver}); }, 20000));
+  guide()->window()->close();
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return panel->penddingButton()->isEnabled(); }, 20000));
+  QTest::mouseClick(panel->penddingButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        return !sheet->isCheckAccessViewAdded() && !sheet->isLoadingViewAdded() &&
+               sheet->currentStatusLabel()->toolTip() == "Good";
+      },
+      30000));
+  EXPECT_EQ(system("loadedKexts"), nlohmann::json::array({driver}));
+  EXPECT_FALSE(sheet->diskHealthAttributeEntries().empty());
   QPointer<DiskHealthViewController> alive(sheet);
   QTest::mouseClick(sheet->systemCloseButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 10000));

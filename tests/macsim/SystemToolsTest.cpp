@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "Helpers.h"
 
 using macsimtest::plistOf;
 using vctest::MacsimMachine;
+using vctest::writeFile;
 
 namespace {
 
@@ -109,7 +111,7 @@ TEST_F(OtherTools, PowerToolsOnlyRecordAndEveryCallIsLogged) {
   EXPECT_TRUE(m.run("shutdown", {"-h", "now"}).ok());
   EXPECT_TRUE(m.run("reboot", {}).ok());
   EXPECT_TRUE(m.run("pmset", {"-b", "sleep", "0"}).ok());
-  EXPECT_TRUE(m.run("kextload", {"/Library/Extensions/SATSMARTDriver.kext"}).ok());
+  EXPECT_TRUE(m.run("kextunload", {"/Library/Extensions/SATSMARTDriver.kext"}).ok());
   EXPECT_NE(m.run("diskutil", {"info", "-plist", "disk9"}).exitStatus, 0);
   auto calls = m.calls();
   ASSERT_EQ(calls.size(), 5u);
@@ -117,6 +119,56 @@ TEST_F(OtherTools, PowerToolsOnlyRecordAndEveryCallIsLogged) {
   EXPECT_EQ(calls[0]["argv"], nlohmann::json({"-h", "now"}));
   EXPECT_EQ(calls[2]["argv"], nlohmann::json({"-b", "sleep", "0"}));
   EXPECT_EQ(calls[4]["exit"], 1);
+}
+
+// kextload loads only what the user allowed in Privacy & Security; opening
+// that pane of the system settings stands for the click on "Allow".
+TEST_F(OtherTools, AnExtensionLoadsOnlyOnceAllowedInPrivacyAndSecurity) {
+  const std::string id = "com.binaryfruit.driver.SATSMARTDriver";
+  const std::string kext = m.path("Library/Extensions/SATSMARTDriver.kext");
+  std::filesystem::create_directories(kext + "/Contents");
+  std::filesystem::create_directories(m.path("Library/Extensions/Empty.kext"));
+  writeFile(kext + "/Contents/Info.plist",
+            "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" + id +
+                "</string></dict></plist>");
+  const std::string before = m.machine()["system"].dump();
+  for (const std::string& refused : {m.path("Library/Extensions/Empty.kext"), std::string("/etc"),
+                                     m.path("Library/Extensions/SATSMARTDriver.kext/../../../machine.json"),
+                                     std::string("/Library/Extensions/Missing.kext")})
+    EXPECT_EQ(m.run("kextload", {refused}).exitStatus, 71) << refused;
+  EXPECT_EQ(m.machine()["system"].dump(), before);
+
+  const vc::ProcessResult held = m.run("kextload", {"/Library/Extensions/SATSMARTDriver.kext"});
+  EXPECT_EQ(held.exitStatus, 27);
+  EXPECT_NE(held.err.find("Privacy & Security"), std::string::npos);
+  EXPECT_EQ(m.machine()["system"]["kextsAwaitingApproval"], nlohmann::json::array({id}));
+  EXPECT_EQ(m.run("kextstat", {}).out.find(id), std::string::npos);
+
+  // Another pane, another address: nothing is allowed.
+  EXPECT_TRUE(m.runUnlinked("open", {"x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"}).ok());
+  EXPECT_EQ(m.runUnlinked("open", {"https://example.com/"}).exitStatus, 1);
+  EXPECT_EQ(m.run("kextload", {kext}).exitStatus, 27);
+  EXPECT_EQ(m.machine()["system"]["kextsAwaitingApproval"], nlohmann::json::array({id}));
+
+  const vc::ProcessResult allowed =
+      m.runUnlinked("open", {"x-apple.systempreferences:com.apple.preference.security?Privacy"});
+  EXPECT_TRUE(allowed.ok());
+  EXPECT_NE(allowed.out.find(id), std::string::npos);
+  EXPECT_TRUE(m.run("kextload", {kext}).ok());  // its path on this host serves as well
+  EXPECT_TRUE(m.run("kextload", {"/Library/Extensions/SATSMARTDriver.kext"}).ok());
+  const nlohmann::json system = m.machine()["system"];
+  EXPECT_EQ(system["loadedKexts"], nlohmann::json::array({id}));
+  EXPECT_TRUE(system["kextsAwaitingApproval"].empty());
+  EXPECT_NE(m.run("kextstat", {}).out.find(id), std::string::npos);
+
+  // Apple silicon whose boot policy allows no extension loads none.
+  nlohmann::json machine = m.machine();
+  machine["system"]["appleSilicon"] = true;
+  machine["system"]["kextsAllowed"] = false;
+  machine["system"]["loadedKexts"] = nlohmann::json::array();
+  m.writeMachine(machine);
+  EXPECT_EQ(m.run("kextload", {kext}).exitStatus, 1);
+  EXPECT_TRUE(m.machine()["system"]["loadedKexts"].empty());
 }
 
 TEST_F(OtherTools, InjectedFaultsAnswerInsteadOfTheTool) {

@@ -156,6 +156,12 @@ vc::ProcessResult MacsimMachine::macsim(const std::vector<std::string>& args) co
   return runProgram(macsimBinary(), all);
 }
 
+vc::ProcessResult MacsimMachine::runUnlinked(const std::string& tool, const std::vector<std::string>& args) const {
+  std::vector<std::string> all = {tool};
+  all.insert(all.end(), args.begin(), args.end());
+  return runProgram(macsimBinary(), all);
+}
+
 std::string MacsimMachine::diskNamed(const std::string& mediaName) const {
   const nlohmann::json m = machine();
   for (const auto& disk : m["disks"]) {

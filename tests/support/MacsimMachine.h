@@ -43,6 +43,8 @@ class MacsimMachine {
                         std::optional<std::string> stdinData = std::nullopt) const;
   // Runs "macsim <args>" (init, attach, detach, show, refresh).
   vc::ProcessResult macsim(const std::vector<std::string>& args) const;
+  // Runs a tool that has no link of its own (open) as "macsim TOOL args…".
+  vc::ProcessResult runUnlinked(const std::string& tool, const std::vector<std::string>& args) const;
 
   // A sparse image file of `bytes` under the machine's images/ folder.
   std::string makeImage(const std::string& name, uint64_t bytes) const;

@@ -11,12 +11,13 @@
 #include <cstring>
 #include <vector>
 
+#include "FuncLayer/LibDevMan/AutostartEntry.h"
 #include "FuncLayer/Public/SimulatedTool.h"
 #include "FuncLayer/Public/TwkShellQuote.h"
 #include "FuncLayer/Public/TwkShellRun.h"
 #include "FuncLayer/Public/Utf8Text.h"
+#include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
-#include "Platform/Plist.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SystemLog.h"
 #include "Platform/SystemTools.h"
@@ -76,7 +77,8 @@ std::string executablePath() {
   return path;
 }
 
-std::string loginItemPath() { return vc::Paths::launchAgentsFolder() + "/" + TwkCoreService::kLoginItemFile; }
+// What an earlier build wrote as the login item, which no Linux session reads.
+std::string oldLoginItemPath() { return vc::Paths::launchAgentsFolder() + "/" + TwkCoreService::kLoginItemFile; }
 
 }  // namespace
 
@@ -198,16 +200,18 @@ bool TwkCoreService::hasFullDiskAccess() {
 
 void TwkCoreService::requestFullDiskAuthorization() { vc::Workspace::shared().openURL(kFullDiskAccessPane); }
 
+std::string TwkCoreService::loginItemPath() { return vc::Paths::autostartFolder() + "/" + kAutostartFile; }
+
 bool TwkCoreService::addAppToLoginItems() {
-  vc::PlistValue item;
-  item.set("Label", kLoginItemLabel);
-  item.set("ProgramArguments", vc::PlistArray{executablePath(), "loginlaunch"});
-  item.set("RunAtLoad", true);
-  vc::Paths::makeFolders(vc::Paths::launchAgentsFolder());
+  const std::optional<std::string> entry = AutostartEntry::text(kAppName, executablePath(), {"loginlaunch"});
+  vc::Paths::makeFolders(vc::Paths::autostartFolder());
   removeAppFromLoginItems();
-  return vc::Plist::writeXmlFile(loginItemPath(), item);
+  return entry && vc::AtomicFile::write(loginItemPath(), *entry);
 }
 
-bool TwkCoreService::removeAppFromLoginItems() { return ::unlink(loginItemPath().c_str()) == 0; }
+bool TwkCoreService::removeAppFromLoginItems() {
+  ::unlink(oldLoginItemPath().c_str());
+  return ::unlink(loginItemPath().c_str()) == 0;
+}
 
 void TwkCoreService::forceQuitApp() { ::_exit(0); }

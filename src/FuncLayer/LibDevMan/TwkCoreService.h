@@ -1,7 +1,7 @@
 // TwkCoreService: the operating-system services beside the disk work: sleep
 // prevention, shutdown and restart, the system's name and protection status,
-// the console user's folders, the full-disk-access probe, the login item and
-// the immediate end of the process.
+// the console user's folders, the full-disk-access probe, the login item (an
+// XDG autostart entry) and the immediate end of the process.
 //
 // The tools it starts (pmset, shutdown, reboot, sw_vers, csrutil) are always
 // those of vc::SystemTools; a tool that does not lie in the tools folder is
@@ -22,8 +22,13 @@
 class TwkCoreService {
  public:
   static constexpr const char* kBundleIdentifier = "com.tarnwick.Volcraft";
+  static constexpr const char* kAppName = "Tarnwick Volcraft";
+  // The login item: a desktop entry in the session's autostart folder that
+  // starts this executable with "loginlaunch".
+  static constexpr const char* kAutostartFile = "com.tarnwick.Volcraft.autoloader.desktop";
+  // The LaunchAgents property list earlier builds wrote; removing the login
+  // item removes it too.
   static constexpr const char* kLoginItemFile = "com.tarnwick.Volcraft.autoloader.plist";
-  static constexpr const char* kLoginItemLabel = "TarnwickVolcraft";
 
   // `power` is not owned; nullptr means vc::Power::shared() at each call.
   explicit TwkCoreService(vc::Power* power = nullptr);
@@ -52,8 +57,11 @@ class TwkCoreService {
   static std::string getAppSupportPath();
   static bool hasFullDiskAccess();
   static void requestFullDiskAuthorization();
+  // True when the autostart entry was written (an older one is replaced).
   static bool addAppToLoginItems();
+  // True when there was an autostart entry and it was deleted.
   static bool removeAppFromLoginItems();
+  static std::string loginItemPath();
   [[noreturn]] static void forceQuitApp();
 
  private:

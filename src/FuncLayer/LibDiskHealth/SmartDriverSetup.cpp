@@ -213,14 +213,23 @@ bool SmartDriverSetup::installATASmartDriver() {
     OcLog::Error("SMART driver set-up failed: " + why);
     return false;
   }
+  return runKextload(installedDriverPath(), "SMART driver set-up failed: ") != LoadOutcome::failed;
+}
+
+SmartDriverSetup::LoadOutcome SmartDriverSetup::runKextload(const std::string& driver, const char* logPrefix) {
   vc::ProcessSpec spec;
   spec.program = vc::SystemTools::path("kextload");
-  spec.args = {installedDriverPath()};
+  spec.args = {driver};
   spec.extraEnv = vc::SystemTools::shellEnvironment();
   spec.timeout = kAdminTimeLimit;
   const vc::ProcessResult r = launcher().run(spec);
-  if (!r.ok()) OcLog::Error("SMART driver set-up failed: " + r.err + r.startError);
-  return r.ok();
+  if (r.ok()) return LoadOutcome::loaded;
+  if (r.started && !r.endedByRunner() && r.termSignal == 0 && r.exitStatus == kAwaitingApprovalStatus) {
+    OcLog::Info("SMART driver installed; it loads once allowed in Privacy & Security");
+    return LoadOutcome::awaitingApproval;
+  }
+  OcLog::Error(logPrefix + r.err + r.startError);
+  return LoadOutcome::failed;
 }
 
 bool SmartDriverSetup::copyIntoExtensions(const std::string& plugin, const std::string& driver, std::string* why) const {
@@ -264,6 +273,7 @@ const char* SmartDriverSetup::outcomeName(LoadOutcome outcome) {
     case LoadOutcome::running: return "running";
     case LoadOutcome::alreadyAsked: return "alreadyAsked";
     case LoadOutcome::loaded: return "loaded";
+    case LoadOutcome::awaitingApproval: return "awaitingApproval";
     case LoadOutcome::failed: return "failed";
   }
   return "failed";
@@ -278,15 +288,7 @@ SmartDriverSetup::LoadOutcome SmartDriverSetup::loadATASmartDriver() {
     if (loadTried_) return LoadOutcome::alreadyAsked;  // one authorisation prompt per process at most
     loadTried_ = true;
   }
-  vc::ProcessSpec spec;
-  spec.program = vc::SystemTools::path("kextload");
-  spec.args = {driver};
-  spec.extraEnv = vc::SystemTools::shellEnvironment();
-  spec.timeout = kAdminTimeLimit;
-  const vc::ProcessResult r = launcher().run(spec);
-  if (r.ok()) return LoadOutcome::loaded;
-  OcLog::Error("SMART driver load failed: " + r.err + r.startError);
-  return LoadOutcome::failed;
+  return runKextload(driver, "SMART driver load failed: ");
 }
 
 bool SmartDriverSetup::checkATASmartDriverIsRunning() {

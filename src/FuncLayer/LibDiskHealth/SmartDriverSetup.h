@@ -11,7 +11,9 @@
 // folder only from a child that dropped to that user. Loading (kextload)
 // goes through the privileged launcher with argv only; it asks again only
 // when the driver is installed, not running, and was not loaded by this
-// process before.
+// process before. A driver the user has not allowed yet in Privacy &
+// Security is held back by the system (kextload answers
+// kAwaitingApprovalStatus): it is installed, and loads once allowed.
 //
 // Threads: every member may be called from any thread.
 #pragma once
@@ -27,6 +29,9 @@ class SmartDriverSetup {
   static constexpr const char* kDriverIdentifier = "com.binaryfruit.driver.SATSMARTDriver";
   static constexpr const char* kDriverName = "SATSMARTDriver.kext";
   static constexpr const char* kPluginName = "SATSMARTLib.plugin";
+  // kextload's exit status for an extension that waits for the user's
+  // approval in Privacy & Security.
+  static constexpr int kAwaitingApprovalStatus = 27;
   // Long enough for a person to answer the authorisation prompt.
   static constexpr std::chrono::milliseconds kAdminTimeLimit{300'000};
 
@@ -41,10 +46,12 @@ class SmartDriverSetup {
   std::string installedDriverPath() const;
 
   // What a load did.
-  enum class LoadOutcome { notInstalled, running, alreadyAsked, loaded, failed };
+  enum class LoadOutcome { notInstalled, running, alreadyAsked, loaded, awaitingApproval, failed };
   static const char* outcomeName(LoadOutcome outcome);
 
-  // YES when the installation ran to its end without error.
+  // YES when the driver and its plug-in were put in place and the system
+  // loaded the driver or holds it for the user's approval; NO when the
+  // bundle holds no driver, the copy failed or kextload failed otherwise.
   bool installATASmartDriver();
   LoadOutcome loadATASmartDriver();
   // YES when the driver is installed and the system lists it as loaded.
@@ -53,6 +60,7 @@ class SmartDriverSetup {
  private:
   vc::PrivilegedLauncher& launcher() const;
   bool copyIntoExtensions(const std::string& plugin, const std::string& driver, std::string* why) const;
+  LoadOutcome runKextload(const std::string& driver, const char* logPrefix);
 
   vc::PrivilegedLauncher* launcher_;
   mutable std::mutex m_;  // guards bundlePath_ and loadTried_

@@ -36,6 +36,9 @@ class DiskManTask : public ParameterTask {
   static constexpr int32_t kRenameFailed = -0x1070015;
   static constexpr int32_t kEraseFailed = -0x1070016;
   static constexpr int32_t kFatNameRefused = -0x1070017;
+  // The file viewer did not open a volume: it failed, or there is none.
+  static constexpr int32_t kOpenFailed = -0x1070018;
+  static constexpr int32_t kNoOpener = -0x1070019;
   static constexpr int32_t kSuccess = 100;
 
   explicit DiskManTask(DiskTaskEnvironment env, int32_t failureCode);

@@ -1,6 +1,5 @@
 #include "LogicalLayer/TaskModule/DiskManVolumeOpen.h"
 
-
 #include "FuncLayer/Log/OcLog.h"
 
 DiskManVolumeOpen::DiskManVolumeOpen(DiskTaskEnvironment env) : DiskManTask(std::move(env), kSuccess) {}
@@ -17,9 +16,9 @@ bool DiskManVolumeOpen::AddParameters(int32_t key, const TaskParam& value, int64
 }
 
 DiskManTask::Outcome DiskManVolumeOpen::Run() {
-  if (m_strVolumeMountPoint && PathExists(*m_strVolumeMountPoint) &&
-      !m_env.Workspace().openFile(*m_strVolumeMountPoint)) {
-    OcLog::Info("Failed to open path in Finder: " + *m_strVolumeMountPoint);
-  }
-  return {kSuccess, false};
+  if (!m_strVolumeMountPoint || !PathExists(*m_strVolumeMountPoint)) return {kSuccess, false};
+  vc::Workspace& workspace = m_env.Workspace();
+  if (workspace.openFile(*m_strVolumeMountPoint)) return {kSuccess, false};
+  OcLog::Info("Failed to open path in Finder: " + *m_strVolumeMountPoint);
+  return {workspace.hasOpener() ? kOpenFailed : kNoOpener, false};
 }

@@ -2,7 +2,9 @@
 // viewer.
 //
 // Key 0: the mount point; accepted when it exists. The task opens it when it
-// still exists when the task runs and reports 100 either way.
+// still exists when the task runs and reports 100, or kOpenFailed when the
+// opener failed (kNoOpener when there is none to run), so that the user
+// learns that nothing opened.
 #pragma once
 
 #include <optional>

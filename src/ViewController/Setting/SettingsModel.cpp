@@ -5,14 +5,12 @@
 #include "Shared/Defaults.h"
 #include "FuncLayer/LibDevMan/TwkCoreService.h"
 #include "LogicalLayer/InfoLogModule/SettingsInfo.h"
-#include "Platform/Paths.h"
 
 SettingsModel::LoginItems SettingsModel::LoginItems::system() {
   return {[] { return TwkCoreService::addAppToLoginItems(); }, [] { return TwkCoreService::removeAppFromLoginItems(); },
           [] {
-            const std::string path = vc::Paths::launchAgentsFolder() + "/" + TwkCoreService::kLoginItemFile;
             struct stat st {};
-            return ::stat(path.c_str(), &st) == 0;
+            return ::stat(TwkCoreService::loginItemPath().c_str(), &st) == 0;
           }};
 }
 

@@ -63,7 +63,7 @@ void SettingGuide2ViewController::layoutControls() {
 void SettingGuide2ViewController::goSettingButtonClicked() { openPrivacyAndSecurity(); }
 
 void SettingGuide2ViewController::openPrivacyAndSecurity() {
-  // The pane's address is not a web address: the workspace refuses it here,
-  // as it refuses every scheme but http and https.
-  vc::Workspace::shared().openURL(AppConstants::privacyAndSecurityURL);
+  // The simulated Mac's settings: opening the pane stands for the user's
+  // "Allow" under the extension the system held back.
+  vc::Workspace::shared().openSystemSettings(AppConstants::privacyAndSecurityURL);
 }

@@ -1,6 +1,7 @@
 // SettingGuide2ViewController: the second setup guide - asks the user to
 // allow the disk-health extension in the Privacy & Security settings and
-// offers a button that opens that pane. The instruction and the button
+// offers a button that opens that pane (the simulated Mac's, where opening
+// it allows the extension the system held back). The instruction and the button
 // size themselves to their texts.
 //
 // Threads: main thread only.

@@ -11,7 +11,7 @@
 #include "FuncLayer/ScopedEnv.h"
 #include "FuncLayer/ScriptedTools.h"
 #include "Platform/Paths.h"
-#include "Platform/Plist.h"
+#include "Platform/ProcessRunner.h"
 #include "Platform/SystemLog.h"
 #include "Platform/Workspace.h"
 #include "support/MacsimMachine.h"
@@ -211,23 +211,31 @@ TEST_F(TwkCoreServiceMacsimTest, FullDiskAccessRequestAsksForTheSettingsPane) {
   EXPECT_NE(workspace.asked.front().find("Privacy_AllFiles"), std::string::npos);
 }
 
-TEST_F(TwkCoreServiceMacsimTest, LoginItemIsWrittenReplacedAndRemoved) {
-  const std::string file = vc::Paths::launchAgentsFolder() + "/com.tarnwick.Volcraft.autoloader.plist";
-  ASSERT_FALSE(fs::exists(vc::Paths::launchAgentsFolder()));
+TEST_F(TwkCoreServiceMacsimTest, TheLoginItemIsAnAutostartEntryWrittenReplacedAndRemoved) {
+  const std::string file = vc::Paths::autostartFolder() + "/com.tarnwick.Volcraft.autoloader.desktop";
+  EXPECT_EQ(TwkCoreService::loginItemPath(), file);
+  ASSERT_FALSE(fs::exists(vc::Paths::autostartFolder()));
   EXPECT_FALSE(TwkCoreService::removeAppFromLoginItems());
+  // The property list an earlier build wrote goes with the switch.
+  const std::string old = vc::Paths::launchAgentsFolder() + "/com.tarnwick.Volcraft.autoloader.plist";
+  ASSERT_TRUE(vc::Paths::makeFolders(vc::Paths::launchAgentsFolder()));
+  vctest::writeFile(old, "<plist/>");
   EXPECT_TRUE(TwkCoreService::addAppToLoginItems());
   vctest::writeFile(file, "stale");
   EXPECT_TRUE(TwkCoreService::addAppToLoginItems());
+  EXPECT_FALSE(fs::exists(old));
 
-  // plistutil, not our own reader, says what the file holds.
-  vc::ProcessSpec spec;
-  spec.program = "plistutil";
-  spec.args = {"-i", file, "-f", "xml"};
-  const std::string xml = vc::ProcessRunner::shared().run(spec).out;
+  // desktop-file-validate, not our own reader, says the entry is sound.
+  vc::ProcessSpec validate;
+  validate.program = "desktop-file-validate";
+  validate.args = {file};
+  const vc::ProcessResult checked = vc::ProcessRunner::shared().run(validate);
+  if (checked.started) EXPECT_TRUE(checked.ok() && checked.out.empty()) << checked.out << checked.err;
   const std::string exe = fs::read_symlink("/proc/self/exe").string();
-  EXPECT_NE(xml.find("<key>Label</key>\n\t<string>TarnwickVolcraft</string>"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<string>" + exe + "</string>\n\t\t<string>loginlaunch</string>"), std::string::npos) << xml;
-  EXPECT_NE(xml.find("<key>RunAtLoad</key>\n\t<true/>"), std::string::npos) << xml;
+  const std::string text = vctest::readFile(file);
+  if (exe.find_first_of(" \"'\\$`%") == std::string::npos)  // AutostartEntryTest quotes the other paths
+    EXPECT_NE(text.find("\nExec=\"" + exe + "\" loginlaunch\n"), std::string::npos) << text;
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(0644));
 
   EXPECT_TRUE(TwkCoreService::removeAppFromLoginItems());
   EXPECT_FALSE(fs::exists(file));

@@ -30,16 +30,26 @@ class TestLauncher : public vc::PrivilegedLauncher {
   std::vector<vc::ProcessSpec> calls;
 };
 
+// The property list of a bundle known by `identifier`, marked with `version`.
+std::string infoPlist(const std::string& identifier, const std::string& version) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>CFBundleIdentifier</key><string>" + identifier + "</string>"
+         "<key>CFBundleVersion</key><string>" + version + "</string></dict></plist>\n";
+}
+
 // A bundle whose path a shell would read as commands.
 std::string makeBundle(const vctest::TempDir& dir, const std::string& version) {
   const std::string bundle = dir / "Volcraft '; touch PWNED; '.app";
   const std::string folder = bundle + "/Contents/DiskHealth/driver_os" + version;
   EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTDriver.kext/Contents"));
   EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTLib.plugin/Contents"));
-  vctest::writeFile(folder + "/SATSMARTDriver.kext/Contents/Info.plist", "driver " + version);
-  vctest::writeFile(folder + "/SATSMARTLib.plugin/Contents/Info.plist", "plugin " + version);
+  vctest::writeFile(folder + "/SATSMARTDriver.kext/Contents/Info.plist",
+                    infoPlist(SmartDriverSetup::kDriverIdentifier, version));
+  vctest::writeFile(folder + "/SATSMARTLib.plugin/Contents/Info.plist", infoPlist("plugin", version));
   return bundle;
 }
+
+const char* const kPrivacyPane = "x-apple.systempreferences:com.apple.preference.security?Privacy";
 
 class SmartDriverOnMacsim : public ::testing::Test {
  protected:
@@ -67,7 +77,8 @@ TEST_F(SmartDriverOnMacsim, InstallCopiesWithoutAShellAndAsksOnlyToLoad) {
   ASSERT_TRUE(setup.installATASmartDriver());
   ASSERT_EQ(launcher.calls.size(), 1u);
   EXPECT_EQ(launcher.calls.front().args, std::vector<std::string>{setup.installedDriverPath()});
-  EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"), "driver 11.0");
+  EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"),
+            infoPlist(SmartDriverSetup::kDriverIdentifier, "11.0"));
   EXPECT_TRUE(exists(vc::Paths::extensionsFolder() + "/SATSMARTLib.plugin/Contents/Info.plist"));
   EXPECT_FALSE(exists(setup.installedDriverPath() + "/Contents/stale"));
   struct stat st {};
@@ -84,7 +95,8 @@ TEST_F(SmartDriverOnMacsim, OlderSystemsTakeTheOlderDriverAndAMissingOneFails) {
   setSystem("productVersion", "10.15.7");
   setup.setBundlePath(makeBundle(dir, "10.15"));
   ASSERT_TRUE(setup.installATASmartDriver());
-  EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"), "driver 10.15");
+  EXPECT_EQ(vctest::readFile(setup.installedDriverPath() + "/Contents/Info.plist"),
+            infoPlist(SmartDriverSetup::kDriverIdentifier, "10.15"));
 
   setSystem("productVersion", "14.2");  // the bundle holds no driver_os11.0
   EXPECT_FALSE(setup.installATASmartDriver());
@@ -110,6 +122,26 @@ TEST_F(SmartDriverOnMacsim, LoadingAsksOnlyWhenInstalledAndNotRunning) {
   SmartDriverSetup fresh{&launcher};
   fresh.loadATASmartDriver();
   EXPECT_EQ(launcher.calls.size(), 1u) << "a running driver is not loaded again";
+}
+
+// The bundle the build lays out (the folder above the program's): installed,
+// held by the system until the user allows it in Privacy & Security, loaded
+// after that; a kextload that fails otherwise is a failed set-up.
+TEST_F(SmartDriverOnMacsim, TheBuildsOwnDriverLoadsOnceTheUserAllowsIt) {
+  SmartDriverSetup built{&launcher};
+  ASSERT_TRUE(built.installATASmartDriver());
+  EXPECT_EQ(machine.machine()["system"]["kextsAwaitingApproval"],
+            nlohmann::json::array({SmartDriverSetup::kDriverIdentifier}));
+  EXPECT_TRUE(exists(vc::Paths::extensionsFolder() + "/SATSMARTLib.plugin/Contents/Info.plist"));
+  EXPECT_FALSE(built.checkATASmartDriverIsRunning());
+  EXPECT_EQ(built.loadATASmartDriver(), SmartDriverSetup::LoadOutcome::awaitingApproval);
+
+  ASSERT_TRUE(machine.runUnlinked("open", {kPrivacyPane}).ok());
+  ASSERT_TRUE(built.installATASmartDriver());
+  EXPECT_TRUE(built.checkATASmartDriverIsRunning());
+
+  machine.injectFault("kextload", {"*"}, 1, "", "kextload: failed\n");
+  EXPECT_FALSE(SmartDriverSetup(&launcher).installATASmartDriver());
 }
 
 TEST_F(SmartDriverOnMacsim, LeftOverExtensionsOfOthersAreNeverDeleted) {

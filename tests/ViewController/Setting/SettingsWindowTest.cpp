@@ -31,7 +31,8 @@ struct SettingsWindow {
   }
 };
 
-std::string loginItemPath() { return vc::Paths::launchAgentsFolder() + "/" + TwkCoreService::kLoginItemFile; }
+// Where a desktop session looks for what to start at login.
+std::string loginItemPath() { return vc::Paths::autostartFolder() + "/com.tarnwick.Volcraft.autoloader.desktop"; }
 
 }  // namespace
 

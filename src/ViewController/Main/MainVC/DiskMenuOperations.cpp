@@ -220,7 +220,11 @@ void DiskMenuOperations::startDiskEjectTask(const UIDiskEntry& disk, EjectDiskAl
 void DiskMenuOperations::startVolumeOpenTask(const UIVolumeEntry& volume) {
   postNotice(NotificationName::sideBarAddMaskView);
   const bool started = runTask(kOpenVolume, {{30, s(volume.mountPoint)}},
-                               [this](int64_t) { postNotice(NotificationName::sideBarRemoveMaskView); }, nullptr);
+                               [this](int64_t v) {
+                                 postNotice(NotificationName::sideBarRemoveMaskView);
+                                 if (v < 0) showErrorAlert(localize("Error occurred"), failureText(v));
+                               },
+                               nullptr);
   if (!started) postNotice(NotificationName::sideBarRemoveMaskView);
 }
 

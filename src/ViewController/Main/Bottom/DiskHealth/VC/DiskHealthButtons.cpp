@@ -90,20 +90,28 @@ void DiskHealthViewController::buttonClicked(HighLightButton* button) {
   // The install asks for the administrator and the load runs tools: both on
   // the worker, with the button off until they answer.
   checkAccessView_->penddingButton()->setEnabled(false);
-  auto running = std::make_shared<bool>(false);
+  showDriverSetupFailure(false);
+  struct Answers {
+    bool installed = false;
+    bool running = false;
+  };
+  auto answers = std::make_shared<Answers>();
   offMain(
-      [env = env_, running] {
-        env.installATASmartDriver();
+      [env = env_, answers] {
+        answers->installed = env.installATASmartDriver();
         env.loadATASmartDriver();
-        *running = env.checkATASmartDriverIsRunning();
+        answers->running = env.checkATASmartDriverIsRunning();
       },
-      [running](DiskHealthViewController& self) { self.penddingAnswered(*running); });
+      [answers](DiskHealthViewController& self) { self.penddingAnswered(answers->installed, answers->running); });
 }
 
-void DiskHealthViewController::penddingAnswered(bool driverRunning) {
+void DiskHealthViewController::penddingAnswered(bool installed, bool driverRunning) {
   sendReport("Result_Start_DiskHealthBGS", driverStartedAttribute());
   if (!driverRunning) {
     checkAccessView_->penddingButton()->setEnabled(true);
+    // Nothing to allow when nothing was installed: the panel says so instead
+    // of sending the user to the settings.
+    if (!installed) return showDriverSetupFailure(true);
     env_.showSettingGuide2();
     sendReport("Click_EnableExtention_Refer");
     return;

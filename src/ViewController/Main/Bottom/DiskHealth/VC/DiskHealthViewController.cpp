@@ -46,6 +46,9 @@ constexpr int kCaptionWidth = 132;
 constexpr int kValueLeft = 160;
 constexpr int kValueWidth = 156;
 
+// Under step 2 when "Pendding" could not put the extension in place.
+constexpr char kDriverSetupFailed[] = "The extension could not be installed.";
+
 const char* const kCaptions[] = {"Power on Hours", "Power on Count",  "Rotation Rate", "Total Host Writes",
                                  "Total Host Read", "Firmware", "Serial Number", "Transfer Mode"};
 
@@ -282,6 +285,11 @@ void DiskHealthViewController::styleControls() {
   refreshButton_->setToolTip(text("Refresh"));
 }
 
+void DiskHealthViewController::showDriverSetupFailure(bool failed) {
+  driverSetupFailed_ = failed;
+  checkAccessView_->setupFailureLabel()->setVisible(failed);
+}
+
 void DiskHealthViewController::setCheckAccessViewDisplay() {
   CheckAccessView* v = checkAccessView_;
   v->titleLabel()->setText(
@@ -292,6 +300,7 @@ void DiskHealthViewController::setCheckAccessViewDisplay() {
   v->enableExtensionLabel()->setText(text("Enable the extension"));
   v->followGuideButton()->setCustomTitle(text("Follow Guide"));
   v->penddingButton()->setCustomTitle(text("Pendding"));
+  v->setupFailureLabel()->setText(text(kDriverSetupFailed));
   const QString message = text("Unable to obtain hardware information related to the health indicators of this disk");
   diskHealthNotSupportView_->descTextView()->setString(message);
   diskHealthNotSupportView_->calculateTextViewHeight(message);

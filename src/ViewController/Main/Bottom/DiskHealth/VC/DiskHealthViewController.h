@@ -10,7 +10,10 @@
 //   current disk, or the first kept one, is requested;
 // - an external disk passes the access check first (system integrity
 //   protection must allow the SMART extension, and the extension must run);
-//   otherwise the check-access panel shows the button of the step due;
+//   otherwise the check-access panel shows the button of the step due; its
+//   step 2 installs and loads the extension, then reads the disk when the
+//   extension runs, shows the second guide when the system holds it for the
+//   user's approval, and says so on the panel when it could not be installed;
 // - picking a disk in the list sets the label, runs the access check and a
 //   single support check: no SMART shows the not-supported panel, SMART
 //   goes to the SMART query, under the loading panel until the values show.
@@ -87,6 +90,8 @@ class DiskHealthViewController : public SheetViewController,
   bool isDiskListViewVisible() const { return isDiskListViewVisible_; }
   bool isCheckAccessViewAdded() const { return isCheckAccessViewAdded_; }
   bool isDiskHealthNotSupportViewAdded() const { return isDiskHealthNotSupportViewAdded_; }
+  // The last "Pendding" could not install the extension (the panel says so).
+  bool driverSetupFailed() const { return driverSetupFailed_; }
   bool isLoadingViewAdded() const;
   const std::string& diskIdentifierBackup() const { return diskIdentifierBackup_; }
   DiskHealthCore& diskHealthCore() const { return *diskHealthCore_; }
@@ -197,7 +202,8 @@ class DiskHealthViewController : public SheetViewController,
   // Runs `work` on the sheet's worker queue, one job after another in the
   // order asked; `then` runs on the main thread while the sheet lives.
   void offMain(std::function<void()> work, std::function<void(DiskHealthViewController&)> then);
-  void penddingAnswered(bool driverRunning);
+  void penddingAnswered(bool installed, bool driverRunning);
+  void showDriverSetupFailure(bool failed);
   void checkTheShownDiskAfterPendding();
   QString text(const char* english) const;
 
@@ -215,6 +221,7 @@ class DiskHealthViewController : public SheetViewController,
   bool isDiskListViewVisible_ = false;
   bool isCheckAccessViewAdded_ = false;
   bool isDiskHealthNotSupportViewAdded_ = false;
+  bool driverSetupFailed_ = false;
   int bottomRightTextView8Height_ = 20;
 
   SystemControlButton* systemCloseButton_ = nullptr;

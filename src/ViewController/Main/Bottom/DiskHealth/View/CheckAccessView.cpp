@@ -43,6 +43,8 @@ CheckAccessView::CheckAccessView(QWidget* parent) : vc::kit::View(parent) {
   enableExtensionLabel_ = makeLabel(rightBgView_, Qt::AlignCenter, true);
   followGuideButton_ = new HighLightButton(leftBgView_);
   penddingButton_ = new HighLightButton(rightBgView_);
+  setupFailureLabel_ = makeLabel(this, Qt::AlignHCenter | Qt::AlignTop, true);
+  setupFailureLabel_->hide();
   styleButton(followGuideButton_, "Follow Guide");
   styleButton(penddingButton_, "Pendding");
   applyLook();
@@ -77,6 +79,7 @@ void CheckAccessView::applyLook() {
   styleText(stepLabel2_, blackColorHex, sfProFont(14));
   styleText(disableSipLabel1_, grayColorHex, sfProFont(13));
   styleText(enableExtensionLabel_, grayColorHex, sfProFont(13));
+  styleText(setupFailureLabel_, redColorHex, sfProFont(13));
 }
 
 void CheckAccessView::layoutParts() {
@@ -92,6 +95,7 @@ void CheckAccessView::layoutParts() {
     button->setGeometry((kBoxWidth - kButtonWidth) / 2, kBoxHeight - 28 - kButtonHeight, kButtonWidth,
                         kButtonHeight);
   }
+  setupFailureLabel_->setGeometry(rightBgView_->x(), kBoxTop + kBoxHeight + kFailureGap, kBoxWidth, kFailureHeight);
 }
 
 void CheckAccessView::resizeEvent(QResizeEvent* event) {

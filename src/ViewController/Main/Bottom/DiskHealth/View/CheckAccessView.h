@@ -1,7 +1,8 @@
 // CheckAccessView: the panel that asks for access to an external disk's
 // SMART data - a heading over two step boxes (1: reboot and turn system
 // integrity protection off; 2: enable the SMART extension), each with a
-// caption, a one-line description and a button. The owner writes the texts,
+// caption, a one-line description and a button, and below them a line that
+// says when the extension's set-up failed. The owner writes the texts,
 // enables the button of the step that is due, shows and hides the panel and
 // acts on the presses, which reach it through the delegate.
 //
@@ -30,6 +31,8 @@ class CheckAccessView : public vc::kit::View {
   static constexpr int kBoxGap = 40;
   static constexpr int kButtonWidth = 160;
   static constexpr int kButtonHeight = 32;
+  static constexpr int kFailureGap = 16;
+  static constexpr int kFailureHeight = 40;
 
   explicit CheckAccessView(QWidget* parent = nullptr);
 
@@ -42,6 +45,8 @@ class CheckAccessView : public vc::kit::View {
   QLabel* enableExtensionLabel() const { return enableExtensionLabel_; }
   HighLightButton* followGuideButton() const { return followGuideButton_; }
   HighLightButton* penddingButton() const { return penddingButton_; }
+  // Under step 2, hidden until the owner shows it.
+  QLabel* setupFailureLabel() const { return setupFailureLabel_; }
 
   // Held weakly: `delegate` must be a QObject as well.
   template <class T>
@@ -71,6 +76,7 @@ class CheckAccessView : public vc::kit::View {
   QLabel* enableExtensionLabel_;
   HighLightButton* followGuideButton_;
   HighLightButton* penddingButton_;
+  QLabel* setupFailureLabel_;
   CheckSipViewDelegate* delegate_ = nullptr;
   QPointer<QObject> delegateObject_;
 };
