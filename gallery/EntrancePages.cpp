@@ -1,8 +1,8 @@
 // The function entrance page for each kind of selection, on the demo
 // machine with the real device model's records: the system disk, an
 // external GPT disk, an MBR stick, the system volume, a data volume, FAT32
-// (with the first run's double-click tip), exFAT, NTFS, a locked BitLocker
-// volume, the Windows-made volume whose conversion was paused (as the
+// (with the first run's double-click tip), exFAT, NTFS, the demo's BitLocker
+// stick locked and unlocked, the Windows-made volume whose conversion was paused (as the
 // device model records it from the engine), and the empty page of a device
 // that left the model.
 #include <QCoreApplication>
@@ -96,27 +96,53 @@ QImage diskPage(const std::string& id) {
   });
 }
 
-QImage volumePage(const std::string& name, bool firstRun = false,
-                  std::function<void(UIVolumeEntry&)> change = {}, const PageStep& before = {}) {
+QImage pageOfVolume(const std::optional<UIVolumeEntry>& v, bool firstRun = false, const PageStep& before = {}) {
   return pageOf(
-      [name, change](const DiskFunctionEnvironment& env) -> std::unique_ptr<DiskFunctionContainerViewController> {
-        std::optional<UIVolumeEntry> v = volume(name);
+      [v](const DiskFunctionEnvironment& env) -> std::unique_ptr<DiskFunctionContainerViewController> {
         if (!v) return nullptr;
-        if (change) change(*v);
         return std::make_unique<DiskFunctionContainerViewController>(std::make_shared<const UIVolumeEntry>(*v),
                                                                      DiskType::volume, env);
       },
       firstRun, before);
 }
 
-// The stick's partition as the device model records a BitLocker volume.
-void asBitLocker(UIVolumeEntry& v, int32_t status) {
-  v.volumeName = "BITLOCKED";
-  v.filesystemName = "BitLocker";
-  v.mountPoint = status == UIVolumeEntry::kMountedByNfsService ? "/Volumes/BITLOCKED" : "";
-  v.mountStatus = status;
-  v.totalContainerSize = 0;
-  v.pArrFunc = {7};
+QImage volumePage(const std::string& name, bool firstRun = false) { return pageOfVolume(volume(name), firstRun); }
+
+// The NTFS write service as it is while the demo's BitLocker stick is
+// unlocked: it serves the stick's volume, which holds what its decrypted
+// NTFS holds (ntfsinfo counts 4095 clusters of 4 KiB, 3470 of them free).
+class ServesTheStick final : public TwkNfsService {
+ public:
+  explicit ServesTheStick(std::string identifier) : identifier_(std::move(identifier)) {}
+  std::optional<TwkNfsVolumeInfo> getNtfsVolumeInfo(const std::string& identifier) override {
+    if (identifier != identifier_) return std::nullopt;
+    TwkNfsVolumeInfo info;
+    info.strMountPoint = "/Volumes/Secure Flash Disk";
+    info.nTotalSize = 4095 * 4096;
+    info.nFreeSize = 3470 * 4096;
+    return info;
+  }
+  int32_t getNfsVolumeStatus(const std::string& identifier) override { return identifier == identifier_ ? 0 : -1; }
+  int64_t unmountNfsVolume(const std::string&) override { return kUnmountNoServer; }
+
+ private:
+  std::string identifier_;
+};
+
+// The demo's BitLocker stick as the device model records it (asking the
+// BitLocker engine), locked or served unlocked.
+std::optional<UIVolumeEntry> demoStick(bool unlocked) {
+  const std::optional<UIVolumeEntry> stick = volume("Secure Flash Disk");
+  if (!stick || !stick->diskIdentifier) return std::nullopt;
+  DeviceModule::Services services;
+  services.bitLocker = BitLockerDetector::Engine();
+  services.nfs = unlocked ? std::shared_ptr<TwkNfsService>(std::make_shared<ServesTheStick>(*stick->diskIdentifier))
+                          : TwkNfsService::NotServed();
+  DeviceModule device(services);
+  for (const UIDiskEntry& d : device.GetAllDiskInfoResume())
+    for (const UIVolumeEntry& v : d.pArrVolume)
+      if (v.diskIdentifier == stick->diskIdentifier) return v;
+  return std::nullopt;
 }
 
 bool runTool(const std::string& program, std::vector<std::string> args, std::string* out = nullptr) {
@@ -178,26 +204,12 @@ GalleryRegistration entrancePages([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("main/FunctionEntrance/fat32VolumeFirstRun"), [] { return volumePage("WINDATA", true); });
   r.addImage(QStringLiteral("main/FunctionEntrance/exfatVolume"), [] { return volumePage("Photos 2024"); });
   r.addImage(QStringLiteral("main/FunctionEntrance/ntfsVolume"), [] { return volumePage("Windows Data"); });
-  r.addImage(QStringLiteral("main/FunctionEntrance/lockedBitLockerVolume"), [] {
-    // The stick's partition as the device model records a locked BitLocker volume.
-    return volumePage("STICK", false, [](UIVolumeEntry& v) {
-      v.volumeName = "BITLOCKED";
-      v.filesystemName = "BitLocker";
-      v.mountPoint = "";
-      v.mountStatus = UIVolumeEntry::kNotMounted;
-      v.totalContainerSize = 0;
-      v.pArrFunc = {7};
-    });
-  });
-  r.addImage(QStringLiteral("main/FunctionEntrance/unlockedBitLockerVolume"), [] {
-    return volumePage("STICK", false, [](UIVolumeEntry& v) { asBitLocker(v, UIVolumeEntry::kMountedByNfsService); });
-  });
+  r.addImage(QStringLiteral("main/FunctionEntrance/lockedBitLockerVolume"), [] { return pageOfVolume(demoStick(false)); });
+  r.addImage(QStringLiteral("main/FunctionEntrance/unlockedBitLockerVolume"), [] { return pageOfVolume(demoStick(true)); });
   r.addImage(QStringLiteral("main/FunctionEntrance/lockedBitLockerVolumeTipStrip"), [] {
-    return volumePage(
-        "STICK", false, [](UIVolumeEntry& v) { asBitLocker(v, UIVolumeEntry::kNotMounted); },
-        [](DiskFunctionEntranceViewController& page) {
-          vc::kit::Simulate::click(page.rowView(EntranceLayout::Row::diskTurnOff)->unlockButton());
-        });
+    return pageOfVolume(demoStick(false), false, [](DiskFunctionEntranceViewController& page) {
+      vc::kit::Simulate::click(page.rowView(EntranceLayout::Row::diskTurnOff)->unlockButton());
+    });
   });
   r.addImage(QStringLiteral("main/FunctionEntrance/pausedWindowsBitLockerVolume"), [] { return pausedBitLockerPage(); });
   r.addImage(QStringLiteral("main/FunctionEntrance/deviceLeftTheModel"), [] {

@@ -58,6 +58,9 @@
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/BitLockerUnderlinedButton.h"
 #include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceBitLockerManager.h"
 #include "mac_ntfs/app/TwkNfsServerService.h"
+#include "View/DiskStorageView.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
+#include "BitLocker/BitLockerVolumes.h"
 #include "View/BorderButton.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/CredentialTextFields.h"
 #include "ViewController/Main/Bottom/BitLocker/PopWindow/PasswordViewController.h"
@@ -80,6 +83,21 @@ class MainWindowOnDemo : public AppShellFixture {
                          10000))
       return nullptr;
     return main;
+  }
+
+  // Starts the application with the NTFS write service it has in use
+  // (started and stopped by the shell, the one the mount task reaches) and
+  // waits until the demo's BitLocker stick is listed.
+  MainViewController* startServing() {
+    realNfs = std::make_shared<TwkNfsServerService>(std::string(VC_BIN_DIR) + "/NFSServer");
+    TwkNfsService::Install(realNfs);
+    MainViewController* main = start();
+    if (!main || !QTest::qWaitFor([&] { return row(main, "Secure Flash Disk") >= 0; }, 20000)) return nullptr;
+    return main;
+  }
+
+  void TearDown() override {
+    if (realNfs) TwkNfsService::Install(nullptr);
   }
 
   static QStringList lines(const MainViewController* main) {
@@ -408,17 +426,8 @@ BitLockerPopWinContainerViewController* shownPopup() {
 // other stick and unlocks the BitLocker stick; the page then offers Lock,
 // and Lock brings Unlock back.
 TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTheOtherStick) {
-  // The NTFS write service as the application has it: started and stopped
-  // by the shell, the one the mount task reaches.
-  realNfs = std::make_shared<TwkNfsServerService>(std::string(VC_BIN_DIR) + "/NFSServer");
-  TwkNfsService::Install(realNfs);
-  struct Uninstall {
-    ~Uninstall() { TwkNfsService::Install(nullptr); }
-  } uninstall;
-  MainViewController* main = start();
+  MainViewController* main = startServing();
   ASSERT_TRUE(main);
-  // The demo's own stick.
-  ASSERT_TRUE(QTest::qWaitFor([&] { return row(main, "Secure Flash Disk") >= 0; }, 20000));
   const int stick = row(main, "Secure Flash Disk");
   // The stick's one volume is named after the stick, not by its identifier.
   EXPECT_EQ(lines(main).value(stick + 1), "Secure Flash Disk");
@@ -479,10 +488,13 @@ TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTh
   // The path as the Mac sees it.
   EXPECT_EQ(finder->findSuccessView()->recoveryFilePathButton()->customTitle().toStdString(),
             "/Volumes/STICK/Backup/" + keyName);
+  EXPECT_EQ(finder->tipsLabel()->text().toStdString(), "Recovery key found. Click “Unlock It” to unlock the volume.");
   QTest::qWait(50);
   QTest::mouseClick(finder->unlockItButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return finder->status() == BitLockerKeyFinderState::findUnlockSuccess; }, 30000));
   QTest::qWait(50);
+  EXPECT_EQ(finder->tipsLabel()->text().toStdString(), "BitLocker volume is unlocked");
+  EXPECT_TRUE(finder->doneButton()->isVisible());
   QTest::mouseClick(finder->doneButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isVisible(); }, 5000));
 
@@ -494,6 +506,85 @@ TEST_F(MainWindowOnDemo, TheKeyFinderUnlocksTheBitLockerStickWithTheKeySavedOnTh
   QTest::mouseClick(lock->clickButton(), Qt::LeftButton);
   ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow(main, "Unlock") != nullptr; }, 30000));
   EXPECT_EQ(shownRow(main, "Unlock")->titleLabel()->toolTip(), "This volume is encrypted with BitLocker");
+  delegate->menu().quitAppMenuItem->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 20000));
+}
+
+// The entrance page on show: its capacity badge, then each tile as
+// "title=size", then the space-analysis row's title when it has one.
+QString shownFigures(MainViewController* main) {
+  QStringList out;
+  DiskFunctionEntranceViewController* page = nullptr;
+  for (auto* p : main->rightContainerView()->findChildren<DiskFunctionEntranceViewController*>())
+    if (p->isVisible()) page = p;
+  if (!page) return QString();
+  out << page->diskCapacityLabel()->text();
+  if (page->documentView())
+    for (auto* tile : page->documentView()->findChildren<DiskStorageView*>())
+      out << tile->containerNameLabel()->text() + "=" + tile->storageLabel()->text();
+  if (FunctionEntranceRowView* r = page->rowView(EntranceLayout::Row::spaceAnalyze); r && r->isVisible())
+    out << r->titleLabel()->toolTip();
+  return out.join(" | ");
+}
+
+// Total and used bytes of the stick's NTFS as an independent reader sees
+// it: decrypted by dislocker, counted by ntfsinfo.
+std::pair<int64_t, int64_t> decryptedNtfsFigures(const std::string& image, const std::string& plain) {
+  if (runTool({"dislocker-file", "-q", "-V", image, "-uvolcraft-demo", "--", plain}).exitStatus != 0) return {};
+  const std::string info = runTool({"ntfsinfo", "-m", plain}).out;
+  auto number = [&](const char* name) {
+    std::smatch m;
+    return std::regex_search(info, m, std::regex(std::string(name) + R"(:\s*([0-9]+))")) ? std::stoll(m[1]) : 0;
+  };
+  const int64_t cluster = number("Cluster Size"), clusters = number("Volume Size in Clusters");
+  return {clusters * cluster, (clusters - number("Free Clusters")) * cluster};
+}
+
+// Unlocked, the stick's page shows what its decrypted file system holds;
+// locked, before the unlock and after the lock alike, its space is unknown.
+TEST_F(MainWindowOnDemo, TheBitLockerStickShowsItsDecryptedSpaceWhileUnlockedAndUnknownWhileLocked) {
+  const auto [total, used] = decryptedNtfsFigures(machine.path("images/bitlocker-stick.img"), tmp / "plain.img");
+  ASSERT_GT(used, 0);
+  MainViewController* main = startServing();
+  ASSERT_TRUE(main);
+  const int stick = row(main, "Secure Flash Disk");
+  // The stick's disk page, then its volume's page anew, with `button` on its row.
+  auto reselect = [&](const QString& button) {
+    click(main, stick);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow(main, button) == nullptr; }, 10000));
+    click(main, stick + 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow(main, button) != nullptr; }, 10000));
+  };
+  click(main, stick + 1);
+  FunctionEntranceRowView* unlock = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (unlock = shownRow(main, "Unlock")) != nullptr; }, 10000));
+  // The space analyzer's title is set on the next turn.
+  auto shows = [&](const QStringList& figures) {
+    return QTest::qWaitFor([&] { return shownFigures(main) == figures.join(" | "); }, 2000);
+  };
+  const QStringList locked{"16.78 (MB)", "Used=Unknown", "Unused=Unknown"};
+  EXPECT_TRUE(shows(locked)) << shownFigures(main).toStdString();
+
+  QTest::mouseClick(unlock->clickButton(), Qt::LeftButton);
+  BitLockerPopWinContainerViewController* popup = nullptr;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return (popup = shownPopup()) != nullptr; }, 20000));
+  QTest::keyClicks(popup->currentPage()->passVC()->passwordSecureTextField(), "volcraft-demo");
+  QTest::mouseClick(popup->currentPage()->okButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow(main, "Lock") != nullptr; }, 30000));
+  const QStringList unlocked{EntranceLayout::sizeText(total), "Used=" + EntranceLayout::sizeText(used), "Others=--",
+                             "Unused=" + EntranceLayout::sizeText(total - used),
+                             "Space Analyzer (" + EntranceLayout::compactSizeText(used) + "/" +
+                                 EntranceLayout::compactSizeText(total) + ")"};
+  EXPECT_TRUE(shows(unlocked)) << shownFigures(main).toStdString();
+  // A new page, made from the device model's record as it stands then, agrees.
+  reselect("Lock");
+  EXPECT_TRUE(shows(unlocked)) << shownFigures(main).toStdString();
+
+  QTest::mouseClick(shownRow(main, "Lock")->clickButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shownRow(main, "Unlock") != nullptr; }, 30000));
+  EXPECT_TRUE(shows(locked)) << shownFigures(main).toStdString();
+  reselect("Unlock");
+  EXPECT_TRUE(shows(locked)) << shownFigures(main).toStdString();
   delegate->menu().quitAppMenuItem->trigger();
   EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 20000));
 }

@@ -1,5 +1,7 @@
 #include "LogicalLayer/DeviceModule/DeviceScanner.h"
 
+#include <algorithm>
+
 #include "LogicalLayer/DeviceModule/ContainerItem.h"
 #include "LogicalLayer/DeviceModule/DiskItem.h"
 #include "FuncLayer/LibDevMan/TwkTextMatch.h"
@@ -110,9 +112,6 @@ void DeviceScanner::AddContainer(const std::shared_ptr<TwkContainerEntry>& recor
 
 void DeviceScanner::AddPartition(const std::shared_ptr<TwkVolumeEntry>& record, uint32_t position, DiskScan& disk,
                                  Result& result) {
-  record->containerTotalSize = record->totalSize;
-  record->containerUsedSize = record->usedSize;
-  disk.usedSize += record->usedSize;
   std::shared_ptr<VolumeItem> volume = result.tree->AddPartition(disk.node, record, position, m_rules);
   if (!disk.node->IsHasMacSystem()) disk.node->SetHasMacSystem(IsHasMacSystem(record->filesystemName));
   // Read before a served BitLocker partition gets its mount state below.
@@ -122,6 +121,10 @@ void DeviceScanner::AddPartition(const std::shared_ptr<TwkVolumeEntry>& record, 
     disk.node->setHasBitLocker(true);
     TakeServedMount(*record);
   }
+  // After the service's figures: a partition's container sizes are its own.
+  record->containerTotalSize = record->totalSize;
+  record->containerUsedSize = record->usedSize;
+  disk.usedSize += record->usedSize;
   ocsPartitionInfo info = VolumePartition(*record);
   if (volume->HasBitLocker() || record->bEncrypted) info.partitionType = "BitLocker";
   disk.partitions.push_back(std::move(info));
@@ -132,4 +135,9 @@ void DeviceScanner::TakeServedMount(TwkVolumeEntry& record) {
   if (!served || served->strMountPoint.empty()) return;
   record.iMountState = TwkVolumeEntry::kMountedByNfsService;
   record.mountPoint = served->strMountPoint;
+  // The disk tool sees only the encrypted partition: what the unlocked
+  // volume holds is the decrypted file system's, which the service reads.
+  if (served->nTotalSize == 0) return;
+  record.totalSize = int64_t(served->nTotalSize);
+  record.usedSize = int64_t(served->nTotalSize - std::min(served->nFreeSize, served->nTotalSize));
 }

@@ -5,12 +5,13 @@
 // by their place among their disk's storages, every storage counted), sets
 // the disk flags the feature lists need, lowers the container sizes of each
 // container's volume records by the volumes' reserves, asks the NTFS write
-// service where BitLocker partitions are mounted, and records one partition
-// record per container and partition.
+// service where BitLocker partitions are mounted and what their decrypted
+// file systems hold, and records one partition record per container and
+// partition.
 //
 // The records handed in become the tree's: the scan writes container sizes
-// and, for served BitLocker partitions, mount state and mount point into
-// them. A scanner is used by one thread; the tree it makes is private to
+// and, for served BitLocker partitions, mount state, mount point and sizes
+// into them. A scanner is used by one thread; the tree it makes is private to
 // that thread until installed. It takes no lock and calls the NTFS write
 // service and the BitLocker detector (through the rules) directly.
 #pragma once

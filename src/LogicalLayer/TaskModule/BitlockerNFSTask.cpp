@@ -70,6 +70,9 @@ bool BitlockerNFSTask::mount(TwkNfsService& service) {
       entry->mountPoint = info->strMountPoint;
       entry->diskSize = entry->totalSize = int64_t(info->nTotalSize);
       entry->usedSize = int64_t(info->nTotalSize - std::min(info->nFreeSize, info->nTotalSize));
+      // A partition's container sizes are its own, as the device model's scan sets them.
+      entry->containerTotalSize = entry->totalSize;
+      entry->containerUsedSize = entry->usedSize;
     }
     BitLockerNFSUpdateCache::sharedInstance().setEntry(entry);
     if (deviceModule) deviceModule->UpdateLocalCache(13, DeviceModule::kDevTypeVolume, entry);

@@ -138,6 +138,27 @@ TEST(DeviceScanner, NtfsServiceMountsSetTheDiskFlagAndBitLockerMountPoints) {
   EXPECT_TRUE(DiskOf(r, "disk3")->getHasBitLocker());
   EXPECT_FALSE(DiskOf(r, "disk3")->GetHasNFSRunning()) << "read before the service's mount state";
   EXPECT_EQ(VolumeOf(r, "disk3s1")->GetFuncList(), (std::vector<int32_t>{7}));
+  // A service that cannot tell what the volume holds leaves the disk tool's sizes.
+  EXPECT_EQ(locked->totalSize, 8 * kGB);
+  EXPECT_EQ(locked->usedSize, 1 * kGB);
+}
+
+// The disk tool sees an unlocked BitLocker partition still encrypted; what
+// it holds is what the service reads of its decrypted file system.
+TEST(DeviceScanner, AServedBitLockerPartitionHoldsWhatItsDecryptedFileSystemHolds) {
+  auto locked = Partition("disk3s1", "", "");
+  locked->usedSize = 0;
+  Scan scan;
+  scan.bitLocker = std::make_shared<FakeBitLocker>(std::set<std::string>{"/dev/disk3s1"});
+  scan.nfs.serve("disk3s1", "/nfs/bitlocker", 7 * kGB, 5 * kGB);
+  DeviceScanner::Result r = scan.run(DiskList{Disk("disk3", {locked}, true)});
+
+  EXPECT_EQ(locked->totalSize, 7 * kGB);
+  EXPECT_EQ(locked->usedSize, 2 * kGB);
+  EXPECT_EQ(locked->containerTotalSize, 7 * kGB);
+  EXPECT_EQ(locked->containerUsedSize, 2 * kGB);
+  EXPECT_EQ(DiskOf(r, "disk3")->GetUsedSize(), uint64_t(2 * kGB));
+  EXPECT_EQ(r.partitions->at("disk3")->at(0).partitionUsedSize, uint64_t(2 * kGB));
 }
 
 TEST(DeviceScanner, AbsentAnswerLeavesThePartitionMapAlone) {

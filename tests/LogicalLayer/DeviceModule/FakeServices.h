@@ -18,18 +18,20 @@ namespace vctest {
 // runs `onUnmount` (the service's unmount callback) before it answers.
 class FakeNfsService : public TwkNfsService {
  public:
-  void serve(const std::string& id, const std::string& mountPoint) {
+  // `total` and `free`: what the served file system holds, in bytes.
+  void serve(const std::string& id, const std::string& mountPoint, uint64_t total = 0, uint64_t free = 0) {
     std::lock_guard lock(m_);
-    served_[id] = mountPoint;
+    TwkNfsVolumeInfo& info = served_[id];
+    info.strMountPoint = mountPoint;
+    info.nTotalSize = total;
+    info.nFreeSize = free;
   }
 
   std::optional<TwkNfsVolumeInfo> getNtfsVolumeInfo(const std::string& id) override {
     std::lock_guard lock(m_);
     auto it = served_.find(id);
     if (it == served_.end()) return std::nullopt;
-    TwkNfsVolumeInfo info;
-    info.strMountPoint = it->second;
-    return info;
+    return it->second;
   }
   int32_t getNfsVolumeStatus(const std::string& id) override { return getNtfsVolumeInfo(id) ? 0 : -1; }
   int64_t unmountNfsVolume(const std::string& id) override {
@@ -52,7 +54,7 @@ class FakeNfsService : public TwkNfsService {
 
  private:
   mutable std::mutex m_;
-  std::map<std::string, std::string> served_;
+  std::map<std::string, TwkNfsVolumeInfo> served_;
   std::vector<std::string> unmounted_;
 };
 

@@ -181,6 +181,27 @@ TEST(KeyFinderPage, OpensFromTheRecoveryKeyPageReadyToFind) {
   }
 }
 
+// Once a key is found, the line above the panel leaves the search behind:
+// it names the next step, and after an unlock says the volume is unlocked.
+TEST(KeyFinderPage, TheLineAboveThePanelFollowsTheFoundAndUnlockedStates) {
+  struct Case {
+    bool unlock;
+    S state;
+    const char* tips;
+  };
+  for (const Case& c : {Case{true, S::findSuccess, "Recovery key found. Click “Unlock It” to unlock the volume."},
+                        Case{true, S::webSuccess, "Recovery key found. Click “Unlock It” to unlock the volume."},
+                        Case{false, S::findSuccess, "Recovery key found. Click “Turn Off” to turn off BitLocker."},
+                        Case{false, S::webSuccess, "Recovery key found. Click “Turn Off” to turn off BitLocker."},
+                        Case{true, S::findUnlockSuccess, "BitLocker volume is unlocked"},
+                        Case{true, S::webUnlockSuccess, "BitLocker volume is unlocked"}}) {
+    KeyFinder k(c.unlock);
+    k.page->setStatus(c.state);
+    settle();
+    EXPECT_EQ(k.page->tipsLabel()->text().toStdString(), c.tips) << int(c.state) << (c.unlock ? " unlock" : " turn-off");
+  }
+}
+
 TEST(KeyFinderPage, OffersTheLockedVolumesOfExternalDisksAndOpensTheListBelowTheBox) {
   UIDiskEntry ext = disk("disk4", "USB Disk");
   ext.isExternal = true;

@@ -80,6 +80,14 @@ TEST(EntranceLayout, BarsAndTiles) {
   EXPECT_EQ(tileWidth(s.tiles[0]), 100);
   EXPECT_EQ(s.tiles[0].size, "Unknown");
   EXPECT_FALSE(s.doubleClickOpens);
+  // As the device model gives a partition: its own size as its container's.
+  locked.totalContainerSize = locked.totalSize;
+  locked.usedContainerSize = locked.usedSize;
+  s = volumeStorage(locked, english);
+  ASSERT_EQ(s.tiles.size(), 2u);
+  EXPECT_EQ(s.tiles[0].size, "Unknown");
+  EXPECT_EQ(s.tiles[1].size, "Unknown");
+  EXPECT_FALSE(s.doubleClickOpens);
 }
 
 TEST(EntrancePage, TheFadeShowsWhileMoreTilesLieToTheRight) {

@@ -45,6 +45,11 @@ constexpr const char* kLocalTips = "(1/2)We are Searching locally for recovery K
 constexpr const char* kOnlineTips =
     "(2/2) Please login in Microsoft Account with you Microsoft ID below,We will guide you find out your “Recovery "
     "Key”on Microsoft devices website:";
+// Once a key is found the search and the account page are behind the user:
+// the line names the next step, then the outcome.
+constexpr const char* kFoundUnlockTips = "Recovery key found. Click “Unlock It” to unlock the volume.";
+constexpr const char* kFoundTurnOffTips = "Recovery key found. Click “Turn Off” to turn off BitLocker.";
+constexpr const char* kUnlockedTips = "BitLocker volume is unlocked";
 constexpr int kSide = 32;
 constexpr int kPanelTop = 159;
 constexpr int kPanelHeight = 338;
@@ -269,10 +274,13 @@ void BitLockerKeyFinderViewController::changeStatus(State state) {
   comboboxButton_->setEnabled(state == State::ready && isUnlock());
   switch (state) {
     case State::ready: tipsLabel_->setText(formatted(kReadyTips)); break;
-    case State::finding:
-    case State::findSuccess: tipsLabel_->setText(formatted(kLocalTips)); break;
-    case State::findUnlockSuccess: tipsLabel_->setText(formatted(kOnlineTips)); break;
-    default: tipsLabel_->setText(localize(kOnlineTips)); break;
+    case State::finding: tipsLabel_->setText(formatted(kLocalTips)); break;
+    case State::findSuccess:
+    case State::webSuccess: tipsLabel_->setText(localize(isUnlock() ? kFoundUnlockTips : kFoundTurnOffTips)); break;
+    case State::findUnlockSuccess:
+    case State::webUnlockSuccess: tipsLabel_->setText(localize(kUnlockedTips)); break;
+    case State::webFinding:
+    case State::failed: tipsLabel_->setText(localize(kOnlineTips)); break;
   }
   if (state == State::findSuccess || state == State::findUnlockSuccess) findSuccessView_->setPath(recoveryFile_);
   if (state == State::webSuccess) {

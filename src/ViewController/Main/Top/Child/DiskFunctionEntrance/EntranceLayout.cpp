@@ -85,15 +85,19 @@ Storage diskStorage(const UIDiskEntry& disk) {
 Storage volumeStorage(const UIVolumeEntry& volume, const Localizer& tr) {
   Storage s;
   const int64_t used = volume.usedSize;
+  // Whatever sizes its record carries (the device model gives a partition
+  // its own size as its container's), a locked volume's space is unknown.
+  if (isLockedBitLocker(volume)) {
+    s.values = {used, volume.totalSize - used};
+    const QStringList titles{tr("Used"), tr("Unused")};
+    const QList<QColor>& palette = AppConstants::bitLockerBarViewColors();
+    s.colors = {palette[0], palette[0]};  // one grey: nothing can be told about the space
+    for (int i = 0; i < 2; ++i) s.tiles.push_back({titles[i], tr("Unknown"), palette[i], true});
+    return s;
+  }
   if (volume.totalContainerSize == 0) {
     s.values = {used, volume.totalSize - used};
     const QStringList titles{tr("Used"), tr("Unused")};
-    if (isLockedBitLocker(volume)) {
-      const QList<QColor>& palette = AppConstants::bitLockerBarViewColors();
-      s.colors = {palette[0], palette[0]};  // one grey: nothing can be told about the space
-      for (int i = 0; i < 2; ++i) s.tiles.push_back({titles[i], tr("Unknown"), palette[i], true});
-      return s;
-    }
     s.colors = AppConstants::volumeBarViewColors2();
     for (int i = 0; i < 2; ++i) s.tiles.push_back({titles[i], sizeText(s.values[size_t(i)]), s.colors[i], false});
   } else {
