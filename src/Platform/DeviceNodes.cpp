@@ -188,7 +188,7 @@ int openBacking(const DeviceWindow& window, bool writable, std::string* why) {
     return refuse(fd, "the machine folder of " + window.backingPath + " cannot be checked");
   }
   if (S_ISBLK(st.st_mode)) {
-    if (window.isBlockDevice && HostAttachments::recorded(folder, st.st_rdev)) return fd;
+    if (window.isBlockDevice && HostAttachments::recorded(folder, fd)) return fd;
     return refuse(fd, window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
   }
   if (!S_ISREG(st.st_mode) || window.isBlockDevice) return refuse(fd, window.backingPath + " is neither an image file nor a host device");
