@@ -3,6 +3,7 @@
 #include <array>
 #include <cctype>
 
+#include "Platform/DecimalText.h"
 #include "model/Guid.h"
 
 namespace macsim {
@@ -16,15 +17,6 @@ constexpr char kEfiName[] = "EFI System Partition";
 const std::array<std::string, 7> kVerbs = {"read-table", "write-table", "set-type", "delete",
                                            "probe",      "make-folder", "copy-file"};
 
-bool number(const std::string& text, uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return true;
-}
 
 bool hexDigits(const std::string& text, size_t from, size_t least, size_t most) {
   const size_t n = text.size() - std::min(from, text.size());
@@ -112,14 +104,14 @@ std::vector<std::string> joined(std::vector<std::string> a, const std::vector<st
 
 std::optional<TableInfo> decodeTable(const std::vector<std::string>& p) {
   uint64_t count = 0;
-  if (p.size() < 4 || !number(p[3], count) || count > kMaxEntries || p.size() != 4 + 5 * count) return std::nullopt;
+  if (p.size() < 4 || !vc::decimalValue(p[3], count) || count > kMaxEntries || p.size() != 4 + 5 * count) return std::nullopt;
   TableInfo t;
   t.scheme = p[1];
   t.id = p[2];
   for (size_t i = 0; i < count; ++i) {
     const size_t at = 4 + 5 * i;
     TableEntry e;
-    if (!number(p[at], e.startLba) || !number(p[at + 1], e.sizeLba)) return std::nullopt;
+    if (!vc::decimalValue(p[at], e.startLba) || !vc::decimalValue(p[at + 1], e.sizeLba)) return std::nullopt;
     e.index = static_cast<int>(i + 1);
     e.type = p[at + 2];
     e.uuid = p[at + 3];
@@ -266,16 +258,18 @@ std::optional<DeviceCommand> DeviceCommand::decode(const std::vector<std::string
     }
     case Verb::SetType:
     case Verb::Delete:
-      if (p.size() != (c.verb_ == Verb::SetType ? 3u : 2u) || !number(p[1], index) || index > kMaxIndex) return std::nullopt;
+      if (p.size() != (c.verb_ == Verb::SetType ? 3u : 2u) || !vc::decimalValue(p[1], index) || index > kMaxIndex) {
+        return std::nullopt;
+      }
       c.index_ = static_cast<int>(index);
       if (c.verb_ == Verb::SetType) c.code_ = p[2];
       return c;
     case Verb::Probe:
-      if (p.size() != 3 || !number(p[1], c.offset_) || !number(p[2], c.length_)) return std::nullopt;
+      if (p.size() != 3 || !vc::decimalValue(p[1], c.offset_) || !vc::decimalValue(p[2], c.length_)) return std::nullopt;
       return c;
     case Verb::MakeFolder:
     case Verb::CopyFile:
-      if (p.size() != 3 || !number(p[1], c.offset_)) return std::nullopt;
+      if (p.size() != 3 || !vc::decimalValue(p[1], c.offset_)) return std::nullopt;
       c.target_ = p[2];
       return c;
   }

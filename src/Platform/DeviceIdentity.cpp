@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "Platform/DecimalText.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc {
@@ -75,16 +76,6 @@ std::optional<std::string> unhex(const std::string& text) {
   return out;
 }
 
-// Decimal digits only, no sign, no overflow.
-bool number(const std::string& text, uint64_t& value) {
-  if (text.empty() || text.size() > 20) return false;
-  value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9' || value > (UINT64_MAX - static_cast<uint64_t>(c - '0')) / 10) return false;
-    value = value * 10 + static_cast<uint64_t>(c - '0');
-  }
-  return true;
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -99,8 +90,8 @@ std::vector<std::string> split(const std::string& text, char separator) {
 bool parseLoop(const std::string& text, DeviceIdentity& id) {
   const auto parts = split(text, ':');
   id.loop = true;
-  return parts.size() == 4 && number(parts[0], id.backingDevice) && number(parts[1], id.backingInode) &&
-         number(parts[2], id.offset) && number(parts[3], id.sizeLimit);
+  return parts.size() == 4 && decimalValue(parts[0], id.backingDevice) && decimalValue(parts[1], id.backingInode) &&
+         decimalValue(parts[2], id.offset) && decimalValue(parts[3], id.sizeLimit);
 }
 
 }  // namespace
@@ -136,7 +127,7 @@ std::string DeviceIdentity::text() const {
 std::optional<DeviceIdentity> DeviceIdentity::parse(const std::string& word) {
   const auto parts = split(word, ',');
   DeviceIdentity id;
-  if (parts.size() > 3 || parts[0].rfind("seq=", 0) != 0 || !number(parts[0].substr(4), id.diskSequence)) return std::nullopt;
+  if (parts.size() > 3 || parts[0].rfind("seq=", 0) != 0 || !decimalValue(parts[0].substr(4), id.diskSequence)) return std::nullopt;
   for (size_t i = 1; i < parts.size(); ++i) {
     const std::string& p = parts[i];
     if (p.rfind("loop=", 0) == 0 && !id.loop && id.serial.empty()) {
