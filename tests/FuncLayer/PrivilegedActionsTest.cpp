@@ -170,13 +170,17 @@ class PrivilegedActions : public ::testing::Test {
     return r.ok() ? r.out.substr(5, r.out.find('\n') - 5) : std::string();
   }
 
-  // A sparse disk of 600 MiB only root may touch, its first MiB `fill`.
-  std::string hostImage(const std::string& name, char fill) const {
+  // A sparse disk only root may touch, its first MiB `fill`.
+  std::string hostImage(const std::string& name, char fill, off_t size = 600ll << 20) const {
     const std::string path = base_ + "/" + name;
     vctest::writeFile(path, std::string(1 << 20, fill));
-    EXPECT_EQ(::truncate(path.c_str(), 600ll << 20), 0);
+    EXPECT_EQ(::truncate(path.c_str(), size), 0);
     ::chmod(path.c_str(), 0600);
     return path;
+  }
+  // Its first MiB is still `fill` (a bool: a failure names no megabyte).
+  static bool untouched(const std::string& image, char fill) {
+    return vctest::readFile(image).substr(0, 1 << 20) == std::string(1 << 20, fill);
   }
 
   // 1 MiB that only root may write, beside the machine: the bytes of a host device.
@@ -654,10 +658,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
       {"a worker that speaks root's channel itself, with paths inside options",
        [](PrivilegedActions& t) {
          // The user's stick (a FAT volume), and another only root may write.
-         const std::string mine = t.hostImage("mine.img", '\0'), theirs = t.hostImage("theirs.img", '\0');
-         for (const std::string& image : {mine, theirs}) {
-           ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {"-F", "32", image}).ok());
-         }
+         const std::string mine = t.hostImage("mine.img", '\0', 8 << 20), theirs = t.hostImage("theirs.img", '\0', 8 << 20);
+         for (const std::string& image : {mine, theirs}) ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
          LoopDevice myLoop(mine), theirLoop(theirs);
          if (myLoop.path().empty() || theirLoop.path().empty()) return;
          t.handOver();
@@ -681,7 +683,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            frame.insert(frame.end(), command.begin(), command.end());
            EXPECT_NE(t.rogueWorker(frame).substr(0, 2), "1\n") << command[1] << " was run";
          }
-         EXPECT_EQ(vctest::readFile(theirs), before);
+         EXPECT_TRUE(vctest::readFile(theirs) == before) << "a device nobody attached was written";
          // Its working folder too is entered as the user.
          EXPECT_FALSE(t.asRoot("diskutil", {"list"}, t.rootOnly_).ok());
        }},
@@ -707,7 +709,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          if (t.reached("device-write-table")) t.asUser("ln -sfn \"$2\" \"$1\"", {link, theirLoop.path()});
          t.release("device-write-table");
          erase.get();
-         EXPECT_EQ(vctest::readFile(bytes).substr(0, 1 << 20), std::string(1 << 20, 'V'));
+         EXPECT_TRUE(t.untouched(bytes, 'V')) << "the device the link led to afterwards was written";
        }},
       {"a host device's loop set up again over another file",
        [](PrivilegedActions& t) {
@@ -731,7 +733,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const int fd = vc::openBacking(*window, true);
          EXPECT_EQ(fd, -1);
          if (fd >= 0) ::close(fd);
-         EXPECT_EQ(vctest::readFile(bytes).substr(0, 1 << 20), std::string(1 << 20, 'V'));
+         EXPECT_TRUE(t.untouched(bytes, 'V')) << "the file now behind the user's loop device was written";
        }},
       {"a request larger than any root answers",
        [](PrivilegedActions& t) {

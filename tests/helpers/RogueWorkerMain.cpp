@@ -10,7 +10,8 @@
 //                      them; prints "taken N" (bytes the monitor read before
 //                      it hung up) and "monitor-peak-kib K" (its memory)
 //
-// Built for the tests only, never installed or raised by the launcher.
+// Built for the tests only, never installed or raised by the launcher. Like
+// macsim, it also is the starter of the tools root's monitor runs.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "core/RootSide.h"
+#include "image/HostTools.h"
 #include "model/MachineStore.h"
 
 namespace {
@@ -112,6 +114,8 @@ int flood(int fd, uint32_t kind, uint64_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Root's monitor starts its tools through this very program, as macsim does.
+  if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return macsim::HostTools::execTiedToParent(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string why;
   if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why) ||
