@@ -110,7 +110,8 @@ bool readableFile(int fd) {
          (flags & O_ACCMODE) != O_WRONLY;
 }
 
-// "major:minor", then a DeviceCommand's parts; `input` rides with a copy.
+// "major:minor", then a DeviceCommand's parts; `input`: the descriptor that
+// came with the request (a file copy's bytes), if any.
 std::vector<std::string> serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner) {
   auto failed = [](const std::string& why) { return std::vector<std::string>{"0", "127", "", "", why}; };
   const OpenedDevice* device = parts.empty() ? nullptr : openedByNumber(parts[0]);
@@ -119,7 +120,7 @@ std::vector<std::string> serveDevice(const std::vector<std::string>& parts, cons
   if (!command) return failed("a request that is not one of root's commands");
   if (std::string why = command->refusal(device->size); !why.empty()) return failed(command->verbName() + ": " + why);
   if (command->takesInput() != input.valid() || (input.valid() && !readableFile(input.get()))) {
-    return failed(command->verbName() + ": its input must be a plain file open for reading, and only its");
+    return failed(command->verbName() + ": only a file copy takes an input, a plain file open for reading");
   }
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");
