@@ -54,10 +54,8 @@ bool matches(const Device& d, int fd) {
   return identity && *identity == d.identity;
 }
 
-bool recorded(const std::string& machineFolder, int fd) {
-  auto folder = RootRecord::open(machineFolder);
-  if (!folder) return false;
-  for (const Device& d : entries(*folder)) {
+bool recorded(uid_t owner, int fd) {
+  for (const Device& d : recordedFor(owner)) {
     if (matches(d, fd)) return true;
   }
   return false;

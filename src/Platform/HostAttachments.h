@@ -33,9 +33,9 @@ struct Device {
 std::vector<Device> recordedFor(uid_t owner);
 // `fd` is open on the very device `d` records: same number, same identity.
 bool matches(const Device& d, int fd);
-// `fd` is open on a device recorded for the owner of `machineFolder` (an
-// absolute path).
-bool recorded(const std::string& machineFolder, int fd);
+// `fd` is open on a device recorded for `owner` (a machine folder's owner,
+// learnt from the folder's descriptor): same number, same identity.
+bool recorded(uid_t owner, int fd);
 
 // Adds the block device open as `fd` (found at `path`) to the record of
 // `machineFolder`'s owner, or takes a number out; root only. False (with

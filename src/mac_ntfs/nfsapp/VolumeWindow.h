@@ -40,10 +40,10 @@ class VolumeBacking {
   virtual bool flush() = 0;
 };
 
-// The byte window of a disk or partition, its backing opened and checked by
-// vc::openBacking (this program runs as root).
-// `why` (when given) says why the backing was refused.
-std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable, std::string* why = nullptr);
+// The byte window of a disk or partition in its backing, open as `fd` (taken
+// over; opened and checked by MachineFolder::openBacking, this program runs
+// as root).
+std::unique_ptr<VolumeBacking> openPlainWindow(int fd, const vc::DeviceWindow& window);
 
 class VolumeWindow {
  public:
