@@ -860,7 +860,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.arm("nfs-machine");
          auto app = t.nfsApp();
          ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
-         if (t.reached("nfs-machine")) t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, other});
+         EXPECT_TRUE(t.reached("nfs-machine")) << "the app did not stop between its check and its use";
+         t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, other});
          t.release("nfs-machine");
          EXPECT_EQ(app->reply(120s), nfsproto::kPermissionDenied) << "another user's NTFS partition was served";
          app.reset();
@@ -896,7 +897,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.arm("nfs-machine");
          auto app = t.nfsApp();
          ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
-         if (t.reached("nfs-machine")) t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, shared});
+         EXPECT_TRUE(t.reached("nfs-machine")) << "the app did not stop between its check and its use";
+         t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, shared});
          t.release("nfs-machine");
          app->reply(120s);
          app.reset();
