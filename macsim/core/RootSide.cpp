@@ -1,6 +1,8 @@
 #include "core/RootSide.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,12 +17,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
+#include "Platform/UniqueFd.h"
 #include "Platform/UserRights.h"
+#include "core/MonitorChannel.h"
 #include "image/HostTools.h"
 #include "machine/HostDevices.h"
 
@@ -28,21 +33,19 @@ namespace macsim::RootSide {
 namespace {
 
 constexpr char kAppsRecord[] = "installed-apps";
-constexpr uint32_t kMaxFrame = 1u << 30;
-
-enum Request : uint32_t { kTool = 1, kRecordApps = 2, kForget = 3 };
-
-// The tools the monitor runs on a device, and the variables they may get.
-const std::set<std::string> kDeviceTools = {"sfdisk", "blkid", "mcopy", "mmd", "mdir", "fatlabel", "exfatlabel", "ntfslabel"};
-const std::set<std::string> kToolVariables = {"POSIXLY_CORRECT=1"};
+// The device a tool gets: root's own descriptor, passed to it.
+constexpr char kDeviceInTool[] = "/dev/fd/3";
+static_assert(vc::ProcessSpec::kPassedDescriptor == 3);
 
 struct OpenedDevice {
   dev_t rdev;
   int fd;
+  uint64_t size;
 };
 
 struct State {
   std::string invoked;
+  std::string cwd;  // --cwd: entered after the drop
   bool entered = false;
   vc::FolderFd taken;  // the machine folder take() checked
   std::optional<User> user;
@@ -63,114 +66,72 @@ uid_t askingUser() {
   return *end == '\0' && uid < UINT_MAX ? static_cast<uid_t>(uid) : static_cast<uid_t>(-1);
 }
 
-// --- frames: a kind, then strings, each with its length ---
-
-bool writeAll(int fd, const void* data, size_t n) {
-  const char* p = static_cast<const char*>(data);
-  while (n > 0) {
-    const ssize_t w = ::write(fd, p, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-  }
-  return true;
-}
-
-bool readAll(int fd, void* data, size_t n) {
-  char* p = static_cast<char*>(data);
-  while (n > 0) {
-    const ssize_t r = ::read(fd, p, n);
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
-  }
-  return true;
-}
-
-bool send(int fd, uint32_t kind, const std::vector<std::string>& parts) {
-  uint64_t total = 0;
-  for (const auto& p : parts) total += 8 + p.size();
-  if (total > kMaxFrame) return false;
-  std::string frame;
-  frame.reserve(static_cast<size_t>(total) + 12);
-  const uint32_t count = static_cast<uint32_t>(parts.size());
-  frame.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
-  for (const auto& p : parts) {
-    const uint64_t size = p.size();
-    frame.append(reinterpret_cast<const char*>(&size), 8).append(p);
-  }
-  return writeAll(fd, frame.data(), frame.size());
-}
-
-bool receive(int fd, uint32_t& kind, std::vector<std::string>& parts) {
-  uint32_t count = 0;
-  if (!readAll(fd, &kind, 4) || !readAll(fd, &count, 4) || count > 4096) return false;
-  parts.clear();
-  uint64_t total = 0;
-  for (uint32_t i = 0; i < count; ++i) {
-    uint64_t size = 0;
-    if (!readAll(fd, &size, 8) || (total += size) > kMaxFrame) return false;
-    std::string p(static_cast<size_t>(size), '\0');
-    if (!readAll(fd, p.data(), p.size())) return false;
-    parts.push_back(std::move(p));
-  }
-  return true;
-}
-
-std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& parts) {
+std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& parts, int passed = -1) {
   std::vector<std::string> reply;
   uint32_t answered = 0;
-  if (state().channel < 0 || !send(state().channel, kind, parts) || !receive(state().channel, answered, reply)) return {};
+  const int channel = state().channel;
+  if (channel < 0 || !MonitorChannel::send(channel, kind, parts, passed) ||
+      !MonitorChannel::receive(channel, MonitorChannel::replyLimits, answered, reply, nullptr) || answered != kind) {
+    return {};
+  }
   return reply;
 }
 
-// --- the monitor ---
+std::string numberText(dev_t rdev) { return std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev)); }
 
-std::string withoutWindow(const std::string& arg) { return arg.substr(0, arg.find("@@")); }
-
-const OpenedDevice* openedDevice(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return nullptr;
+const OpenedDevice* openedByNumber(const std::string& text) {
   for (const OpenedDevice& d : state().devices) {
-    if (d.rdev == st.st_rdev) return &d;
+    if (numberText(d.rdev) == text) return &d;
   }
   return nullptr;
 }
 
-// A tool request is run only when it names a known tool, one of the opened
-// devices, and no other absolute path or way up.
-std::string refusal(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
-  if (!kDeviceTools.count(program)) return program + " is not a tool root runs on a device";
-  for (const std::string& e : env) {
-    if (!kToolVariables.count(e)) return "a variable root does not pass on: " + e;
-  }
-  bool device = false;
-  for (const std::string& arg : args) {
-    const std::string path = withoutWindow(arg);
-    if (arg.find("..") != std::string::npos) return "an argument leads out of root's folder: " + arg;
-    if (path.empty() || path.front() != '/') continue;
-    if (!openedDevice(path)) return path + " is not a host device an administrator attached to this machine";
-    device = true;
-  }
-  return device ? std::string() : program + " names no attached device";
+// In a worker: the opened device `path` leads to now. Whichever it is, it is
+// one root opened for this user.
+const OpenedDevice* openedDevice(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return nullptr;
+  return openedByNumber(numberText(st.st_rdev));
 }
 
-std::vector<std::string> serveTool(const std::vector<std::string>& parts, uid_t owner) {
-  // program, has-stdin, stdin, variable count, variables…, arguments…
+uint64_t deviceSize(int fd) {
+  uint64_t bytes = 0;
+  return ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+}
+
+// --- the monitor ---
+
+// A file the tool may read as its input: a plain file open for reading.
+bool readableFile(int fd) {
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && !(flags & O_PATH) &&
+         (flags & O_ACCMODE) != O_WRONLY;
+}
+
+// "major:minor", then a DeviceCommand's parts; `input`: the descriptor that
+// came with the request (a file copy's bytes), if any.
+std::vector<std::string> serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner) {
   auto failed = [](const std::string& why) { return std::vector<std::string>{"0", "127", "", "", why}; };
-  if (parts.size() < 4) return failed("a malformed request");
-  const size_t variables = static_cast<size_t>(std::strtoul(parts[3].c_str(), nullptr, 10));
-  if (parts.size() < 4 + variables) return failed("a malformed request");
-  const std::vector<std::string> env(parts.begin() + 4, parts.begin() + 4 + static_cast<std::ptrdiff_t>(variables));
-  const std::vector<std::string> args(parts.begin() + 4 + static_cast<std::ptrdiff_t>(variables), parts.end());
-  const std::string why = refusal(parts[0], args, env);
-  if (!why.empty()) return failed(why);
+  const OpenedDevice* device = parts.empty() ? nullptr : openedByNumber(parts[0]);
+  if (!device) return failed("not a host device an administrator attached to this machine");
+  const auto command = DeviceCommand::decode(std::vector<std::string>(parts.begin() + 1, parts.end()));
+  if (!command) return failed("a request that is not one of root's commands");
+  if (std::string why = command->refusal(device->size); !why.empty()) return failed(command->verbName() + ": " + why);
+  if (command->takesInput() != input.valid() || (input.valid() && !readableFile(input.get()))) {
+    return failed(command->verbName() + ": only a file copy takes an input, a plain file open for reading");
+  }
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");
-  const std::optional<std::string> input = parts[1] == "1" ? std::optional<std::string>(parts[2]) : std::nullopt;
-  vc::ProcessResult r = HostTools::runAsRoot(parts[0], args, input, env, vc::RootState::runningPath(owner));
+  vc::RootState::pause(("device-" + command->verbName()).c_str());
+  const DeviceCommand::Call call = command->call(kDeviceInTool);
+  HostTools::ToolStart how;
+  how.stdinData = call.input;
+  how.stdinDescriptor = input.get();
+  how.device = device->fd;
+  how.cleanEnvironment = true;
+  how.workingDirectory = vc::RootState::runningPath(owner);
+  vc::ProcessResult r = HostTools::start(call.program, call.args, how);
   return {r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError};
 }
 
@@ -192,24 +153,24 @@ bool serveRecordApps(const std::vector<std::string>& lines, uid_t owner) {
   return vc::RootRecord::write(*folder, kAppsRecord, kept);
 }
 
+std::vector<std::string> serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed,
+                               uid_t owner) {
+  if (kind == MonitorChannel::kDevice) return serveDevice(parts, passed, owner);
+  if (passed.valid()) return {"0"};
+  if (kind == MonitorChannel::kRecordApps) return {serveRecordApps(parts, owner) ? "1" : "0"};
+  unsigned int maj = 0, min = 0;
+  char end = 0;
+  const bool ok = parts.size() == 1 && std::sscanf(parts[0].c_str(), "%u:%u%c", &maj, &min, &end) == 2 &&
+                  vc::HostAttachments::remove(owner, ::makedev(maj, min));
+  return {ok ? "1" : "0"};
+}
+
 [[noreturn]] void monitor(int channel, pid_t worker, uid_t owner) {
   uint32_t kind = 0;
   std::vector<std::string> parts;
-  while (receive(channel, kind, parts)) {
-    std::vector<std::string> reply;
-    if (kind == kTool) {
-      reply = serveTool(parts, owner);
-    } else if (kind == kRecordApps) {
-      reply = {serveRecordApps(parts, owner) ? "1" : "0"};
-    } else if (kind == kForget && parts.size() == 1) {
-      unsigned int maj = 0, min = 0;
-      const bool ok = std::sscanf(parts[0].c_str(), "%u:%u", &maj, &min) == 2 &&
-                      vc::HostAttachments::remove(owner, ::makedev(maj, min));
-      reply = {ok ? "1" : "0"};
-    } else {
-      break;
-    }
-    if (!send(channel, kind, reply)) break;
+  for (vc::UniqueFd passed; MonitorChannel::receive(channel, MonitorChannel::requestLimits, kind, parts, &passed);
+       passed.reset()) {
+    if (!MonitorChannel::send(channel, kind, serve(kind, parts, passed, owner))) break;
   }
   ::close(channel);
   int status = 0;
@@ -243,8 +204,8 @@ bool take(std::vector<std::string>& args, std::string* why) {
     *why = "the machine folder " + machine + " is not the caller's own";
     return false;
   }
-  if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) {
-    *why = "cannot enter " + cwd;
+  if (!cwd.empty() && cwd.front() != '/') {
+    *why = "the working folder " + cwd + " is not an absolute path";
     return false;
   }
   const char* pkexecUid = std::getenv("PKEXEC_UID");
@@ -256,6 +217,7 @@ bool take(std::vector<std::string>& args, std::string* why) {
   if (!keep.empty()) ::setenv("PKEXEC_UID", keep.c_str(), 1);
   if (!test.empty()) ::setenv(vc::RootState::kTestVariable, test.c_str(), 1);
   state().taken = std::move(folder);
+  state().cwd = cwd;
   args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));
   setInvokedPath(args.front());
   return true;
@@ -266,10 +228,18 @@ bool raised() { return std::getenv("PKEXEC_UID") && ::geteuid() == 0 && askingUs
 const std::string& invokedPath() { return state().invoked; }
 void setInvokedPath(std::string path) { state().invoked = std::move(path); }
 
-bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
+namespace {
+
+// The working folder asked for, entered with the rights the call runs with.
+bool enterWorkingFolder(std::string* why) {
+  const std::string cwd = std::exchange(state().cwd, std::string());
+  if (cwd.empty() || ::chdir(cwd.c_str()) == 0) return true;
+  *why = "cannot enter " + cwd;
+  return false;
+}
+
+bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why) {
   State& s = state();
-  if (s.entered || ::geteuid() != 0) return true;
-  s.entered = true;
   vc::FolderFd machine = std::move(s.taken);
   if (!machine) {
     char real[PATH_MAX];
@@ -300,14 +270,13 @@ bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
   }
   const User user{st.st_uid, st.st_gid};
   vc::RootState::pause("owner");
-  // Root's one step: the devices its own record names for this user.
+  // Root's one step: the devices its own record names for this user, each
+  // still the one recorded (a number is reused for another medium).
   for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(user.uid)) {
     std::string busy;
     const int fd = ::open(d.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    struct stat opened {};
-    if (fd >= 0 && ::fstat(fd, &opened) == 0 && S_ISBLK(opened.st_mode) && opened.st_rdev == d.rdev &&
-        HostDevices::unused(d.path, &busy)) {
-      s.devices.push_back({d.rdev, fd});
+    if (fd >= 0 && vc::HostAttachments::matches(d, fd) && HostDevices::unused(d.path, &busy)) {
+      s.devices.push_back({d.rdev, fd, deviceSize(fd)});
     } else if (fd >= 0) {
       ::close(fd);
     }
@@ -326,7 +295,6 @@ bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
   }
   if (worker > 0) {
     ::close(ends[1]);
-    for (const OpenedDevice& d : s.devices) ::close(d.fd);
     ::signal(SIGPIPE, SIG_IGN);
     monitor(ends[0], worker, user.uid);
   }
@@ -339,6 +307,16 @@ bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
   s.user = user;
   s.channel = ends[1];
   return true;
+}
+
+}  // namespace
+
+bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
+  State& s = state();
+  if (s.entered) return true;
+  if (::geteuid() == 0 && !enterAsRoot(folder, mayBeMissing, why)) return false;
+  s.entered = true;
+  return enterWorkingFolder(why);
 }
 
 std::optional<User> actingFor() { return state().user; }
@@ -354,24 +332,18 @@ int openBacking(const std::string& path, int flags) {
   return ::fcntl(device->fd, F_DUPFD_CLOEXEC, 0);
 }
 
-bool namesBlockDevice(const std::vector<std::string>& args) {
-  for (const std::string& arg : args) {
-    const std::string path = withoutWindow(arg);
-    struct stat st {};
-    if (!path.empty() && path.front() == '/' && ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) return true;
-  }
-  return false;
-}
-
-vc::ProcessResult runOnDevice(const std::string& program, const std::vector<std::string>& args,
-                              const std::optional<std::string>& stdinData, const std::vector<std::string>& extraEnv) {
-  std::vector<std::string> parts = {program, stdinData ? "1" : "0", stdinData.value_or(""), std::to_string(extraEnv.size())};
-  parts.insert(parts.end(), extraEnv.begin(), extraEnv.end());
-  parts.insert(parts.end(), args.begin(), args.end());
-  const std::vector<std::string> reply = ask(kTool, parts);
+vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input) {
   vc::ProcessResult r;
+  const OpenedDevice* device = openedDevice(path);
+  if (!device) {
+    r.startError = path + " is not a host device an administrator attached to this machine";
+    return r;
+  }
+  std::vector<std::string> parts = command.encode();
+  parts.insert(parts.begin(), numberText(device->rdev));
+  const std::vector<std::string> reply = ask(MonitorChannel::kDevice, parts, input);
   if (reply.size() != 5) {
-    r.startError = "cannot start " + program + ": root's monitor did not answer";
+    r.startError = "cannot run " + command.verbName() + " on " + path + ": root's monitor did not answer";
     return r;
   }
   r.started = reply[0] == "1";
@@ -385,13 +357,13 @@ vc::ProcessResult runOnDevice(const std::string& program, const std::vector<std:
 std::vector<std::string> installedApps() { return state().apps; }
 
 bool recordApps(const std::vector<std::string>& lines) {
-  const auto reply = ask(kRecordApps, lines);
+  const auto reply = ask(MonitorChannel::kRecordApps, lines);
   return reply.size() == 1 && reply[0] == "1";
 }
 
 bool forgetDevice(dev_t rdev) {
   if (!state().user) return vc::HostAttachments::remove(::geteuid(), rdev);
-  const auto reply = ask(kForget, {std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev))});
+  const auto reply = ask(MonitorChannel::kForget, {numberText(rdev)});
   return reply.size() == 1 && reply[0] == "1";
 }
 

@@ -4,18 +4,23 @@
 // environment; take() opens the folder once, without following a link, and
 // refuses it unless the user who asked (pkexec's PKEXEC_UID, else our real
 // uid) owns it and nobody else may write it. The environment is then reduced
-// to a fixed PATH and the machine folder.
+// to a fixed PATH and the machine folder. The working folder (--cwd, an
+// absolute path) is entered only by enter(), after the drop.
 //
 // enter(): root learns the machine folder's owner once, from the descriptor
 // it opened (a failure refuses the call: nothing runs). Root's own folder is
 // root's business. For a user's folder, root takes one step of its own
-// (it opens the host block devices its own record names for that user,
-// and reads its record of installed applications), then forks: the worker
-// drops fully to the owner (groups, real, effective and saved ids) and does
-// the call; root stays behind as a monitor that answers three requests from
-// it: run a host tool on one of those devices, record installed
-// applications, forget a device. It takes no path from the worker but the
-// device's, and runs tools in a folder of its own.
+// (it opens the host block devices its own record names for that user, each
+// only while its number and identity still match the record, and reads its
+// record of installed applications), then forks: the worker drops fully to
+// the owner (groups, real, effective and saved ids) and does the call; root
+// stays behind as a monitor that answers three requests from it
+// (MonitorChannel, each bounded by what it needs): run a DeviceCommand on one
+// of those devices, record installed applications, forget a device. The
+// worker is the user's process and is not trusted: it names a device only
+// by number among those root opened, and the monitor runs the command's tool
+// on root's own descriptor ("/dev/fd/3"), in a folder of root's, with no
+// option, path or variable of the worker's.
 #pragma once
 
 #include <sys/types.h>
@@ -25,6 +30,7 @@
 #include <vector>
 
 #include "Platform/ProcessRunner.h"
+#include "image/DeviceCommand.h"
 
 namespace macsim::RootSide {
 
@@ -60,11 +66,10 @@ std::optional<User> actingFor();
 // drop (by its number); -1 (errno set) otherwise.
 int openBacking(const std::string& path, int flags);
 
-// `args` name a block device (an argument, before any "@@", is one).
-bool namesBlockDevice(const std::vector<std::string>& args);
-// A host tool run by the monitor on a device it opened (HostTools).
-vc::ProcessResult runOnDevice(const std::string& program, const std::vector<std::string>& args,
-                              const std::optional<std::string>& stdinData, const std::vector<std::string>& extraEnv);
+// `command` run by the monitor on the device at `path`, one it opened
+// (HostTools::runCommand, in a worker). `input`: a file this worker opened,
+// the tool's standard input (-1: none).
+vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input);
 
 // Root's record of installed applications ("<digest> <app>" lines).
 std::vector<std::string> installedApps();

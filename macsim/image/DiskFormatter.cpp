@@ -4,7 +4,6 @@
 
 #include "image/DiskProber.h"
 #include "image/FsMaker.h"
-#include "image/HostTools.h"
 #include "image/PartitionTable.h"
 #include "image/PartitionTypes.h"
 #include "model/ApfsRecords.h"
@@ -176,14 +175,9 @@ bool formatPartition(Machine& machine, Disk& disk, int index, const MachineStore
   PlannedPartition plan{fs, name, it->offset, it->size, false};
   std::string type = typeFor(disk.scheme, plan, pending.prepared.fatVersion);
   std::string path = DiskProber::backingPath(disk, store);
-  if (!PartitionTypes::isEfi(it->type) && !(it->type == type)) {
-    std::string code = disk.scheme == "GPT" ? type : type.substr(2);
-    auto result = HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", "--", path,
-                                            std::to_string(index), code});
-    if (!result.ok()) {
-      if (why) *why = HostTools::failure("sfdisk", result);
-      return false;
-    }
+  if (!PartitionTypes::isEfi(it->type) && !(it->type == type) &&
+      !PartitionTable::setType(path, disk.scheme, index, type, why)) {
+    return false;
   }
   if (!placeBytes(disk, store, pending, why)) return false;
   it->volume.reset();

@@ -31,8 +31,7 @@ static std::string kindOf(const std::string& type) {
 
 ProbedFs probe(const std::string& path, uint64_t offset, uint64_t length) {
   ProbedFs fs;
-  auto result = HostTools::run("blkid", {"-p", "-o", "udev", "-O", std::to_string(offset), "--size",
-                                         std::to_string(length), "--", path});
+  auto result = HostTools::runCommand(DeviceCommand::probe(offset, length), path);
   if (!result.ok()) return fs;
   std::istringstream lines(result.out);
   std::string line, type, version;

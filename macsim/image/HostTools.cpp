@@ -65,23 +65,38 @@ std::string systemProgram(const std::string& name) {
 
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv) {
-  // A worker has the owner's ids: a device only root may open is root's monitor's to reach.
-  if (RootSide::actingFor() && RootSide::namesBlockDevice(args)) return RootSide::runOnDevice(program, args, stdinData, extraEnv);
-  return runAsRoot(program, args, std::move(stdinData), extraEnv, {});
+  ToolStart how;
+  how.stdinData = std::move(stdinData);
+  how.extraEnv = extraEnv;
+  return start(program, args, how);
 }
 
-vc::ProcessResult runAsRoot(const std::string& program, const std::vector<std::string>& args,
-                            std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv,
-                            const std::string& workingDirectory) {
+vc::ProcessResult runCommand(const DeviceCommand& command, const std::string& path, int input) {
+  // A worker has the owner's ids: a device only root may open is root's monitor's to reach.
+  struct stat st {};
+  if (RootSide::actingFor() && ::stat(path.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+    return RootSide::runOnDevice(command, path, input);
+  }
+  const DeviceCommand::Call call = command.call(path);
+  ToolStart how;
+  how.stdinData = call.input;
+  how.stdinDescriptor = input;
+  return start(call.program, call.args, how);
+}
+
+vc::ProcessResult start(const std::string& program, const std::vector<std::string>& args, const ToolStart& how) {
   vc::ProcessSpec spec;
-  spec.workingDirectory = workingDirectory;
+  spec.workingDirectory = how.workingDirectory;
   // The running macsim binary, even when the file was replaced meanwhile.
   spec.program = "/proc/self/exe";
   spec.args = {kTiedExec, std::to_string(::getpid()), systemProgram(program)};
   spec.args.insert(spec.args.end(), args.begin(), args.end());
-  spec.stdinData = std::move(stdinData);
+  spec.stdinData = how.stdinData;
+  spec.stdinDescriptor = how.stdinDescriptor;
+  spec.passedDescriptor = how.device;
+  spec.cleanEnvironment = how.cleanEnvironment;
   spec.extraEnv = {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1", std::string("PATH=") + RootSide::kRootPath};
-  spec.extraEnv.insert(spec.extraEnv.end(), extraEnv.begin(), extraEnv.end());
+  spec.extraEnv.insert(spec.extraEnv.end(), how.extraEnv.begin(), how.extraEnv.end());
   spec.timeout = std::chrono::minutes(2);
   vc::ProcessResult result = vc::ProcessRunner::shared().run(spec);
   if (result.started && result.exitStatus == kCannotStart && result.err.rfind(kCannotStartText, 0) == 0) {

@@ -6,9 +6,10 @@
 // stand-ins first with $MACSIM_HOST_TOOLS_DIR; a call made with raised
 // rights never sees it (RootSide leaves no variable of the caller's).
 //
-// A tool runs with the ids of the process that starts it. In a worker that
-// root dropped to a machine's owner (RootSide), a tool that names a block
-// device is run by root's monitor instead, which checks the device.
+// A tool runs with the ids of the process that starts it. A command on a
+// disk's backing (DeviceCommand) is run by root's monitor instead when this
+// is a worker that root dropped to a machine's owner (RootSide) and the
+// backing is a host device: the monitor runs it on the device it opened.
 //
 // A tool dies with the macsim call that started it: it is started through
 // macsim itself ("--exec-tied-to-parent"), which asks the kernel to kill it
@@ -25,6 +26,7 @@
 
 #include "Platform/ProcessRunner.h"
 #include "core/RootSide.h"
+#include "image/DeviceCommand.h"
 
 namespace macsim::HostTools {
 
@@ -34,11 +36,21 @@ inline constexpr char kTiedExec[] = "--exec-tied-to-parent";
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
                       std::optional<std::string> stdinData = std::nullopt,
                       const std::vector<std::string>& extraEnv = {});
-// The tool as this process, whatever it is (the monitor's side of run()),
-// in `workingDirectory` when one is given.
-vc::ProcessResult runAsRoot(const std::string& program, const std::vector<std::string>& args,
-                            std::optional<std::string> stdinData, const std::vector<std::string>& extraEnv,
-                            const std::string& workingDirectory);
+// `command` on the backing at `path`; `input` (an open descriptor, or -1)
+// is the tool's standard input.
+vc::ProcessResult runCommand(const DeviceCommand& command, const std::string& path, int input = -1);
+
+// How start() runs a tool, beyond run()'s choices.
+struct ToolStart {
+  std::optional<std::string> stdinData;
+  std::vector<std::string> extraEnv;
+  std::string workingDirectory;  // empty: this process's
+  int stdinDescriptor = -1;      // instead of stdinData
+  int device = -1;               // reaches the tool as "/dev/fd/3"
+  bool cleanEnvironment = false; // nothing of this process's environment
+};
+// The tool as this process, whatever it is (the monitor's side of runCommand()).
+vc::ProcessResult start(const std::string& program, const std::vector<std::string>& args, const ToolStart& how);
 // `name` in the system folders ("/usr/sbin/sfdisk"); absolute names stay.
 std::string systemProgram(const std::string& name);
 // "mkfs.fat failed: <its message>" for a result that is not ok().

@@ -39,7 +39,7 @@ TableEntry entryFrom(const nlohmann::json& p, bool gpt) {
 
 std::optional<TableInfo> read(const std::string& path, std::string* why) {
   if (BootSector::startsWithVolumeBootRecord(path)) return TableInfo{};  // a whole-disk volume
-  auto result = HostTools::run("sfdisk", {"--json", "--", path});
+  auto result = HostTools::runCommand(DeviceCommand::readTable(), path);
   TableInfo info;
   if (!result.started) {
     if (why) *why = HostTools::failure("sfdisk", result);
@@ -64,35 +64,20 @@ std::optional<TableInfo> read(const std::string& path, std::string* why) {
   return info;
 }
 
-static std::string script(const TableInfo& table) {
-  bool gpt = table.scheme == "GPT";
-  std::string s = gpt ? "label: gpt\n" : "label: dos\n";
-  if (!table.id.empty()) s += "label-id: " + table.id + "\n";
-  s += "unit: sectors\n";
-  if (gpt) s += "first-lba: 34\n";
-  for (const TableEntry& e : table.entries) {
-    s += "start=" + std::to_string(e.startLba) + ", size=" + std::to_string(e.sizeLba) + ", type=" +
-         (gpt ? e.type : e.type.substr(2));
-    if (gpt) s += ", uuid=" + (e.uuid.empty() ? Guid::random() : e.uuid);
-    // Only fixed names reach the script; it has no quoting for others.
-    if (gpt && e.name == "EFI System Partition") s += ", name=\"EFI System Partition\"";
-    s += "\n";
-  }
-  return s;
-}
-
 bool write(const std::string& path, const TableInfo& table, std::string* why) {
-  auto result = HostTools::run("sfdisk",
-                               {"--quiet", "--no-reread", "--no-tell-kernel", "--wipe", "always",
-                                "--wipe-partitions", "never", "--", path},
-                               script(table));
+  auto result = HostTools::runCommand(DeviceCommand::writeTable(table), path);
   if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
   return result.ok();
 }
 
 bool remove(const std::string& path, int index, std::string* why) {
-  auto result = HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--delete", "--", path,
-                                          std::to_string(index)});
+  auto result = HostTools::runCommand(DeviceCommand::remove(index), path);
+  if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
+  return result.ok();
+}
+
+bool setType(const std::string& path, const std::string& scheme, int index, const std::string& type, std::string* why) {
+  auto result = HostTools::runCommand(DeviceCommand::setType(index, scheme == "GPT" ? type : type.substr(2)), path);
   if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
   return result.ok();
 }

@@ -1,6 +1,6 @@
 // PartitionTable: reads and writes GPT and MBR partition tables of a backing
-// file through sfdisk (argv and a script on standard input; nothing from a
-// user reaches the script but numbers and fixed type codes).
+// file through sfdisk (DeviceCommand: argv and a script on standard input;
+// nothing from a user reaches the script but numbers and checked type codes).
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,8 @@ std::optional<TableInfo> read(const std::string& path, std::string* why = nullpt
 // partitions are left alone; the caller formats what it wants formatted.
 bool write(const std::string& path, const TableInfo& table, std::string* why);
 bool remove(const std::string& path, int index, std::string* why);
+// Gives partition `index` the `type` (a GPT GUID, or MBR "0x0c") in a table of `scheme`.
+bool setType(const std::string& path, const std::string& scheme, int index, const std::string& type, std::string* why);
 
 }  // namespace PartitionTable
 }  // namespace macsim

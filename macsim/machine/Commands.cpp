@@ -1,5 +1,6 @@
 #include "machine/Commands.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "Platform/DiskArbitration.h"
 #include "Platform/HostAttachments.h"
 #include "Platform/RootRecord.h"
+#include "Platform/UniqueFd.h"
 #include "core/RootSide.h"
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
@@ -160,11 +162,18 @@ int attach(const Parsed& p) {
   std::string why;
   if (device && !HostDevices::unused(path, &why)) return fail(why);
   if (device && ::geteuid() != 0) return fail("attaching a host block device needs root: run macsim attach as root");
-  // Root's record of the device comes first, in root's own folder; the
-  // machine folder is then written by a worker with its owner's rights.
-  if (device && !vc::HostAttachments::add(p.root, st.st_rdev, path, &why)) return fail(why);
+  // Root's record of the device comes first, in root's own folder: its
+  // number and identity, from the device as opened here. The machine folder
+  // is then written by a worker with its owner's rights.
+  const std::string root = std::filesystem::absolute(p.root).string();
+  if (device) {
+    const vc::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    struct stat now {};
+    if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
+    if (!vc::HostAttachments::add(root, opened.get(), path, &why)) return fail(why);
+  }
   if (!RootSide::enter(p.root, false, &why)) {
-    if (auto records = vc::RootRecord::open(p.root); device && records) vc::HostAttachments::remove(records->owner, st.st_rdev);
+    if (auto records = vc::RootRecord::open(root); device && records) vc::HostAttachments::remove(records->owner, st.st_rdev);
     return fail(why);
   }
   auto forget = [&] {

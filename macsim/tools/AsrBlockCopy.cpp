@@ -1,8 +1,8 @@
 // asr --source /dev/S --target /dev/T --erase [--sourcevolumeUUID U]: a block
 // copy of a partition or disk, or of one APFS volume of a container.
 #include "image/DiskProber.h"
-#include "image/HostTools.h"
 #include "image/ImageFile.h"
+#include "image/PartitionTable.h"
 #include "model/ApfsRecords.h"
 #include "model/Guid.h"
 #include "model/Lookup.h"
@@ -78,10 +78,7 @@ int copyOneVolume(ToolContext& ctx, Edit& edit, const Window& src, const Window&
 }
 
 bool setType(const std::string& path, const Disk& disk, const Partition& p, const std::string& type) {
-  if (p.type == type) return true;
-  std::string code = disk.scheme == "GPT" ? type : type.substr(2);
-  return HostTools::run("sfdisk", {"--quiet", "--no-reread", "--no-tell-kernel", "--part-type", "--", path,
-                                   std::to_string(p.index), code}).ok();
+  return p.type == type || PartitionTable::setType(path, disk.scheme, p.index, type, nullptr);
 }
 
 int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst) {

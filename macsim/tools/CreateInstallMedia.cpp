@@ -24,7 +24,9 @@
 #include <fstream>
 #include <thread>
 
+#include "Platform/UniqueFd.h"
 #include "core/RootSide.h"
+#include "image/DeviceCommand.h"
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/HostTools.h"
@@ -71,9 +73,11 @@ bool stage(const fs::path& app, const fs::path& into, std::string* why) {
   return !ec;
 }
 
-// The tree under the folder `fd` copied into the FAT volume `image` below
-// "::/<prefix>": folders made with mmd, files fed to mcopy on its input.
-vc::ProcessResult copyToDevice(int fd, const std::string& image, const std::string& prefix, int depth = 0) {
+// The tree under the folder `fd` copied into the FAT volume at `offset` of
+// the device `device` below "::/<prefix>": folders made with mmd, each file
+// handed to mcopy as its open descriptor.
+vc::ProcessResult copyToDevice(int fd, const std::string& device, uint64_t offset, const std::string& prefix,
+                               int depth = 0) {
   vc::ProcessResult done;
   done.started = true;
   done.exitStatus = 0;
@@ -88,20 +92,17 @@ vc::ProcessResult copyToDevice(int fd, const std::string& image, const std::stri
     struct stat st {};
     if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
-      vc::ProcessResult made = HostTools::run("mmd", {"-i", image, target});
+      vc::ProcessResult made = HostTools::runCommand(DeviceCommand::makeFolder(offset, target), device);
       if (!made.ok()) return made;
       const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child < 0) continue;
-      vc::ProcessResult inner = copyToDevice(child, image, prefix + name + "/", depth + 1);
+      vc::ProcessResult inner = copyToDevice(child, device, offset, prefix + name + "/", depth + 1);
       ::close(child);
       if (!inner.ok()) return inner;
     } else if (S_ISREG(st.st_mode)) {
-      const int file = ::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-      std::string bytes;
-      char buffer[1 << 16];
-      for (ssize_t n; file >= 0 && (n = ::read(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
-      if (file >= 0) ::close(file);
-      vc::ProcessResult copied = HostTools::run("mcopy", {"-Q", "-i", image, "-", target}, bytes);
+      const vc::UniqueFd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+      if (!file) continue;
+      vc::ProcessResult copied = HostTools::runCommand(DeviceCommand::copyFile(offset, target), device, file.get());
       if (!copied.ok()) return copied;
     }
   }
@@ -173,12 +174,13 @@ int runCreateInstallMedia(ToolContext& ctx) {
     if (pinnedApp) Pinned::discard(*pinnedApp);
     return refuse(ctx, "Error copying to disk: the partition is gone");
   }
-  const std::string image = DiskProber::backingPath(disk, ctx.store()) + "@@" + std::to_string(part->offset);
+  const std::string backing = DiskProber::backingPath(disk, ctx.store());
+  const std::string image = backing + "@@" + std::to_string(part->offset);
   vc::ProcessResult copied;
-  if (pinnedApp && ImageFile::isBlockDevice(DiskProber::backingPath(disk, ctx.store()))) {
+  if (pinnedApp && ImageFile::isBlockDevice(backing)) {
     // Root's monitor writes the device and takes no path from us: each file
-    // reaches it as bytes.
-    copied = copyToDevice(pinnedApp->folder.get(), image, "");
+    // reaches it as a descriptor we opened.
+    copied = copyToDevice(pinnedApp->folder.get(), backing, part->offset, "");
     Pinned::discard(*pinnedApp);
   } else if (pinnedApp) {
     copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", pinnedApp->path + "/" + app.filename().string(), "::/"});

@@ -1,5 +1,6 @@
 #include "Platform/HostAttachments.h"
 
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -10,17 +11,21 @@
 namespace vc::HostAttachments {
 namespace {
 
-// "major:minor path"
+// "major:minor identity path"
 std::vector<Device> entries(const RootRecord::Folder& folder) {
   std::vector<Device> out;
   for (const std::string& line : RootRecord::lines(folder, kFile)) {
     std::istringstream words(line);
     unsigned int maj = 0, min = 0;
     char colon = 0;
+    std::string identity;
     Device d{};
-    if (!(words >> maj >> colon >> min) || colon != ':') continue;
+    if (!(words >> maj >> colon >> min >> identity) || colon != ':') continue;
+    auto parsed = DeviceIdentity::parse(identity);
+    if (!parsed) continue;
     std::getline(words >> std::ws, d.path);
     d.rdev = ::makedev(maj, min);
+    d.identity = *parsed;
     out.push_back(std::move(d));
   }
   return out;
@@ -29,7 +34,8 @@ std::vector<Device> entries(const RootRecord::Folder& folder) {
 bool write(const RootRecord::Folder& folder, const std::vector<Device>& list) {
   std::vector<std::string> lines;
   for (const Device& d : list) {
-    lines.push_back(std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev)) + " " + d.path);
+    lines.push_back(std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev)) + " " + d.identity.text() +
+                    " " + d.path);
   }
   return RootRecord::write(folder, kFile, lines);
 }
@@ -41,23 +47,36 @@ std::vector<Device> recordedFor(uid_t owner) {
   return folder ? entries(*folder) : std::vector<Device>();
 }
 
-bool recorded(uid_t owner, dev_t rdev) {
+bool matches(const Device& d, int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != d.rdev) return false;
+  const auto identity = DeviceIdentity::of(fd);
+  return identity && *identity == d.identity;
+}
+
+bool recorded(uid_t owner, int fd) {
   for (const Device& d : recordedFor(owner)) {
-    if (d.rdev == rdev) return true;
+    if (matches(d, fd)) return true;
   }
   return false;
 }
 
-bool add(const std::string& machineFolder, dev_t rdev, const std::string& path, std::string* why) {
+bool add(const std::string& machineFolder, int fd, const std::string& path, std::string* why) {
   auto folder = RootRecord::open(machineFolder);
   if (!folder) {
     if (why) *why = ::geteuid() != 0 ? "attaching a host device needs root"
                                      : "cannot open the machine folder " + machineFolder + " or root's records";
     return false;
   }
+  struct stat st {};
+  const auto identity = DeviceIdentity::of(fd);
+  if (::fstat(fd, &st) != 0 || !identity) {
+    if (why) *why = path + " is not a block device";
+    return false;
+  }
   std::vector<Device> list = entries(*folder);
-  std::erase_if(list, [&](const Device& d) { return d.rdev == rdev; });
-  list.push_back({rdev, path});
+  std::erase_if(list, [&](const Device& d) { return d.rdev == st.st_rdev; });
+  list.push_back({st.st_rdev, *identity, path});
   if (path.find('\n') != std::string::npos || !write(*folder, list)) {
     if (why) *why = "cannot record the device in root's records";
     return false;

@@ -3,10 +3,13 @@
 //
 // `macsim attach DEVICE`, run as root, records each device in root's own
 // records for the machine folder's owner (RootState::records, "host-devices"),
-// outside every folder of that user. Code running as root accepts a block
-// device as a disk's backing only when that record names the device's
-// number; what machine.json says, or any file in the machine folder, is the
-// user's and proves nothing.
+// outside every folder of that user: its number and its identity
+// (DeviceIdentity), both taken from the device it opened. Code running as
+// root accepts a block device as a disk's backing only when a descriptor it
+// opened itself has a recorded number and that record's identity; what
+// machine.json says, or any file in the machine folder, is the user's and
+// proves nothing. A record written before identities were kept names no
+// identity and matches nothing: such a device is attached again.
 #pragma once
 
 #include <sys/types.h>
@@ -14,24 +17,30 @@
 #include <string>
 #include <vector>
 
+#include "Platform/DeviceIdentity.h"
+
 namespace vc::HostAttachments {
 
 inline constexpr char kFile[] = "host-devices";
 
 struct Device {
   dev_t rdev;
+  DeviceIdentity identity;
   std::string path;  // where it was when attached
 };
 
 // The devices recorded for `owner` (none unless this process is root).
 std::vector<Device> recordedFor(uid_t owner);
-// `rdev` (a block device's number) is recorded for `owner` (a machine
-// folder's owner, learnt from the folder's descriptor).
-bool recorded(uid_t owner, dev_t rdev);
+// `fd` is open on the very device `d` records: same number, same identity.
+bool matches(const Device& d, int fd);
+// `fd` is open on a device recorded for `owner` (a machine folder's owner,
+// learnt from the folder's descriptor): same number, same identity.
+bool recorded(uid_t owner, int fd);
 
-// Adds `rdev` (found at `path`) to the record of `machineFolder`'s owner,
-// or takes it out; root only. False (with `why`) when the record cannot be written.
-bool add(const std::string& machineFolder, dev_t rdev, const std::string& path, std::string* why);
+// Adds the block device open as `fd` (found at `path`) to the record of
+// `machineFolder`'s owner, or takes a number out; root only. False (with
+// `why`) when the record cannot be written.
+bool add(const std::string& machineFolder, int fd, const std::string& path, std::string* why);
 bool remove(uid_t owner, dev_t rdev);
 
 }  // namespace vc::HostAttachments

@@ -108,7 +108,7 @@ int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::s
   if (window.isBlockDevice) {
     const int fd = ::open(window.backingPath.c_str(), flags);
     if (fd < 0) return refuse(fd, why, "cannot open " + window.backingPath + ": " + std::strerror(errno));
-    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || !HostAttachments::recorded(owner_.uid, st.st_rdev)) {
+    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || !HostAttachments::recorded(owner_.uid, fd)) {
       return refuse(fd, why,
                     window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
     }

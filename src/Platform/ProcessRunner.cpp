@@ -138,10 +138,10 @@ class SpawnPlan {
   }
 
   // The last file action: descriptors other code opened without O_CLOEXEC
-  // stay out of the child.
-  void closeTheRest() {
+  // stay out of the child (all beyond `keep`).
+  void closeTheRest(int keep) {
 #if __GLIBC_PREREQ(2, 34)
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    posix_spawn_file_actions_addclosefrom_np(&actions_, keep + 1);
 #endif
   }
 
@@ -152,6 +152,7 @@ class SpawnPlan {
 
 struct ChildStreams {
   Pipe in, out, err;
+  UniqueFd given, passed;  // copies of the spec's descriptors
 };
 
 bool routeOutput(SpawnPlan& plan, int target, ProcessSpec::Stream mode, Pipe& pipe) {
@@ -167,9 +168,19 @@ bool routeOutput(SpawnPlan& plan, int target, ProcessSpec::Stream mode, Pipe& pi
   return false;
 }
 
+// A caller's descriptor copied above every number the child's own
+// redirections write to, so none of them clobbers it first.
+bool copyAbove(int fd, UniqueFd& copy) {
+  if (fd < 0) return true;
+  copy.reset(::fcntl(fd, F_DUPFD_CLOEXEC, ProcessSpec::kPassedDescriptor + 1));
+  return copy.valid();
+}
+
 bool routeStreams(SpawnPlan& plan, const ProcessSpec& spec, ChildStreams& s) {
   bool ok;
-  if (spec.stdinData && !spec.stdinData->empty()) {
+  if (s.given.valid()) {
+    ok = posix_spawn_file_actions_adddup2(plan.actions(), s.given.get(), 0) == 0;
+  } else if (spec.stdinData && !spec.stdinData->empty()) {
     // Our end never blocks: input is fed between reads of the output.
     ok = makePipe(s.in) && ::fcntl(s.in.write.get(), F_SETFL, O_NONBLOCK) == 0 &&
          posix_spawn_file_actions_adddup2(plan.actions(), s.in.read.get(), 0) == 0;
@@ -177,8 +188,10 @@ bool routeStreams(SpawnPlan& plan, const ProcessSpec& spec, ChildStreams& s) {
     ok = posix_spawn_file_actions_addopen(plan.actions(), 0, "/dev/null", O_RDONLY, 0) == 0;
   }
   ok = ok && routeOutput(plan, 1, spec.stdoutMode, s.out);
-  if (spec.mergeStderr) return ok && posix_spawn_file_actions_adddup2(plan.actions(), 1, 2) == 0;
-  return ok && routeOutput(plan, 2, spec.stderrMode, s.err);
+  if (spec.mergeStderr) ok = ok && posix_spawn_file_actions_adddup2(plan.actions(), 1, 2) == 0;
+  else ok = ok && routeOutput(plan, 2, spec.stderrMode, s.err);
+  if (!s.passed.valid()) return ok;
+  return ok && posix_spawn_file_actions_adddup2(plan.actions(), s.passed.get(), ProcessSpec::kPassedDescriptor) == 0;
 }
 
 std::string describeSpawnFailure(const ProcessSpec& spec, int err) {
@@ -195,14 +208,15 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
   SpawnPlan plan;
   ChildStreams streams;
   plan.isolate();
-  if (!routeStreams(plan, spec, streams)) {
+  if (!copyAbove(spec.stdinDescriptor, streams.given) || !copyAbove(spec.passedDescriptor, streams.passed) ||
+      !routeStreams(plan, spec, streams)) {
     result.startError = "cannot start " + spec.program + ": " + errnoText(errno);
     return;
   }
   if (!spec.workingDirectory.empty()) {
     posix_spawn_file_actions_addchdir_np(plan.actions(), spec.workingDirectory.c_str());
   }
-  plan.closeTheRest();
+  plan.closeTheRest(streams.passed.valid() ? ProcessSpec::kPassedDescriptor : 2);
 
   std::vector<std::string> argvTexts{spec.program};
   argvTexts.insert(argvTexts.end(), spec.args.begin(), spec.args.end());
@@ -222,6 +236,8 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
     return;
   }
   result.started = true;
+  streams.given.reset();
+  streams.passed.reset();
   streams.in.read.reset();
   streams.out.write.reset();
   streams.err.write.reset();

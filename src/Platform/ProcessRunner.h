@@ -59,6 +59,14 @@ struct ProcessSpec {
   // Bytes written to the child's standard input, which is then closed.
   // Without it (or when empty) the child's standard input is /dev/null.
   std::optional<std::string> stdinData;
+  // Instead of stdinData: this open descriptor is the child's standard
+  // input (the child shares its file offset). Not owned; not closed.
+  int stdinDescriptor = -1;
+  // This open descriptor reaches the child as descriptor kPassedDescriptor
+  // (so a tool can be named "/dev/fd/3" for it); every other descriptor
+  // beyond the standard three stays out. Not owned; not closed.
+  static constexpr int kPassedDescriptor = 3;
+  int passedDescriptor = -1;
 
   enum class Stream { Capture, Discard, Inherit };
   Stream stdoutMode = Stream::Capture;

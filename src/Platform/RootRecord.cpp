@@ -26,7 +26,7 @@ std::optional<Folder> forOwner(uid_t owner) {
 
 std::optional<Folder> open(const std::string& machineFolder) {
   char real[PATH_MAX];
-  if (!::realpath(machineFolder.c_str(), real)) return std::nullopt;
+  if (machineFolder.empty() || machineFolder.front() != '/' || !::realpath(machineFolder.c_str(), real)) return std::nullopt;
   FolderFd machine = FolderFd::open(real);
   struct stat st {};
   if (!machine || ::fstat(machine.get(), &st) != 0) return std::nullopt;

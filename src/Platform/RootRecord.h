@@ -19,7 +19,8 @@ struct Folder {
   uid_t owner = 0;  // of the machine folder
 };
 
-// Root's records for the owner of `machineFolder`, the owner taken from the
+// Root's records for the owner of `machineFolder` (an absolute path: a
+// relative one would depend on a working folder), the owner taken from the
 // folder opened without following a link in its real path. Nothing when
 // this process is not root or anything fails.
 std::optional<Folder> open(const std::string& machineFolder);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <future>
 #include <thread>
 
@@ -34,6 +35,7 @@
 #include "mac_ntfs/app/ntfs_server.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivilegedLauncher.h"
+#include "Platform/SystemTools.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
@@ -50,11 +52,15 @@ constexpr char kVictimText[] = "only root writes this\n";
 vc::ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<std::string>& env = {});
 
-// A loop device over `image`, gone with the object; empty when the host
-// lends none (the rows that need one then skip it).
+// A loop device over `image` (at `node` when one is named), gone with the
+// object; empty when the host lends none (the rows that need one then skip it).
 class LoopDevice {
  public:
-  explicit LoopDevice(const std::string& image) {
+  explicit LoopDevice(const std::string& image, const std::string& node = {}) {
+    if (!node.empty()) {
+      if (runProgram("/usr/sbin/losetup", {node, image}).ok()) path_ = node;
+      return;
+    }
     auto r = runProgram("/usr/sbin/losetup", {"--find", "--show", image});
     if (r.ok() && r.out.rfind("/dev/loop", 0) == 0) path_ = r.out.substr(0, r.out.find('\n'));
   }
@@ -83,6 +89,13 @@ std::vector<std::string> listing(const std::string& folder) {
   for (const auto& e : fs::recursive_directory_iterator(folder)) names.push_back(e.path().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A block device's number, "major:minor".
+std::string numberOf(const std::string& device) {
+  struct stat st {};
+  EXPECT_EQ(::stat(device.c_str(), &st), 0) << device;
+  return std::to_string(::major(st.st_rdev)) + ":" + std::to_string(::minor(st.st_rdev));
 }
 
 // A mount request for `partition`, to be mounted on `mountPoint`.
@@ -196,12 +209,44 @@ class PrivilegedActions : public ::testing::Test {
   }
 
   // The root side as pkexec starts it for that user (with whatever the user
-  // managed to leave in its environment).
-  vc::ProcessResult asRoot(const std::string& tool, const Args& args) const {
-    Args all = {"--machine", root_, tool};
+  // managed to leave in its environment), in `cwd` when one is named.
+  vc::ProcessResult asRoot(const std::string& tool, const Args& args, const std::string& cwd = {}) const {
+    Args all = {"--machine", root_};
+    if (!cwd.empty()) all.insert(all.end(), {"--cwd", cwd});
+    all.push_back(tool);
     all.insert(all.end(), args.begin(), args.end());
     return runProgram(std::string(VC_BIN_DIR) + "/macsim", all,
                       {"PKEXEC_UID=" + std::string(kUserText), "MACSIM_HOST_TOOLS_DIR=" + root_ + "/bin"});
+  }
+
+  // The same start, but the worker root drops to is the user's own program
+  // and speaks to root's monitor itself (macsim-rogue-worker's ACTION).
+  std::string rogueWorker(const Args& action) const {
+    Args all = {"--machine", root_};
+    all.insert(all.end(), action.begin(), action.end());
+    auto r = runProgram(std::string(VC_BIN_DIR) + "/macsim-rogue-worker", all, {"PKEXEC_UID=" + std::string(kUserText)});
+    EXPECT_TRUE(r.ok()) << r.err;
+    return r.out;
+  }
+
+  // `device` attached to the user's machine by an administrator; its disk.
+  std::string attachHost(const std::string& device, const std::string& name) const {
+    auto r = runProgram(std::string(VC_BIN_DIR) + "/macsim", {"attach", device, "--external", "--name", name, "--root", root_});
+    EXPECT_TRUE(r.ok()) << r.err;
+    return r.ok() ? r.out.substr(5, r.out.find('\n') - 5) : std::string();
+  }
+
+  // A sparse disk only root may touch, its first MiB `fill`.
+  std::string hostImage(const std::string& name, char fill, off_t size = 600ll << 20) const {
+    const std::string path = base_ + "/" + name;
+    vctest::writeFile(path, std::string(1 << 20, fill));
+    EXPECT_EQ(::truncate(path.c_str(), size), 0);
+    ::chmod(path.c_str(), 0600);
+    return path;
+  }
+  // Its first MiB is still `fill` (a bool: a failure names no megabyte).
+  static bool untouched(const std::string& image, char fill) {
+    return vctest::readFile(image).substr(0, 1 << 20) == std::string(1 << 20, fill);
   }
 
   // 1 MiB that only root may write, beside the machine: the bytes of a host device.
@@ -693,6 +738,98 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(volumes.child("../../root-only/x"));
          EXPECT_FALSE(volumes.child(".."));
        }},
+      {"a worker that speaks root's channel itself, with paths inside options",
+       [](PrivilegedActions& t) {
+         // The user's stick (a FAT volume), and another only root may write.
+         const std::string mine = t.hostImage("mine.img", '\0', 8 << 20), theirs = t.hostImage("theirs.img", '\0', 8 << 20);
+         for (const std::string& image : {mine, theirs}) ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+         LoopDevice myLoop(mine), theirLoop(theirs);
+         if (myLoop.path().empty() || theirLoop.path().empty()) return;
+         t.handOver();
+         ASSERT_FALSE(t.attachHost(myLoop.path(), "Mine").empty());
+         const std::string before = vctest::readFile(theirs);
+         // A tool root runs, on the user's device, with a path inside an option.
+         t.rogueWorker({"frame", "1", "blkid", "0", "", "0", "-c" + t.victim_, myLoop.path()});
+         t.rogueWorker({"frame", "1", "mcopy", "0", "", "0", "-i" + theirLoop.path() + "@@0", myLoop.path(), "::/TAKEN"});
+         // Root's commands carry numbers and labels of their verb, on a device root opened.
+         const std::string number = numberOf(myLoop.path());
+         const std::vector<Args> commands = {
+             {number, "set-type", "1", "--backup-file=" + t.rootOnly_ + "/pwned"},
+             {number, "probe", "-O/" + t.rootOnly_, "512"},
+             {number, "make-folder", "0", "::/../TAKEN"},
+             {number, "copy-file", "0", "::/TAKEN"},
+             {numberOf(theirLoop.path()), "read-table"},
+             {number, "read-table", "--backup-file=" + t.rootOnly_ + "/pwned"},
+         };
+         for (const Args& command : commands) {
+           Args frame = {"frame", "4"};
+           frame.insert(frame.end(), command.begin(), command.end());
+           EXPECT_NE(t.rogueWorker(frame).substr(0, 2), "1\n") << command[1] << " was run";
+         }
+         EXPECT_TRUE(vctest::readFile(theirs) == before) << "a device nobody attached was written";
+         // Its working folder too is entered as the user.
+         EXPECT_FALSE(t.asRoot("diskutil", {"list"}, t.rootOnly_).ok());
+       }},
+      {"a device link flipped between root's check and the tool's open",
+       [](PrivilegedActions& t) {
+         const std::string bytes = t.hostImage("theirs.img", 'V');
+         LoopDevice myLoop(t.hostImage("mine.img", '\0')), theirLoop(bytes);
+         if (myLoop.path().empty() || theirLoop.path().empty()) return;
+         t.handOver();
+         const std::string disk = t.attachHost(myLoop.path(), "Mine");
+         ASSERT_FALSE(disk.empty());
+         // The machine names the user's device by a link of the user's.
+         const std::string link = t.root_ + "/stick";
+         auto m = t.machine_->machine();
+         for (auto& d : m["disks"]) {
+           if (d["id"] == disk) d["device"] = link;
+         }
+         t.machine_->writeMachine(m);
+         t.handOver();
+         t.asUser("ln -s \"$2\" \"$1\"", {link, myLoop.path()});
+         t.arm("device-write-table");
+         auto erase = std::async(std::launch::async, [&] { return t.asRoot("diskutil", {"eraseDisk", "MS-DOS", "PWNED", disk}); });
+         if (t.reached("device-write-table")) t.asUser("ln -sfn \"$2\" \"$1\"", {link, theirLoop.path()});
+         t.release("device-write-table");
+         erase.get();
+         EXPECT_TRUE(t.untouched(bytes, 'V')) << "the device the link led to afterwards was written";
+       }},
+      {"a host device's loop set up again over another file",
+       [](PrivilegedActions& t) {
+         const std::string bytes = t.hostImage("theirs.img", 'V');
+         std::string node, disk;
+         {
+           LoopDevice myLoop(t.hostImage("mine.img", '\0'));
+           if (myLoop.path().empty()) return;
+           t.handOver();
+           disk = t.attachHost(myLoop.path(), "Mine");
+           ASSERT_FALSE(disk.empty());
+           node = myLoop.path();
+         }
+         // The same node and number, now over a file only root may write.
+         LoopDevice again(bytes, node);
+         if (again.path().empty()) return;  // another took the node meanwhile
+         t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", disk});
+         t.asRoot("diskutil", {"zeroDisk", disk});
+         auto window = vc::DeviceNodes::shared().resolve("/dev/" + disk);
+         ASSERT_TRUE(window);
+         const int fd = t.userBacking(*window);
+         EXPECT_EQ(fd, -1);
+         if (fd >= 0) ::close(fd);
+         EXPECT_TRUE(t.untouched(bytes, 'V')) << "the file now behind the user's loop device was written";
+       }},
+      {"a request larger than any root answers",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         std::istringstream out(t.rogueWorker({"flood", "2", std::to_string(256ull << 20)}));
+         std::string word;
+         uint64_t taken = 0;
+         long peakKib = 0;
+         out >> word >> taken >> word >> peakKib;
+         EXPECT_LT(taken, 16ull << 20) << "root's monitor read on";
+         EXPECT_GT(peakKib, 0);
+         EXPECT_LT(peakKib, 64 * 1024) << "root's monitor held the request";
+        }},
       {"a machine.json that is a FIFO for the NFS app",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -904,6 +1041,59 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   ASSERT_TRUE(vc::HostAttachments::remove(kUser, dev.st_rdev));
   EXPECT_FALSE(asRoot("diskutil", {"eraseDisk", "ExFAT", "AGAIN", disk}).ok());
   EXPECT_EQ(userBacking(*window), -1);
+}
+
+// Runs what pkexec would run for the user: the launcher's raised command,
+// with pkexec's PKEXEC_UID (the tests have no one to answer a prompt).
+class AsIfPkexec : public vc::PrivilegedLauncher {
+ public:
+  vc::ProcessResult run(const vc::ProcessSpec& spec) override {
+    std::error_code ec;
+    const std::string machine = fs::weakly_canonical(vc::Paths::macsimRoot(), ec).string();
+    vc::ProcessSpec raised = elevated(spec, true, machine, vc::SystemTools::macsimProgram());
+    raised.extraEnv.push_back("PKEXEC_UID=" + std::string(kUserText));
+    return vc::ProcessRunner::shared().run(raised);
+  }
+};
+
+// What root does for the user once an administrator attached a host device
+// to the user's machine: the system clone's restore onto it and the SMART
+// driver set-up, raised as pkexec raises them (the installer maker is in the
+// test above). Each still works on the device root opened.
+TEST_F(PrivilegedActions, RaisedWorkRunsOnAnAttachedHostDevice) {
+  const std::string bytes = hostImage("target.img", '\0');
+  LoopDevice loop(bytes);
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device";
+  handOver();
+  const std::string disk = attachHost(loop.path(), "Target");
+  ASSERT_FALSE(disk.empty());
+  asUser("mkdir -p \"$1/Applications/Marker.app\" && echo here > \"$1/Applications/Marker.app/marker\"", {root_});
+
+  // The system clone: the disk erased as APFS, the running system restored onto it.
+  auto erased = asRoot("diskutil", {"eraseDisk", "APFS", "Target", disk});
+  ASSERT_TRUE(erased.ok()) << erased.out << erased.err;
+  EXPECT_NE(runProgram("/usr/sbin/sfdisk", {"--dump", loop.path()}).out.find("7C3457EF-0000-11AA-AA11-00306543ECAC"),
+            std::string::npos);
+  const std::string volume = apfsVolume("Target");
+  ASSERT_FALSE(volume.empty());
+  auto restored = asRoot("asr", {"restore", "--no-personalization", "--noprompt", "--source", "/", "--target",
+                                 "/dev/" + volume, "--erase", "--verbose", "--puppetstrings"});
+  EXPECT_TRUE(restored.ok()) << restored.out << restored.err;
+  bool copied = false;
+  for (const auto& e : fs::recursive_directory_iterator(root_ + "/Volumes")) {
+    copied = copied || e.path().string().ends_with("/Applications/Marker.app/marker");
+  }
+  EXPECT_TRUE(copied) << "the running system's applications did not reach the restored volume";
+
+  // The SMART driver set-up: copied as the user, loaded through root.
+  AsIfPkexec launcher;
+  SmartDriverSetup setup(&launcher);
+  setup.setBundlePath(bundle());
+  EXPECT_TRUE(setup.installATASmartDriver());
+  struct stat st {};
+  ASSERT_EQ(::stat((root_ + "/Library/Extensions/" + SmartDriverSetup::kDriverName).c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kUser);
+  EXPECT_NE(vctest::readFile(root_ + "/calls.jsonl").find("kextload"), std::string::npos);
 }
 
 }  // namespace

@@ -376,6 +376,27 @@ TEST_F(ProcessRunnerTest, ChildStartsWithCleanSignalsGroupAndDescriptors) {
   EXPECT_EQ(group.out.substr(0, space) + "\n", group.out.substr(space + 1)) << "pid and group differ";
 }
 
+// A tool named "/dev/fd/3" works on the descriptor its caller opened, and
+// reads its input from another; nothing else of the caller's arrives.
+TEST_F(ProcessRunnerTest, GivenDescriptorsReachTheChildAndNothingElse) {
+  vctest::writeFile(tmp.path() + "/device", "device bytes");
+  vctest::writeFile(tmp.path() + "/input", "input text");
+  const int device = ::open((tmp.path() + "/device").c_str(), O_RDONLY | O_CLOEXEC);
+  const int input = ::open((tmp.path() + "/input").c_str(), O_RDONLY | O_CLOEXEC);
+  const int leaked = ::fcntl(2, F_DUPFD, 100);  // no O_CLOEXEC on purpose
+  ASSERT_GE(device, 0);
+  ASSERT_GE(input, 0);
+  ProcessSpec spec = shellSpec("cat /dev/fd/3; printf '|'; cat; printf '|'; ls /proc/$$/fd | tr '\\n' ' '");
+  spec.passedDescriptor = device;
+  spec.stdinDescriptor = input;
+  const auto r = runner.run(spec);
+  ::close(leaked);
+  ::close(device);
+  ::close(input);
+  EXPECT_TRUE(r.ok()) << r.err;
+  EXPECT_EQ(r.out, "device bytes|input text|0 1 2 3 ");
+}
+
 TEST_F(ProcessRunnerTest, EnvironmentOverridesAndWorkingDirectory) {
   ::setenv("VC_RUNNER_INHERITED", "inherited", 1);
   ::setenv("VC_RUNNER_OVERRIDDEN", "inherited", 1);

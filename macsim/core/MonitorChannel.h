@@ -1,0 +1,44 @@
+// MonitorChannel: the frames between a worker and root's monitor (RootSide)
+// on their socket pair. A frame is a kind, a count of parts, then each part
+// with its length (host byte order: both ends are the same program). One
+// descriptor may ride with a frame (SCM_RIGHTS).
+//
+// The monitor reads a frame only as far as its kind allows: the count and
+// every length are checked against the kind's limits before anything is
+// allocated, so a worker cannot make root hold more than a request needs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/UniqueFd.h"
+
+namespace macsim::MonitorChannel {
+
+enum Kind : uint32_t {
+  kRecordApps = 2,  // lines "<digest> <app>"
+  kForget = 3,      // "major:minor"
+  kDevice = 4,      // "major:minor", then a DeviceCommand's parts
+};
+
+struct Limits {
+  uint32_t parts;
+  uint64_t partBytes;
+  uint64_t totalBytes;
+};
+
+// What root's monitor takes of a request of `kind`; nothing for another kind.
+std::optional<Limits> requestLimits(uint32_t kind);
+// What a worker takes of an answer to `kind` (a tool's captured output, and little else).
+std::optional<Limits> replyLimits(uint32_t kind);
+using LimitsOf = std::optional<Limits> (*)(uint32_t kind);
+
+// `passed`: a descriptor sent with the frame (-1: none).
+bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed = -1);
+// One frame, refused (false) past `limits` of its kind or when more than one
+// descriptor, or one where `passed` is null, rides with it.
+bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed);
+
+}  // namespace macsim::MonitorChannel

@@ -1,0 +1,136 @@
+// macsim-rogue-worker: a worker of macsim's root side that speaks to root's
+// monitor itself, as a user who took the worker over could (the worker is
+// the user's process). It is raised like a macsim tool
+// ("--machine DIR ACTION …", with PKEXEC_UID), so root opens the user's
+// devices and starts the real monitor; the dropped worker then does ACTION:
+//
+//   frame KIND PART…   one request of that kind, its parts as given; prints
+//                      each part of the answer on a line, or "no answer"
+//   flood KIND BYTES   one request whose single part claims BYTES and sends
+//                      them; prints "taken N" (bytes the monitor read before
+//                      it hung up) and "monitor-peak-kib K" (its memory)
+//
+// Built for the tests only, never installed or raised by the launcher. Like
+// macsim, it also is the starter of the tools root's monitor runs.
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/RootSide.h"
+#include "image/HostTools.h"
+#include "model/MachineStore.h"
+
+namespace {
+
+// The monitor's end: the one socket a worker holds.
+int channel() {
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(e.path().filename().c_str());
+    struct stat st {};
+    if (fd > 2 && ::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) return fd;
+  }
+  return -1;
+}
+
+bool put(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w <= 0) return false;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool get(int fd, void* data, size_t n) {
+  char* p = static_cast<char*>(data);
+  while (n > 0) {
+    const ssize_t r = ::read(fd, p, n);
+    if (r <= 0) return false;
+    p += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+int frame(int fd, uint32_t kind, const std::vector<std::string>& parts) {
+  const uint32_t count = static_cast<uint32_t>(parts.size());
+  bool sent = put(fd, &kind, 4) && put(fd, &count, 4);
+  for (const std::string& p : parts) {
+    const uint64_t size = p.size();
+    sent = sent && put(fd, &size, 8) && put(fd, p.data(), p.size());
+  }
+  uint32_t answered = 0, replies = 0;
+  if (!sent || !get(fd, &answered, 4) || !get(fd, &replies, 4) || replies > 16) {
+    std::puts("no answer");
+    return 0;
+  }
+  for (uint32_t i = 0; i < replies; ++i) {
+    uint64_t size = 0;
+    if (!get(fd, &size, 8) || size > (64u << 20)) return std::puts("no answer"), 0;
+    std::string p(size, '\0');
+    if (!get(fd, p.data(), p.size())) return std::puts("no answer"), 0;
+    std::printf("%s\n", p.c_str());
+  }
+  return 0;
+}
+
+long peakKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+  }
+  return -1;
+}
+
+int flood(int fd, uint32_t kind, uint64_t bytes) {
+  const uint32_t count = 1;
+  uint64_t taken = 0;
+  if (put(fd, &kind, 4) && put(fd, &count, 4) && put(fd, &bytes, 8)) {
+    const std::string chunk(1 << 20, 'x');
+    while (taken < bytes && put(fd, chunk.data(), std::min<uint64_t>(chunk.size(), bytes - taken))) {
+      taken += std::min<uint64_t>(chunk.size(), bytes - taken);
+    }
+  }
+  // Let the monitor read what it will before its memory is looked at.
+  ::shutdown(fd, SHUT_WR);
+  char c;
+  while (::read(fd, &c, 1) > 0) {
+  }
+  std::printf("taken %llu\nmonitor-peak-kib %ld\n", static_cast<unsigned long long>(taken), peakKib(::getppid()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Root's monitor starts its tools through this very program, as macsim does.
+  if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return macsim::HostTools::execTiedToParent(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string why;
+  if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why) ||
+      !macsim::RootSide::enter(macsim::MachineStore::defaultRoot(), false, &why)) {
+    std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
+    return 77;
+  }
+  const int fd = channel();
+  if (!macsim::RootSide::actingFor() || fd < 0 || args.size() < 2) {
+    std::fprintf(stderr, "macsim-rogue-worker: not a worker of root's\n");
+    return 78;
+  }
+  const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10));
+  if (args[0] == "flood" && args.size() == 3) return flood(fd, kind, std::strtoull(args[2].c_str(), nullptr, 10));
+  if (args[0] == "frame") return frame(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
+  std::fprintf(stderr, "macsim-rogue-worker: unknown action %s\n", args[0].c_str());
+  return 64;
+}
