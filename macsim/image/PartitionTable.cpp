@@ -38,7 +38,7 @@ TableEntry entryFrom(const nlohmann::json& p, bool gpt) {
 }  // namespace
 
 std::optional<TableInfo> read(const std::string& path, std::string* why) {
-  if (BootSector::startsWithVolumeBootRecord(path)) return TableInfo{};  // a whole-disk volume
+  if (BootSector::isWholeDiskVolume(path)) return TableInfo{};  // a whole-disk volume
   auto result = HostTools::runCommand(DeviceCommand::readTable(), path);
   TableInfo info;
   if (!result.started) {

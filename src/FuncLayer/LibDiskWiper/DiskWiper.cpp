@@ -251,6 +251,11 @@ std::string DiskWiper::CodeText(uint32_t code) {
     case kVolumeNotClean:
       return "This volume was not cleanly unmounted or needs a check, so its free space cannot be trusted and "
              "nothing was written. Repair it, or mount it and eject it cleanly, then try again";
+    case kPartitionedDisk:
+      return "This disk holds a partition table, so nothing was written: its free space is that of its volumes, "
+             "and a boot sector in front of the table is left from a volume the disk held before. Wipe the free "
+             "space of each volume instead";
+    case kNotWholeSectors: return "The size of the disk is not a whole number of its sectors, so nothing was written";
     default: return "Unknown error";
   }
 }
@@ -311,8 +316,13 @@ uint32_t DiskWiper::Open(Run& run) {
     run.bytes = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
                                     : run.reader->GetDiskSize(&err) * static_cast<uint64_t>(run.reader->GetBlockSize());
   }
+  if (run.bytes == 0) return kNoTarget;
   // A tail shorter than a sector could only be written by growing the file.
-  if (run.bytes == 0 || run.bytes % run.block != 0) return kNoTarget;
+  if (run.bytes % run.block != 0) {
+    OcLog::Info("wipe of " + run.target + ": " + std::to_string(run.bytes) + " bytes are not whole sectors of " +
+                std::to_string(run.block));
+    return kNotWholeSectors;
+  }
   return kOk;
 }
 
@@ -326,7 +336,10 @@ uint32_t DiskWiper::ChooseArea(Run& run) {
   }
   FreeSpaceMap::Refusal why = FreeSpaceMap::Refusal::None;
   const std::optional<FreeSpaceMap> map = FreeSpaceMap::Read(run.reader.get(), run.bytes, &why);
-  if (!map) return why == FreeSpaceMap::Refusal::NotClean ? kVolumeNotClean : kNoFreeSpaceMap;
+  if (!map) {
+    if (why == FreeSpaceMap::Refusal::NotClean) return kVolumeNotClean;
+    return why == FreeSpaceMap::Refusal::PartitionTable ? kPartitionedDisk : kNoFreeSpaceMap;
+  }
   // A cluster smaller than the device's sector cannot be written alone.
   for (const ByteRange& r : map->free) {
     if (r.offset % run.block != 0 || r.length % run.block != 0 || r.offset + r.length > run.bytes)

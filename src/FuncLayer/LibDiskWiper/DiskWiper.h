@@ -8,12 +8,15 @@
 // and the file system's own structures as they were. When that map cannot
 // be read, nothing is written (kNoFreeSpaceMap): a free-space wipe never
 // becomes a whole one. Nor is anything written on a volume that was not
-// cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean).
+// cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean),
+// nor on a disk whose first sector holds a partition table, whatever boot
+// sector of a former volume stands in front of it (kPartitionedDisk).
 //
 // Every transfer is addressed in the target's own sectors: its size, every
 // area and the chunk (rounded down to whole sectors) are checked against the
 // sector size CDiskIO reports, which also keeps the random stream's offsets
-// at multiples of 16.
+// at multiples of 16. A target whose size is not whole sectors is refused
+// before any write (kNotWholeSectors).
 //
 // Targets are "/dev/diskN" or "/dev/diskNsM" of the simulated machine (only
 // that disk's or partition's byte window is touched) or a plain image file or
@@ -61,6 +64,8 @@ class DiskWiper {
     kUnknownMethod = 0x10A0009,
     kNoFreeSpaceMap = 0x10A000A,
     kVolumeNotClean = 0x10A000B,
+    kPartitionedDisk = 0x10A000C,
+    kNotWholeSectors = 0x10A000D,
   };
 
   enum class Scope { Whole, FreeSpace };

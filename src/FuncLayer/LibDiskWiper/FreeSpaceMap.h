@@ -16,6 +16,10 @@
 // NTFS's $Volume), or whose mark cannot be read soundly, gives nothing
 // either, with its own reason.
 //
+// A target whose first sector holds a valid partition table
+// (vc::MbrTableRule) is a partitioned disk, whatever boot sector stands in
+// front of the table: it gives nothing, with its own reason.
+//
 // Threads: a plain function over a lent CDiskIO, one thread at a time.
 #pragma once
 
@@ -36,7 +40,7 @@ class FreeSpaceMap {
  public:
   enum class FileSystem { Fat, ExFat, Ntfs };
   // Why Read gave nothing.
-  enum class Refusal { None, NoMap, NotClean };
+  enum class Refusal { None, NoMap, NotClean, PartitionTable };
 
   FileSystem fileSystem = FileSystem::Fat;
   uint64_t clusterBytes = 0;
