@@ -282,6 +282,12 @@ ProcessResult ProcessRunner::runShell(const std::string& commandLine, ProcessSpe
   return run(base);
 }
 
+bool ProcessRunner::canStart(const ProcessSpec& spec) {
+  std::string error;
+  const std::optional<std::string> program = findProgram(spec, error);
+  return program && isExecutableFile(*program);
+}
+
 ProcessRunner& ProcessRunner::shared() {
   static ProcessRunner runner;
   return runner;

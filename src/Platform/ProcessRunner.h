@@ -134,6 +134,10 @@ class ProcessRunner {
 
   // The process-wide runner. Tests may construct their own or subclass.
   static ProcessRunner& shared();
+
+  // Whether run() would find `spec.program` (a path, or a name on the PATH
+  // the child would see) as an executable file.
+  static bool canStart(const ProcessSpec& spec);
 };
 
 }  // namespace vc

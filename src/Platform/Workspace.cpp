@@ -1,12 +1,9 @@
 #include "Platform/Workspace.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -58,16 +55,9 @@ Workspace::Workspace(ProcessRunner& runner, std::chrono::milliseconds settle, st
     : runner_(runner), settle_(settle), opener_(std::move(opener)) {}
 
 bool Workspace::hasOpener() const {
-  if (opener_.find('/') != std::string::npos) return ::access(opener_.c_str(), X_OK) == 0;
-  const char* path = std::getenv("PATH");
-  std::string folders = path && *path ? path : "/usr/bin:/bin";
-  for (size_t start = 0; start <= folders.size();) {
-    const size_t end = std::min(folders.find(':', start), folders.size());
-    const std::string folder = folders.substr(start, end - start);
-    if (!folder.empty() && ::access((folder + "/" + opener_).c_str(), X_OK) == 0) return true;
-    start = end + 1;
-  }
-  return false;
+  ProcessSpec spec;
+  spec.program = opener_;
+  return ProcessRunner::canStart(spec);
 }
 
 bool Workspace::openURL(const std::string& url) { return isWebAddress(url) && launchOpener(url); }
