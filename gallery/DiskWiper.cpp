@@ -174,12 +174,12 @@ QImage result(bool success) {
 }
 
 // A free-space wipe refused before its first write: the failure says why.
-QImage refusedResult() {
+QImage refusedResult(DiskWiper::Code why) {
   DiskWiperFailedViewController screen(demo().env());
   screen.viewWillAppear();
   demo().center.post(NotificationName::diskWiperFailed,
                      {{UserInfoKey::wipeChoiceKey, demo().stick(DiskWiperMethodType::onePassZeros, "One Pass Zeros")},
-                      {UserInfoKey::diskWiperFailedReasonKey, -int64_t(DiskWiper::kVolumeNotClean)},
+                      {UserInfoKey::diskWiperFailedReasonKey, -int64_t(why)},
                       {UserInfoKey::diskWiperFailedPassKey, int64_t(0)}});
   QImage image = shot(screen);
   screen.viewWillDisappear();
@@ -212,7 +212,10 @@ GalleryRegistration diskWiper([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("diskWiper/Success/wholeDisk"), [] { return result(true); });
   r.addImage(QStringLiteral("diskWiper/Success/freeSpace"), [] { return freeSpaceResult(); });
   r.addImage(QStringLiteral("diskWiper/Failed/any"), [] { return result(false); });
-  r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"), [] { return refusedResult(); });
+  r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"),
+             [] { return refusedResult(DiskWiper::kVolumeNotClean); });
+  r.addImage(QStringLiteral("diskWiper/Failed/windowsNotShutDown"),
+             [] { return refusedResult(DiskWiper::kWindowsNotShutDown); });
   for (int i = 0; i < 8; ++i) {
     const auto type = static_cast<DiskWiperMethodType>(i);
     r.add(QStringLiteral("diskWiper/WiperMethodView/%1").arg(QString::fromLatin1(rawValue(type))),

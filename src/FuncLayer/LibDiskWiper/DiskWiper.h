@@ -8,7 +8,9 @@
 // and the file system's own structures as they were. When that map cannot
 // be read, nothing is written (kNoFreeSpaceMap): a free-space wipe never
 // becomes a whole one. Nor is anything written on a volume that was not
-// cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean).
+// cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean),
+// nor on an NTFS volume that Windows hibernated or did not shut down fully
+// (kWindowsNotShutDown).
 //
 // Every transfer is addressed in the target's own sectors: its size, every
 // area and the chunk (rounded down to whole sectors) are checked against the
@@ -61,6 +63,7 @@ class DiskWiper {
     kUnknownMethod = 0x10A0009,
     kNoFreeSpaceMap = 0x10A000A,
     kVolumeNotClean = 0x10A000B,
+    kWindowsNotShutDown = 0x10A000C,
   };
 
   enum class Scope { Whole, FreeSpace };
