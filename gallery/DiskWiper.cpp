@@ -173,13 +173,13 @@ QImage result(bool success) {
   return image;
 }
 
-// A free-space wipe refused before its first write: the failure says why.
-QImage refusedResult(DiskWiper::Code why) {
+// A wipe refused before its first write: the failure says why.
+QImage refusedResult(DiskWiper::Code reason) {
   DiskWiperFailedViewController screen(demo().env());
   screen.viewWillAppear();
   demo().center.post(NotificationName::diskWiperFailed,
                      {{UserInfoKey::wipeChoiceKey, demo().stick(DiskWiperMethodType::onePassZeros, "One Pass Zeros")},
-                      {UserInfoKey::diskWiperFailedReasonKey, -int64_t(why)},
+                      {UserInfoKey::diskWiperFailedReasonKey, -int64_t(reason)},
                       {UserInfoKey::diskWiperFailedPassKey, int64_t(0)}});
   QImage image = shot(screen);
   screen.viewWillDisappear();
@@ -212,8 +212,9 @@ GalleryRegistration diskWiper([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("diskWiper/Success/wholeDisk"), [] { return result(true); });
   r.addImage(QStringLiteral("diskWiper/Success/freeSpace"), [] { return freeSpaceResult(); });
   r.addImage(QStringLiteral("diskWiper/Failed/any"), [] { return result(false); });
-  r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"),
-             [] { return refusedResult(DiskWiper::kVolumeNotClean); });
+  r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"), [] { return refusedResult(DiskWiper::kVolumeNotClean); });
+  r.addImage(QStringLiteral("diskWiper/Failed/partitionedDisk"), [] { return refusedResult(DiskWiper::kPartitionedDisk); });
+  r.addImage(QStringLiteral("diskWiper/Failed/notWholeSectors"), [] { return refusedResult(DiskWiper::kNotWholeSectors); });
   r.addImage(QStringLiteral("diskWiper/Failed/windowsNotShutDown"),
              [] { return refusedResult(DiskWiper::kWindowsNotShutDown); });
   for (int i = 0; i < 8; ++i) {

@@ -99,6 +99,9 @@ void addIn(GalleryRegistry& r, const char* language) {
       [](QWidget& w) { static_cast<Failed&>(w).fat2ExFatFailed(failed(-static_cast<int64_t>(Fat2ExFat::kCancelled))); });
   add("failed-ntfs-served", [language] { return step<Failed>(language); },
       [](QWidget& w) { static_cast<Failed&>(w).fat2ExFatFailed(failed(-static_cast<int64_t>(Fat2ExFat::kNfsRunning))); });
+  add("failed-partitioned-disk", [language] { return step<Failed>(language); }, [](QWidget& w) {
+    static_cast<Failed&>(w).fat2ExFatFailed(failed(-static_cast<int64_t>(Fat2ExFat::kPartitionedDisk)));
+  });
 }
 
 }  // namespace

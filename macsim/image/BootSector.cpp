@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "Platform/MbrTableRule.h"
 #include "core/RootSide.h"
 
 namespace macsim::BootSector {
@@ -34,7 +35,7 @@ bool isVolumeBootRecord(const uint8_t* sector) {
          at(sector, 0x36, "FAT     ");
 }
 
-bool startsWithVolumeBootRecord(const std::string& path) {
+bool isWholeDiskVolume(const std::string& path) {
   const int fd = RootSide::openBacking(path, O_RDONLY);
   if (fd < 0) return false;
   uint8_t sector[kSize];
@@ -44,8 +45,11 @@ bool startsWithVolumeBootRecord(const std::string& path) {
     if (n <= 0) break;
     got += size_t(n);
   }
+  // The end of a file or of a block device alike.
+  const off_t bytes = ::lseek(fd, 0, SEEK_END);
   ::close(fd);
-  return got == kSize && isVolumeBootRecord(sector);
+  if (got != kSize || !isVolumeBootRecord(sector)) return false;
+  return bytes <= 0 || !vc::MbrTableRule::holdsTable(sector, uint64_t(bytes) / kSize);
 }
 
 }  // namespace macsim::BootSector

@@ -38,7 +38,7 @@ TableEntry entryFrom(const nlohmann::json& p, bool gpt) {
 }  // namespace
 
 std::optional<TableInfo> read(const std::string& path, std::string* why) {
-  if (BootSector::startsWithVolumeBootRecord(path)) return TableInfo{};  // a whole-disk volume
+  if (BootSector::isWholeDiskVolume(path)) return TableInfo{};
   auto result = HostTools::run("sfdisk", {"--json", "--", path});
   TableInfo info;
   if (!result.started) {

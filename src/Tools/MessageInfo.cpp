@@ -117,6 +117,7 @@ QString MessageInfo::getFat2ExFatErrorInfoDetailMessage(int64_t errInfo) {
       {0x01010013, "Please try again after disabling the write capability of NTFS volume [xxx] on disk"},
       {0x01010014, "The conversion is done, but the volume could not be mounted again. Please mount it again to use it."},
       {0x01010015, "The volume is ExFAT now, but its partition type could not be changed and still says FAT32."},
+      {0x01010016, "Nothing was converted: this disk holds a partition table, and the FAT32 boot sector in its first sector is left from a volume it held before. Convert one of its partitions instead."},
   });
 }
 

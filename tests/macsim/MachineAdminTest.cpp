@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Helpers.h"
+#include "support/StaleBootSectorDisk.h"
 
 using macsimtest::plistOf;
 using vctest::MacsimMachine;
@@ -62,11 +63,13 @@ TEST(MachineAdmin, AVolumeBootRecordAtSectorZeroIsOneWholeDiskVolume) {
     std::vector<std::string> make;  // the image's path goes last
   };
   const std::vector<Case> cases = {{"msdos", {"mkfs.fat", "-F", "32", "-n", "BARE"}},
+                                   // with the stand-in table over the whole volume that mkfs.fat can add
+                                   {"msdos", {"mkfs.fat", "-F", "32", "--mbr=y", "-n", "BARE"}},
                                    {"exfat", {"mkfs.exfat", "-L", "BARE"}},
                                    {"ntfs", {"mkntfs", "-F", "-Q", "-q", "-L", "BARE"}}};
   MacsimMachine m(MacsimMachine::Kind::Empty);
   for (const Case& c : cases) {
-    const std::string image = m.makeImage(std::string(c.fs) + ".img", 64 << 20);
+    const std::string image = m.makeImage(std::string(c.fs) + std::to_string(&c - cases.data()) + ".img", 64 << 20);
     std::vector<std::string> args(c.make.begin() + 1, c.make.end());
     args.push_back(image);
     ASSERT_EQ(macsimtest::host(c.make[0], args).exitStatus, 0) << c.fs;
@@ -80,6 +83,27 @@ TEST(MachineAdmin, AVolumeBootRecordAtSectorZeroIsOneWholeDiskVolume) {
     EXPECT_NE(info.string("Content"), "FDisk_partition_scheme") << c.fs;
     EXPECT_NE(m.run("diskutil", {"info", "-plist", id + "s1"}).out.find("Error"), std::string::npos) << c.fs;
   }
+}
+
+// A disk partitioned after it held one whole-disk FAT32 volume keeps that
+// volume's boot sector in front of its table: the table's partitions are
+// what the disk holds, as the kernel and fdisk see it.
+TEST(MachineAdmin, ATableBesideAnOldBootSectorIsWhatTheDiskHolds) {
+  MacsimMachine m(MacsimMachine::Kind::Empty);
+  const std::string image = m.makeImage("stale.img", vctest::StaleBootSectorDisk::kBytes);
+  vctest::makeStaleBootSectorDisk(image);
+  const std::string id = m.attach(image);
+  ASSERT_FALSE(id.empty());
+  const vc::PlistValue entry = wholeDiskEntry(m, id);
+  ASSERT_TRUE(entry.isDict());
+  ASSERT_EQ(entry.array("Partitions").size(), 1u);
+  EXPECT_EQ(entry.array("Partitions")[0].string("DeviceIdentifier"), id + "s1");
+  const vc::PlistValue disk = plistOf(m.run("diskutil", {"info", "-plist", id}));
+  EXPECT_EQ(disk.string("Content"), "FDisk_partition_scheme");
+  EXPECT_NE(disk.string("FilesystemType"), "msdos");
+  const vc::PlistValue partition = plistOf(m.run("diskutil", {"info", "-plist", id + "s1"}));
+  EXPECT_EQ(partition.string("FilesystemType"), "ntfs");
+  EXPECT_EQ(partition.string("VolumeName"), "NEWNTFS");
 }
 
 // The stick the build encrypts with the engine's turn-on: one whole-disk

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "Platform/MbrTableRule.h"
 
 namespace {
 
@@ -45,7 +46,10 @@ int DiskParse::GetPartitionType(CDiskIO* pDiskIo) {
   std::vector<uint8_t> buf(static_cast<size_t>(blockSize), 0);
   if (!readBlock(*pDiskIo, 0, buf) || buf[510] != 0x55 || buf[511] != 0xAA) return DiskParse::kUnknown;
   const uint8_t firstByte = buf[0];
-  if (int kind = volumeKind(buf); kind != DiskParse::kUnknown) return kind;
+  // A valid table wins over the boot sector of a volume the disk once held.
+  int error = 0;
+  const bool table = vc::MbrTableRule::holdsTable(buf.data(), pDiskIo->GetDiskSize(&error));
+  if (int kind = volumeKind(buf); kind != DiskParse::kUnknown && !table) return kind;
   if (buf[450] != 0xEE) return DiskParse::kMbr;
   if (hasGptHeader(*pDiskIo, buf)) return DiskParse::kGpt;
   return firstByte == 0xEB ? DiskParse::kProtectiveNoGpt : DiskParse::kMbr;

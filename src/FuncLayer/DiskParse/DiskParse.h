@@ -7,6 +7,9 @@
 //   2 MBR partition table
 //   3 GPT ("EFI PART" in block 1 or the last block)
 //   5 exFAT, 6 FAT, 7 NTFS volume on the whole disk
+// A sector 0 that holds a valid partition table (vc::MbrTableRule) is a
+// table, whatever maker's name stands at its offsets 3..10: a disk
+// partitioned after it held one volume may keep that volume's boot sector.
 // The device is left open for reading. One thread at a time per device.
 #pragma once
 

@@ -39,6 +39,7 @@ uint32_t refusalCode(FreeSpaceMap::Refusal why) {
   switch (why) {
     case FreeSpaceMap::Refusal::NotClean: return DiskWiper::kVolumeNotClean;
     case FreeSpaceMap::Refusal::NotShutDown: return DiskWiper::kWindowsNotShutDown;
+    case FreeSpaceMap::Refusal::PartitionTable: return DiskWiper::kPartitionedDisk;
     default: return DiskWiper::kNoFreeSpaceMap;
   }
 }
@@ -259,6 +260,11 @@ std::string DiskWiper::CodeText(uint32_t code) {
     case kVolumeNotClean:
       return "This volume was not cleanly unmounted or needs a check, so its free space cannot be trusted and "
              "nothing was written. Repair it, or mount it and eject it cleanly, then try again";
+    case kPartitionedDisk:
+      return "This disk holds a partition table, so nothing was written: its free space is that of its volumes. "
+             "The boot sector in front of the table is left from a volume the disk held before. Wipe the free "
+             "space of each volume instead";
+    case kNotWholeSectors: return "The size of the disk is not a whole number of its sectors, so nothing was written";
     case kWindowsNotShutDown:
       return "Windows hibernated this volume or did not shut it down fully, so its free space cannot be trusted "
              "and nothing was written. Start Windows and shut it down fully, then try again";
@@ -322,8 +328,13 @@ uint32_t DiskWiper::Open(Run& run) {
     run.bytes = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size)
                                     : run.reader->GetDiskSize(&err) * static_cast<uint64_t>(run.reader->GetBlockSize());
   }
+  if (run.bytes == 0) return kNoTarget;
   // A tail shorter than a sector could only be written by growing the file.
-  if (run.bytes == 0 || run.bytes % run.block != 0) return kNoTarget;
+  if (run.bytes % run.block != 0) {
+    OcLog::Info("wipe of " + run.target + ": " + std::to_string(run.bytes) + " bytes are not whole sectors of " +
+                std::to_string(run.block));
+    return kNotWholeSectors;
+  }
   return kOk;
 }
 

@@ -10,12 +10,15 @@
 // becomes a whole one. Nor is anything written on a volume that was not
 // cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean),
 // nor on an NTFS volume that Windows hibernated or did not shut down fully
-// (kWindowsNotShutDown).
+// (kWindowsNotShutDown), nor on a disk whose first sector holds a partition
+// table, whatever boot sector of a former volume stands in front of it
+// (kPartitionedDisk).
 //
 // Every transfer is addressed in the target's own sectors: its size, every
 // area and the chunk (rounded down to whole sectors) are checked against the
 // sector size CDiskIO reports, which also keeps the random stream's offsets
-// at multiples of 16.
+// at multiples of 16. A target whose size is not whole sectors is refused
+// before any write (kNotWholeSectors).
 //
 // Targets are "/dev/diskN" or "/dev/diskNsM" of the simulated machine (only
 // that disk's or partition's byte window is touched) or a plain image file or
@@ -63,7 +66,9 @@ class DiskWiper {
     kUnknownMethod = 0x10A0009,
     kNoFreeSpaceMap = 0x10A000A,
     kVolumeNotClean = 0x10A000B,
-    kWindowsNotShutDown = 0x10A000C,
+    kPartitionedDisk = 0x10A000C,
+    kNotWholeSectors = 0x10A000D,
+    kWindowsNotShutDown = 0x10A000E,
   };
 
   enum class Scope { Whole, FreeSpace };

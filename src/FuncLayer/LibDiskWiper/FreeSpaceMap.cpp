@@ -6,6 +6,7 @@
 #include "FuncLayer/DiskParse/CFatParse.h"
 #include "FuncLayer/DiskParse/CNtfsParse.h"
 #include "FuncLayer/DiskParse/VolumeReader.h"
+#include "Platform/MbrTableRule.h"
 
 namespace {
 
@@ -92,7 +93,14 @@ std::optional<FreeSpaceMap> FreeSpaceMap::Read(CDiskIO* device, uint64_t targetB
   std::optional<FreeSpaceMap> map;
   char boot[512] = {};
   VolumeReader reader(device, 0);
-  if (device && reader.Read(0, boot, sizeof boot)) {
+  const bool read = device && reader.Read(0, boot, sizeof boot);
+  // A disk with a partition table has its volumes in its partitions; a
+  // boot sector in front of the table is a former volume's, and so is the
+  // FAT behind it.
+  if (read && reader.BlockSize() != 0 &&
+      vc::MbrTableRule::holdsTable(reinterpret_cast<const uint8_t*>(boot), targetBytes / reader.BlockSize())) {
+    refusal = Refusal::PartitionTable;
+  } else if (read) {
     const std::string_view name(boot + 3, 8);
     map = name == "NTFS    "    ? readNtfs(device, targetBytes, refusal)
           : name == "EXFAT   " ? readExFat(device, targetBytes, refusal)

@@ -17,6 +17,10 @@
 // either, with its own reason. So does an NTFS volume that Windows
 // hibernated or did not shut down fully (CNtfsParse::GetShutdownState).
 //
+// A target whose first sector holds a valid partition table
+// (vc::MbrTableRule) is a partitioned disk, whatever boot sector stands in
+// front of the table: it gives nothing, with its own reason.
+//
 // Threads: a plain function over a lent CDiskIO, one thread at a time.
 #pragma once
 
@@ -37,7 +41,7 @@ class FreeSpaceMap {
  public:
   enum class FileSystem { Fat, ExFat, Ntfs };
   // Why Read gave nothing.
-  enum class Refusal { None, NoMap, NotClean, NotShutDown };
+  enum class Refusal { None, NoMap, NotClean, NotShutDown, PartitionTable };
 
   FileSystem fileSystem = FileSystem::Fat;
   uint64_t clusterBytes = 0;

@@ -6,6 +6,7 @@
 
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "support/StaleBootSectorDisk.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -81,13 +82,26 @@ const ProbeCase kCases[] = {
      6},
     {"ExFat", 8 * kMiB, [](const std::string& img) { mkfs({"mkfs.exfat", img}); }, 5},
     {"Ntfs", 8 * kMiB, [](const std::string& img) { mkfs({"mkntfs", "-F", "-Q", "-q", img}); }, 7},
+    // A valid table wins over any maker's name in front of it.
     {"MbrWhoseBootCodeSaysNtfs", 4 * kMiB,
      [](const std::string& img) {
        vctest::ToolResult r = runTool({"sfdisk", "-q", img}, "start=2048, size=2048, type=7\n");
        ASSERT_EQ(r.status, 0) << r.out;
        writeAt(img, 3, "NTFS    ");
      },
-     7},
+     2},
+    {"TableBesideAnOldFatBootSector", vctest::StaleBootSectorDisk::kBytes,
+     [](const std::string& img) {
+       vctest::makeStaleBootSectorDisk(img);
+       writeAt(img, 3, "MSDOS5.0");
+     },
+     2},
+    {"FatWithAStandInTable", 64 * kMiB,
+     [](const std::string& img) {
+       mkfs({"mkfs.fat", "-F", "32", "--mbr=y", img});
+       writeAt(img, 3, "MSDOS5.0");
+     },
+     6},
     {"SignatureOnly", 4 * kMiB, withSignature, 2},
 };
 

@@ -11,6 +11,7 @@
 #include "FuncLayer/LibDevMan/TwkSystemDisk.h"
 #include "FuncLayer/LibDevOp/TwkVolumeOp.h"
 #include "support/MacsimMachine.h"
+#include "support/StaleBootSectorDisk.h"
 
 namespace {
 
@@ -293,6 +294,27 @@ TEST(DemoEnumeration, QueriesOfOneDiskAndTheBootVolume) {
   ASSERT_TRUE(systems);
   ASSERT_EQ(systems->size(), 1u);
   EXPECT_EQ(systems->front().diskIdentifier, "disk1s1");
+}
+
+// A disk partitioned after it held one whole-disk FAT32 volume keeps that
+// volume's boot sector in front of its table: the services list the table's
+// NTFS partition, not the old volume.
+TEST(DemoEnumeration, ADiskWithATableBesideAnOldBootSectorShowsItsPartition) {
+  vctest::MacsimMachine machine;
+  const std::string image = machine.makeImage("stale.img", vctest::StaleBootSectorDisk::kBytes);
+  vctest::makeStaleBootSectorDisk(image);
+  const std::string id = machine.attach(image, true, "Old Stick");
+  ASSERT_FALSE(id.empty());
+  const auto disk = std::dynamic_pointer_cast<TwkDiskEntry>(TwkDiskDevice().getAnDiskInfo(id));
+  ASSERT_TRUE(disk);
+  EXPECT_EQ(disk->partionMap, "FDisk_partition_scheme");
+  ASSERT_TRUE(disk->allStorages);
+  ASSERT_EQ(disk->allStorages->size(), 1u);
+  ASSERT_EQ(disk->allStorages->at(0)->stType, TwkStorageEntry::kVolume);
+  const auto& volume = static_cast<const TwkVolumeEntry&>(*disk->allStorages->at(0));
+  EXPECT_EQ(volume.diskIdentifier, id + "s1");
+  EXPECT_EQ(volume.filesystemName, "Windows NT File System (NTFS)");
+  EXPECT_EQ(volume.volumeName, "NEWNTFS");
 }
 
 TEST(DemoEnumeration, UnlockReachesTheToolWithThePasswordOnStandardInput) {

@@ -243,7 +243,9 @@ TEST(DiskWiperTest, TargetsThatAreNotWholeSectorsOrNotThereAreRefused) {
   const std::string odd = dir / "odd.img";
   writeAll(odd, Bytes(1000, 0x11));
   DiskWiper wiper;
-  EXPECT_EQ(wiper.Wipe(odd, WipeMethod::onePassZeros).code, DiskWiper::kNoTarget);
+  const auto result = wiper.Wipe(odd, WipeMethod::onePassZeros);
+  EXPECT_EQ(result.code, DiskWiper::kNotWholeSectors);
+  EXPECT_NE(result.text.find("not a whole number of its sectors"), std::string::npos) << result.text;
   EXPECT_TRUE(readAll(odd) == Bytes(1000, 0x11));
   EXPECT_EQ(DiskWiper().Wipe(dir / "missing.img", WipeMethod::onePassZeros).code, DiskWiper::kOpenFailed);
 }
@@ -277,7 +279,7 @@ TEST(DiskWiperSectorTest, AWindowThatIsNotWholeSectorsIsRefusedUntouched) {
   writeAll(image, Bytes(size, 0x5A));
   FileNodes nodes(image, size, false, 4096);
   DiskWiper::Services services = unguarded(nodes);
-  EXPECT_EQ(DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros).code, DiskWiper::kNoTarget);
+  EXPECT_EQ(DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros).code, DiskWiper::kNotWholeSectors);
   EXPECT_TRUE(readAll(image) == Bytes(size, 0x5A));
 }
 

@@ -197,7 +197,8 @@ TEST_F(DiskWipeOnMacsim, AFreeSpaceWipeOfAWholeDiskWritesNothing) {
   ProgressLog log;
   module.setPgCallback(log.callback());
   ASSERT_TRUE(module.StartTask(id));
-  EXPECT_EQ(log.waitFinal(), -static_cast<int64_t>(DiskWiper::kNoFreeSpaceMap));
+  // The stick's sector 0 is its partition table: its volumes hold the free space.
+  EXPECT_EQ(log.waitFinal(), -static_cast<int64_t>(DiskWiper::kPartitionedDisk));
   module.RemoveTaskParameterById(id, "");
   std::ifstream again(window->backingPath, std::ios::binary);
   EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), {}) == before);

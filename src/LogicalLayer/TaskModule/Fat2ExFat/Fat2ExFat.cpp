@@ -18,6 +18,7 @@
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/DeviceModule/DiskItem.h"
+#include "Platform/MbrTableRule.h"
 
 namespace {
 
@@ -155,9 +156,12 @@ Fat2ExFat::Outcome Fat2ExFat::ConvertUnmounted() {
     CDiskIO probe(_devName);
     _partitionTableType = DiskParse::GetPartitionType(&probe);
     // A disk formatted as one FAT32 volume may carry a maker name the probe
-    // does not know; its sector 0 tells.
-    std::vector<uint8_t> first(512);
-    if (probe.ReadAt(0, first.data(), first.size()) == 512 && IsFat32BootSector(first.data())) {
+    // does not know; its sector 0 tells, unless it also holds a valid
+    // partition table: the boot sector is then a former volume's.
+    std::vector<uint8_t> first(vc::MbrTableRule::kSectorBytes);
+    int error = 0;
+    if (probe.ReadAt(0, first.data(), first.size()) == static_cast<int64_t>(first.size()) &&
+        IsFat32BootSector(first.data()) && !vc::MbrTableRule::holdsTable(first.data(), probe.GetDiskSize(&error))) {
       _partitionTableType = DiskParse::kFat;
     }
   }
@@ -209,6 +213,13 @@ Fat2ExFat::Outcome Fat2ExFat::ConvertOpened(DiskDevice& disk) {
       return Outcome::failed;
     case DiskParse::kMbr:
     case DiskParse::kGpt:
+      // The whole disk was taken for one FAT32 volume, but a table says
+      // otherwise: converting sector 0 on would destroy the table.
+      if (!_slot) {
+        OcLog::Info("Refused: " + _devName + " holds a partition table beside an old FAT32 boot sector");
+        Fail(kPartitionedDisk);
+        return Outcome::failed;
+      }
       if (!table) {
         Fail(kPartitionTable);
         return Outcome::failed;

@@ -19,6 +19,7 @@
 #include "Platform/ProcessRunner.h"
 #include "../ProgressLog.h"
 #include "support/MacsimMachine.h"
+#include "support/StaleBootSectorDisk.h"
 
 namespace {
 
@@ -257,6 +258,27 @@ TEST_F(Fat2ExFatOnMacsim, TheDemoFat32PartitionIsTooSmallAndStaysFat32) {
   ProgressLog log;
   EXPECT_EQ(drive(volume, log), -static_cast<int64_t>(Fat2ExFat::kTooSmall));
   EXPECT_EQ(log.finals(), 1);
+}
+
+// A disk the model knows as one whole-disk FAT32 volume, partitioned since
+// (as tools leave a stick): sector 0 keeps the FAT32 boot sector in front of
+// the new table, the old FAT lies behind it and an NTFS partition starts at
+// sector 2048. Converting from sector 0 would destroy the table and the
+// partition: the whole disk is refused before any write, saying why.
+TEST_F(Fat2ExFatOnMacsim, AWholeDiskWithATableBesideItsOldBootSectorIsRefusedUntouched) {
+  image = machine.makeImage("stale.img", 302ull << 20);
+  vctest::formatWholeDiskFat32(image, 302ull << 20);
+  const std::string disk = machine.attach(image, true, "Old Stick");
+  ASSERT_FALSE(disk.empty());
+  for (int i = 0; i < 1200 && !device->GetFatFlagById(disk); ++i) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(device->GetFatFlagById(disk));
+  device->UninitEnv();  // the model keeps what it saw before the disk was partitioned
+  vctest::partitionBesideBootSector(image);
+  const auto before = tool({"sha256sum", image}).out;
+  ProgressLog log;
+  EXPECT_EQ(drive(disk, log), -static_cast<int64_t>(Fat2ExFat::kPartitionedDisk));
+  EXPECT_EQ(log.finals(), 1);
+  EXPECT_EQ(tool({"sha256sum", image}).out, before);
 }
 
 TEST_F(Fat2ExFatOnMacsim, ParametersAreChecked) {

@@ -82,8 +82,8 @@ DiskWiperFailedViewController::DiskWiperFailedViewController(const CloneScreenEn
 void DiskWiperFailedViewController::viewWillAppear() {
   titleLabel_->setText(text("The wipe did not complete"));
   messageLabel_->setText(text("The disk may still hold some of its former data. Wipe it again to erase it."));
-  // A free-space wipe refused before its first write: wiping again would be
-  // refused again, so the message says why and what to do instead.
+  // A wipe refused before its first write: wiping again would be refused
+  // again, so the message says why and what to do instead.
   observe(NotificationName::diskWiperFailed, [this](const vc::Notification& n) {
     const int64_t* reason = n.get<int64_t>(UserInfoKey::diskWiperFailedReasonKey);
     if (!reason) return;
@@ -96,6 +96,12 @@ void DiskWiperFailedViewController::viewWillAppear() {
                                   "fully, then try again."));
     } else if (*reason == -int64_t(DiskWiper::kNoFreeSpaceMap)) {
       messageLabel_->setText(text("Nothing was written: the free space of this volume cannot be read."));
+    } else if (*reason == -int64_t(DiskWiper::kPartitionedDisk)) {
+      messageLabel_->setText(text("Nothing was written: this disk holds a partition table, so its free space is "
+                                  "that of its volumes. Wipe the free space of each volume instead."));
+    } else if (*reason == -int64_t(DiskWiper::kNotWholeSectors)) {
+      messageLabel_->setText(text("Nothing was written: the size of this disk is not a whole number of its "
+                                  "sectors."));
     }
   });
 }
