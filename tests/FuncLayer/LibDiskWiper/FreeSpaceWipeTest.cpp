@@ -397,7 +397,9 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
     SCOPED_TRACE(c.what);
     writeAll(image, readAll(base));
     c.mark();
-    if (c.probe >= 0) EXPECT_EQ(vctest::ntfs3gProbe(image), c.probe);
+    if (c.probe >= 0) {
+      EXPECT_EQ(vctest::ntfs3gProbe(image), c.probe);
+    }
     const Bytes before = readAll(image);
     const auto result =
         DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros, {}, DiskWiper::Scope::FreeSpace);
@@ -407,8 +409,9 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
       continue;
     }
     EXPECT_TRUE(readAll(image) == before) << "a byte of the volume changed";
-    if (c.code == DiskWiper::kWindowsNotShutDown)
+    if (c.code == DiskWiper::kWindowsNotShutDown) {
       EXPECT_NE(result.text.find("Start Windows and shut it down fully"), std::string::npos) << result.text;
+    }
   }
 }
 
