@@ -261,8 +261,8 @@ std::string DiskWiper::CodeText(uint32_t code) {
       return "This volume was not cleanly unmounted or needs a check, so its free space cannot be trusted and "
              "nothing was written. Repair it, or mount it and eject it cleanly, then try again";
     case kPartitionedDisk:
-      return "This disk holds a partition table, so nothing was written: its free space is that of its volumes. "
-             "The boot sector in front of the table is left from a volume the disk held before. Wipe the free "
+      return "This disk holds a partition table, so nothing was written: its free space is that of its volumes, "
+             "and a boot sector in front of the table is left from a volume the disk held before. Wipe the free "
              "space of each volume instead";
     case kNotWholeSectors: return "The size of the disk is not a whole number of its sectors, so nothing was written";
     case kWindowsNotShutDown:
