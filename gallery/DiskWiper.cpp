@@ -215,6 +215,8 @@ GalleryRegistration diskWiper([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"), [] { return refusedResult(DiskWiper::kVolumeNotClean); });
   r.addImage(QStringLiteral("diskWiper/Failed/partitionedDisk"), [] { return refusedResult(DiskWiper::kPartitionedDisk); });
   r.addImage(QStringLiteral("diskWiper/Failed/notWholeSectors"), [] { return refusedResult(DiskWiper::kNotWholeSectors); });
+  r.addImage(QStringLiteral("diskWiper/Failed/windowsNotShutDown"),
+             [] { return refusedResult(DiskWiper::kWindowsNotShutDown); });
   for (int i = 0; i < 8; ++i) {
     const auto type = static_cast<DiskWiperMethodType>(i);
     r.add(QStringLiteral("diskWiper/WiperMethodView/%1").arg(QString::fromLatin1(rawValue(type))),

@@ -158,6 +158,73 @@ std::string ntfsFile(const std::string& image, const std::string& name) {
   return r.out;
 }
 
+void putNtfsHiberfile(const std::string& image, const std::string& signature) {
+  TempDir dir;
+  writeFile(dir / "hiberfil.sys", signature + std::string(65536 - signature.size(), '\0'));
+  mustRun({"ntfscp", "-q", image, dir / "hiberfil.sys", "hiberfil.sys"});
+}
+
+std::string ntfsRestartPage(uint64_t logBytes, bool clean, bool tear, uint64_t lsn) {
+  std::string p(kNtfsRestartPage, '\0');
+  auto put16 = [&](size_t at, uint16_t v) { p[at] = char(v & 0xFF), p[at + 1] = char(v >> 8); };
+  p.replace(0, 4, "RSTR");
+  put16(4, 0x1E);                             // update sequence at 30,
+  put16(6, 1 + kNtfsRestartPage / 512);       // one word per stride
+  putLe32(p, 16, kNtfsRestartPage);           // system page size
+  putLe32(p, 20, kNtfsRestartPage);           // log page size
+  put16(24, 0x30);                            // restart area
+  put16(26, 1);                               // version 1.1
+  put16(28, 1);
+  const size_t area = 0x30;
+  putLe64(p, area, lsn);                      // current LSN
+  put16(area + 8, 1);                         // one client, in use
+  put16(area + 10, 0xFFFF);
+  put16(area + 12, 0);
+  put16(area + 14, clean ? 0x0002 : 0);
+  int bits = 0;
+  for (uint64_t size = logBytes; size; size >>= 1) ++bits;
+  putLe32(p, area + 16, uint32_t(67 - bits));   // sequence-number bits, as the log size asks
+  put16(area + 20, 0x30 + 160);               // restart area length
+  put16(area + 22, 0x30);                     // client array
+  putLe64(p, area + 24, logBytes);
+  put16(area + 36, 0x30);                     // log record header length
+  put16(area + 38, 0x40);                     // log page data offset
+  const size_t client = area + 0x30;
+  putLe64(p, client, lsn);
+  putLe64(p, client + 8, lsn);
+  put16(client + 16, 0xFFFF);
+  put16(client + 18, 0xFFFF);
+  putLe32(p, client + 28, 8);
+  for (size_t i = 0; i < 4; ++i) put16(client + 32 + 2 * i, uint16_t("NTFS"[i]));
+  put16(0x1E, 1);
+  for (size_t i = 0; i < kNtfsRestartPage / 512; ++i) {
+    const size_t last = (i + 1) * 512 - 2;
+    p.replace(0x20 + 2 * i, 2, p.substr(last, 2));
+    put16(last, tear && i == 3 ? 2 : 1);
+  }
+  return p;
+}
+
+void putNtfsRestartPages(const std::string& image, bool clean, bool tear) {
+  const std::string info = runToolStdout({"ntfsinfo", "-v", "-i", "2", image}).out;
+  const std::string mft = runToolStdout({"ntfsinfo", "-m", image}).out;
+  std::smatch run;
+  ASSERT_TRUE(std::regex_search(info, run, std::regex(R"(Runlist:.*\n\s*0x0\s+(0x[0-9a-f]+)\s+(0x[0-9a-f]+))")))
+      << info;
+  const uint64_t cluster = numberAfter(mft, R"(Cluster Size:\s*([0-9]+))");
+  const uint64_t at = std::stoull(run[1].str(), nullptr, 16) * cluster;
+  const uint64_t bytes = std::stoull(run[2].str(), nullptr, 16) * cluster;
+  const std::string page = ntfsRestartPage(bytes, clean, tear);
+  writeAt(image, at, page);
+  writeAt(image, at + kNtfsRestartPage, page);
+}
+
+int ntfs3gProbe(const std::string& image) {
+  TempDir dir;
+  copySparse(image, dir / "probe.img");
+  return runToolStdout({"ntfs-3g.probe", "--readwrite", dir / "probe.img"}).status;
+}
+
 std::vector<TestFile> makeFatVolume(const std::string& image, uint64_t offsetSectors, uint64_t sectors, int fatBits,
                                     int sectorsPerCluster, const std::vector<TestFile>& files) {
   std::vector<std::string> mkfs = {"mkfs.fat", "-F", std::to_string(fatBits), "-s", std::to_string(sectorsPerCluster)};

@@ -39,6 +39,22 @@ int ntfsMftRunCount(const std::string& image);
 UsedRunMap ntfsBitmapOracle(const std::string& image);
 std::string ntfsFile(const std::string& image, const std::string& name);
 
+// Windows' marks on the NTFS volume that fills `image`. A hiberfil.sys of
+// 64 KiB in the root folder, written through ntfscp, that begins with
+// `signature` ("HIBR" or "WAKE": hibernated or fast-started; zeros: resumed).
+void putNtfsHiberfile(const std::string& image, const std::string& signature);
+// One restart page of $LogFile as Windows leaves it (4 KiB pages, log
+// version 1.1, one client "NTFS" in use, current LSN `lsn`) for a log of
+// `logBytes`, the restart area's clean flag set or not; `tear` breaks its
+// update sequence.
+inline constexpr uint32_t kNtfsRestartPage = 4096;
+std::string ntfsRestartPage(uint64_t logBytes, bool clean, bool tear = false, uint64_t lsn = 0x1000);
+// Both restart pages, so, into the volume's $LogFile.
+void putNtfsRestartPages(const std::string& image, bool clean, bool tear = false);
+// What ntfs-3g says of mounting the volume for writing, without touching it
+// (`ntfs-3g.probe --readwrite` on a copy): 0, 14 hibernated, 15 unclean.
+int ntfs3gProbe(const std::string& image);
+
 // FAT16 or FAT32 (`fatBits`) at `offsetSectors` into `image`, `sectors` long.
 // The files are written after a padding file that is then deleted, and one
 // more file is written into the hole, so it is split. Answers the files the

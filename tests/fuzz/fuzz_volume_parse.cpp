@@ -1,5 +1,5 @@
 // Feeds arbitrary bytes to the NTFS, FAT and exFAT readers as a volume: the
-// used or free clusters and the clean-unmount marks.
+// used or free clusters, the clean-unmount marks and Windows' shutdown marks.
 //
 // The input is the start of a volume; the rest of a fixed-size disk reads as
 // zeros, so short inputs still describe large volumes. Both readers run on
@@ -54,6 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   UsedRunMap units;
   ntfs.GetBitmap(&io, units);
   ntfs.GetCleanState(&io);
+  ntfs.GetShutdownState(&io);
 
   CFatParse fat;
   fat.Init(&io, 0);

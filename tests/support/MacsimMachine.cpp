@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -248,6 +249,44 @@ bool MacsimMachine::markFat32Dirty(const std::string& devicePath) const {
   state = static_cast<char>(state | 1);
   io.seekp(static_cast<std::streamoff>(w->offset + 0x41));
   return bool(io.write(&state, 1).flush());
+}
+
+namespace {
+
+// `length` bytes at `from` of one file copied to `to` of another.
+bool copyBytes(const std::string& in, uint64_t from, const std::string& out, uint64_t to, uint64_t length) {
+  std::ifstream src(in, std::ios::binary);
+  std::fstream dst(out, std::ios::binary | std::ios::in | std::ios::out);
+  src.seekg(static_cast<std::streamoff>(from));
+  dst.seekp(static_cast<std::streamoff>(to));
+  std::vector<char> chunk(4 << 20);
+  for (uint64_t done = 0; done < length;) {
+    const auto n = static_cast<std::streamsize>(std::min<uint64_t>(chunk.size(), length - done));
+    if (!src.read(chunk.data(), n) || !dst.write(chunk.data(), n)) return false;
+    done += static_cast<uint64_t>(n);
+  }
+  return bool(dst.flush());
+}
+
+}  // namespace
+
+bool MacsimMachine::putNtfsHiberfile(const std::string& devicePath, const std::string& signature) const {
+  const auto w = window(devicePath);
+  if (!w || signature.size() > 65536) return false;
+  const std::string volume = path("hiberfil-volume.img"), file = path("hiberfil.sys");
+  std::ofstream(volume, std::ios::binary).close();
+  fs::resize_file(volume, w->length);
+  std::ofstream(file, std::ios::binary) << signature << std::string(65536 - signature.size(), '\0');
+  vc::ProcessSpec spec;
+  spec.program = "ntfscp";
+  spec.args = {"-q", volume, file, "hiberfil.sys"};
+  vc::MainThreadWatch::Allowance writing;
+  const bool ok = copyBytes(w->backingPath, w->offset, volume, 0, w->length) &&
+                  vc::ProcessRunner::shared().run(spec).ok() &&
+                  copyBytes(volume, 0, w->backingPath, w->offset, w->length);
+  fs::remove(volume);
+  fs::remove(file);
+  return ok;
 }
 
 std::map<std::string, std::string> MacsimMachine::probe(const std::string& identifier) const {

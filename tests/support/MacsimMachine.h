@@ -75,6 +75,11 @@ class MacsimMachine {
   // mount leaves it until the volume is cleanly unmounted; false when it
   // cannot be read or written.
   bool markFat32Dirty(const std::string& devicePath) const;
+  // Writes a hiberfil.sys of 64 KiB that begins with `signature` into the
+  // root folder of the NTFS volume at `devicePath` (through ntfscp on a copy
+  // of its bytes), as Windows leaves a volume it hibernated; false on any
+  // failure.
+  bool putNtfsHiberfile(const std::string& devicePath, const std::string& signature) const;
 
  private:
   void setEnv(const char* name, const std::string& value);

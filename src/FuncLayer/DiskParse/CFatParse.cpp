@@ -21,6 +21,10 @@ constexpr size_t kFat32StateByte = 0x41;
 constexpr uint8_t kStateDirty = 0x01;
 constexpr uint32_t kFat16CleanShutdown = 0x8000;
 constexpr uint32_t kFat32CleanShutdown = 0x08000000;
+constexpr uint32_t kFat16NoHardError = 0x4000;
+constexpr uint32_t kFat32NoHardError = 0x04000000;
+constexpr uint16_t kMirroringOff = 0x0080;
+constexpr uint16_t kActiveFatMask = 0x000F;
 
 bool labelHas(const uint8_t* dbr, size_t at, std::string_view text) {
   return std::string_view(reinterpret_cast<const char*>(dbr) + at, 8).find(text) != std::string_view::npos;
@@ -87,6 +91,8 @@ std::optional<CFatParse::Layout> CFatParse::GetLayout() const {
     if (b.fatSize16 != 0 || b.rootEntries != 0 || ext32.fatSize32 == 0) return std::nullopt;
     l.fatSectors = ext32.fatSize32;
     l.entryBytes = 4;
+    if (ext32.extFlags & kMirroringOff) l.activeFat = ext32.extFlags & kActiveFatMask;
+    if (l.activeFat >= b.numFats) return std::nullopt;
   }
   l.dataStart = l.fatStart + uint64_t{b.numFats} * l.fatSectors + rootSectors;
   if (l.dataStart >= l.totalSectors) return std::nullopt;
@@ -113,12 +119,15 @@ CleanState CFatParse::GetCleanState() {
   const bool fat16 = l->entryBytes == 2;
   if (m_dbr[fat16 ? kFat16StateByte : kFat32StateByte] & kStateDirty) return CleanState::Dirty;
   std::vector<uint8_t> first(l->bytesPerSector);
-  if (!GetSectorData(m_pDiskIo, l->fatStart, first.size(), first.data())) return CleanState::Unreadable;
+  if (!GetSectorData(m_pDiskIo, activeFatStart(*l), first.size(), first.data())) return CleanState::Unreadable;
   const uint32_t entry1 = entryAt(first.data() + l->entryBytes, l->entryBytes);
-  return entry1 & (fat16 ? kFat16CleanShutdown : kFat32CleanShutdown) ? CleanState::Clean : CleanState::Dirty;
+  const uint32_t clean = fat16 ? kFat16CleanShutdown | kFat16NoHardError : kFat32CleanShutdown | kFat32NoHardError;
+  return (entry1 & clean) == clean ? CleanState::Clean : CleanState::Dirty;
 }
 
-// Scans entries 2 .. clusters + 1 of the first FAT; every stretch of
+uint64_t CFatParse::activeFatStart(const Layout& l) { return l.fatStart + uint64_t{l.activeFat} * l.fatSectors; }
+
+// Scans entries 2 .. clusters + 1 of the FAT in use; every stretch of
 // non-zero entries becomes one run of sectors.
 bool CFatParse::ParseDataBit(const Layout& l, UsedRunMap& runs) {
   const uint64_t lastEntry = l.clusters + 1;
@@ -133,7 +142,8 @@ bool CFatParse::ParseDataBit(const Layout& l, UsedRunMap& runs) {
   for (uint64_t at = 0; at < fatBytes; at += batch.size()) {
     const uint64_t want = std::min(batchBytes, fatBytes - at);
     batch.assign((want + l.bytesPerSector - 1) / l.bytesPerSector * l.bytesPerSector, 0);
-    if (!GetSectorData(m_pDiskIo, l.fatStart + at / l.bytesPerSector, batch.size(), batch.data())) return false;
+    if (!GetSectorData(m_pDiskIo, activeFatStart(l) + at / l.bytesPerSector, batch.size(), batch.data()))
+      return false;
     for (uint64_t entry = at / l.entryBytes; entry < (at + want) / l.entryBytes; ++entry) {
       if (entry < 2) continue;
       if (entryAt(batch.data() + (entry * l.entryBytes - at), l.entryBytes) == 0) {

@@ -1,6 +1,6 @@
 // CFatParse: which sectors of a FAT16 or FAT32 volume hold data.
 //
-// Reads the boot sector and the first FAT. The map it fills starts with one
+// Reads the boot sector and the FAT in use. The map it fills starts with one
 // run over the reserved sectors, every FAT and (FAT16) the root directory,
 // followed by one run per stretch of used clusters, cluster c lying at
 // data start + (c - 2) x sectors per cluster. Sectors are the volume's own
@@ -14,10 +14,15 @@
 // cluster are ignored. A sector that cannot be read makes GetBitmap fail
 // rather than count as free.
 //
-// GetCleanState reads the two marks of an unclean unmount: bit 0 of the boot
+// The FAT in use is the first, except on FAT32 with mirroring off (bit 7 of
+// BPB_ExtFlags): then it is the one bits 0-3 name, and the others may be
+// stale. A named FAT that does not exist makes the layout unreadable.
+//
+// GetCleanState reads the marks of an unclean unmount: bit 0 of the boot
 // sector's state byte (offset 0x25 on FAT16, 0x41 on FAT32), set while the
-// volume is mounted, and the clean-shutdown bit of FAT entry 1 (0x8000 on
-// FAT16, 0x08000000 on FAT32), clear while it is mounted.
+// volume is mounted, and in FAT entry 1 of the FAT in use the clean-shutdown
+// bit (0x8000 on FAT16, 0x08000000 on FAT32), clear while it is mounted, and
+// the hard-error bit (0x4000, 0x04000000), cleared once the medium failed.
 //
 // Ownership: the CDiskIO is lent and must outlive the reader. One volume per
 // reader; one thread at a time. It only reads.
@@ -39,6 +44,7 @@ class CFatParse {
     uint32_t sectorsPerCluster = 0;
     uint64_t fatStart = 0;      // the reserved sectors
     uint64_t fatSectors = 0;    // one FAT
+    uint32_t activeFat = 0;     // the FAT in use, from 0
     uint64_t dataStart = 0;     // first sector of cluster 2
     uint64_t totalSectors = 0;
     uint64_t clusters = 0;      // clusters 2 .. clusters + 1 exist
@@ -59,12 +65,14 @@ class CFatParse {
   // Inserts the used runs into `runs` (an existing start keeps its count).
   // False, with `runs` untouched, for any other volume or an unreadable FAT.
   bool GetBitmap(UsedRunMap& runs);
-  // Dirty when either mark says the volume was not cleanly unmounted;
-  // Unreadable for any other volume or an unreadable first FAT sector.
+  // Dirty when a mark says the volume was not cleanly unmounted or met a
+  // hard error; Unreadable for any other volume or when the first sector of
+  // the FAT in use cannot be read.
   CleanState GetCleanState();
 
  private:
   bool ParseDataBit(const Layout& layout, UsedRunMap& runs);
+  static uint64_t activeFatStart(const Layout& layout);
 
   uint8_t m_dbr[512] = {};
   CDiskIO* m_pDiskIo = nullptr;

@@ -110,33 +110,35 @@ bool CNtfsParse::appendPiece(const NtfsFileRecord& record, uint32_t offset, uint
 }
 
 bool CNtfsParse::appendListedPieces(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
-                                    std::vector<SRunInfo>& runs, uint64_t& nextVcn, uint64_t& dataSize) {
+                                    const NtfsStream& stream, std::vector<SRunInfo>& runs, uint64_t& nextVcn,
+                                    uint64_t& dataSize) {
   uint32_t offset = 0, length = 0;
   const NtfsFileRecord::Lookup list = record.FindAttribute(ntfs::kAttrAttributeList, offset, length);
   if (list != NtfsFileRecord::Lookup::Found) return list == NtfsFileRecord::Lookup::Absent;
-  std::vector<NtfsAttributeListEntry> entries;
+  std::vector<NtfsFileRecord::ListedAttribute> entries;
   if (!record.AttributeList(offset, length, entries)) return false;
-  for (const NtfsAttributeListEntry& e : entries) {
-    const uint64_t holder = e.record & ntfs::kRecordNumberMask;
-    if (e.type != ntfs::kAttrData || e.nameLength != 0 || holder == number) continue;
+  for (const NtfsFileRecord::ListedAttribute& e : entries) {
+    const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask;
+    if (e.entry.type != stream.type || e.name != stream.name || holder == number) continue;
     NtfsFileRecord extension;
     if (!GetSectorDataAndFix(device, holder, extension) || extension.BaseRecord() != number) return false;
-    if (extension.FindAttribute(ntfs::kAttrData, offset, length) != NtfsFileRecord::Lookup::Found) return false;
+    if (extension.FindAttribute(stream.type, offset, length, stream.name) != NtfsFileRecord::Lookup::Found)
+      return false;
     if (!appendPiece(extension, offset, length, runs, nextVcn, dataSize)) return false;
   }
   return true;
 }
 
 bool CNtfsParse::GetFileDataFrom80H20H(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
-                                       std::vector<SRunInfo>& runs, uint64_t& dataSize) {
+                                       std::vector<SRunInfo>& runs, uint64_t& dataSize, const NtfsStream& stream) {
   runs.clear();
   uint64_t nextVcn = 0;
   uint32_t offset = 0, length = 0;
-  const NtfsFileRecord::Lookup data = record.FindAttribute(ntfs::kAttrData, offset, length);
+  const NtfsFileRecord::Lookup data = record.FindAttribute(stream.type, offset, length, stream.name);
   if (data == NtfsFileRecord::Lookup::Damaged) return false;
   if (data == NtfsFileRecord::Lookup::Found && !appendPiece(record, offset, length, runs, nextVcn, dataSize))
     return false;
-  if (!appendListedPieces(device, record, number, runs, nextVcn, dataSize)) return false;
+  if (!appendListedPieces(device, record, number, stream, runs, nextVcn, dataSize)) return false;
   return !runs.empty() && dataSize <= nextVcn * clusterBytes();
 }
 

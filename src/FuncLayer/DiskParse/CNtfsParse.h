@@ -17,20 +17,37 @@
 // system found it may be inconsistent, or a check was scheduled). A $Volume
 // that is torn, damaged or without that resident attribute is Unreadable.
 //
+// GetShutdownState tells whether Windows shut the volume down fully. A
+// volume it hibernated or fast-started (the root folder's hiberfil.sys
+// begins with "HIBR" or "WAKE", in any case) or whose journal still holds
+// work (NtfsLogFile) may have a $Bitmap that lags behind its files; neither
+// mark shows in $Volume. The root folder's index is walked node by node
+// (every node once; a node reached twice is damage), so no name order is
+// trusted.
+//
 // Ownership: the CDiskIO is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "FuncLayer/DiskParse/CleanState.h"
 #include "FuncLayer/DiskParse/NtfsFileRecord.h"
+#include "FuncLayer/DiskParse/NtfsLogFile.h"
 #include "FuncLayer/DiskParse/NtfsOnDisk.h"
 #include "FuncLayer/DiskParse/NtfsRunList.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
 class CDiskIO;
+
+// A non-resident attribute of a file, by type and name (empty: unnamed).
+struct NtfsStream {
+  uint32_t type = ntfs::kAttrData;
+  std::u16string_view name;
+};
 
 class CNtfsParse {
  public:
@@ -54,6 +71,14 @@ class CNtfsParse {
   uint64_t GetClusterBytes() const { return clusterBytes(); }
   CleanState GetCleanState(CDiskIO* device);
 
+  enum class Shutdown {
+    Full,          // shut down fully: the allocation map is current
+    Hibernated,    // hibernated or fast-started
+    LogNotClean,   // the journal holds work not yet done
+    Unreadable,    // the journal, the root folder or hiberfil.sys cannot be read soundly
+  };
+  Shutdown GetShutdownState(CDiskIO* device);
+
  private:
   bool SetBpbInfo(CDiskIO* device);
   bool SetMFTRunInfo(CDiskIO* device);
@@ -61,13 +86,14 @@ class CNtfsParse {
   bool GetSectorData(CDiskIO* device, uint64_t offset, uint64_t length, void* buffer);
   // File record `number`, read through the runs of $MFT and checked.
   bool GetSectorDataAndFix(CDiskIO* device, uint64_t number, NtfsFileRecord& record);
-  // The unnamed data attribute of the file whose base record is `record`:
-  // its runs in VCN order (from the record and its attribute list) and size.
+  // The attribute `stream` of the file whose base record is `record`: its
+  // runs in VCN order (from the record and its attribute list) and size.
   bool GetFileDataFrom80H20H(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
-                             std::vector<SRunInfo>& runs, uint64_t& dataSize);
+                             std::vector<SRunInfo>& runs, uint64_t& dataSize,
+                             const NtfsStream& stream = NtfsStream());
   bool appendPiece(const NtfsFileRecord& record, uint32_t offset, uint32_t length, std::vector<SRunInfo>& runs,
                    uint64_t& nextVcn, uint64_t& dataSize) const;
-  bool appendListedPieces(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
+  bool appendListedPieces(CDiskIO* device, const NtfsFileRecord& record, uint64_t number, const NtfsStream& stream,
                           std::vector<SRunInfo>& runs, uint64_t& nextVcn, uint64_t& dataSize);
   // `length` bytes at byte `offset` of a file whose data lies in `runs`.
   bool readStream(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t offset, uint64_t length,
@@ -75,6 +101,15 @@ class CNtfsParse {
   // The runs of $Bitmap's data and the bytes of it that cover the clusters.
   bool bitmapRuns(CDiskIO* device, std::vector<SRunInfo>& runs, uint64_t& bytes);
   bool scanBitmap(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t bytes, UsedRunMap& found);
+  // The shutdown checks (CNtfsParseShutdown.cpp).
+  NtfsLogFile::State journal(CDiskIO* device);
+  std::optional<bool> hibernated(CDiskIO* device);
+  // The file reference of `name` in the root folder (nullopt inside: absent);
+  // false when the index cannot be read soundly.
+  bool findInRoot(CDiskIO* device, std::u16string_view name, std::optional<uint64_t>& reference);
+  // Up to `length` bytes from the start of the unnamed data of file
+  // `reference`; `length` becomes the bytes there were.
+  bool readFileStart(CDiskIO* device, uint64_t reference, uint8_t* out, uint64_t& length);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;
   uint64_t totalClusters() const;

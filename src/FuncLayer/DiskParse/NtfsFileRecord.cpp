@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "FuncLayer/DiskParse/NtfsUpdateSequence.h"
+
 namespace {
 
 template <class T>
@@ -9,6 +11,12 @@ T load(const std::vector<uint8_t>& bytes, size_t at) {
   T value;
   std::memcpy(&value, bytes.data() + at, sizeof(T));
   return value;
+}
+
+std::u16string utf16At(const std::vector<uint8_t>& bytes, size_t at, size_t units) {
+  std::u16string text;
+  for (size_t i = 0; i < units; ++i) text += static_cast<char16_t>(load<uint16_t>(bytes, at + 2 * i));
+  return text;
 }
 
 }  // namespace
@@ -38,25 +46,22 @@ bool NtfsFileRecord::checkHeader() const {
 
 bool NtfsFileRecord::undoUpdateSequence() {
   const NtfsRecordHeader h = header();
-  const uint16_t sequence = load<uint16_t>(bytes_, h.usaOffset);
-  for (uint32_t i = 1; i < h.usaCount; ++i) {
-    const size_t last = size_t{i} * ntfs::kFixupStride - 2;
-    if (load<uint16_t>(bytes_, last) != sequence) return false;  // torn write
-    std::memcpy(bytes_.data() + last, bytes_.data() + h.usaOffset + 2 * i, 2);
-  }
-  return true;
+  return NtfsUpdateSequence::Undo(bytes_, h.usaOffset, h.usaCount);
 }
 
 uint64_t NtfsFileRecord::BaseRecord() const {
   return bytes_.empty() ? 0 : header().baseRecord & ntfs::kRecordNumberMask;
 }
 
+uint16_t NtfsFileRecord::SequenceNumber() const { return bytes_.empty() ? 0 : header().sequence; }
+
 int64_t NtfsFileRecord::RecordNumber() const {
   if (bytes_.empty() || header().usaOffset < sizeof(NtfsRecordHeader)) return -1;
   return header().recordNumber;
 }
 
-NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length) const {
+NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length,
+                                                     std::u16string_view name) const {
   if (bytes_.empty()) return Lookup::Damaged;
   const uint32_t used = header().usedSize;
   uint32_t pos = header().firstAttribute;
@@ -66,10 +71,13 @@ NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& of
     if (used - pos < sizeof(NtfsAttributeHeader)) return Lookup::Damaged;
     const auto a = load<NtfsAttributeHeader>(bytes_, pos);
     if (a.length < sizeof(NtfsAttributeHeader) || a.length % 8 != 0 || a.length > used - pos) return Lookup::Damaged;
-    if (found == type && a.nameLength == 0) {
-      offset = pos;
-      length = a.length;
-      return Lookup::Found;
+    if (found == type) {
+      if (a.nameLength && size_t{a.nameOffset} + 2u * a.nameLength > a.length) return Lookup::Damaged;
+      if (nameIs(pos + a.nameOffset, a.nameLength, name)) {
+        offset = pos;
+        length = a.length;
+        return Lookup::Found;
+      }
     }
     pos += a.length;
   }
@@ -103,8 +111,11 @@ bool NtfsFileRecord::ResidentValue(uint32_t offset, uint32_t length, std::vector
   return true;
 }
 
-bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length,
-                                   std::vector<NtfsAttributeListEntry>& entries) const {
+bool NtfsFileRecord::nameIs(size_t at, uint8_t units, std::u16string_view name) const {
+  return units == name.size() && utf16At(bytes_, at, units) == name;
+}
+
+bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length, std::vector<ListedAttribute>& entries) const {
   std::vector<uint8_t> list;
   if (!ResidentValue(offset, length, list)) return false;
   for (size_t pos = 0; pos < list.size();) {
@@ -113,7 +124,7 @@ bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length,
     // A length below the fixed part (0 included) would never move on.
     if (e.length < sizeof(NtfsAttributeListEntry) || e.length > list.size() - pos) return false;
     if (e.nameLength && size_t{e.nameOffset} + 2u * e.nameLength > e.length) return false;
-    entries.push_back(e);
+    entries.push_back({e, utf16At(list, pos + e.nameOffset, e.nameLength)});
     pos += e.length;
   }
   return true;

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "FuncLayer/DiskParse/NtfsOnDisk.h"
@@ -25,6 +27,12 @@ class NtfsFileRecord {
     std::vector<SRunInfo> runs;
   };
 
+  // One entry of an attribute list, with its attribute's name.
+  struct ListedAttribute {
+    NtfsAttributeListEntry entry;
+    std::u16string name;
+  };
+
   // Takes the raw bytes of a record: checks the "FILE" signature, the sizes
   // and the in-use flag, and puts back the words the update sequence saved
   // (the last word of every 512 bytes, which must hold the sequence number).
@@ -33,11 +41,14 @@ class NtfsFileRecord {
 
   // The base record's number (low 48 bits); 0 in a base record.
   uint64_t BaseRecord() const;
+  // Bumped each time the record is reused; file references carry it.
+  uint16_t SequenceNumber() const;
   // The record's own number when its header carries one (NTFS 3.1), else -1.
   int64_t RecordNumber() const;
 
-  // The first unnamed attribute of `type`: its offset and length.
-  Lookup FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length) const;
+  // The first attribute of `type` named `name` (empty: unnamed): its offset
+  // and length.
+  Lookup FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length, std::u16string_view name = {}) const;
   // The runs of the non-resident attribute at `offset`; they must cover its
   // VCN range exactly and lie inside `totalClusters`.
   bool NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters, RunPiece& piece) const;
@@ -46,11 +57,12 @@ class NtfsFileRecord {
   bool ResidentValue(uint32_t offset, uint32_t length, std::vector<uint8_t>& value) const;
   // The entries of the resident attribute list at `offset`. A non-resident
   // list is not read (false).
-  bool AttributeList(uint32_t offset, uint32_t length, std::vector<NtfsAttributeListEntry>& entries) const;
+  bool AttributeList(uint32_t offset, uint32_t length, std::vector<ListedAttribute>& entries) const;
 
  private:
   bool checkHeader() const;
   bool undoUpdateSequence();
+  bool nameIs(size_t at, uint8_t units, std::u16string_view name) const;
   const NtfsRecordHeader& header() const;
 
   std::vector<uint8_t> bytes_;

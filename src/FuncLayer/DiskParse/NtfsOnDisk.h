@@ -1,5 +1,6 @@
 // On-disk NTFS records read by the used-cluster reader: the boot sector, the
-// file-record header, attribute headers and attribute-list entries. Packed,
+// file-record header, attribute headers and attribute-list entries, the
+// restart pages of $LogFile and the nodes of a folder's index. Packed,
 // little-endian, read as they lie on disk.
 #pragma once
 
@@ -104,6 +105,89 @@ struct NtfsVolumeInformation {  // 12 bytes, the value of $VOLUME_INFORMATION
 };
 static_assert(sizeof(NtfsVolumeInformation) == 12);
 
+// $LogFile begins with two restart pages (the newer one counts), each with an
+// update sequence like a file record's over 512-byte strides.
+struct NtfsRestartPageHeader {  // 30 bytes, then the update sequence
+  char magic[4];              // "RSTR", or "CHKD" once a check changed the log
+  uint16_t usaOffset;
+  uint16_t usaCount;          // 1 + system page size / 512
+  uint64_t chkdskLsn;
+  uint32_t systemPageSize;
+  uint32_t logPageSize;
+  uint16_t restartAreaOffset;
+  int16_t minorVersion;
+  int16_t majorVersion;
+};
+static_assert(sizeof(NtfsRestartPageHeader) == 30);
+
+struct NtfsRestartArea {  // 48 bytes at the page's restartAreaOffset
+  uint64_t currentLsn;
+  uint16_t logClients;        // client records in the array
+  uint16_t clientFreeList;
+  uint16_t clientInUseList;   // 0xFFFF: no client has work in the log
+  uint16_t flags;             // 0x0002: the volume was left clean
+  uint32_t sequenceNumberBits;
+  uint16_t restartAreaLength;
+  uint16_t clientArrayOffset; // from the restart area's start
+  int64_t fileSize;
+  uint32_t lastLsnDataLength;
+  uint16_t logRecordHeaderLength;
+  uint16_t logPageDataOffset;
+  uint32_t restartLogOpenCount;
+  uint32_t reserved;
+};
+static_assert(sizeof(NtfsRestartArea) == 48);
+
+struct NtfsIndexHeader {  // 16 bytes; offsets count from its own start
+  uint32_t entriesOffset;
+  uint32_t indexLength;       // bytes in use, entries included
+  uint32_t allocatedSize;
+  uint8_t flags;              // in $INDEX_ROOT, 0x01: nodes in $INDEX_ALLOCATION
+  uint8_t reserved[3];
+};
+static_assert(sizeof(NtfsIndexHeader) == 16);
+
+struct NtfsIndexRoot {  // 32 bytes, the value of $INDEX_ROOT
+  uint32_t indexedType;       // 0x30 for a folder
+  uint32_t collation;
+  uint32_t blockSize;         // bytes of one node in $INDEX_ALLOCATION
+  uint8_t clustersPerBlock;
+  uint8_t reserved[3];
+  NtfsIndexHeader header;
+};
+static_assert(sizeof(NtfsIndexRoot) == 32);
+
+struct NtfsIndexBlockHeader {  // 40 bytes at the start of every index node
+  char magic[4];              // "INDX"
+  uint16_t usaOffset;
+  uint16_t usaCount;
+  uint64_t logSequence;
+  uint64_t vcn;               // the node's own place in $INDEX_ALLOCATION
+  NtfsIndexHeader header;
+};
+static_assert(sizeof(NtfsIndexBlockHeader) == 40);
+
+struct NtfsIndexEntryHeader {  // 16 bytes, then the key; a subnode's VCN ends the entry
+  uint64_t fileReference;     // low 48 bits: record number; high 16: its sequence number
+  uint16_t length;
+  uint16_t keyLength;
+  uint16_t flags;             // 0x01: has a subnode, 0x02: the node's last entry (no key)
+  uint16_t reserved;
+};
+static_assert(sizeof(NtfsIndexEntryHeader) == 16);
+
+struct NtfsFileNameKey {  // 66 bytes, then the name in UTF-16
+  uint64_t parent;
+  uint64_t times[4];
+  uint64_t allocatedSize;
+  uint64_t dataSize;
+  uint32_t attributes;
+  uint32_t reparse;
+  uint8_t nameLength;         // in UTF-16 units
+  uint8_t nameSpace;
+};
+static_assert(sizeof(NtfsFileNameKey) == 66);
+
 #pragma pack(pop)
 
 namespace ntfs {
@@ -111,10 +195,14 @@ namespace ntfs {
 constexpr uint32_t kAttrAttributeList = 0x20;
 constexpr uint32_t kAttrVolumeInformation = 0x70;
 constexpr uint32_t kAttrData = 0x80;
+constexpr uint32_t kAttrIndexRoot = 0x90;
+constexpr uint32_t kAttrIndexAllocation = 0xA0;
 constexpr uint32_t kAttrEnd = 0xFFFFFFFF;
 constexpr uint64_t kRecordNumberMask = 0xFFFFFFFFFFFFull;
 constexpr uint32_t kMftRecord = 0;
+constexpr uint32_t kLogFileRecord = 2;
 constexpr uint32_t kVolumeRecord = 3;
+constexpr uint32_t kRootRecord = 5;
 constexpr uint32_t kBitmapRecord = 6;
 constexpr uint16_t kVolumeDirty = 0x0001;
 constexpr uint32_t kFixupStride = 512;

@@ -52,6 +52,9 @@ bool VolumeCopyPlan::fromNtfs(CDiskIO* source, uint32_t blockSize) {
   parser.Init(source, first_);
   UsedRunMap units;
   if (!parser.IsReady() || !parser.GetBitmap(source, units)) return false;
+  // A volume Windows hibernated or left with work in its journal may use
+  // clusters its $Bitmap does not show yet.
+  if (parser.GetShutdownState(source) != CNtfsParse::Shutdown::Full) return false;
   const uint64_t sector = parser.GetBytesPerSector();
   const uint64_t unit = 8 * sector * parser.GetSecPerCluster();
   // The backup boot sector lies in the sector after the last counted one.

@@ -4,7 +4,8 @@
 // the used units of its bitmap (plus its backup boot sector, which lies past
 // the clusters), one holding "MSDOS5.0" or "BSD" by the used runs of its FAT;
 // anything else, and any NTFS or FAT volume whose map cannot be read or does
-// not fit its partition, block for block. A volume copied by used clusters
+// not fit its partition, block for block. So is an NTFS volume that Windows
+// hibernated or did not shut down fully, whose map cannot be trusted. A volume copied by used clusters
 // always includes its first block. Ranges are absolute device blocks, sorted,
 // merged, and never leave the partition.
 //
@@ -32,7 +33,8 @@ class VolumeCopyPlan {
   static VolumeCopyPlan Whole(uint64_t first, uint64_t length);
 
   Kind kind() const { return kind_; }
-  // The boot sector named NTFS or FAT but its used clusters could not be read.
+  // The boot sector named NTFS or FAT but its used clusters could not be read
+  // or trusted.
   bool usedMapRefused() const { return refused_; }
   const std::vector<BlockRange>& ranges() const { return ranges_; }
   uint64_t blocks() const;

@@ -42,7 +42,7 @@ bool CloneOperation::clonePartitionByIO(CDiskIO& source, uint64_t sourcePos, CDi
   // NTFS and FAT by used clusters; FAT12, exFAT, anything else and any map
   // that cannot be trusted, whole.
   const VolumeCopyPlan plan = VolumeCopyPlan::Make(&source, first, size / perSector);
-  if (plan.usedMapRefused()) OcLog::Info("used clusters unreadable, copying the volume whole.");
+  if (plan.usedMapRefused()) OcLog::Info("used clusters unreadable or untrusted, copying the volume whole.");
   tmpCopyLen_ = plan.blocks() * perSector;
   tmpCopyCount_ = 0;
   for (const BlockRange& r : plan.ranges()) {

@@ -35,6 +35,15 @@ bool isMacDevicePath(const std::string& path) {
   return path.rfind("/dev/disk", 0) == 0 || path.rfind("/dev/rdisk", 0) == 0 || path.rfind("disk", 0) == 0;
 }
 
+uint32_t refusalCode(FreeSpaceMap::Refusal why) {
+  switch (why) {
+    case FreeSpaceMap::Refusal::NotClean: return DiskWiper::kVolumeNotClean;
+    case FreeSpaceMap::Refusal::NotShutDown: return DiskWiper::kWindowsNotShutDown;
+    case FreeSpaceMap::Refusal::PartitionTable: return DiskWiper::kPartitionedDisk;
+    default: return DiskWiper::kNoFreeSpaceMap;
+  }
+}
+
 }  // namespace
 
 // The areas of a run cut into chunks: piece n is the n-th chunk in target
@@ -256,6 +265,9 @@ std::string DiskWiper::CodeText(uint32_t code) {
              "and a boot sector in front of the table is left from a volume the disk held before. Wipe the free "
              "space of each volume instead";
     case kNotWholeSectors: return "The size of the disk is not a whole number of its sectors, so nothing was written";
+    case kWindowsNotShutDown:
+      return "Windows hibernated this volume or did not shut it down fully, so its free space cannot be trusted "
+             "and nothing was written. Start Windows and shut it down fully, then try again";
     default: return "Unknown error";
   }
 }
@@ -336,10 +348,7 @@ uint32_t DiskWiper::ChooseArea(Run& run) {
   }
   FreeSpaceMap::Refusal why = FreeSpaceMap::Refusal::None;
   const std::optional<FreeSpaceMap> map = FreeSpaceMap::Read(run.reader.get(), run.bytes, &why);
-  if (!map) {
-    if (why == FreeSpaceMap::Refusal::NotClean) return kVolumeNotClean;
-    return why == FreeSpaceMap::Refusal::PartitionTable ? kPartitionedDisk : kNoFreeSpaceMap;
-  }
+  if (!map) return refusalCode(why);
   // A cluster smaller than the device's sector cannot be written alone.
   for (const ByteRange& r : map->free) {
     if (r.offset % run.block != 0 || r.length % run.block != 0 || r.offset + r.length > run.bytes)

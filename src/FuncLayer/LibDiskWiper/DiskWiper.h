@@ -9,8 +9,10 @@
 // be read, nothing is written (kNoFreeSpaceMap): a free-space wipe never
 // becomes a whole one. Nor is anything written on a volume that was not
 // cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean),
-// nor on a disk whose first sector holds a partition table, whatever boot
-// sector of a former volume stands in front of it (kPartitionedDisk).
+// nor on an NTFS volume that Windows hibernated or did not shut down fully
+// (kWindowsNotShutDown), nor on a disk whose first sector holds a partition
+// table, whatever boot sector of a former volume stands in front of it
+// (kPartitionedDisk).
 //
 // Every transfer is addressed in the target's own sectors: its size, every
 // area and the chunk (rounded down to whole sectors) are checked against the
@@ -66,6 +68,7 @@ class DiskWiper {
     kVolumeNotClean = 0x10A000B,
     kPartitionedDisk = 0x10A000C,
     kNotWholeSectors = 0x10A000D,
+    kWindowsNotShutDown = 0x10A000E,
   };
 
   enum class Scope { Whole, FreeSpace };

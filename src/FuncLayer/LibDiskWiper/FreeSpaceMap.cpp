@@ -27,12 +27,23 @@ bool clean(CleanState state, Refusal& why) {
   return false;
 }
 
+// Windows may leave an NTFS volume hibernated or with work in its journal
+// while $Volume says nothing; its $Bitmap may then lag behind its files.
+bool shutDown(CNtfsParse::Shutdown state, Refusal& why) {
+  using Shutdown = CNtfsParse::Shutdown;
+  if (state == Shutdown::Full) return true;
+  why = state == Shutdown::Unreadable ? Refusal::NotClean : Refusal::NotShutDown;
+  return false;
+}
+
 std::optional<FreeSpaceMap> readNtfs(CDiskIO* device, uint64_t targetBytes, Refusal& why) {
   CNtfsParse parser;
   parser.Init(device, 0);
   UsedRunMap free;
   if (!parser.IsReady() || parser.GetTotalSectors() * parser.GetBytesPerSector() > targetBytes) return std::nullopt;
-  if (!clean(parser.GetCleanState(device), why) || !parser.GetFreeClusters(device, free)) return std::nullopt;
+  if (!shutDown(parser.GetShutdownState(device), why) || !clean(parser.GetCleanState(device), why) ||
+      !parser.GetFreeClusters(device, free))
+    return std::nullopt;
   FreeSpaceMap map;
   map.fileSystem = FreeSpaceMap::FileSystem::Ntfs;
   map.clusterBytes = parser.GetClusterBytes();

@@ -14,7 +14,8 @@
 // not show yet, and wiping them would destroy files. A volume marked dirty
 // (FAT's boot sector or FAT entry 1, exFAT's VolumeDirty or MediaFailure,
 // NTFS's $Volume), or whose mark cannot be read soundly, gives nothing
-// either, with its own reason.
+// either, with its own reason. So does an NTFS volume that Windows
+// hibernated or did not shut down fully (CNtfsParse::GetShutdownState).
 //
 // A target whose first sector holds a valid partition table
 // (vc::MbrTableRule) is a partitioned disk, whatever boot sector stands in
@@ -40,7 +41,7 @@ class FreeSpaceMap {
  public:
   enum class FileSystem { Fat, ExFat, Ntfs };
   // Why Read gave nothing.
-  enum class Refusal { None, NoMap, NotClean, PartitionTable };
+  enum class Refusal { None, NoMap, NotClean, NotShutDown, PartitionTable };
 
   FileSystem fileSystem = FileSystem::Fat;
   uint64_t clusterBytes = 0;

@@ -223,7 +223,7 @@ bool CCopyDiskPendingOperation::CopyPartition(const BlockRange& part, unsigned i
 
 VolumeCopyPlan CCopyDiskPendingOperation::Plan(uint64_t first, uint64_t length) {
   VolumeCopyPlan plan = VolumeCopyPlan::Make(m_pSrcIo, first, length);
-  if (plan.usedMapRefused()) log("used clusters unreadable, copying the volume whole.");
+  if (plan.usedMapRefused()) log("used clusters unreadable or untrusted, copying the volume whole.");
   return plan;
 }
 

@@ -100,9 +100,7 @@ TEST_P(WipeMethodTable, WritesThePublishedPassesInOrderAndVerifiesTheLast) {
   const std::string image = dir / "disk.img";
   writeAll(image, Bytes(kImage, 0x5A));
   FileNodes nodes(image, kImage);
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
+  DiskWiper::Services services = unguarded(nodes);
   services.chunkBytes = 16 * 1024;
   DiskWiper wiper(services);
 
@@ -167,9 +165,7 @@ TEST(DiskWiperTest, SecureEraseOfAnImagePunchesItInsteadOfWriting) {
   const size_t size = 4 << 20;
   writeAll(image, Bytes(size, 0xC3));
   FileNodes nodes(image, size);
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
+  DiskWiper::Services services = unguarded(nodes);
   const auto result = DiskWiper(services).Wipe("/dev/disk9", WipeMethod::tarnwickSecureErase);
   ASSERT_TRUE(result.ok()) << result.text;
   EXPECT_TRUE(readAll(image) == Bytes(size, 0));
@@ -188,9 +184,7 @@ TEST(DiskWiperTest, AByteChangedBeforeTheReadBackFailsTheWipe) {
   for (WipeMethod method : {WipeMethod::onePassZeros, WipeMethod::onePassRandom, WipeMethod::peterGutmann}) {
     SCOPED_TRACE(std::string(WipeMethods::Name(method)));
     writeAll(image, Bytes(kImage, 0x5A));
-    DiskWiper::Services services;
-    services.nodes = &nodes;
-    services.guard = [](const vc::DeviceWindow&) { return false; };
+    DiskWiper::Services services = unguarded(nodes);
     const int passes = static_cast<int>(WipeMethods::Passes(method).size());
     const auto result = DiskWiper(services).Wipe("/dev/disk9", method, [&](const DiskWiper::Progress& p) {
       if (p.pass != passes + 1 || p.percent * (passes + 1) > 100.0 * passes) return;
@@ -206,9 +200,7 @@ TEST(DiskWiperTest, AByteChangedBeforeTheReadBackFailsTheWipe) {
 
 TEST(DiskWiperTest, ADeviceThatRefusesWritesFailsTheWipe) {
   FileNodes nodes("/dev/full", 1 << 20);
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
+  DiskWiper::Services services = unguarded(nodes);
   const auto result = DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros);
   EXPECT_EQ(result.code, DiskWiper::kWriteFailed) << result.text;
   EXPECT_NE(result.text.find("in pass 1 of 1"), std::string::npos) << result.text;
@@ -224,9 +216,7 @@ TEST(DiskWiperTest, AStopAtAnyMomentEndsAtTheNextChunkAndNamesThePass) {
   for (int round = 0; round < 6; ++round) {
     const double stopAt = std::uniform_real_distribution<double>(0, 99)(random);
     SCOPED_TRACE("stop at " + std::to_string(stopAt) + "%");
-    DiskWiper::Services services;
-    services.nodes = &nodes;
-    services.guard = [](const vc::DeviceWindow&) { return false; };
+    DiskWiper::Services services = unguarded(nodes);
     services.chunkBytes = chunk;
     DiskWiper wiper(services);
     std::optional<DiskWiper::Progress> atStop;
@@ -272,9 +262,7 @@ TEST(DiskWiperSectorTest, EveryByteOfAWindowIsWrittenWhateverItsSectorSize) {
       SCOPED_TRACE(std::to_string(sector) + "-byte sectors, chunk " + std::to_string(chunk));
       writeAll(image, Bytes(kImage, 0x5A));
       FileNodes nodes(image, kImage, false, sector);
-      DiskWiper::Services services;
-      services.nodes = &nodes;
-      services.guard = [](const vc::DeviceWindow&) { return false; };
+      DiskWiper::Services services = unguarded(nodes);
       services.chunkBytes = chunk;
       const auto result = DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassRandom);
       ASSERT_TRUE(result.ok()) << result.text;
@@ -290,9 +278,7 @@ TEST(DiskWiperSectorTest, AWindowThatIsNotWholeSectorsIsRefusedUntouched) {
   const size_t size = kImage + 512;  // whole 512-byte sectors, not whole 4096-byte ones
   writeAll(image, Bytes(size, 0x5A));
   FileNodes nodes(image, size, false, 4096);
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
+  DiskWiper::Services services = unguarded(nodes);
   EXPECT_EQ(DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros).code, DiskWiper::kNotWholeSectors);
   EXPECT_TRUE(readAll(image) == Bytes(size, 0x5A));
 }

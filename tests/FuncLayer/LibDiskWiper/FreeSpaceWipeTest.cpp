@@ -8,6 +8,7 @@
 // untouched.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/LibDiskWiper/DiskWiper.h"
 #include "FuncLayer/LibDiskWiper/FreeSpaceMap.h"
+#include "FuncLayer/VolumeFixtures.h"
 #include "WipeTestSupport.h"
 #include "support/TempDir.h"
 
@@ -83,9 +85,7 @@ TEST_P(FreeSpaceWipe, OnlyTheFreeClustersChangeAndTheyHoldThePass) {
   const std::string filesBefore = checkAndRead(k, image);
   const Bytes before = readAll(image);
   FileNodes nodes(image, kVolume, false, k.sector);
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
+  DiskWiper::Services services = unguarded(nodes);
   services.chunkBytes = 64 * 1024;
   const auto result =
       DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassRandom, {}, DiskWiper::Scope::FreeSpace);
@@ -118,6 +118,36 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FreeSpaceWipe,
                                            Kind{"NTFS", 512}, Kind{"NTFS", 4096}),
                          [](const auto& info) { return std::string(info.param.name) + "_" + std::to_string(info.param.sector); });
 
+uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
+
+// Bits of the little-endian word of `bytes` at `at` (`width` bytes) cleared
+// or set.
+void setBits(Bytes& b, size_t at, size_t width, uint32_t bits, bool on) {
+  ASSERT_LE(at + width, b.size());
+  uint32_t v = 0;
+  std::memcpy(&v, b.data() + at, width);
+  v = on ? v | bits : v & ~bits;
+  std::memcpy(b.data() + at, &v, width);
+}
+
+// The byte where FAT `f` begins.
+size_t fatAt(const Bytes& b, size_t f, bool fat32) {
+  const size_t sector = u16(b, 11), reserved = u16(b, 14);
+  const size_t fatSectors = fat32 ? u16(b, 36) | size_t{u16(b, 38)} << 16 : u16(b, 22);
+  return (reserved + f * fatSectors) * sector;
+}
+
+// Clears `bits` of FAT entry 1 in every FAT: the clean-shutdown bit as a
+// mount does, the hard-error bit as a driver does once the medium failed.
+void clearEntry1(Bytes& b, bool fat32, uint32_t bits) {
+  for (size_t f = 0; f < b.at(16); ++f) setBits(b, fatAt(b, f, fat32) + (fat32 ? 4 : 2), fat32 ? 4 : 2, bits, false);
+}
+
+void clearCleanShutdown(Bytes& b, bool fat32) { clearEntry1(b, fat32, fat32 ? 0x08000000 : 0x8000); }
+
+// FAT32 with mirroring off (BPB_ExtFlags bit 7): FAT `active` is in use.
+void mirrorOff(Bytes& b, uint16_t active) { setBits(b, 40, 2, 0x0080 | active, true); }
+
 // Volumes whose free space cannot be told: nothing is written, the wipe
 // fails with its reason, whatever the method.
 TEST(FreeSpaceWipeRefusal, AVolumeWhoseFreeSpaceCannotBeReadIsLeftUntouched) {
@@ -148,6 +178,13 @@ TEST(FreeSpaceWipeRefusal, AVolumeWhoseFreeSpaceCannotBeReadIsLeftUntouched) {
          std::memcpy(b.data() + fatOffset * 512 + root * 4, &root, 4);
          writeAll(image, b);
        }},
+      {"FAT32 whose active FAT does not exist", 512, [&] {
+         writeAll(image, Bytes(kVolume, 0xA5));
+         ASSERT_TRUE(tool({"mkfs.fat", "-F", "32", image}).ok());
+         Bytes b = readAll(image);
+         mirrorOff(b, 2);  // of two
+         writeAll(image, b);
+       }},
       {"NTFS whose $Bitmap record is torn", 512, [&] {
          writeAll(image, Bytes(kVolume, 0xA5));
          ASSERT_TRUE(tool({"mkntfs", "-F", "-Q", "-q", image}).ok());
@@ -164,37 +201,12 @@ TEST(FreeSpaceWipeRefusal, AVolumeWhoseFreeSpaceCannotBeReadIsLeftUntouched) {
     c.make();
     const Bytes before = readAll(image);
     FileNodes nodes(image, kVolume, false, c.sector);
-    DiskWiper::Services services;
-    services.nodes = &nodes;
-    services.guard = [](const vc::DeviceWindow&) { return false; };
+    DiskWiper::Services services = unguarded(nodes);
     for (WipeMethod method : {WipeMethod::onePassZeros, WipeMethod::tarnwickSecureErase}) {
       const auto result = DiskWiper(services).Wipe("/dev/disk9", method, {}, DiskWiper::Scope::FreeSpace);
       EXPECT_EQ(result.code, DiskWiper::kNoFreeSpaceMap) << result.text;
     }
     EXPECT_TRUE(readAll(image) == before);
-  }
-}
-
-uint16_t u16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b.at(at) | b.at(at + 1) << 8); }
-
-// Bits of the little-endian word of `bytes` at `at` (`width` bytes) cleared
-// or set.
-void setBits(Bytes& b, size_t at, size_t width, uint32_t bits, bool on) {
-  ASSERT_LE(at + width, b.size());
-  uint32_t v = 0;
-  std::memcpy(&v, b.data() + at, width);
-  v = on ? v | bits : v & ~bits;
-  std::memcpy(b.data() + at, &v, width);
-}
-
-// Clears the clean-shutdown bit of FAT entry 1 in every FAT, as a mount
-// does.
-void clearCleanShutdown(Bytes& b, bool fat32) {
-  const size_t sector = u16(b, 11), reserved = u16(b, 14), fats = b.at(16);
-  const size_t fatSectors = fat32 ? u16(b, 36) | size_t{u16(b, 38)} << 16 : u16(b, 22);
-  for (size_t f = 0; f < fats; ++f) {
-    const size_t entry1 = (reserved + f * fatSectors) * sector + (fat32 ? 4 : 2);
-    setBits(b, entry1, fat32 ? 4 : 2, fat32 ? 0x08000000 : 0x8000, false);
   }
 }
 
@@ -245,6 +257,16 @@ TEST(FreeSpaceWipeRefusal, AVolumeNotCleanlyUnmountedIsLeftUntouched) {
        {"fsck.fat", "-n", image}, {"fsck.fat", "-a", image}},
       {"FAT32 FAT entry 1", {"mkfs.fat", "-F", "32", image}, [](Bytes& b) { clearCleanShutdown(b, true); }, {},
        {"fsck.fat", "-n", image}, {"fsck.fat", "-a", image}},
+      {"FAT16 hard error", {"mkfs.fat", "-F", "16", image}, [](Bytes& b) { clearEntry1(b, false, 0x4000); }, {}, {},
+       {}},
+      {"FAT32 hard error", {"mkfs.fat", "-F", "32", image}, [](Bytes& b) { clearEntry1(b, true, 0x04000000); }, {},
+       {}, {}},
+      {"FAT32 entry 1 of the active FAT only", {"mkfs.fat", "-F", "32", image},
+       [](Bytes& b) {
+         mirrorOff(b, 1);
+         setBits(b, fatAt(b, 1, true) + 4, 4, 0x08000000, false);
+       },
+       {}, {}, {}},
       {"exFAT VolumeDirty", {"mkfs.exfat", image}, [](Bytes& b) { setBits(b, 106, 2, 0x0002, true); }, {}, {},
        {"fsck.exfat", "-y", image}},
       {"exFAT MediaFailure", {"mkfs.exfat", image}, [](Bytes& b) { setBits(b, 106, 2, 0x0004, true); }, {}, {}, {}},
@@ -258,9 +280,7 @@ TEST(FreeSpaceWipeRefusal, AVolumeNotCleanlyUnmountedIsLeftUntouched) {
        [](Bytes& b) { b.at(ntfsAttribute(b, ntfsRecord(b, 3), 0x70) + 16) = 11; }, {}, {}, {}},
   };
   FileNodes nodes(image, kVolume);
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
+  DiskWiper::Services services = unguarded(nodes);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeAll(image, Bytes(kVolume, 0xA5));
@@ -296,6 +316,105 @@ TEST(FreeSpaceWipeRefusal, AVolumeNotCleanlyUnmountedIsLeftUntouched) {
   EXPECT_TRUE(readAll(image) == Bytes(kVolume, 0));
 }
 
+// FAT32 with mirroring off: only the FAT that BPB_ExtFlags names is in use
+// and the first may be stale. Here it lacks a 5 MB file that the active FAT
+// holds (mtools reads the active FAT); the wipe keeps that file.
+TEST(FreeSpaceWipe, Fat32WithMirroringOffKeepsWhatOnlyTheActiveFatHolds) {
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  writeAll(image, Bytes(kVolume, 0xA5));
+  ASSERT_TRUE(tool({"mkfs.fat", "-F", "32", image}).ok());
+  Bytes small(100000), big(5000000);
+  std::mt19937 random(12);
+  for (auto* file : {&small, &big})
+    for (auto& byte : *file) byte = static_cast<uint8_t>(random());
+  writeAll(dir / "small", small);
+  writeAll(dir / "big", big);
+  ASSERT_TRUE(tool({"mcopy", "-i", image, dir / "small", "::small"}).ok());
+  const Bytes withoutBig = readAll(image);
+  ASSERT_TRUE(tool({"mcopy", "-i", image, dir / "big", "::big"}).ok());
+  Bytes b = readAll(image);
+  const size_t fat0 = fatAt(b, 0, true), fatBytes = fatAt(b, 1, true) - fat0;
+  std::copy_n(withoutBig.begin() + long(fat0), fatBytes, b.begin() + long(fat0));
+  mirrorOff(b, 1);
+  writeAll(image, b);
+  auto file = [&](const char* name) {
+    const auto r = tool({"mcopy", "-n", "-i", image, std::string("::") + name, "-"}, 8 << 20);
+    return Bytes(r.out.begin(), r.out.end());
+  };
+  ASSERT_TRUE(file("big") == big) << "mtools does not read the active FAT";
+
+  FileNodes nodes(image, kVolume);
+  DiskWiper::Services services = unguarded(nodes);
+  const auto result =
+      DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassRandom, {}, DiskWiper::Scope::FreeSpace);
+  ASSERT_TRUE(result.ok()) << result.text;
+  EXPECT_GT(result.bytes, 0u);
+  EXPECT_TRUE(file("big") == big) << "the file only the active FAT holds was wiped";
+  EXPECT_TRUE(file("small") == small);
+  const Bytes after = readAll(image);
+  EXPECT_TRUE(std::equal(after.begin() + long(fat0), after.begin() + long(fat0 + 2 * fatBytes), b.begin() + long(fat0)));
+}
+
+// NTFS volumes Windows did not shut down fully, marked as Windows leaves
+// them and seen so by ntfs-3g: the free-space wipe refuses them before
+// writing a byte and says to shut Windows down fully. The same places as a
+// full shutdown leaves them (a resumed hiberfil.sys, a clean restart area)
+// do not stop it. The root folder's index spans several nodes, so the
+// hibernation file is found wherever its name lands.
+TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched) {
+  vctest::TempDir dir;
+  const std::string base = dir / "base.img", image = dir / "volume.img";
+  makeVolume(Kind{"NTFS", 512}, base, dir.path());
+  writeAll(dir / "tiny", Bytes(10, 1));
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "a rather long file name that fills the index quickly " + std::to_string(i);
+    ASSERT_TRUE(tool({"ntfscp", "-q", base, dir / "tiny", name}).ok());
+  }
+  ASSERT_NE(tool({"ntfsinfo", "-i", "5", base}).out.find("$INDEX_ALLOCATION"), std::string::npos);
+  const std::string filesBefore = checkAndRead(Kind{"NTFS", 512}, base);
+  struct Case {
+    const char* what;
+    std::function<void()> mark;
+    int probe;      // ntfs-3g.probe --readwrite: 14 hibernated, 15 unclean; -1: not asked
+
+    uint32_t code;
+  };
+  const std::vector<Case> cases = {
+      {"hibernated", [&] { vctest::putNtfsHiberfile(image, "HIBR"); }, 14, DiskWiper::kWindowsNotShutDown},
+      {"hibernated, lower case", [&] { vctest::putNtfsHiberfile(image, "hibr"); }, 14,
+       DiskWiper::kWindowsNotShutDown},
+      // ntfs-3g knows only "hibr"; an image Windows was resuming from is as stale.
+      {"resuming", [&] { vctest::putNtfsHiberfile(image, "WAKE"); }, -1, DiskWiper::kWindowsNotShutDown},
+      {"journal with work", [&] { vctest::putNtfsRestartPages(image, false); }, 15, DiskWiper::kWindowsNotShutDown},
+      {"journal torn", [&] { vctest::putNtfsRestartPages(image, true, true); }, 15, DiskWiper::kVolumeNotClean},
+      {"resumed", [&] { vctest::putNtfsHiberfile(image, std::string(4, '\0')); }, 0, DiskWiper::kOk},
+      {"journal left clean", [&] { vctest::putNtfsRestartPages(image, true); }, 0, DiskWiper::kOk},
+  };
+  FileNodes nodes(image, kVolume);
+  DiskWiper::Services services = unguarded(nodes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeAll(image, readAll(base));
+    c.mark();
+    if (c.probe >= 0) {
+      EXPECT_EQ(vctest::ntfs3gProbe(image), c.probe);
+    }
+    const Bytes before = readAll(image);
+    const auto result =
+        DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros, {}, DiskWiper::Scope::FreeSpace);
+    EXPECT_EQ(result.code, c.code) << result.text;
+    if (c.code == DiskWiper::kOk) {
+      EXPECT_EQ(checkAndRead(Kind{"NTFS", 512}, image), filesBefore);
+      continue;
+    }
+    EXPECT_TRUE(readAll(image) == before) << "a byte of the volume changed";
+    if (c.code == DiskWiper::kWindowsNotShutDown) {
+      EXPECT_NE(result.text.find("Start Windows and shut it down fully"), std::string::npos) << result.text;
+    }
+  }
+}
+
 // A volume with no free cluster left: nothing to write, done at once.
 TEST(FreeSpaceWipeRefusal, AFullVolumeIsWipedWithoutAWrite) {
   vctest::TempDir dir;
@@ -312,9 +431,7 @@ TEST(FreeSpaceWipeRefusal, AFullVolumeIsWipedWithoutAWrite) {
   ASSERT_TRUE(tool({"mcopy", "-i", image, dir / "fill", "::fill"}).ok());
   const Bytes before = readAll(image);
   FileNodes nodes(image, kVolume);
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
+  DiskWiper::Services services = unguarded(nodes);
   std::vector<double> seen;
   const auto result = DiskWiper(services).Wipe("/dev/disk9", WipeMethod::britishHMGIS5,
                                                [&](const DiskWiper::Progress& p) { seen.push_back(p.percent); },

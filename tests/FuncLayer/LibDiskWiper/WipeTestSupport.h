@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FuncLayer/LibDiskWiper/DiskWiper.h"
 #include "FuncLayer/LibDiskWiper/WipeStream.h"
 #include "Platform/DeviceNodes.h"
 #include "Platform/ProcessRunner.h"
@@ -39,6 +40,14 @@ class FileNodes : public vc::DeviceNodes {
   bool block_;
   uint32_t blockSize_;
 };
+
+// The wiper's services over `nodes`, no target taken for the running system's.
+inline DiskWiper::Services unguarded(const vc::DeviceNodes& nodes) {
+  DiskWiper::Services services;
+  services.nodes = &nodes;
+  services.guard = [](const vc::DeviceWindow&) { return false; };
+  return services;
+}
 
 inline Bytes readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/Task/CTaskProgress.h"
@@ -395,6 +397,33 @@ TEST(CopyDisk, WholeDiskNtfsIncludingItsBackupBootSector) {
   EXPECT_EQ(vctest::readAt(target, last, kSector), vctest::readAt(source, last, kSector));
   expectNtfsVolume(target, Part{0, size / kSector}, files, dir / "copy.img");
   expectMarker(target, skipped);
+}
+
+// NTFS that Windows hibernated or left with work in its journal: its $Bitmap
+// may miss clusters Windows already wrote (here bytes in a cluster the
+// bitmap calls free), so the copy takes every block.
+TEST(CopyDisk, WholeDiskNtfsWindowsDidNotShutDownFullyIsCopiedBlockForBlock) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  const uint64_t size = 24 * kMiB + 4096;
+  vctest::makeNtfsVolume(source, size, 4096, vctest::sampleFiles(91, {300000}));
+  const std::string pristine = dir / "pristine.img";
+  vctest::copySparse(source, pristine);
+  const std::vector<std::pair<const char*, std::function<void()>>> marks = {
+      {"hibernated", [&] { vctest::putNtfsHiberfile(source, "HIBR"); }},
+      {"journal with work", [&] { vctest::putNtfsRestartPages(source, false); }},
+  };
+  for (const auto& [what, mark] : marks) {
+    SCOPED_TRACE(what);
+    vctest::copySparse(pristine, source);
+    mark();
+    ASSERT_NE(vctest::ntfs3gProbe(source), 0);
+    ASSERT_EQ(vctest::readAt(source, 20 * kMiB, kMarker.size()), std::string(kMarker.size(), '\0'));
+    vctest::writeAt(source, 20 * kMiB, "written by Windows, not yet in $Bitmap");
+    vctest::makeSparse(target, 32 * kMiB);
+    expectSucceeded(copyDisk(source, target));
+    EXPECT_TRUE(vctest::readAt(target, 0, size) == vctest::readAt(source, 0, size)) << "a block was not copied";
+  }
 }
 
 // The backup boot sector in the source's last block does not fit: nothing of

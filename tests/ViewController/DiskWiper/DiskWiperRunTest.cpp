@@ -108,6 +108,17 @@ class DiskWiperRun : public CloneFixture {
   bool endsOn(Step step) {
     return waitFor([&] { return container->currentViewControllerIndex() == int(step); }, 120000);
   }
+  // A free-space wipe of the volume `name` with One Pass Zeros that ends on
+  // the failure step; null where it does not.
+  DiskWiperResultViewController* refusedFreeSpaceWipe(const QString& name) {
+    showContainers();
+    chooseMethod(name, QStringLiteral("One Pass Zeros"));
+    if (!method()->eraseTipsButton()->isChecked()) return nullptr;
+    click(method()->nextButton());
+    click(method()->alertSheet()->sureButton());
+    if (!endsOn(Step::diskWiperFailedVC)) return nullptr;
+    return static_cast<DiskWiperResultViewController*>(container->child(Step::diskWiperFailedVC));
+  }
 
   DiskWipperContainerViewController* container = nullptr;
   std::mutex keysLock;
@@ -217,19 +228,35 @@ TEST_F(DiskWiperRun, AFreeSpaceWipeOfADirtyVolumeEndsOnTheFailureStepSayingWhyAn
   ASSERT_TRUE(window);
   ASSERT_TRUE(machine.markFat32Dirty(volume));
   const std::string before = readAll(window->backingPath);
-  showContainers();
-  chooseMethod(QStringLiteral("STICK"), QStringLiteral("One Pass Zeros"));
-  ASSERT_TRUE(method()->eraseTipsButton()->isChecked());
-  click(method()->nextButton());
-  click(method()->alertSheet()->sureButton());
-  ASSERT_TRUE(endsOn(Step::diskWiperFailedVC));
-  auto* failed = static_cast<DiskWiperResultViewController*>(container->child(Step::diskWiperFailedVC));
+  auto* failed = refusedFreeSpaceWipe(QStringLiteral("STICK"));
+  ASSERT_NE(failed, nullptr);
   EXPECT_EQ(failed->messageLabel()->text().toStdString(),
             "Nothing was written: this volume was not cleanly unmounted, so its free space cannot be trusted. "
             "Repair it, or mount it and eject it cleanly, then try again.");
   EXPECT_TRUE(readAll(window->backingPath) == before) << "a byte of the stick changed";
   click(failed->doneButton());
   ASSERT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperSelectDiskVC));
+}
+
+// An NTFS volume Windows hibernated (hiberfil.sys begins with "HIBR"): its
+// $Bitmap may lag behind its files, so the free-space wipe is refused before
+// its first write and the failure step says to shut Windows down fully.
+TEST_F(DiskWiperRun, AFreeSpaceWipeOfAHibernatedNtfsVolumeEndsOnTheFailureStepAskingForAFullShutdown) {
+  std::string volume;
+  for (int s = 1; s <= 4 && volume.empty(); ++s) {
+    const std::string id = diskNamed("USB3.0 Portable SSD") + "s" + std::to_string(s);
+    if (machine.probe(id)["TYPE"] == "ntfs") volume = "/dev/" + id;
+  }
+  const auto window = machine.window(volume);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(machine.putNtfsHiberfile(volume, "HIBR"));
+  const std::string before = readAll(window->backingPath);
+  auto* failed = refusedFreeSpaceWipe(QStringLiteral("Windows Data"));
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->messageLabel()->text().toStdString(),
+            "Nothing was written: Windows hibernated this volume or did not shut it down fully, so its free space "
+            "cannot be trusted. Start Windows and shut it down fully, then try again.");
+  EXPECT_TRUE(readAll(window->backingPath) == before) << "a byte of the disk changed";
 }
 
 TEST_F(DiskWiperRun, ForAWholeDiskTheBoxIsOffCannotBeTurnedOnAndTheWarningSaysAllGoes) {

@@ -90,6 +90,10 @@ void DiskWiperFailedViewController::viewWillAppear() {
     if (*reason == -int64_t(DiskWiper::kVolumeNotClean)) {
       messageLabel_->setText(text("Nothing was written: this volume was not cleanly unmounted, so its free space "
                                   "cannot be trusted. Repair it, or mount it and eject it cleanly, then try again."));
+    } else if (*reason == -int64_t(DiskWiper::kWindowsNotShutDown)) {
+      messageLabel_->setText(text("Nothing was written: Windows hibernated this volume or did not shut it down "
+                                  "fully, so its free space cannot be trusted. Start Windows and shut it down "
+                                  "fully, then try again."));
     } else if (*reason == -int64_t(DiskWiper::kNoFreeSpaceMap)) {
       messageLabel_->setText(text("Nothing was written: the free space of this volume cannot be read."));
     } else if (*reason == -int64_t(DiskWiper::kPartitionedDisk)) {

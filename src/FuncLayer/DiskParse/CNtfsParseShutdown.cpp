@@ -1,0 +1,126 @@
+// CNtfsParse: whether Windows shut the volume down fully.
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "FuncLayer/DiskParse/CNtfsParse.h"
+#include "FuncLayer/DiskParse/NtfsIndexNode.h"
+
+namespace {
+
+constexpr std::u16string_view kHiberfile = u"hiberfil.sys";
+constexpr std::u16string_view kFileNames = u"$I30";
+constexpr uint64_t kSequenceShift = 48;
+
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+// Windows matches names without case; only ASCII letters matter for the
+// names looked for here.
+bool sameName(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char16_t x, char16_t y) {
+           return lower(x) == lower(y);
+         });
+}
+
+// The signatures of a hibernation file Windows will resume from.
+bool resumable(const uint8_t* head) {
+  std::string word(reinterpret_cast<const char*>(head), 4);
+  for (char& c : word) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+  return word == "hibr" || word == "wake";
+}
+
+}  // namespace
+
+CNtfsParse::Shutdown CNtfsParse::GetShutdownState(CDiskIO* device) {
+  if (!m_bReady || !device) return Shutdown::Unreadable;
+  const std::optional<bool> sleeping = hibernated(device);
+  if (sleeping == true) return Shutdown::Hibernated;
+  const NtfsLogFile::State log = journal(device);
+  if (log == NtfsLogFile::State::NotClean) return Shutdown::LogNotClean;
+  return sleeping && log == NtfsLogFile::State::Clean ? Shutdown::Full : Shutdown::Unreadable;
+}
+
+NtfsLogFile::State CNtfsParse::journal(CDiskIO* device) {
+  NtfsFileRecord record;
+  std::vector<SRunInfo> runs;
+  uint64_t size = 0;
+  if (!GetSectorDataAndFix(device, ntfs::kLogFileRecord, record) || record.BaseRecord() != 0 ||
+      !GetFileDataFrom80H20H(device, record, ntfs::kLogFileRecord, runs, size))
+    return NtfsLogFile::State::Unreadable;
+  return NtfsLogFile::Judge(
+      [&](uint64_t offset, uint64_t length, uint8_t* out) {
+        return offset <= size && length <= size - offset && readStream(device, runs, offset, length, out);
+      },
+      size);
+}
+
+std::optional<bool> CNtfsParse::hibernated(CDiskIO* device) {
+  std::optional<uint64_t> reference;
+  if (!findInRoot(device, kHiberfile, reference)) return std::nullopt;
+  if (!reference) return false;
+  uint8_t head[4] = {};
+  uint64_t length = sizeof head;
+  if (!readFileStart(device, *reference, head, length)) return std::nullopt;
+  return length == sizeof head && resumable(head);
+}
+
+bool CNtfsParse::findInRoot(CDiskIO* device, std::u16string_view name, std::optional<uint64_t>& reference) {
+  NtfsFileRecord root;
+  uint32_t offset = 0, length = 0;
+  std::vector<uint8_t> value;
+  NtfsIndexNode node;
+  if (!GetSectorDataAndFix(device, ntfs::kRootRecord, root) || root.BaseRecord() != 0 ||
+      root.FindAttribute(ntfs::kAttrIndexRoot, offset, length, kFileNames) != NtfsFileRecord::Lookup::Found ||
+      !root.ResidentValue(offset, length, value) || !node.LoadRoot(value))
+    return false;
+  const bool hasBlocks = node.HasBlocks();
+  const uint64_t blockSize = node.BlockSize();
+  std::vector<SRunInfo> runs;
+  uint64_t size = 0;
+  if (hasBlocks && (blockSize < 512 || blockSize > 65536 || blockSize % 512 != 0 ||
+                    !GetFileDataFrom80H20H(device, root, ntfs::kRootRecord, runs, size,
+                                           {ntfs::kAttrIndexAllocation, kFileNames})))
+    return false;
+  // Index blocks smaller than a cluster are numbered in 512-byte units.
+  const uint64_t vcnBytes = blockSize >= clusterBytes() ? clusterBytes() : 512;
+  std::vector<uint64_t> pending;
+  std::set<uint64_t> seen;
+  for (;;) {
+    for (const NtfsIndexNode::Entry& e : node.Entries()) {
+      if (sameName(e.name, name)) {
+        reference = e.fileReference;
+        return true;
+      }
+      if (e.subnode) pending.push_back(*e.subnode);
+    }
+    if (pending.empty()) return true;
+    const uint64_t vcn = pending.back();
+    pending.pop_back();
+    if (!hasBlocks || !seen.insert(vcn).second || vcn > size / vcnBytes || size - vcn * vcnBytes < blockSize)
+      return false;
+    std::vector<uint8_t> block(blockSize);
+    if (!readStream(device, runs, vcn * vcnBytes, blockSize, block.data()) || !node.LoadBlock(std::move(block), vcn))
+      return false;
+  }
+}
+
+bool CNtfsParse::readFileStart(CDiskIO* device, uint64_t reference, uint8_t* out, uint64_t& length) {
+  const uint64_t number = reference & ntfs::kRecordNumberMask;
+  const auto sequence = static_cast<uint16_t>(reference >> kSequenceShift);
+  NtfsFileRecord file;
+  if (!GetSectorDataAndFix(device, number, file) || file.BaseRecord() != 0) return false;
+  if (sequence != 0 && file.SequenceNumber() != sequence) return false;  // the entry outlived its file
+  uint32_t offset = 0, attributeLength = 0;
+  std::vector<uint8_t> value;
+  const auto data = file.FindAttribute(ntfs::kAttrData, offset, attributeLength);
+  if (data == NtfsFileRecord::Lookup::Found && file.ResidentValue(offset, attributeLength, value)) {
+    length = std::min<uint64_t>(length, value.size());
+    std::copy_n(value.begin(), length, out);
+    return true;
+  }
+  std::vector<SRunInfo> runs;
+  uint64_t size = 0;
+  if (!GetFileDataFrom80H20H(device, file, number, runs, size)) return false;
+  length = std::min(length, size);
+  return readStream(device, runs, 0, length, out);
+}
