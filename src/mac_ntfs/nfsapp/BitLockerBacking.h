@@ -9,7 +9,7 @@
 
 #include "Platform/DeviceNodes.h"
 #include "mac_ntfs/app/NfsProtocol.h"
-#include "mac_ntfs/nfsapp/VolumeWindow.h"
+#include "FuncLayer/DiskParse/VolumeWindow.h"
 
 // A mount-result code; on 0 `backing` serves the decrypted volume and
 // `keepAlive` holds what it lends (the engine and its device).

@@ -10,7 +10,7 @@
 
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/Child.h"
-#include "mac_ntfs/nfsapp/VolumeWindow.h"
+#include "FuncLayer/DiskParse/VolumeWindow.h"
 
 class ServedVolume {
  public:

@@ -1,5 +1,6 @@
-// VolumeWindow: the bytes of one served volume as a single file
-// ("<folder>/volume") that ntfs-3g opens, served by FUSE from this process.
+// VolumeWindow: the bytes of one volume as a single file ("<folder>/volume")
+// that the ntfs-3g tools open, served by FUSE from this process (the NFS app
+// serves volumes so, the disk clone grows one so).
 //
 // The bytes come from a VolumeBacking: a partition's window in its disk image
 // (or block device), or an unlocked BitLocker volume whose sectors are
@@ -41,7 +42,7 @@ class VolumeBacking {
 };
 
 // The byte window of a disk or partition, its backing opened and checked by
-// vc::openBacking (this program runs as root).
+// vc::openBacking (for a program that may be root).
 // `why` (when given) says why the backing was refused.
 std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable, std::string* why = nullptr);
 

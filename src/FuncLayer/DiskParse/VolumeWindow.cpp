@@ -1,5 +1,5 @@
 #define FUSE_USE_VERSION 312
-#include "mac_ntfs/nfsapp/VolumeWindow.h"
+#include "FuncLayer/DiskParse/VolumeWindow.h"
 
 #include <fcntl.h>
 #include <fuse.h>
