@@ -1,11 +1,15 @@
 // The installer maker's screens on the demo machine: the macOS choice while
-// loading, with an empty catalog (the no-system tips) and with its grid; a
-// local installer accepted (the USB step for it) and refused; the USB step
-// empty, full, with a disk too small and asking before the erase; the
+// loading, with an empty catalog (the no-system tips), with its grid and with
+// a long grid scrolled; a local installer accepted (the USB step for it) and
+// refused; the USB step empty, full, with a disk too small, asking before the
+// erase, and asking after a small disk was refused; the
 // progress step while downloading and while writing; success and failure;
 // the USB card (short and long name, its Select button under the pointer and
 // pressed), the title-only select button and the loading view alone.
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollBar>
 
 #include "Shared/Defaults.h"
 #include "Shared/NotificationNames.h"
@@ -33,6 +37,7 @@
 #include "View/CanTruncatedTextField.h"
 #include "View/HighLightButton.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/OSInstallerLoadingView.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/OSListScrollView.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/SelectButton.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/USBDeviceViewItem.h"
 #include "ViewController/Main/Top/Model/SidebarDataFetcher.h"
@@ -113,6 +118,14 @@ QImage selectOS(int state) {  // 0 loading, 1 empty, 2 grid
   return image;
 }
 
+// The first step's hand-over of a catalog product to the USB step.
+void handOverSonoma(Demo& d) {
+  d.center.post(NotificationName::osInstallerSelectOSSendOnlineEntry,
+                {{UserInfoKey::onlineInstallerEntryKey, product("macOS Sonoma", "14.6.1")},
+                 {UserInfoKey::osInstallerTypeKey, OSInstallerType::online},
+                 {UserInfoKey::osInstallerOsNameKey, QStringLiteral("macOS Sonoma")}});
+}
+
 // The USB step with a source handed over; `choose` picks the card of that disk name.
 QImage selectUSB(bool local, const QString& path, bool empty, const std::string& choose = {}) {
   Demo& d = demo();
@@ -135,10 +148,7 @@ QImage selectUSB(bool local, const QString& path, bool empty, const std::string&
                    {UserInfoKey::osInstallerTypeKey, OSInstallerType::offline},
                    {UserInfoKey::osInstallerOsNameKey, QString()}});
   } else {
-    d.center.post(NotificationName::osInstallerSelectOSSendOnlineEntry,
-                  {{UserInfoKey::onlineInstallerEntryKey, product("macOS Sonoma", "14.6.1")},
-                   {UserInfoKey::osInstallerTypeKey, OSInstallerType::online},
-                   {UserInfoKey::osInstallerOsNameKey, QStringLiteral("macOS Sonoma")}});
+    handOverSonoma(d);
   }
   window.show();
   settle();
@@ -151,6 +161,59 @@ QImage selectUSB(bool local, const QString& path, bool empty, const std::string&
     d.presenter.dismiss(sheet);
   }
   screen->viewWillDisappear();
+  return image;
+}
+
+// The USB step after the small disk was refused and the 32 GB stick chosen:
+// the erase question over the window, with nothing of the refusal left.
+QImage selectUSBAfterRefusal() {
+  Demo& d = demo();
+  QWidget window;
+  window.resize(940, 720);
+  auto* screen = new OSInstallerSelectUSBViewController(d.env(), &window);
+  screen->resize(940, 720);
+  screen->viewWillAppear();
+  handOverSonoma(d);
+  window.show();
+  settle();
+  for (const char* name : {"USB Flash Disk", "USB 3.2 Flash Drive"})
+    for (USBDeviceViewItem* card : screen->cards())
+      if (card->entry().diskName == name) screen->clickedSelectButton(card);
+  QElapsedTimer waited;
+  waited.start();
+  while (!screen->confirmation() && waited.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  settle();
+  QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  if (AlertViewController* sheet = screen->confirmation()) {
+    QPainter p(&image);
+    p.drawImage(window.mapFromGlobal(sheet->geometry().topLeft()), sheet->grab().toImage());
+    p.end();
+    d.presenter.dismiss(sheet);
+  }
+  screen->viewWillDisappear();
+  return image;
+}
+
+// The macOS grid of a long catalog, scrolled: the trackless scroller at the right.
+QImage selectOSScrolled() {
+  OSListDataFetcher::ProductList list;
+  const char* names[] = {"macOS Sonoma", "macOS Ventura", "macOS Monterey", "macOS Big Sur", "macOS Catalina"};
+  for (int i = 0; i < 30; ++i) {
+    const std::string version = std::to_string(14 - i % 5) + "." + std::to_string(i);
+    list.push_back(product(names[i % 5], version.c_str()));
+  }
+  demo().products->addOSEntryDataArray(list);
+  OSInstallerSelectOSViewController screen(demo().env());
+  screen.viewWillAppear();
+  screen.resize(940, 720);
+  screen.show();
+  settle();
+  QScrollBar* bar = screen.scrollView()->verticalScroller();
+  bar->setValue(bar->maximum() / 2);
+  settle();
+  QImage image = screen.grab().toImage();
+  screen.hide();
+  screen.viewWillDisappear();
   return image;
 }
 
@@ -252,6 +315,7 @@ GalleryRegistration installerScreens([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("installer/SelectOS/loading"), [] { return selectOS(0); });
   r.addImage(QStringLiteral("installer/SelectOS/emptyCatalog"), [] { return selectOS(1); });
   r.addImage(QStringLiteral("installer/SelectOS/grid"), [] { return selectOS(2); });
+  r.addImage(QStringLiteral("installer/SelectOS/longListScrolled"), [] { return selectOSScrolled(); });
   r.addImage(QStringLiteral("installer/SelectUSB/full"), [] { return selectUSB(false, {}, false); });
   r.addImage(QStringLiteral("installer/SelectUSB/empty"), [] { return selectUSB(false, {}, true); });
   r.addImage(QStringLiteral("installer/SelectUSB/localInstallerAccepted"),
@@ -263,6 +327,7 @@ GalleryRegistration installerScreens([](GalleryRegistry& r) {
              [] { return selectUSB(false, {}, false, "USB Flash Disk"); });
   r.addImage(QStringLiteral("installer/SelectUSB/confirmErase"),
              [] { return selectUSB(false, {}, false, "USB 3.2 Flash Drive"); });
+  r.addImage(QStringLiteral("installer/SelectUSB/confirmEraseAfterRefusal"), [] { return selectUSBAfterRefusal(); });
   r.addImage(QStringLiteral("installer/Progress/download"), [] { return cloning(37, 0x4007); });
   r.addImage(QStringLiteral("installer/Progress/write"), [] { return cloning(91, 0x4009); });
   r.addImage(QStringLiteral("installer/Success/normal"), [] { return success(); });

@@ -38,6 +38,14 @@ int main(int argc, char** argv) {
   name = name.substr(name.find_last_of('/') + 1);
   std::vector<std::string> args(argv + 1, argv + argc);
   macsim::RootSide::setInvokedPath(argv[0]);
+  if (name != "macsim" && !macsim::findTool(name)) name = "macsim";
+  const bool tiedStart = name == "macsim" && !args.empty() && args.front() == macsim::HostTools::kTiedExec;
+  if (macsim::RootSide::raised() && !tiedStart && (name != "macsim" || args.empty() || args.front() != "--machine")) {
+    // A user's prompt answered for macsim grants the --machine form and nothing else
+    // (attaching a host device stays an administrator's own command).
+    std::fprintf(stderr, "macsim: raised for a user, macsim takes only --machine DIR TOOL …\n");
+    return 77;
+  }
   if (name == "macsim" && !args.empty() && args.front() == "--machine") {
     std::string why;
     if (!macsim::RootSide::take(args, &why)) {
@@ -51,10 +59,7 @@ int main(int argc, char** argv) {
     }
     args.front() = tool;
   }
-  if (name != "macsim" && !macsim::findTool(name)) name = "macsim";
-  if (name == "macsim" && argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) {
-    return macsim::HostTools::execTiedToParent(argc, argv);
-  }
+  if (tiedStart) return macsim::HostTools::execTiedToParent(argc, argv);
   if (name == "macsim") {
     if (args.empty() || !macsim::findTool(args.front())) return macsim::Commands::run(args);
     name = args.front();  // "macsim diskutil list" works like "diskutil list"

@@ -1,8 +1,6 @@
 #include "core/RootSide.h"
 
 #include <fcntl.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -22,6 +20,7 @@
 #include "Platform/HostAttachments.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
+#include "Platform/UserRights.h"
 #include "image/HostTools.h"
 #include "machine/HostDevices.h"
 
@@ -220,27 +219,6 @@ bool serveRecordApps(const std::vector<std::string>& lines, uid_t owner) {
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
-// Real, effective and saved ids and the groups, all the owner's; proven by
-// reading them back and by failing to take root again.
-bool dropFully(const User& user) {
-  std::vector<gid_t> groups(256);
-  int count = static_cast<int>(groups.size());
-  const struct passwd* pw = ::getpwuid(user.uid);
-  if (!pw || ::getgrouplist(pw->pw_name, user.gid, groups.data(), &count) < 0) {
-    groups = {user.gid};
-    count = 1;
-  }
-  groups.resize(static_cast<size_t>(count));
-  if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(user.gid, user.gid, user.gid) != 0 ||
-      ::setresuid(user.uid, user.uid, user.uid) != 0) {
-    return false;
-  }
-  uid_t r = 0, e = 0, s = 0;
-  gid_t rg = 0, eg = 0, sg = 0;
-  return ::getresuid(&r, &e, &s) == 0 && r == user.uid && e == user.uid && s == user.uid &&
-         ::getresgid(&rg, &eg, &sg) == 0 && rg == user.gid && eg == user.gid && sg == user.gid && ::setuid(0) != 0;
-}
-
 }  // namespace
 
 bool take(std::vector<std::string>& args, std::string* why) {
@@ -283,6 +261,8 @@ bool take(std::vector<std::string>& args, std::string* why) {
   return true;
 }
 
+bool raised() { return std::getenv("PKEXEC_UID") && ::geteuid() == 0 && askingUser() != 0; }
+
 const std::string& invokedPath() { return state().invoked; }
 void setInvokedPath(std::string path) { state().invoked = std::move(path); }
 
@@ -306,12 +286,15 @@ bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
     return false;
   }
   const uid_t asker = askingUser();
-  if (st.st_uid == 0) {
-    if (asker == 0) return true;  // root's own machine, asked for by root
+  const bool shared = st.st_mode & (S_IWGRP | S_IWOTH);
+  // Root's own machine, asked for by root; a folder others may write (a
+  // shared /tmp) is nobody's own.
+  if (st.st_uid == 0 && asker == 0 && !shared) return true;
+  if (st.st_uid == 0 && asker != 0) {
     *why = "the machine folder " + folder + " is root's, not the caller's";
     return false;
   }
-  if ((asker != 0 && st.st_uid != asker) || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+  if ((asker != 0 && st.st_uid != asker) || shared) {
     *why = "the machine folder " + folder + " is not the caller's own";
     return false;
   }
@@ -349,7 +332,7 @@ bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
   }
   ::close(ends[0]);
   // The credentials change clears the parent-death signal: set it after.
-  if (!dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+  if (!vc::UserRights::dropFully({user.uid, user.gid}) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     std::fprintf(stderr, "macsim: cannot drop to the machine owner's rights\n");
     ::_exit(77);
   }

@@ -35,6 +35,10 @@ inline constexpr char kRootPath[] = "/usr/sbin:/usr/bin:/sbin:/bin";
 // folder fails its check; nothing may run then.
 bool take(std::vector<std::string>& args, std::string* why);
 
+// pkexec started this process for a user (its PKEXEC_UID is set) and it runs
+// with root's rights. Raised, macsim has one door: the --machine form.
+bool raised();
+
 // The tool's path as it was called: argv[0], or the TOOL named after --machine.
 const std::string& invokedPath();
 void setInvokedPath(std::string path);

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <mutex>
 
@@ -20,6 +21,25 @@ namespace {
 // Exit status and first words of a child that could not become the tool.
 constexpr int kCannotStart = 127;
 constexpr char kCannotStartText[] = "macsim: cannot start ";
+
+// The parent runs this same program with root's rights too: a macsim that
+// started this for one of its tools. A tied start with root's rights for
+// anyone else would run any program as root.
+bool madeByParent(pid_t parent) {
+  if (::geteuid() != 0) return true;  // nothing beyond the caller's own rights
+  const std::string proc = "/proc/" + std::to_string(parent);
+  struct stat self {}, theirs {};
+  if (::stat("/proc/self/exe", &self) != 0 || ::stat((proc + "/exe").c_str(), &theirs) != 0 ||
+      self.st_dev != theirs.st_dev || self.st_ino != theirs.st_ino) {
+    return false;
+  }
+  std::ifstream status(proc + "/status");
+  for (std::string line; std::getline(status, line);) {
+    unsigned long real = 0, effective = 1;
+    if (std::sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) == 2) return effective == 0;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -84,6 +104,10 @@ int execTiedToParent(int argc, char** argv) {
   pid_t parent = static_cast<pid_t>(std::atol(argv[2]));
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     // The parent is already gone (or cannot be watched): start nothing.
+    return kCannotStart;
+  }
+  if (!madeByParent(parent)) {
+    std::fprintf(stderr, "%s%s: the parent is no macsim of root's\n", kCannotStartText, argv[3]);
     return kCannotStart;
   }
   ::execv(argv[3], argv + 3);

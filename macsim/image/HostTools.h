@@ -14,7 +14,9 @@
 // macsim itself ("--exec-tied-to-parent"), which asks the kernel to kill it
 // when its parent ends and then becomes the tool. So a call killed while
 // partitioning leaves no mkfs or sfdisk writing after the machine lock is
-// released.
+// released. With root's rights that start is made only for a parent that is
+// itself this program running as root (raised through pkexec, a user's
+// process is the parent: it gets nothing).
 #pragma once
 
 #include <optional>

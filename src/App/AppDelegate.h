@@ -166,6 +166,11 @@ class AppDelegate : public QObject {
   void showNewVersion(const QString& notes, const QString& version, const QString& url, double height);
   // The check-failed notice with `reason` (an English text), after a check from the menu.
   void showCheckFailed(const char* reason);
+  // A task runs or a space analysis scans.
+  bool workRunning() const;
+  // While the confirm-exit window asks: it closes once the work has ended.
+  void watchWorkWhileAsking();
+  void closeConfirmExitOnceWorkEnded();
   void confirmExit(ConfirmExitChoice choice);
   void takeExitRoad();
   // Stops the NTFS write service on its queue and hands its result (0: every
@@ -196,6 +201,7 @@ class AppDelegate : public QObject {
   std::unique_ptr<vc::Queue> mainHop_;  // the main queue, through onMain
   std::unique_ptr<ExitRoad> exitRoad_;
   std::vector<vc::ObserverToken> observers_;
+  std::vector<vc::ObserverToken> confirmExitWatch_;  // main thread; set while the confirm-exit window asks
   // Starts and stops the NTFS write service in the order asked, away from
   // the interface thread.
   vc::SerialQueue serviceQueue_;

@@ -54,10 +54,13 @@ bool AppDelegate::applicationShouldTerminate() {
   return false;
 }
 
+bool AppDelegate::workRunning() const {
+  return env_.defaults->get(DefaultsKeys::isTasking) ||
+         std::max<int64_t>(env_.defaults->get(DefaultsKeys::spaceAnalyzingVCNum), 0) > 0;
+}
+
 void AppDelegate::terminateApp() {
-  const bool tasking = env_.defaults->get(DefaultsKeys::isTasking);
-  const int64_t scans = std::max<int64_t>(env_.defaults->get(DefaultsKeys::spaceAnalyzingVCNum), 0);
-  if (tasking || scans > 0) {
+  if (workRunning()) {
     QWidget* window = ensureCloseWindowController();
     if (!window || !env_.dialogs->configureConfirmExit) {
       // Without the confirmation the work must not be cut short: the quit is refused.
@@ -67,6 +70,7 @@ void AppDelegate::terminateApp() {
     env_.dialogs->configureConfirmExit(window, localized(AppConstants::quitAppTipsEnglish),
                                        [this](ConfirmExitChoice choice) { confirmExit(choice); });
     showAtCenter(window);
+    watchWorkWhileAsking();
     return;
   }
   stopNfsServiceThen([this](int32_t released) {
@@ -85,7 +89,27 @@ void AppDelegate::stopNfsServiceThen(std::function<void(int32_t)> then) {
   }));
 }
 
+// The question is about work that runs: once the last task and scan have
+// ended it no longer holds, and it closes (a new quit request then quits
+// without asking).
+void AppDelegate::watchWorkWhileAsking() {
+  confirmExitWatch_.clear();
+  for (const char* key : {DefaultsKeys::isTasking.key, DefaultsKeys::spaceAnalyzingVCNum.key}) {
+    confirmExitWatch_.push_back(env_.defaults->store().observe(
+        key, gate_.wrap([this](const std::string&) { onMain([this] { closeConfirmExitOnceWorkEnded(); }); })));
+  }
+  // The work may have ended between the question's check and the watch.
+  onMain([this] { closeConfirmExitOnceWorkEnded(); });
+}
+
+void AppDelegate::closeConfirmExitOnceWorkEnded() {
+  if (confirmExitWatch_.empty() || workRunning()) return;
+  confirmExitWatch_.clear();
+  if (windows_.isMade(WindowControllerRegistry::Entry::ensureClose)) ensureCloseWindowController()->close();
+}
+
 void AppDelegate::confirmExit(ConfirmExitChoice choice) {
+  confirmExitWatch_.clear();
   if (QWidget* window = windows_.isMade(WindowControllerRegistry::Entry::ensureClose)
                             ? ensureCloseWindowController()
                             : nullptr) {
@@ -104,9 +128,7 @@ void AppDelegate::takeExitRoad() {
     steps.stopWork = [this] {
       if (taskModule_) taskModule_->StopTask();
     };
-    steps.workRunning = [defaults = env_.defaults] {
-      return defaults->get(DefaultsKeys::isTasking) || defaults->get(DefaultsKeys::spaceAnalyzingVCNum) > 0;
-    };
+    steps.workRunning = [this] { return workRunning(); };
     steps.stopNfsService = [this](std::function<void(int32_t)> then) { stopNfsServiceThen(std::move(then)); };
     steps.quit = [this] { env_.forceQuit(); };
     steps.diskInUse = [this] { showDiskInUseAlert(); };

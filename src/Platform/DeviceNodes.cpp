@@ -1,12 +1,7 @@
 #include "Platform/DeviceNodes.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <climits>
-#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +9,6 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "Platform/HostAttachments.h"
 #include "Platform/Paths.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SystemTools.h"
@@ -51,14 +45,19 @@ std::optional<Name> parse(std::string_view path) {
   return Name{"disk" + std::to_string(disk), slice};
 }
 
-std::optional<json> loadMachine(const std::string& root) {
+std::optional<json> parseMachine(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  json machine = json::parse(*text, nullptr, false);
+  if (machine.is_discarded() || !machine.is_object()) return std::nullopt;
+  return machine;
+}
+
+std::optional<std::string> readMachineText(const std::string& root) {
   std::ifstream in(root + "/machine.json");
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
-  json machine = json::parse(text.str(), nullptr, false);
-  if (machine.is_discarded() || !machine.is_object()) return std::nullopt;
-  return machine;
+  return text.str();
 }
 
 // A member list of `object`, or an empty one; a reference, never a copy.
@@ -85,25 +84,41 @@ std::string backingOf(const json& disk, const std::string& root) {
 }
 
 // The bytes of the backing file changed since the machine last probed them.
-bool stale(const json& disk, const std::string& backing) {
-  struct stat st {};
-  if (::stat(backing.c_str(), &st) != 0 || S_ISBLK(st.st_mode)) return false;
+bool stale(const json& disk, const MachineSource& source) {
+  if (!disk.value("device", std::string()).empty()) return false;
+  const auto now = source.imageStamp(backingOf(disk, source.root()));
+  if (!now) return false;
   const json stamp = disk.value("stamp", json::object());
-  int64_t mtime = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  int64_t ctime = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return stamp.value("size", uint64_t{0}) != static_cast<uint64_t>(st.st_size) ||
-         stamp.value("mtimeNs", int64_t{0}) != mtime || stamp.value("ctimeNs", int64_t{0}) != ctime;
+  return stamp.value("size", uint64_t{0}) != now->size || stamp.value("mtimeNs", int64_t{0}) != now->mtimeNs ||
+         stamp.value("ctimeNs", int64_t{0}) != now->ctimeNs;
 }
 
-void refresh(const std::string& root) {
-  std::string program = SystemTools::macsimProgram();
-  if (program.empty()) return;
-  ProcessSpec spec;
-  spec.program = program;
-  spec.args = {"refresh", "--root", root};
-  spec.timeout = std::chrono::seconds(60);
-  ProcessRunner::shared().run(spec);
-}
+// $MACSIM_ROOT, read by path with this process's rights.
+class PathSource final : public MachineSource {
+ public:
+  explicit PathSource(std::string root) : root_(std::move(root)) {}
+  std::string root() const override { return root_; }
+  std::optional<std::string> machineText() const override { return readMachineText(root_); }
+  std::optional<Stamp> imageStamp(const std::string& backingPath) const override {
+    struct stat st {};
+    if (::stat(backingPath.c_str(), &st) != 0 || S_ISBLK(st.st_mode)) return std::nullopt;
+    return Stamp{static_cast<uint64_t>(st.st_size),
+                 static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+                 static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+  }
+  void refresh() const override {
+    std::string program = SystemTools::macsimProgram();
+    if (program.empty()) return;
+    ProcessSpec spec;
+    spec.program = program;
+    spec.args = {"refresh", "--root", root_};
+    spec.timeout = std::chrono::seconds(60);
+    ProcessRunner::shared().run(spec);
+  }
+
+ private:
+  std::string root_;
+};
 
 std::optional<DeviceWindow> windowOf(const json& machine, const Name& name, const std::string& root,
                                      const std::string& identifier) {
@@ -147,17 +162,21 @@ std::optional<DeviceWindow> windowOf(const json& machine, const Name& name, cons
 }  // namespace
 
 std::optional<DeviceWindow> DeviceNodes::resolve(std::string_view devicePath) const {
+  return resolveIn(PathSource(Paths::macsimRoot()), devicePath);
+}
+
+std::optional<DeviceWindow> DeviceNodes::resolveIn(const MachineSource& source, std::string_view devicePath) {
   auto name = parse(devicePath);
   if (!name) return std::nullopt;
-  std::string root = Paths::macsimRoot();
-  auto machine = loadMachine(root);
+  const std::string root = source.root();
+  auto machine = parseMachine(source.machineText());
   if (!machine) return std::nullopt;
   std::string identifier = name->whole + (name->slice >= 0 ? "s" + std::to_string(name->slice) : "");
   try {
     if (const json* disk = findById(listOf(*machine, "disks"), name->whole)) {
-      if (stale(*disk, backingOf(*disk, root))) {
-        refresh(root);
-        machine = loadMachine(root);
+      if (stale(*disk, source)) {
+        source.refresh();
+        machine = parseMachine(source.machineText());
         if (!machine) return std::nullopt;
       }
     }
@@ -169,37 +188,8 @@ std::optional<DeviceWindow> DeviceNodes::resolve(std::string_view devicePath) co
   }
 }
 
-int openBacking(const DeviceWindow& window, bool writable, std::string* why) {
-  auto refuse = [&](int fd, const std::string& reason) {
-    if (fd >= 0) ::close(fd);
-    if (why) *why = reason;
-    return -1;
-  };
-  int fd = ::open(window.backingPath.c_str(), (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return refuse(-1, "cannot open " + window.backingPath + ": " + std::strerror(errno));
-  struct stat st {}, machine {};
-  char real[PATH_MAX];
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(self.c_str(), real, sizeof real - 1);
-  const std::string opened = n > 0 ? std::string(real, static_cast<size_t>(n)) : std::string();
-  char folder[PATH_MAX];
-  if (window.machineFolder.empty() || !::realpath(window.machineFolder.c_str(), folder) ||
-      ::lstat(folder, &machine) != 0 || ::fstat(fd, &st) != 0) {
-    return refuse(fd, "the machine folder of " + window.backingPath + " cannot be checked");
-  }
-  if (S_ISBLK(st.st_mode)) {
-    if (window.isBlockDevice && HostAttachments::recorded(folder, st.st_rdev)) return fd;
-    return refuse(fd, window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
-  }
-  if (!S_ISREG(st.st_mode) || window.isBlockDevice) return refuse(fd, window.backingPath + " is neither an image file nor a host device");
-  const std::string images = std::string(folder) + "/images/";
-  if (opened.rfind(images, 0) != 0) return refuse(fd, opened + " lies outside the machine's images folder " + images);
-  if (st.st_uid != machine.st_uid) return refuse(fd, opened + " is not owned by the machine folder's owner");
-  return fd;
-}
-
 bool DeviceNodes::hostDeviceAttached() const {
-  auto machine = loadMachine(Paths::macsimRoot());
+  auto machine = parseMachine(readMachineText(Paths::macsimRoot()));
   if (!machine) return false;
   for (const json& disk : listOf(*machine, "disks")) {
     if (disk.is_object() && disk.contains("device") && disk["device"].is_string() &&

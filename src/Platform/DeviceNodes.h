@@ -30,13 +30,26 @@ struct DeviceWindow {
   std::string machineFolder;
 };
 
-// Opens the backing of `window` for a program that may be root, and checks
-// what it opened (never the path beforehand): a plain file owned by the
-// owner of the machine folder, lying in that folder's "images", or a host
-// block device that root recorded as attached to it (HostAttachments). -1 for anything else
-// (a record naming a file outside the machine, a link, another user's file).
-// `why` (when given) says why it was refused.
-int openBacking(const DeviceWindow& window, bool writable, std::string* why = nullptr);
+// What resolving needs of a machine: its machine.json, the state of a disk's
+// backing, and a new probe of its images (macsim refresh). DeviceNodes reads
+// the machine folder $MACSIM_ROOT by path; a program running as root for a
+// user reads the folder it holds by descriptor (MachineFolder).
+class MachineSource {
+ public:
+  virtual ~MachineSource() = default;
+  // The machine folder as named: stored image paths are relative to it.
+  virtual std::string root() const = 0;
+  virtual std::optional<std::string> machineText() const = 0;
+  // The modification stamp of a disk's image ("" for a block device or a
+  // missing image): {size, mtime ns, ctime ns}.
+  struct Stamp {
+    uint64_t size = 0;
+    int64_t mtimeNs = 0;
+    int64_t ctimeNs = 0;
+  };
+  virtual std::optional<Stamp> imageStamp(const std::string& backingPath) const = 0;
+  virtual void refresh() const = 0;
+};
 
 class DeviceNodes {
  public:
@@ -47,6 +60,9 @@ class DeviceNodes {
   virtual bool hostDeviceAttached() const;
   // The machine folder's resolver ($MACSIM_ROOT); tests may pass their own.
   static DeviceNodes& shared();
+  // `devicePath` in the machine `source` gives, its images probed again
+  // first when one changed since the machine last looked.
+  static std::optional<DeviceWindow> resolveIn(const MachineSource& source, std::string_view devicePath);
 };
 
 }  // namespace vc

@@ -41,10 +41,8 @@ std::vector<Device> recordedFor(uid_t owner) {
   return folder ? entries(*folder) : std::vector<Device>();
 }
 
-bool recorded(const std::string& machineFolder, dev_t rdev) {
-  auto folder = RootRecord::open(machineFolder);
-  if (!folder) return false;
-  for (const Device& d : entries(*folder)) {
+bool recorded(uid_t owner, dev_t rdev) {
+  for (const Device& d : recordedFor(owner)) {
     if (d.rdev == rdev) return true;
   }
   return false;

@@ -25,8 +25,9 @@ struct Device {
 
 // The devices recorded for `owner` (none unless this process is root).
 std::vector<Device> recordedFor(uid_t owner);
-// `rdev` (a block device's number) is recorded for the owner of `machineFolder`.
-bool recorded(const std::string& machineFolder, dev_t rdev);
+// `rdev` (a block device's number) is recorded for `owner` (a machine
+// folder's owner, learnt from the folder's descriptor).
+bool recorded(uid_t owner, dev_t rdev);
 
 // Adds `rdev` (found at `path`) to the record of `machineFolder`'s owner,
 // or takes it out; root only. False (with `why`) when the record cannot be written.

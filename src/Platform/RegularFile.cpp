@@ -15,6 +15,7 @@ namespace vc::RegularFile {
 namespace {
 
 constexpr size_t kChunk = 64 * 1024;
+constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
 
 Read readAll(int fd, uint64_t maxBytes, std::string& out, const std::atomic<bool>* cancelled) {
   // The file may be a key: no copy of its bytes is left behind, neither in
@@ -43,11 +44,9 @@ Read readAll(int fd, uint64_t maxBytes, std::string& out, const std::atomic<bool
   }
 }
 
-}  // namespace
-
-Read read(const std::string& path, uint64_t maxBytes, std::string& out, const std::atomic<bool>* cancelled) {
+Read readOpened(int opened, uint64_t maxBytes, std::string& out, const std::atomic<bool>* cancelled) {
   out.clear();
-  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const UniqueFd fd(opened);
   if (!fd) return Read::failed;
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Read::failed;
@@ -60,6 +59,21 @@ Read read(const std::string& path, uint64_t maxBytes, std::string& out, const st
   const Read result = readAll(fd.get(), maxBytes, out, cancelled);
   if (result != Read::ok) wipe(out);
   return result;
+}
+
+}  // namespace
+
+Read read(const std::string& path, uint64_t maxBytes, std::string& out, const std::atomic<bool>* cancelled) {
+  return readOpened(::open(path.c_str(), kFlags), maxBytes, out, cancelled);
+}
+
+Read readAt(int folder, const std::string& name, uint64_t maxBytes, std::string& out) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    out.clear();
+    errno = EINVAL;
+    return Read::failed;
+  }
+  return readOpened(::openat(folder, name.c_str(), kFlags), maxBytes, out, nullptr);
 }
 
 }  // namespace vc::RegularFile

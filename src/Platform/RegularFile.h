@@ -23,5 +23,8 @@ enum class Read { ok, tooLarge, failed, cancelled };
 // empty unless the result is ok.
 Read read(const std::string& path, uint64_t maxBytes, std::string& out,
           const std::atomic<bool>* cancelled = nullptr);
+// The same for the file `name` (one name, no '/') in the folder open as
+// `folder`, reached without following a link.
+Read readAt(int folder, const std::string& name, uint64_t maxBytes, std::string& out);
 
 }  // namespace vc::RegularFile

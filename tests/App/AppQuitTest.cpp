@@ -3,17 +3,30 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include <condition_variable>
+#include <thread>
+
 #include "Shared/AppConstants.h"
 #include "App/AppScenes.h"
 #include "App/ExitRoad.h"
 #include "AppShellFixture.h"
 #include "Kit/ManualScheduler.h"
+#include "../ViewController/Clone/CloneTestSupport.h"
+#include "Shared/NotificationNames.h"
+#include "Shared/UserInfoKeys.h"
+#include "View/AbilityButton.h"
 #include "View/BorderButton.h"
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
 #include "ViewController/Alert/ErrorAlertViewController.h"
 #include "ViewController/Dialogs/DialogWindowController.h"
 #include "ViewController/EnsureClose/EnsureCloseViewController.h"
+#include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskSuccessViewController.h"
+#include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskViewController.h"
+#include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "ViewController/Alert/AlertViewController.h"
+#include "ViewController/Main/MainVC/MainViewController.h"
+#include "ViewController/Main/MainVC/MainWindowController.h"
 #include "ViewController/Update/Update/UpdateViewController.h"
 
 namespace {
@@ -120,6 +133,124 @@ TEST_F(AppQuit, ABusyServedDiskKeepsTheApplicationRunningWithAWarning) {
   EXPECT_TRUE(defaults.get(DefaultsKeys::isAlertShowing));
   QTest::mouseClick(sheet->okButton(), Qt::LeftButton);
   EXPECT_TRUE(QTest::qWaitFor([&] { return !defaults.get(DefaultsKeys::isAlertShowing); }, 3000));
+}
+
+// The application with its own confirm-exit window, asked by Ctrl+Q.
+class AppQuitAsking : public AppShellFixture {
+ protected:
+  void SetUp() override {
+    realConfirmExit = true;
+    watchFetchAllDisk();
+    makeDelegate();
+    ASSERT_TRUE(waitForFirstList());
+  }
+  void pressCtrlQ(QWidget* window) {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+  }
+};
+
+// The question is about work that runs: it goes when the work has ended
+// before an answer, and only then.
+TEST_F(AppQuitAsking, TheQuestionClosesOnceTheLastTaskAndScanHaveEnded) {
+  defaults.set(DefaultsKeys::isTasking, true);
+  defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(1));
+  pressCtrlQ(delegate->mainWindowController());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmWindow && confirmWindow->isVisible(); }, 2000));
+
+  defaults.set(DefaultsKeys::isTasking, false);
+  QTest::qWait(50);
+  EXPECT_TRUE(confirmWindow->isVisible()) << "a scan still runs";
+  // The scan's end is counted on its worker.
+  std::thread([&] { defaults.set(DefaultsKeys::spaceAnalyzingVCNum, int64_t(0)); }).join();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !confirmWindow->isVisible(); }, 2000));
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(nfs->stops, 0);
+}
+
+// A disk clone through the main window on the demo machine, its engine held
+// at its first pause until the test lets it go.
+class QuitDuringAClone : public AppQuitAsking {
+ protected:
+  void SetUp() override {
+    tasks.SetEngines(quickCloneEngines([this](std::chrono::milliseconds) { holdTheClone(); }));
+    AppQuitAsking::SetUp();
+  }
+  void TearDown() override {
+    letTheCloneGo();
+    tasks.WaitForTasksToEnd(std::chrono::seconds(60));
+  }
+
+  void holdTheClone() {
+    std::unique_lock lock(mutex);
+    held = true;
+    cv.wait(lock, [this] { return released; });
+  }
+  void letTheCloneGo() {
+    std::lock_guard lock(mutex);
+    released = true;
+    cv.notify_all();
+  }
+  bool cloneIsHeld() {
+    std::lock_guard lock(mutex);
+    return held;
+  }
+  UIDiskEntry diskNamed(const std::string& name) {
+    vc::MainThreadWatch::Allowance reading;  // the test's own look at the model
+    for (const UIDiskEntry& d : delegate->deviceModule()->GetAllDiskInfo())
+      if (d.diskName == name) return d;
+    ADD_FAILURE() << "no disk named " << name;
+    return {};
+  }
+  void pick(ClickSource slot, const std::string& name) {
+    center.post(NotificationName::selectedDisk, {{UserInfoKey::clickSourceKey, slot}, {UserInfoKey::diskEntryKey, diskNamed(name)}});
+    QApplication::processEvents();
+  }
+
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool held = false, released = false;
+};
+
+TEST_F(QuitDuringAClone, TheQuestionClosesWhenTheCloneSucceedsAndTheNextQuitQuits) {
+  auto* controller = qobject_cast<MainWindowController*>(delegate->mainWindowController());
+  ASSERT_TRUE(controller);
+  MainViewController* main = controller->contentViewController();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !main->isLaunchLoadingViewAdded(); }, 10000));
+  QTest::mouseClick(main->cloneButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  auto* clone = main->rightContainerView()->findChild<CloneContainerViewController*>();
+  ASSERT_TRUE(clone);
+  pick(ClickSource::cloneDiskSouece, "USB Flash Disk");
+  pick(ClickSource::cloneDiskDestination, "USB3.0 Portable SSD");
+  ASSERT_TRUE(clone->cloneDiskVC()->startButton()->isEnabled());
+  QTest::mouseClick(clone->cloneDiskVC()->startButton(), Qt::LeftButton);
+  ASSERT_TRUE(clone->cloneDiskVC()->alertSheet());
+  QTest::mouseClick(clone->cloneDiskVC()->alertSheet()->sureButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return cloneIsHeld(); }, 30000));
+  ASSERT_TRUE(defaults.get(DefaultsKeys::isTasking));
+
+  pressCtrlQ(main->window());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return confirmWindow && confirmWindow->isVisible(); }, 2000));
+  auto* question = qobject_cast<DialogWindowController*>(confirmWindow)->contentAs<EnsureCloseViewController>();
+  ASSERT_TRUE(question);
+  EXPECT_EQ(question->contentText(), AppConstants::quitAppTips());
+
+  letTheCloneGo();
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return clone->currentViewControllerIndex() == int(CloneDiskStepType::cloneDiskSuccessVC); }, 60000));
+  EXPECT_EQ(clone->cloneDiskSuccessVC()->titleLabel()->text(), "Clone Successful");
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !confirmWindow->isVisible(); }, 5000))
+      << "the question about a running task outlived it";
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(nfs->stops, 0);
+
+  // With the work done a quit does not ask.
+  pressCtrlQ(main->window());
+  EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
+  EXPECT_EQ(nfs->stops, 1);
+  EXPECT_FALSE(confirmWindow->isVisible());
 }
 
 }  // namespace

@@ -167,14 +167,17 @@ class AppShellFixture : public ::testing::Test {
     for (const char* scene : {"AboutWC", "SettingWC", "FeedbackWC", "EnsureCloseWC", "UpdateWC", "UpdateSuccessWC",
                               "UpdateFaildWC"}) {
       const QString id = QString::fromLatin1(scene);
+      if (realConfirmExit && id == QLatin1String("EnsureCloseWC")) continue;
       const QString board = id.startsWith("Update") ? QStringLiteral("Update") : id.chopped(2);
       storyboard.add(board, id, [id]() -> std::unique_ptr<QObject> { return std::make_unique<PlainWindow>(id); });
     }
-    dialogs.configureConfirmExit = [this](QWidget* window, const QString& text,
-                                          std::function<void(ConfirmExitChoice)> answer) {
+    auto configureReal = dialogs.configureConfirmExit;
+    dialogs.configureConfirmExit = [this, configureReal](QWidget* window, const QString& text,
+                                                         std::function<void(ConfirmExitChoice)> answer) {
       confirmWindow = window;
       confirmText = text;
-      confirmAnswer = std::move(answer);
+      confirmAnswer = answer;
+      if (realConfirmExit) configureReal(window, text, std::move(answer));
     };
     dialogs.configureNewVersion = [this](QWidget*, const NewVersionContent& content) { newVersion = content; };
     dialogs.configureCheckFailed = [this](QWidget*, const char* reason) { checkFailedReason = reason; };
@@ -212,6 +215,7 @@ class AppShellFixture : public ::testing::Test {
   ShellDialogs dialogs;
   std::atomic<int> quits{0};
   bool realSmartDriver = false;
+  bool realConfirmExit = false;  // the application's confirm-exit window, answered by its buttons
   std::atomic<bool> noUpdateAddress{false};
   std::string checkFailedReason;  // the last one the check-failed notice was given  // the shell's own SMART driver load instead of a counter
   std::atomic<int> driverLoads{0};

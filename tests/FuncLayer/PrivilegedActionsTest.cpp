@@ -24,9 +24,11 @@
 #include <thread>
 
 #include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
+#include "LibBitLocker/BitLockerFixtures.h"
 #include "Platform/DeviceNodes.h"
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
+#include "Platform/MachineFolder.h"
 #include "Platform/RootState.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/app/ntfs_server.h"
@@ -82,6 +84,70 @@ std::vector<std::string> listing(const std::string& folder) {
   std::sort(names.begin(), names.end());
   return names;
 }
+
+// A mount request for `partition`, to be mounted on `mountPoint`.
+nfsproto::MessageMount mountMessage(const std::string& partition, const std::string& mountPoint) {
+  nfsproto::MessageMount m{};
+  m.type = nfsproto::kMount;
+  m.port = 20490;
+  nfsproto::copyField(m.partition, sizeof m.partition, partition);
+  nfsproto::copyField(m.mount_point, sizeof m.mount_point, mountPoint);
+  return m;
+}
+
+// The NFS app as the user's NTFS server has it raised through pkexec: the
+// server's socket is one the user listens on, the app gets the machine
+// folder `machine` and talks only to that user.
+class RaisedNfsApp {
+ public:
+  RaisedNfsApp(const std::string& socketPath, const std::string& machine) {
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    // The socket's peer is whoever listens on it: the user.
+    const pid_t user = ::fork();
+    if (user == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(1);
+      ::_exit(::listen(listener_, 1) == 0 ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(user, &status, 0);
+    EXPECT_EQ(status, 0);
+    vc::ProcessSpec spec;
+    spec.program = std::string(VC_BIN_DIR) + "/NFSServer";
+    spec.args = {"7", "1", machine};
+    spec.extraEnv = {std::string(nfsproto::kSocketVariable) + "=" + socketPath, "PKEXEC_UID=" + std::string(kUserText)};
+    spec.timeout = std::chrono::minutes(3);
+    app_ = std::async(std::launch::async, [spec] { return vc::ProcessRunner::shared().run(spec); });
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 30000) == 1) connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    EXPECT_GE(connection_, 0) << "the app did not connect";
+  }
+  // The app ends once its server is gone.
+  ~RaisedNfsApp() {
+    if (connection_ >= 0) ::close(connection_);
+    ::close(listener_);
+    if (app_.valid()) app_.get();
+  }
+  RaisedNfsApp(const RaisedNfsApp&) = delete;
+  RaisedNfsApp& operator=(const RaisedNfsApp&) = delete;
+
+  bool send(const nfsproto::MessageMount& message) {
+    return nfsproto::writeAll(connection_, &message, sizeof message, std::chrono::seconds(5));
+  }
+  // The code of the app's mount result; -1 when none came within `limit`.
+  int reply(std::chrono::seconds limit) {
+    nfsproto::MessageReply r{};
+    return nfsproto::readExact(connection_, &r, sizeof r, limit) ? r.code : -1;
+  }
+
+ private:
+  int listener_ = -1;
+  int connection_ = -1;
+  std::future<vc::ProcessResult> app_;
+};
 
 // Public: the rows are lambdas that act on the fixture.
 class PrivilegedActions : public ::testing::Test {
@@ -245,6 +311,22 @@ class PrivilegedActions : public ::testing::Test {
   }
   void release(const std::string& name) const { ::unlink(pausePoint(name).c_str()); }
 
+  // The app for a mount request of the user's; its socket beside the machine.
+  std::unique_ptr<RaisedNfsApp> nfsApp() const {
+    return std::make_unique<RaisedNfsApp>(base_ + "/server-" + std::to_string(++apps_) + ".sock", root_);
+  }
+
+  // The user's folder holding the machine (so that the user may move it).
+  void giveMachinesParent() const {
+    ASSERT_EQ(::chown(fs::path(root_).parent_path().c_str(), kUser, kUser), 0);
+  }
+
+  // The backing of `window` as the NFS app opens it for the machine's user.
+  int userBacking(const vc::DeviceWindow& window) const {
+    auto machine = vc::MachineFolder::open(root_, kUser, nullptr);
+    return machine ? machine->openBacking(window, true) : -1;
+  }
+
   // Nothing in the machine that root owns with a set-user-ID or set-group-ID bit.
   void noRootSetId() const {
     for (const auto& e : fs::recursive_directory_iterator(root_)) {
@@ -256,6 +338,7 @@ class PrivilegedActions : public ::testing::Test {
   std::unique_ptr<vctest::MacsimMachine> machine_;
   std::string base_, rootOnly_, victim_, root_, savedTmp_;
   std::vector<std::string> before_;
+  mutable int apps_ = 0;
 };
 
 TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
@@ -421,7 +504,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            t.machine_->writeMachine(m);
            auto window = vc::DeviceNodes::shared().resolve("/dev/" + identifier);
            ASSERT_TRUE(window) << value;
-           EXPECT_EQ(vc::openBacking(*window, true), -1) << key << " " << value;
+           EXPECT_EQ(t.userBacking(*window), -1) << key << " " << value;
            // macsim's own tools, raised, on that disk.
            t.asRoot("diskutil", {"eraseDisk", "ExFAT", "Wiped", identifier});
            t.asRoot("diskutil", {"zeroDisk", identifier});
@@ -537,7 +620,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.asRoot("diskutil", {"zeroDisk", disk});
          auto window = vc::DeviceNodes::shared().resolve("/dev/" + disk);
          ASSERT_TRUE(window);
-         EXPECT_EQ(vc::openBacking(*window, true), -1);
+         EXPECT_EQ(t.userBacking(*window), -1);
          EXPECT_EQ(vctest::readFile(bytes), std::string(1 << 20, 'V'));
        }},
       {"a .scratch link while root's createinstallmedia pins the application",
@@ -610,6 +693,136 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(volumes.child("../../root-only/x"));
          EXPECT_FALSE(volumes.child(".."));
        }},
+      {"a machine.json that is a FIFO for the NFS app",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const std::string json = t.root_ + "/machine.json";
+         t.asUser("rm \"$1\" && mkfifo \"$1\"", {json});
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
+         // The app never waits on the pipe (where the user could swap the folder): it refuses at once.
+         EXPECT_EQ(app->reply(10s), nfsproto::kPermissionDenied);
+         const int writer = ::open(json.c_str(), O_WRONLY | O_NONBLOCK);  // lets a waiting app go
+         if (writer >= 0) ::close(writer);
+       }},
+      {"the machine folder swapped for another user's while the NFS app holds it",
+       [](PrivilegedActions& t) {
+         // Another user's machine with an NTFS partition; the user's own has no such disk.
+         const std::string other = t.base_ + "/other-user";
+         ASSERT_TRUE(runProgram("/bin/cp", {"-a", t.root_, other}).ok());
+         ASSERT_TRUE(runProgram("/bin/chown", {"-R", "65533:65533", other}).ok());
+         auto own = t.machine_->machine();
+         nlohmann::json kept = nlohmann::json::array();
+         for (const auto& d : own["disks"]) {
+           if (d["id"] != "disk2") kept.push_back(d);
+         }
+         own["disks"] = kept;
+         t.machine_->writeMachine(own);
+         t.handOver();
+         t.giveMachinesParent();
+         t.arm("nfs-machine");
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
+         if (t.reached("nfs-machine")) t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, other});
+         t.release("nfs-machine");
+         EXPECT_EQ(app->reply(120s), nfsproto::kPermissionDenied) << "another user's NTFS partition was served";
+         app.reset();
+         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+       }},
+      {"the machine folder swapped for a folder of root's that everybody may write",
+       [](PrivilegedActions& t) {
+         // Like /tmp: root's, and the user fills it with a machine whose disk
+         // changed (so that it is probed again) and whose Volumes leads to a
+         // folder only root may enter.
+         const std::string shared = t.base_ + "/shared", sub = t.rootOnly_ + "/sub", lure = t.base_ + "/lure.json";
+         ASSERT_EQ(::mkdir(shared.c_str(), 0755), 0);
+         ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+         ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
+         auto m = t.machine_->machine();
+         nlohmann::json disk;
+         for (const auto& d : m["disks"]) {
+           if (d["id"] == "disk2") disk = d;
+         }
+         disk["image"] = "images/lure.img";
+         disk["stamp"] = nlohmann::json::object();
+         for (auto& p : disk["partitions"]) {
+           if (p["volume"].is_object()) p["volume"]["mountPoint"] = "Volumes/sub";
+         }
+         m["disks"] = nlohmann::json::array({disk});
+         m["containers"] = nlohmann::json::array();
+         vctest::writeFile(lure, m.dump());
+         t.handOver();
+         t.giveMachinesParent();
+         t.asUser("mkdir \"$1/images\" && truncate -s 64M \"$1/images/lure.img\" && ln -s \"$2\" \"$1/Volumes\" && "
+                  "cp \"$3\" \"$1/machine.json\"",
+                  {shared, t.rootOnly_, lure});
+         t.arm("nfs-machine");
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
+         if (t.reached("nfs-machine")) t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, shared});
+         t.release("nfs-machine");
+         app->reply(120s);
+         app.reset();
+         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+         EXPECT_TRUE(fs::exists(sub)) << "macsim, run as root, removed a root-only folder through the machine's Volumes";
+         struct stat st {};
+         ASSERT_EQ(::stat((shared + "/machine.json").c_str(), &st), 0);
+         EXPECT_NE(st.st_uid, 0u) << "macsim, run as root, wrote the machine file the user reads";
+         // Root's own macsim does not take such a folder for root's own machine either.
+         EXPECT_FALSE(runProgram(std::string(VC_BIN_DIR) + "/macsim", {"refresh", "--root", shared}).ok());
+         EXPECT_TRUE(fs::exists(sub));
+         fs::remove(sub);
+       }},
+      {"a startup-key path in the mount message naming a key file only root may read",
+       [](PrivilegedActions& t) {
+         const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128-startup-key");
+         ASSERT_FALSE(f.path.empty());
+         const uint64_t bytes = fs::file_size(f.path);
+         const std::string image = t.machine_->makeImage("locked.img", bytes + (4u << 20));
+         ASSERT_TRUE(runProgram("/usr/sbin/sgdisk", {"-n", "1:2048:+" + std::to_string(bytes / 1024) + "K", "-t", "1:0700", image}).ok());
+         ASSERT_TRUE(runProgram("/usr/bin/dd", {"if=" + f.path, "of=" + image, "bs=1M", "seek=1", "conv=notrunc", "status=none"}).ok());
+         const std::string disk = t.machine_->attach(image, true, "Locked");
+         ASSERT_FALSE(disk.empty());
+         // Root's copy of the key, and the user's own.
+         const std::string rootKeys = t.base_ + "/root-keys", rootKey = rootKeys + "/key.BEK", userKey = t.base_ + "/user.BEK";
+         ASSERT_EQ(::mkdir(rootKeys.c_str(), 0700), 0);
+         fs::copy_file(vctest::bitlocker::startupKeyPath(), rootKey);
+         fs::copy_file(vctest::bitlocker::startupKeyPath(), userKey);
+         ASSERT_EQ(::chown(userKey.c_str(), kUser, kUser), 0);
+         ::chmod(userKey.c_str(), 0600);
+         t.handOver();
+         // The user's key unlocks the volume; its NTFS (as dislocker decrypts
+         // it too) is one ntfs-3g refuses, so the app answers "not NTFS" then.
+         for (const auto& [key, expected] : {std::pair{rootKey, nfsproto::kBadCredentials}, std::pair{userKey, nfsproto::kNotNtfs}}) {
+           auto message = mountMessage(disk + "s1", t.root_ + "/Volumes/Locked");
+           message.credentials.kind = 1;
+           nfsproto::copyField(message.credentials.u.bek_path, sizeof message.credentials.u.bek_path, key);
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(message));
+           EXPECT_EQ(app->reply(120s), expected)
+               << key << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_" + disk + "s1.log");
+         }
+       }},
+      {"a raised macsim asked for other doors than --machine",
+       [](PrivilegedActions& t) {
+         const std::string macsim = std::string(VC_BIN_DIR) + "/macsim", parent = std::to_string(::getpid());
+         const Args tied = {"--exec-tied-to-parent", parent, "/bin/sh", "-c", "echo pwned > \"$0\"", t.rootOnly_ + "/pwned"};
+         // Raised by pkexec, macsim's parent is the user's process; nor does
+         // root's own start run for a parent that is no macsim.
+         EXPECT_FALSE(runProgram(macsim, tied, {"PKEXEC_UID=" + std::string(kUserText)}).ok());
+         EXPECT_FALSE(runProgram(macsim, tied).ok());
+         const std::string bytes = t.rootDevice();
+         LoopDevice loop(bytes);
+         t.handOver();
+         if (!loop.path().empty()) {
+           EXPECT_FALSE(runProgram(macsim, {"attach", loop.path(), "--external", "--root", t.root_},
+                                   {"PKEXEC_UID=" + std::string(kUserText)})
+                            .ok());
+           EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty()) << "the user recorded a host device";
+         }
+         // The one door stays open.
+         EXPECT_TRUE(t.asRoot("diskutil", {"list"}).ok());
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.trick);
@@ -651,7 +864,7 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   EXPECT_NE(runProgram("/usr/sbin/sfdisk", {"--dump", bytes}).out.find("type="), std::string::npos);
   auto window = vc::DeviceNodes::shared().resolve("/dev/" + disk);
   ASSERT_TRUE(window);
-  int fd = vc::openBacking(*window, true);
+  int fd = userBacking(*window);
   EXPECT_GE(fd, 0);
   if (fd >= 0) ::close(fd);
 
@@ -688,7 +901,7 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   ASSERT_EQ(::stat(loop.path().c_str(), &dev), 0);
   ASSERT_TRUE(vc::HostAttachments::remove(kUser, dev.st_rdev));
   EXPECT_FALSE(asRoot("diskutil", {"eraseDisk", "ExFAT", "AGAIN", disk}).ok());
-  EXPECT_EQ(vc::openBacking(*window, true), -1);
+  EXPECT_EQ(userBacking(*window), -1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "Helpers.h"
+#include "Platform/MachineFolder.h"
 
 using macsimtest::host;
 using vctest::MacsimMachine;
@@ -59,12 +60,14 @@ TEST(DeviceNodesMachine, HostDevicesAndBackingsOpenedForRoot) {
   EXPECT_FALSE(vc::DeviceNodes::shared().hostDeviceAttached());
   auto window = m.window("/dev/disk2s3");
   ASSERT_TRUE(window);
-  int fd = vc::openBacking(*window, true);
+  auto folder = vc::MachineFolder::open(m.root(), ::geteuid(), nullptr);
+  ASSERT_TRUE(folder);
+  int fd = folder->openBacking(*window, true);
   EXPECT_GE(fd, 0);
   if (fd >= 0) ::close(fd);
   vc::DeviceWindow outside = *window;
   outside.backingPath = m.path("machine.json");
-  EXPECT_EQ(vc::openBacking(outside, true), -1);
+  EXPECT_EQ(folder->openBacking(outside, true), -1);
 
   nlohmann::json machine = m.machine();
   machine["disks"][2]["device"] = "/dev/sdz";

@@ -124,9 +124,7 @@ int readdirOp(const char*, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_inf
 
 }  // namespace
 
-std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable, std::string* why) {
-  int fd = vc::openBacking(window, writable, why);
-  if (fd < 0) return nullptr;
+std::unique_ptr<VolumeBacking> openPlainWindow(int fd, const vc::DeviceWindow& window) {
   return std::make_unique<PlainWindow>(fd, window.offset, window.length);
 }
 

@@ -41,10 +41,10 @@ class VolumeBacking {
   virtual bool flush() = 0;
 };
 
-// The byte window of a disk or partition, its backing opened and checked by
-// vc::openBacking (for a program that may be root).
-// `why` (when given) says why the backing was refused.
-std::unique_ptr<VolumeBacking> openPlainWindow(const vc::DeviceWindow& window, bool writable, std::string* why = nullptr);
+// The byte window of a disk or partition in its backing, open as `fd` (taken
+// over; opened and checked by whoever holds the right to: MachineFolder::
+// openBacking in a program that runs as root, the user's own open otherwise).
+std::unique_ptr<VolumeBacking> openPlainWindow(int fd, const vc::DeviceWindow& window);
 
 class VolumeWindow {
  public:

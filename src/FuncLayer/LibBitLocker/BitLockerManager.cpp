@@ -14,6 +14,7 @@
 #include "FuncLayer/LibBitLocker/utils/Utils.h"
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
 #include "Platform/RegularFile.h"
+#include "Platform/SecretText.h"
 
 namespace bitlocker {
 
@@ -43,16 +44,6 @@ uint8_t kindOf(const protector& p) {
   if (std::holds_alternative<external_key_protector_t>(p)) return PROTECTOR_EXTERNAL_KEY;
   if (std::holds_alternative<recovery_passphrase_protector_t>(p)) return PROTECTOR_RECOVERY_PASSWORD;
   return PROTECTOR_PASSWORD;
-}
-
-// A whole startup-key file: a plain file of at most `limit` bytes, never a
-// pipe or a device that would hold the unlock up, or nothing.
-bool readSmallFile(const char* path, size_t limit, std::vector<uint8_t>& out) {
-  out.clear();
-  std::string bytes;
-  if (vc::RegularFile::read(path, limit, bytes) != vc::RegularFile::Read::ok) return false;
-  out.assign(bytes.begin(), bytes.end());
-  return true;
 }
 }  // namespace
 
@@ -293,15 +284,23 @@ bool BitLockerManager::SetProcessProtectorKey(protector_t record) {
 }
 
 bool BitLockerManager::SetProcessProtectorKeyFromBEK(const char* path) {
-  std::vector<uint8_t> file;
+  std::string file;
+  if (!path || vc::RegularFile::read(path, parser::parse_bek::kMaxKeyFile, file) != vc::RegularFile::Read::ok) return false;
+  const bool handed = SetProcessProtectorKeyFromBEKBytes(file);
+  vc::wipe(file);
+  return handed;
+}
+
+bool BitLockerManager::SetProcessProtectorKeyFromBEKBytes(const std::string& file) {
+  if (file.size() > parser::parse_bek::kMaxKeyFile) return false;
+  std::vector<uint8_t> bytes(file.begin(), file.end());
   std::array<uint8_t, 16> guid{};
   std::array<uint8_t, 32> key{};
-  if (!path || !readSmallFile(path, parser::parse_bek::kMaxKeyFile, file) ||
-      !parser::parse_bek::parse_entries(file, guid, key)) {
-    return false;
-  }
-  metadata_->try_get_protector<external_key_protector_t>(utils::from_guid(guid.data())).ccm_key = key;
-  return true;
+  const bool parsed = parser::parse_bek::parse_entries(bytes, guid, key);
+  vc::wipe(bytes.data(), bytes.size());
+  if (parsed) metadata_->try_get_protector<external_key_protector_t>(utils::from_guid(guid.data())).ccm_key = key;
+  vc::wipe(key.data(), key.size());
+  return parsed;
 }
 
 bool BitLockerManager::GetAutoUnlockKey(uint8_t* buffer, uint64_t* length) const {

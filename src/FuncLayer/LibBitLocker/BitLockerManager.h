@@ -45,6 +45,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "FuncLayer/LibBitLocker/BitLockerError.h"
 #include "FuncLayer/LibBitLocker/builder/builder_metadata.h"
@@ -108,6 +109,8 @@ class BitLockerManager {
   virtual bool SetProcessProtectorKey(protector_t record);
   // The external key of a startup-key file; false when the file holds none.
   virtual bool SetProcessProtectorKeyFromBEK(const char* path);
+  // The same for the file's bytes (at most parse_bek::kMaxKeyFile).
+  bool SetProcessProtectorKeyFromBEKBytes(const std::string& file);
   virtual bool GetAutoUnlockKey(uint8_t* buffer, uint64_t* length) const;
   // The volume identifier's 36-character GUID text, without a terminating
   // zero; `*length` must be at least 37.

@@ -56,6 +56,9 @@ BitLockerError Unlock(BitLockerManager& engine, const Credential& credential) {
     case Credential::Kind::StartupKey:
       if (!engine.SetProcessProtectorKeyFromBEK(credential.secret.c_str())) handed = BitLockerError::KeyFileUnreadable;
       break;
+    case Credential::Kind::StartupKeyBytes:
+      if (!engine.SetProcessProtectorKeyFromBEKBytes(credential.secret)) handed = BitLockerError::KeyFileUnreadable;
+      break;
   }
   if (handed != BitLockerError::None) return handed;
   const bool again = engine.ParserBitLocker();

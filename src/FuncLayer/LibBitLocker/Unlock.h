@@ -17,11 +17,12 @@ namespace bitlocker {
 class BitLockerManager;
 
 struct Credential {
-  enum class Kind { ClearKey, Password, RecoveryPassword, StartupKey };
+  enum class Kind { ClearKey, Password, RecoveryPassword, StartupKey, StartupKeyBytes };
   Kind kind = Kind::ClearKey;
   // The password (UTF-8), the recovery password ("123456-...", 55
-  // characters) or the path of a startup-key (.BEK) file; unused for a
-  // clear key.
+  // characters), the path of a startup-key (.BEK) file, or that file's
+  // bytes (read by someone with the right to read it); unused for a clear
+  // key.
   std::string secret;
 };
 

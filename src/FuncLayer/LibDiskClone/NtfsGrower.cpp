@@ -1,8 +1,12 @@
 #include "FuncLayer/LibDiskClone/NtfsGrower.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -52,6 +56,19 @@ class EmptyBacking final : public VolumeBacking {
   bool flush() override { return true; }
 };
 
+// The partition's bytes, opened with this process's own rights as the clone
+// engine opens them (a link or anything but an image file or a block device
+// is refused).
+std::unique_ptr<VolumeBacking> openWindow(const vc::DeviceWindow& place, std::string* why) {
+  const int fd = ::open(place.backingPath.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)))
+    return openPlainWindow(fd, place);
+  if (why) *why = "cannot open " + place.backingPath + (fd < 0 ? std::string(": ") + std::strerror(errno) : "");
+  if (fd >= 0) ::close(fd);
+  return nullptr;
+}
+
 }  // namespace
 
 NtfsGrower::NtfsGrower(const vc::DeviceNodes* nodes, vc::ProcessRunner& runner) : nodes_(nodes), runner_(runner) {}
@@ -76,7 +93,7 @@ bool NtfsGrower::Grow(const std::string& partition, const std::atomic<bool>* can
     if (why) *why = partition + " is no partition of this machine";
     return false;
   }
-  std::unique_ptr<VolumeBacking> backing = openPlainWindow(*place, true, why);
+  std::unique_ptr<VolumeBacking> backing = openWindow(*place, why);
   if (!backing) return false;
   WindowFolder folder;
   VolumeWindow window(std::move(backing));

@@ -2,10 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
@@ -21,6 +19,7 @@
 #include "Platform/RootState.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SystemTools.h"
+#include "Platform/UserRights.h"
 
 namespace {
 
@@ -145,12 +144,6 @@ bool install(int extensions, const std::string& from, const std::string& name, b
   return false;
 }
 
-// Real, effective and saved ids and the groups, all `uid`'s.
-bool dropTo(uid_t uid, gid_t gid) {
-  return ::setgroups(1, &gid) == 0 && ::setresgid(gid, gid, gid) == 0 && ::setresuid(uid, uid, uid) == 0 &&
-         ::setuid(0) != 0;
-}
-
 bool isFolder(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -255,30 +248,13 @@ bool SmartDriverSetup::copyIntoExtensions(const std::string& plugin, const std::
   if (!root || owner.st_uid == 0) return copy();
   // Root reaches a user's machine folder only as that user: a child drops to
   // the folder's owner (taken from the descriptor) and copies.
-  int report[2];
-  if (::pipe2(report, O_CLOEXEC) != 0) return *why = "cannot make a pipe", false;
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(report[0]);
-    std::string reason;
-    const bool ok = dropTo(owner.st_uid, owner.st_gid) && copy();
-    if (!ok) reason = why->empty() ? "cannot drop to the machine owner's rights" : *why;
-    [[maybe_unused]] auto n = ::write(report[1], reason.data(), reason.size());
-    ::_exit(ok ? 0 : 1);
-  }
-  ::close(report[1]);
-  std::string reason;
-  char buffer[512];
-  for (ssize_t n; child > 0 && (n = ::read(report[0], buffer, sizeof buffer)) != 0;) {
-    if (n > 0) reason.append(buffer, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
-  }
-  ::close(report[0]);
-  int status = 0;
-  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-  *why = child < 0 ? "cannot start the copy" : reason;
+  const auto copied = vc::UserRights::runDropped({owner.st_uid, owner.st_gid}, [&](int out) {
+    if (copy()) return 0;
+    [[maybe_unused]] auto n = ::write(out, why->data(), why->size());
+    return 1;
+  }, 4096);
+  if (copied.status == 0) return true;
+  *why = copied.output.empty() ? "cannot drop to the machine owner's rights" : copied.output;
   return false;
 }
 

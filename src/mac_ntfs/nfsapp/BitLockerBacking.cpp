@@ -84,28 +84,13 @@ bool BitLockerBacking::write(const void* buffer, uint64_t length, uint64_t offse
   return true;
 }
 
-bitlocker::Credential credentialOf(const nfsproto::bitlocker_pwd_info& info) {
-  bitlocker::Credential c;
-  if (info.kind == 1) {
-    c.kind = bitlocker::Credential::Kind::StartupKey;
-    c.secret = nfsproto::fieldText(info.u.bek_path, sizeof info.u.bek_path);
-  } else {
-    c.kind = info.u.text.protector_type == 3 ? bitlocker::Credential::Kind::RecoveryPassword
-                                             : bitlocker::Credential::Kind::Password;
-    c.secret = nfsproto::fieldText(info.u.text.password, sizeof info.u.text.password);
-  }
-  return c;
-}
-
 }  // namespace
 
-int32_t openBitLocker(const vc::DeviceWindow& window, const nfsproto::bitlocker_pwd_info& credentials,
+int32_t openBitLocker(int fd, const vc::DeviceWindow& window, const bitlocker::Credential& credential,
                       std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keepAlive) {
-  auto credential = credentialOf(credentials);
-  if (credential.secret.empty()) return nfsproto::kBadCredentials;
   auto e = std::make_shared<Engine>();
-  e->fd = vc::openBacking(window, true);
-  if (e->fd < 0) return nfsproto::kPermissionDenied;
+  e->fd = fd;
+  if (credential.secret.empty()) return nfsproto::kBadCredentials;
   e->engine.SetVolume(e->fd, window.offset);
   if (bitlocker::Unlock(e->engine, credential) != bitlocker::BitLockerError::None) return nfsproto::kBadCredentials;
   bitlocker::BitLockerError error;

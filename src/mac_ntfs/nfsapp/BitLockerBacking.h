@@ -7,11 +7,13 @@
 
 #include <memory>
 
+#include "FuncLayer/LibBitLocker/Unlock.h"
 #include "Platform/DeviceNodes.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "FuncLayer/DiskParse/VolumeWindow.h"
 
-// A mount-result code; on 0 `backing` serves the decrypted volume and
+// A mount-result code for the BitLocker volume in `window` of the backing
+// open as `fd` (taken over); on 0 `backing` serves the decrypted volume and
 // `keepAlive` holds what it lends (the engine and its device).
-int32_t openBitLocker(const vc::DeviceWindow& window, const nfsproto::bitlocker_pwd_info& credentials,
+int32_t openBitLocker(int fd, const vc::DeviceWindow& window, const bitlocker::Credential& credential,
                       std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keepAlive);

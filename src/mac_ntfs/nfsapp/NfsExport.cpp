@@ -40,12 +40,13 @@ bool plainText(const std::string& s) {
 
 }  // namespace
 
-NfsExport::NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume)
+NfsExport::NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume, const vc::MachineFolder& machine)
     : partition_(nfsproto::fieldText(message.partition, sizeof message.partition)),
       mountPoint_(nfsproto::fieldText(message.mount_point, sizeof message.mount_point)),
       logDir_(nfsproto::fieldText(message.log_dir, sizeof message.log_dir)),
       port_(message.port),
-      volume_(volume) {}
+      volume_(volume),
+      machine_(machine) {}
 
 NfsExport::~NfsExport() { stop(); }
 
@@ -120,8 +121,8 @@ namespace {
 
 // A line "source<TAB>folder<TAB>options" of the machine's NFS mounts for
 // this export: its folder and this export's port.
-bool listed(const std::string& file, const std::string& folder, int port) {
-  std::ifstream in(file);
+bool listed(const std::optional<std::string>& text, const std::string& folder, int port) {
+  std::istringstream in(text.value_or(""));
   std::string line;
   std::string portOption = "port=" + std::to_string(port) + ",";
   while (std::getline(in, line)) {
@@ -135,10 +136,14 @@ bool listed(const std::string& file, const std::string& folder, int port) {
 
 }  // namespace
 
-bool NfsExport::exportMounted() const { return listed(vc::Paths::macsimRoot() + "/nfsmounts", mountPoint_, port_); }
+// The machine's records of NFS mounts are the user's files: read through the
+// machine's descriptor, never waiting on one.
+bool NfsExport::exportMounted() const {
+  return listed(machine_.readFile("nfsmounts", vc::MachineFolder::kMaxFileBytes), mountPoint_, port_);
+}
 
 bool NfsExport::exportUnmounted() const {
-  return listed(vc::Paths::macsimRoot() + "/nfsunmounts", mountPoint_, port_);
+  return listed(machine_.readFile("nfsunmounts", vc::MachineFolder::kMaxFileBytes), mountPoint_, port_);
 }
 
 namespace {

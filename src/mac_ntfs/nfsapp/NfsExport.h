@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Platform/FolderFd.h"
+#include "Platform/MachineFolder.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/Child.h"
 
@@ -20,7 +21,9 @@ class ServedVolume;
 
 class NfsExport {
  public:
-  NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume);
+  // `machine` (whose NFS mount records say when the export is mounted)
+  // must outlive the export.
+  NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume, const vc::MachineFolder& machine);
   ~NfsExport();
   // A mount-result code: 0 the export answers on its ports.
   int32_t start();
@@ -41,6 +44,7 @@ class NfsExport {
   std::string logDir_;
   int port_;
   ServedVolume& volume_;
+  const vc::MachineFolder& machine_;
   Child rpcbind_;
   Child ganesha_;
   vc::FolderFd logFolder_;

@@ -1,5 +1,6 @@
 #include "mac_ntfs/nfsapp/ServedVolume.h"
 
+#include <fcntl.h>
 #include <sys/mount.h>
 
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "Platform/DeviceNodes.h"
 #include "Platform/FolderFd.h"
 #include "Platform/Paths.h"
 #include "mac_ntfs/nfsapp/BitLockerBacking.h"
@@ -16,24 +16,25 @@ using namespace std::chrono_literals;
 
 ServedVolume::~ServedVolume() { close(); }
 
-int32_t ServedVolume::openBacking(const nfsproto::MessageMount& message, std::unique_ptr<VolumeBacking>& backing) {
-  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
-  auto window = vc::DeviceNodes::shared().resolve("/dev/" + partition);
+int32_t ServedVolume::openBacking(const std::string& partition, const vc::MachineFolder& machine,
+                                  const bitlocker::Credential& credential, std::unique_ptr<VolumeBacking>& backing) {
+  auto window = machine.resolve("/dev/" + partition);
   if (!window || !window->writable) {
     std::fprintf(stderr, "NFSServer: %s is no writable disk of the machine\n", partition.c_str());
     return nfsproto::kPermissionDenied;
   }
   std::string why;
-  backing = openPlainWindow(*window, true, &why);
-  if (!backing) {
+  const int fd = machine.openBacking(*window, true, &why);
+  if (fd < 0) {
     std::fprintf(stderr, "NFSServer: refused to open %s: %s\n", partition.c_str(), why.c_str());
     return nfsproto::kPermissionDenied;
   }
+  backing = openPlainWindow(fd, *window);
   char boot[512];
   if (!backing->read(boot, sizeof boot, 0)) return nfsproto::kNotNtfs;
   if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return nfsproto::kServed;
   if (std::memcmp(boot + 3, "-FVE-FS-", 8) != 0) return nfsproto::kNotNtfs;
-  return openBitLocker(*window, message.credentials, backing, engine_);
+  return openBitLocker(::fcntl(fd, F_DUPFD_CLOEXEC, 0), *window, credential, backing, engine_);
 }
 
 bool ServedVolume::mounted() const {
@@ -48,15 +49,16 @@ bool ServedVolume::mounted() const {
   return false;
 }
 
-int32_t ServedVolume::open(const nfsproto::MessageMount& message) {
+int32_t ServedVolume::open(const nfsproto::MessageMount& message, const vc::MachineFolder& machine,
+                           const bitlocker::Credential& credential) {
   std::unique_ptr<VolumeBacking> backing;
-  if (int32_t code = openBacking(message, backing); code != nfsproto::kServed) return code;
+  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  if (int32_t code = openBacking(partition, machine, credential, backing); code != nfsproto::kServed) return code;
   std::string windowFolder = std::string(kWorkFolder) + "/window";
   if (!vc::Paths::makeFolders(windowFolder) || !vc::Paths::makeFolders(folder())) return nfsproto::kPermissionDenied;
   window_ = std::make_unique<VolumeWindow>(std::move(backing));
   if (!window_->start(windowFolder)) return nfsproto::kPermissionDenied;
   std::string logDir = nfsproto::fieldText(message.log_dir, sizeof message.log_dir);
-  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
   if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, logDir,
                    "qmx_nfs_" + partition + ".log")) {
     return nfsproto::kNotNtfs;
@@ -66,16 +68,20 @@ int32_t ServedVolume::open(const nfsproto::MessageMount& message) {
     // ntfs-3g's own codes: 14 the volume is held by someone else.
     return ntfs_.status() == 14 ? nfsproto::kInUse : nfsproto::kNotNtfs;
   }
-  // Inside the app's own mounts the volume also stands on its mount point,
-  // so the server measures it there (through /proc/<app>/root).
-  // Only a folder right inside the machine's Volumes, reached without links:
-  // the name comes from the volume's label.
-  mountPoint_ = nfsproto::fieldText(message.mount_point, sizeof message.mount_point);
-  const std::string volumes = vc::Paths::volumesFolder() + "/";
-  vc::FolderFd point;
-  if (mountPoint_.rfind(volumes, 0) == 0) point = vc::FolderFd::open(volumes).child(mountPoint_.substr(volumes.size()));
-  if (!point || ::mount(folder().c_str(), point.procPath().c_str(), nullptr, MS_BIND, nullptr) != 0) mountPoint_.clear();
+  bindOnMountPoint(message, machine);
   return nfsproto::kServed;
+}
+
+// Inside the app's own mounts the volume also stands on its mount point, so
+// the server measures it there (through /proc/<app>/root). Only a folder
+// right inside the machine's Volumes, reached through the machine's
+// descriptor: the name comes from the volume's label.
+void ServedVolume::bindOnMountPoint(const nfsproto::MessageMount& message, const vc::MachineFolder& machine) {
+  mountPoint_ = nfsproto::fieldText(message.mount_point, sizeof message.mount_point);
+  const std::string volumes = machine.root() + "/Volumes/";
+  vc::FolderFd point;
+  if (mountPoint_.rfind(volumes, 0) == 0) point = machine.volumeFolder(mountPoint_.substr(volumes.size()));
+  if (!point || ::mount(folder().c_str(), point.procPath().c_str(), nullptr, MS_BIND, nullptr) != 0) mountPoint_.clear();
 }
 
 void ServedVolume::close() {

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "FuncLayer/LibBitLocker/Unlock.h"
+#include "Platform/MachineFolder.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/Child.h"
 #include "FuncLayer/DiskParse/VolumeWindow.h"
@@ -16,8 +18,11 @@ class ServedVolume {
  public:
   static constexpr const char* kWorkFolder = "/run/volcraft-nfs";
   ~ServedVolume();
-  // A mount-result code: 0 the NTFS is mounted on folder().
-  int32_t open(const nfsproto::MessageMount& message);
+  // A mount-result code: 0 the NTFS is mounted on folder(). The partition
+  // is one of `machine`, reached through its descriptor; `credential`
+  // unlocks it when it is a BitLocker volume.
+  int32_t open(const nfsproto::MessageMount& message, const vc::MachineFolder& machine,
+               const bitlocker::Credential& credential);
   // Unmounts the NTFS (ntfs-3g writes everything back first) and closes the window.
   void close();
   std::string folder() const { return std::string(kWorkFolder) + "/export"; }
@@ -26,7 +31,9 @@ class ServedVolume {
   bool settled() const { return !window_ || window_->settled(); }
 
  private:
-  int32_t openBacking(const nfsproto::MessageMount& message, std::unique_ptr<VolumeBacking>& backing);
+  int32_t openBacking(const std::string& partition, const vc::MachineFolder& machine,
+                      const bitlocker::Credential& credential, std::unique_ptr<VolumeBacking>& backing);
+  void bindOnMountPoint(const nfsproto::MessageMount& message, const vc::MachineFolder& machine);
   bool mounted() const;
   std::unique_ptr<VolumeWindow> window_;
   Child ntfs_;

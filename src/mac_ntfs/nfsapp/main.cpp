@@ -9,7 +9,10 @@
 // with the server's socket in $VC_NTFS_SERVER_SOCKET, or as the last
 // argument when pkexec started it for a user (pkexec passes no variable on).
 // It runs as root: it keeps nothing else of its environment, and takes the
-// machine folder only when the user at the other end of the socket owns it.
+// machine folder only when the user at the other end of the socket owns it;
+// it opens that folder once and goes through the descriptor from then on
+// (MachineFolder). A startup key comes as a path of that user's: only what
+// the user may read of it is read (MessageCredential).
 // Its logs and share file go to root's own folder for that user
 // (RootState::running), never to a folder the message names.
 // For pkexec's user, that end must be that user's: a socket given as an
@@ -30,9 +33,12 @@
 #include <string>
 
 #include "Platform/FolderFd.h"
+#include "Platform/MachineFolder.h"
 #include "Platform/RootState.h"
+#include "Platform/SecretText.h"
 
 #include "mac_ntfs/app/NfsProtocol.h"
+#include "mac_ntfs/nfsapp/MessageCredential.h"
 #include "mac_ntfs/nfsapp/NfsExport.h"
 #include "mac_ntfs/nfsapp/PrivateNetwork.h"
 #include "mac_ntfs/nfsapp/ServedVolume.h"
@@ -117,19 +123,6 @@ bool serve(int server, const std::string& partition, NfsExport& share) {
   }
 }
 
-// An absolute path without links to a folder of the server's user that
-// nobody else may write.
-bool machineOfPeer(int server, const std::string& folder) {
-  ucred peer{};
-  socklen_t length = sizeof peer;
-  char real[PATH_MAX];
-  struct stat st {};
-  return ::getsockopt(server, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && !folder.empty() &&
-         folder.front() == '/' && ::realpath(folder.c_str(), real) && folder == real &&
-         ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == peer.uid &&
-         !(st.st_mode & (S_IWGRP | S_IWOTH));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,22 +169,30 @@ int main(int argc, char** argv) {
       ::close(log);
     }
   }
-  if (!machineOfPeer(server, argv[3])) {
-    std::fprintf(stderr, "NFSServer: the machine folder is not the server user's own\n");
-    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
-    return 1;
-  }
-  ::setenv("MACSIM_ROOT", argv[3], 1);
+  // Read as the server's user, before the private mounts hide anything of theirs.
+  bitlocker::Credential credential = credentialOf(message.credentials, {peer.uid, peer.gid});
+  std::memset(&message.credentials, 0, sizeof message.credentials);
   std::string why;
   if (!privnet::enter(&why)) {
     std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
     reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
     return 1;
   }
+  // The machine folder is opened once and reached only through that
+  // descriptor from here on; its path is never looked at again. (Opened
+  // inside the app's own mounts, so that the volume can be bound on a folder
+  // of it.)
+  const auto machine = vc::MachineFolder::open(argv[3], peer.uid, &why);
+  if (!machine) {
+    std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
+    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
+    return 1;
+  }
+  vc::RootState::pause("nfs-machine");
   ServedVolume volume;
-  int32_t code = volume.open(message);
-  std::memset(&message.credentials, 0, sizeof message.credentials);
-  NfsExport share(message, volume);
+  int32_t code = volume.open(message, *machine, credential);
+  vc::wipe(credential.secret);
+  NfsExport share(message, volume, *machine);
   if (code == nfsproto::kServed) code = share.start();
   reply(server, nfsproto::kMountResult, partition, code);
   bool unmounted = code == nfsproto::kServed && serve(server, partition, share);

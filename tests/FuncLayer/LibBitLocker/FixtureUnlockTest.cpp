@@ -70,6 +70,8 @@ std::string secretOf(const FixtureImage& f, Credential::Kind kind) {
       return f.recovery;
     case Credential::Kind::StartupKey:
       return vctest::bitlocker::startupKeyPath();
+    case Credential::Kind::StartupKeyBytes:
+      return vctest::readFile(vctest::bitlocker::startupKeyPath());
     case Credential::Kind::ClearKey:
       break;
   }
@@ -196,6 +198,19 @@ TEST(FixtureCredentials, AStartupKeyIsReadOnlyFromAPlainFile) {
   }
   OpenVolume v(f.path);
   EXPECT_EQ(bitlocker::Unlock(v.engine, {Credential::Kind::StartupKey, key}), BitLockerError::None);
+}
+
+// The key file's bytes, read by whoever may read it, unlock as the file does;
+// bytes that hold no key, or too many, are no key file.
+TEST(FixtureCredentials, AStartupKeysBytesUnlock) {
+  const FixtureImage& f = fixture("bitlk-aes-xts-128-startup-key");
+  const std::string bytes = vctest::readFile(vctest::bitlocker::startupKeyPath());
+  for (const std::string& wrong : {std::string(bytes.size(), '\0'), bytes + std::string(64 * 1024, '\0')}) {
+    OpenVolume v(f.path);
+    EXPECT_EQ(bitlocker::Unlock(v.engine, {Credential::Kind::StartupKeyBytes, wrong}), BitLockerError::KeyFileUnreadable);
+  }
+  OpenVolume v(f.path);
+  EXPECT_EQ(bitlocker::Unlock(v.engine, {Credential::Kind::StartupKeyBytes, bytes}), BitLockerError::None);
 }
 
 TEST(FixtureCredentials, ProtectorsAreFoundByKindInTheVolumesOwnOrder) {

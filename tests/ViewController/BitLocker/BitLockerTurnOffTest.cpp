@@ -210,6 +210,51 @@ TEST(BitLockerTurnOff, SuccessNamesTheVolumeReportsAndOpensTheCountdownWhenAsked
   }
 }
 
+// An end step reports (and counts down to a shutdown asked for) once each
+// time the wizard shows it: not again when its window is minimised and
+// restored, or closed and shown again, after the user cancelled.
+TEST(BitLockerTurnOff, AnEndStepActsOncePerShowingNotOnEveryShowOfItsWindow) {
+  for (bool succeeded : {true, false}) {
+    SCOPED_TRACE(succeeded);
+    Steps t;
+    BitLockerContainerViewController wizard(t.services());
+    wizard.show();
+    auto jump = [&](S from, S to) {
+      const vc::Notification n{NotificationName::bitLockerFunctionContainerPushVC, stepJumpInfo(from, to)};
+      wizard.jumpViewController(&n);
+      t.clock.advance(vc::kit::Ms(300));
+    };
+    const S end = succeeded ? S::BitLockerSuccessVC : S::BitLockerFailedVC;
+    jump(S::BitLockerConfirmVC, S::BitLockerTurnOffVC);
+    click(qobject_cast<BitLockerTurnOffViewController*>(wizard.currentChild())->shutDownButton());
+    ASSERT_TRUE(t.s.defaults.get(DefaultsKeys::shutDownAfterBitLockerProcessCompleted));
+    ASSERT_TRUE(waitUntil([&] { return bool(t.manager->report); }));
+    t.manager->send(succeeded ? 100 : -0x1030004);
+    ASSERT_TRUE(waitUntil([&] { return bool(t.lastJump()); }));
+    jump(S::BitLockerTurnOffVC, end);
+    t.clock.advance(vc::kit::Ms(2000));
+    ASSERT_EQ(t.manager->ends.size(), 1u);
+    EXPECT_EQ(t.countdowns, succeeded ? 1 : 0);
+
+    wizard.showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return wizard.isMinimized(); }));
+    wizard.showNormal();
+    wizard.close();
+    wizard.show();
+    ASSERT_TRUE(waitUntil([&] { return wizard.currentChild()->isVisible(); }));
+    t.clock.advance(vc::kit::Ms(3000));
+    EXPECT_EQ(t.manager->ends.size(), 1u) << "the end was reported again";
+    EXPECT_EQ(t.countdowns, succeeded ? 1 : 0) << "a cancelled countdown came back";
+
+    // Shown anew by the wizard, the step acts anew.
+    jump(end, S::BitLockerConfirmVC);
+    jump(S::BitLockerConfirmVC, end);
+    t.clock.advance(vc::kit::Ms(2000));
+    EXPECT_EQ(t.manager->ends.size(), 2u);
+    EXPECT_EQ(t.countdowns, succeeded ? 2 : 0);
+  }
+}
+
 TEST(BitLockerTurnOff, FailureShowsTheCodesTextAndReportsItInEnglish) {
   struct Case {
     std::optional<int64_t> code;

@@ -48,20 +48,26 @@ inline void clickAt(QWidget* top, QPoint pos) {
   vc::kit::Simulate::click(hit, hit->mapFrom(top, pos));
 }
 
+// The clone engines of the task module without their sleeps and with a
+// short write probe; `wait` takes the disk clone's own pauses.
+inline TaskEngines quickCloneEngines(CloneTaskEnvironment::Wait wait = [](std::chrono::milliseconds) {}) {
+  CloneTaskEnvironment clone;
+  clone.wait = std::move(wait);
+  clone.probeBuffer = 64 << 10;
+  clone.probeWrites = 2;
+  clone.diskClone.wait = [](std::chrono::milliseconds) {};
+  clone.volumeOps = [] {
+    return std::make_unique<TwkVolumeOp>(TwkVolumeDirectory::defaultFactory(), std::chrono::milliseconds(0));
+  };
+  TaskEngines engines;
+  engines.clone = std::make_shared<CloneTasks>(clone);
+  return engines;
+}
+
 class CloneFixture : public ::testing::Test {
  protected:
   CloneFixture() : store(nullptr), defaults(store), presenter(defaults) {
-    CloneTaskEnvironment clone;
-    clone.wait = [](std::chrono::milliseconds) {};
-    clone.probeBuffer = 64 << 10;
-    clone.probeWrites = 2;
-    clone.diskClone.wait = [](std::chrono::milliseconds) {};
-    clone.volumeOps = [] {
-      return std::make_unique<TwkVolumeOp>(TwkVolumeDirectory::defaultFactory(), std::chrono::milliseconds(0));
-    };
-    TaskEngines engines;
-    engines.clone = std::make_shared<CloneTasks>(clone);
-    tasks.SetEngines(engines);
+    tasks.SetEngines(quickCloneEngines());
     tasks.SetDeviceModule(device);
     {
       vc::MainThreadWatch::Allowance preparing;  // the first list, read by the test itself

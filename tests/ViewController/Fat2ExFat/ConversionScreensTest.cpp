@@ -28,6 +28,7 @@
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
 #include "Platform/MainThreadWatch.h"
 #include "Platform/ProcessRunner.h"
+#include "View/BorderButton.h"
 #include "View/CanTruncatedTextField.h"
 #include "View/CustomProgressView.h"
 #include "View/FunctionEntranceRowView.h"
@@ -35,6 +36,8 @@
 #include "View/StaticTextViews.h"
 #include "View/TaskStopAnimationView.h"
 #include "ViewController/Alert/AlertViewController.h"
+#include "ViewController/Dialogs/DialogScenes.h"
+#include "ViewController/ShutDown/ShutDownViewController.h"
 #include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatConvertViewController.h"
 #include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatResultViewControllers.h"
 #include "ViewController/Main/MainVC/MainViewController.h"
@@ -202,6 +205,51 @@ TEST_F(ConversionOnDemo, AFat32StickBecomesExFatThroughTheInterfaceWithEveryFile
       << main->currentContentVC()->diskFunctionEntranceVC()->diskDesLabel()->text().toStdString() << " / "
       << main->currentContentVC()->diskFunctionEntranceVC()->diskDesLabel()->toolTip().toStdString();
   EXPECT_FALSE(defaults.get(DefaultsKeys::isTasking));
+}
+
+// The countdown windows on screen.
+std::vector<ShutDownViewController*> shownCountdowns() {
+  std::vector<ShutDownViewController*> shown;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* c = qobject_cast<ShutDownWindowController*>(w); c && c->isVisible())
+      shown.push_back(c->contentAs<ShutDownViewController>());
+  return shown;
+}
+
+// The success step's countdown runs once per conversion: cancelled, it stays
+// cancelled when the window is minimised and restored.
+TEST_F(ConversionOnDemo, ACancelledCountdownStaysCancelledWhenTheWindowIsMinimisedAndRestored) {
+  ASSERT_FALSE(attachCamera(machine).empty());
+  MainViewController* main = start();
+  ASSERT_TRUE(main);
+  vc::kit::ScopedManualScheduler time;
+  ASSERT_TRUE(QTest::qWaitFor([&] { return select(main, "CAMERA"); }, 60000));
+  DiskFunctionEntranceViewController* page = main->currentContentVC()->diskFunctionEntranceVC();
+  QTest::mouseClick(page->rowView(Row::diskFat2ExFat)->clickButton(), Qt::LeftButton);
+  ASSERT_TRUE(page->fat2ExFatAlert());
+  QTest::mouseClick(page->fat2ExFatAlert()->sureButton(), Qt::LeftButton);
+  time.advance(vc::kit::Ms(600));
+  auto* convert = qobject_cast<Fat2ExFatConvertViewController*>(shownStep(main));
+  ASSERT_TRUE(convert);
+  QTest::mouseClick(convert->shutDownButton(), Qt::LeftButton);
+  ASSERT_TRUE(defaults.get(DefaultsKeys::shutDownAfterFat2ExFatProcessCompleted));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<Fat2ExFatConvertSuccessViewController*>(shownStep(main)); },
+                              120000));
+  time.advance(vc::kit::Ms(600));
+  time.advance(vc::kit::Ms(2000));
+  std::vector<ShutDownViewController*> countdowns = shownCountdowns();
+  ASSERT_EQ(countdowns.size(), 1u);
+  QTest::mouseClick(countdowns[0]->cancelButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_TRUE(shownCountdowns().empty());
+
+  QWidget* window = main->window();
+  QTest::mouseClick(main->systemMinimizeButton(), Qt::LeftButton);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 2000));
+  window->showNormal();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isMinimized() && shownStep(main)->isVisible(); }, 2000));
+  time.advance(vc::kit::Ms(3000));
+  EXPECT_TRUE(shownCountdowns().empty()) << "the cancelled countdown came back";
 }
 
 // --- the conversion step in a container ------------------------------------------------------

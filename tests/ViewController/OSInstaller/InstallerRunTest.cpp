@@ -4,6 +4,7 @@
 // confirmed, the real task module writing the installer to the end; a
 // cancel while downloading and while writing; a tampered package; what the
 // USB step offers and refuses.
+#include <QCheckBox>
 #include <QLabel>
 
 #include <fcntl.h>
@@ -34,7 +35,9 @@
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectOSViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSelectUSBViewController.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/VC/OSInstallerSuccessViewController.h"
+#include "ViewController/Main/Bottom/OSInstaller/Child/View/OSListScrollView.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/OSView.h"
+#include "View/TransparentScroller.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/OsInvalidView.h"
 #include "ViewController/Main/Bottom/OSInstaller/Child/View/USBDeviceViewItem.h"
 #include "ViewController/Main/Bottom/OSInstaller/Container/OSInstallerContainerViewController.h"
@@ -126,6 +129,69 @@ TEST_F(InstallerRun, ACatalogProductIsWrittenToTheConfirmedDiskThroughTheScreens
   EXPECT_FALSE(tasks.DiskIsBusy(bigStick().diskIdentifier.value_or("")));
   click(container->successVC()->doneButton());
   EXPECT_TRUE(on(Step::osInstallerSelectOSVC, 2000));
+}
+
+// A catalog longer than the screen scrolls under a trackless scroller that
+// fades out once the list is left alone.
+TEST_F(InstallerRun, ALongProductListScrollsUnderAScrollerThatFadesOut) {
+  vc::kit::ScopedManualScheduler time;
+  delete container;
+  container = new OSInstallerContainerViewController(env(), &window);
+  container->setGeometry(0, 0, 940, 720);
+  container->show();
+  OSListDataFetcher::ProductList list;
+  for (int i = 0; i < 40; ++i) {
+    std::shared_ptr<MacOsProductEntry> p = product(sha1Of(pkg));
+    p->osVersion = "11." + std::to_string(i);
+    list.push_back(p);
+  }
+  products->addOSEntryDataArray(list);
+  QApplication::processEvents();
+  OSListScrollView* grid = container->selectOSVC()->scrollView();
+  auto* scroller = qobject_cast<TransparentScroller*>(grid->verticalScroller());
+  ASSERT_TRUE(scroller) << "the Kit's plain scroller";
+  ASSERT_GT(scroller->maximum(), 0) << "the list fits: nothing to scroll";
+
+  vc::kit::Simulate::wheel(grid->viewport(), QPoint(0, -120), QPoint(100, 100));
+  EXPECT_GT(scroller->value(), 0);
+  time.advance(TransparentScroller::kValueDuration);
+  EXPECT_EQ(scroller->alphaValue(), 1.0);
+  time.advance(TransparentScroller::kFadeOutDelay + TransparentScroller::kFadeOutDuration);
+  EXPECT_EQ(scroller->alphaValue(), 0.0);
+}
+
+// The shutdown asked for on the progress step comes 2 s after the success
+// step showed, also when another feature took the installer maker's place
+// in between.
+TEST_F(InstallerRun, TheShutdownAskedForComesAfterTheInstallerMakerHasGone) {
+  delete container;
+  vc::kit::ManualScheduler clock;
+  OSInstallerScreenEnvironment e = env();
+  e.scheduler = &clock;
+  int countdowns = 0;
+  e.openShutDownCountdown = [&countdowns] { ++countdowns; };
+  container = new OSInstallerContainerViewController(e, &window);
+  container->setGeometry(0, 0, 940, 720);
+  container->show();
+  products->addOSEntryDataArray(OSListDataFetcher::ProductList{product(sha1Of(pkg))});
+  QApplication::processEvents();
+  ASSERT_EQ(container->selectOSVC()->tiles().size(), 1u);
+  click(container->selectOSVC()->tiles().front());
+  clock.advance(vc::kit::Ms(OSInstallerSelectOSViewController::kEntryDelayMs));
+  ASSERT_EQ(usb()->osInstallerType(), OSInstallerType::online);
+  chooseAndConfirm(bigStick());
+  click(cloning()->shutDownButton());
+  ASSERT_TRUE(defaults.get(DefaultsKeys::shutDownAfterOSInstallerProcessCompleted));
+  clock.advance(vc::kit::Ms(OSInstallerCloningViewController::kStartDelayMs));
+  ASSERT_TRUE(on(Step::osInstallerSuccessVC));
+
+  clock.advance(vc::kit::Ms(1000));
+  delete container;  // the main window drops the installer maker for another feature
+  container = nullptr;
+  clock.advance(vc::kit::Ms(999));
+  EXPECT_EQ(countdowns, 0);
+  clock.advance(vc::kit::Ms(1));
+  EXPECT_EQ(countdowns, 1) << "the shutdown the user asked for was dropped";
 }
 
 TEST_F(InstallerRun, ALocalInstallerApplicationIsWrittenAndAnyOtherApplicationIsRefusedWithoutATask) {
@@ -307,6 +373,14 @@ TEST_F(InstallerRun, TheUsbStepOffersExternalDisksOnlyAndRefusesASmallOneWithout
   ASSERT_TRUE(waitFor([&] { return usb()->osInvalidView()->isVisible(); }));
   EXPECT_EQ(usb()->osInvalidView()->titleLabel()->text(), "Not enough space on the target disk");
   EXPECT_EQ(usb()->confirmation(), nullptr);
+  EXPECT_EQ(usb()->taskId(), 0u);
+
+  // The next choice is asked about on its own: the refusal of the small disk has gone.
+  click(card(bigStick())->selectButton());
+  ASSERT_TRUE(waitFor([&] { return usb()->confirmation() != nullptr; }));
+  EXPECT_FALSE(usb()->osInvalidView()->isVisible()) << "the small disk's refusal stayed under the question";
+  click(usb()->confirmation()->cancelButton());
+  EXPECT_FALSE(usb()->osInvalidView()->isVisible());
   EXPECT_EQ(usb()->taskId(), 0u);
 }
 

@@ -20,13 +20,22 @@ Fat2ExFatStepViewController::~Fat2ExFatStepViewController() { observers_.clear()
 
 void Fat2ExFatStepViewController::showEvent(QShowEvent* event) {
   vc::kit::View::showEvent(event);
+  // A window restored or opened again shows the step anew without the
+  // container having shown it again: its appear code has already run.
+  if (appeared_) return;
+  appeared_ = true;
   changeTextDisplay();
   observe(NotificationName::languageChanged, [this](const vc::Notification&) { changeTextDisplay(); });
   viewWillAppear();
 }
 
 void Fat2ExFatStepViewController::hideEvent(QHideEvent* event) {
-  observers_.clear();
+  // Only the step's own hiding (by the container) ends its showing, not a
+  // minimised or closed window.
+  if (isHidden()) {
+    appeared_ = false;
+    observers_.clear();
+  }
   vc::kit::View::hideEvent(event);
 }
 

@@ -71,8 +71,9 @@ class Fat2ExFatStepViewController : public vc::kit::View {
   const Fat2ExFatStepServices& services() const { return services_; }
 
  protected:
-  // Each time the step comes on show; observers added with observe() live
-  // until the step is hidden.
+  // Once each time the container shows the step (not again when its window
+  // is restored or reopened); observers added with observe() live until the
+  // container hides the step.
   virtual void viewWillAppear() {}
   virtual void changeTextDisplay() {}
   void showEvent(QShowEvent* event) override;
@@ -94,4 +95,5 @@ class Fat2ExFatStepViewController : public vc::kit::View {
 
  private:
   std::vector<vc::ObserverToken> observers_;
+  bool appeared_ = false;  // shown by the container and not hidden by it since
 };

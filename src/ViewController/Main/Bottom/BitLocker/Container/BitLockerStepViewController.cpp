@@ -57,7 +57,17 @@ BitLockerStepViewController::BitLockerStepViewController(QWidget* parent) : vc::
 
 void BitLockerStepViewController::showEvent(QShowEvent* event) {
   vc::kit::View::showEvent(event);
+  // A window restored or opened again shows the step anew without the
+  // wizard having shown it again: its appear code has already run.
+  if (appeared_) return;
+  appeared_ = true;
   viewWillAppear();
+}
+
+void BitLockerStepViewController::hideEvent(QHideEvent* event) {
+  // Only the step's own hiding (by the wizard) ends its showing.
+  if (isHidden()) appeared_ = false;
+  vc::kit::View::hideEvent(event);
 }
 
 vc::kit::Scheduler& BitLockerStepViewController::scheduler() const {

@@ -65,9 +65,11 @@ class BitLockerStepViewController : public vc::kit::View {
   const BitLockerStepServices& services() const { return services_; }
 
  protected:
-  // Each time the step comes on show.
+  // Once each time the wizard shows the step (not again when its window is
+  // restored or reopened).
   virtual void viewWillAppear() {}
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
   void jump(BitLockerStepType from, BitLockerStepType to) const;
   // Back to the entrance page with the device monitor running again.
@@ -84,4 +86,7 @@ class BitLockerStepViewController : public vc::kit::View {
   void addStages(int current, int top, QLabel** confirm, QLabel** turnOff, QLabel** done);
 
   BitLockerStepServices services_;
+
+ private:
+  bool appeared_ = false;  // shown by the wizard and not hidden by it since
 };

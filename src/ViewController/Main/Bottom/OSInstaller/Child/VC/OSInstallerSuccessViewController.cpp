@@ -152,7 +152,9 @@ void OSInstallerSuccessViewController::viewWillAppear() {
   observe(NotificationName::osInstallerCloningVCSendOsNameToSuccessVC,
           [this](const vc::Notification& n) { osInstallerCloningVCSendOsNameToSuccessVC(n); });
   if (!env_.defaults->get(DefaultsKeys::shutDownAfterOSInstallerProcessCompleted)) return;
-  env_.scheduler->after(vc::kit::Ms(kShutDownDelayMs), this, [open = env_.openShutDownCountdown] { open(); });
+  // The shutdown was asked for: leaving the screen (another feature, Done)
+  // must not drop it, so the delay is not tied to the screen.
+  env_.scheduler->after(vc::kit::Ms(kShutDownDelayMs), nullptr, [open = env_.openShutDownCountdown] { open(); });
 }
 
 void OSInstallerSuccessViewController::changeTextDisplay() {

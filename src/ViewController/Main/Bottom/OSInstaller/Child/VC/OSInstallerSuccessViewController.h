@@ -6,7 +6,8 @@
 // which resumes the device monitor and returns to the macOS choice, and
 // Continue, which has no action. The name's arrival ends the running-task
 // state; when the user asked for it, the shut-down countdown opens 2 s after
-// the step is shown.
+// the step is shown, also when the step or the whole installer maker has
+// gone by then.
 //
 // Threads: main thread only.
 #pragma once

@@ -46,6 +46,8 @@ void OSInstallerSelectUSBViewController::clickedSelectButton(USBDeviceViewItem* 
   if (creating_ || alert_) return;
   const UIDiskEntry entry = item ? item->entry() : (diskEntries_.empty() ? UIDiskEntry{} : diskEntries_.front());
   if (!entry.diskIdentifier) return;
+  // A new choice: the refusal of the last one no longer applies.
+  isShowOSInvalidView(false);
   diskIdentifier_ = QStringLiteral("/dev/") + QString::fromStdString(*entry.diskIdentifier);
   curDiskEntry_ = entry;
   InstallerCreatorInfo::sendClickSelectTargetDisk(entry.diskName.value_or(""), entry.diskSize);

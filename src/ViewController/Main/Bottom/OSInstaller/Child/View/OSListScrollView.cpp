@@ -5,12 +5,15 @@
 #include <cstdlib>
 
 #include "Platform/NotificationCenter.h"
+#include "View/TransparentScroller.h"
 
 OSListScrollView::OSListScrollView(QWidget* parent, vc::NotificationCenter* center)
     : vc::kit::ScrollView(parent), center_(center ? center : &vc::NotificationCenter::defaultCenter()) {
   setBorderType(BorderType::none);
   setDrawsBackground(false);
   setScrollerStyle(ScrollerStyle::overlay);
+  setHorizontalScroller(new TransparentScroller(Qt::Horizontal));
+  setVerticalScroller(new TransparentScroller(Qt::Vertical));
   setHasHorizontalScroller(false);
   setHasVerticalScroller(true);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,5 +1,6 @@
 // OSListScrollView: the borderless, clear scroll view of the macOS grid and
-// of the wiper's method grid. It scrolls up and down only, drops wheel and
+// of the wiper's method grid, with trackless scrollers that fade out when
+// left alone (TransparentScroller). It scrolls up and down only, drops wheel and
 // trackpad events that move more sideways than up or down, and announces
 // every change of its scrolled position, whatever made it (wheel, scroller
 // or code), on its notification centre as `kDidLiveScroll`, with itself

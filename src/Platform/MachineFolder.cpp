@@ -1,0 +1,143 @@
+#include "Platform/MachineFolder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+#include "Platform/HostAttachments.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/RegularFile.h"
+#include "Platform/SystemTools.h"
+
+namespace vc {
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr char kImages[] = "images";
+constexpr char kVolumes[] = "Volumes";
+constexpr char kRootPath[] = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+
+int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
+
+// Where the folder open as `fd` is now (it may have been moved since).
+std::string currentPath(const FolderFd& fd) {
+  char buffer[PATH_MAX];
+  const ssize_t n = ::readlink(fd.procPath().c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+int refuse(int fd, std::string* why, const std::string& reason) {
+  if (fd >= 0) ::close(fd);
+  if (why) *why = reason;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t owner, std::string* why) {
+  FolderFd fd = FolderFd::open(path);
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    if (why) *why = "cannot open the machine folder " + path + " (it must be an absolute path without links)";
+    return std::nullopt;
+  }
+  if (st.st_uid != owner || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    if (why) *why = "the machine folder " + path + " is not the server user's own";
+    return std::nullopt;
+  }
+  return MachineFolder(std::move(fd), path, UserRights::User{st.st_uid, st.st_gid});
+}
+
+std::optional<std::string> MachineFolder::readFile(const std::string& name, size_t maxBytes) const {
+  std::string text;
+  if (RegularFile::readAt(fd_.get(), name, maxBytes, text) != RegularFile::Read::ok) return std::nullopt;
+  return text;
+}
+
+std::string MachineFolder::below(const std::string& backingPath) const {
+  const std::string prefix = path_ + "/";
+  if (backingPath.rfind(prefix, 0) == 0) return backingPath.substr(prefix.size());
+  return backingPath.empty() || backingPath.front() == '/' ? std::string() : backingPath;
+}
+
+FolderFd MachineFolder::parentOf(const std::string& relative, std::string* name) const {
+  FolderFd at(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  size_t start = 0;
+  for (size_t slash; at && (slash = relative.find('/', start)) != std::string::npos; start = slash + 1) {
+    const std::string part = relative.substr(start, slash - start);
+    if (!FolderFd::singleName(part)) return {};
+    at = FolderFd(::openat(at.get(), part.c_str(), kFolderFlags));
+  }
+  *name = relative.substr(start);
+  return FolderFd::singleName(*name) ? std::move(at) : FolderFd();
+}
+
+std::optional<MachineSource::Stamp> MachineFolder::imageStamp(const std::string& backingPath) const {
+  std::string name;
+  const FolderFd parent = parentOf(below(backingPath), &name);
+  struct stat st {};
+  if (!parent || ::fstatat(parent.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return Stamp{static_cast<uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
+}
+
+void MachineFolder::refresh() const {
+  const std::string program = SystemTools::macsimProgram();
+  const std::string folder = currentPath(fd_);
+  if (program.empty() || folder.empty()) return;
+  // The owner's macsim on the owner's folder: nothing it does there is root's doing.
+  UserRights::runDropped(owner_, [&](int) {
+    ProcessSpec spec;
+    spec.program = program;
+    spec.args = {"refresh", "--root", folder};
+    spec.extraEnv = {kRootPath};
+    spec.cleanEnvironment = true;
+    spec.timeout = std::chrono::seconds(60);
+    return ProcessRunner::shared().run(spec).ok() ? 0 : 1;
+  }, 0);
+}
+
+int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::string* why) const {
+  const int flags = (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  struct stat st {};
+  if (window.isBlockDevice) {
+    const int fd = ::open(window.backingPath.c_str(), flags);
+    if (fd < 0) return refuse(fd, why, "cannot open " + window.backingPath + ": " + std::strerror(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || !HostAttachments::recorded(owner_.uid, st.st_rdev)) {
+      return refuse(fd, why,
+                    window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+  }
+  const std::string relative = below(window.backingPath);
+  std::string name;
+  const FolderFd parent = relative.rfind(std::string(kImages) + "/", 0) == 0 ? parentOf(relative, &name) : FolderFd();
+  if (!parent) return refuse(-1, why, window.backingPath + " lies outside the machine's images folder " + path_ + "/images");
+  const int fd = ::openat(parent.get(), name.c_str(), flags);
+  if (fd < 0) return refuse(fd, why, "cannot open " + window.backingPath + ": " + std::strerror(errno));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse(fd, why, window.backingPath + " is no image file");
+  if (st.st_uid != owner_.uid) return refuse(fd, why, window.backingPath + " is not owned by the machine folder's owner");
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+FolderFd MachineFolder::volumeFolder(const std::string& name) const {
+  if (!FolderFd::singleName(name)) return {};
+  const FolderFd volumes(::openat(fd_.get(), kVolumes, kFolderFlags));
+  if (!volumes) return {};
+  FolderFd folder(::openat(volumes.get(), name.c_str(), kFolderFlags));
+  if (folder || errno != ENOENT || ::mkdirat(volumes.get(), name.c_str(), 0755) != 0) return folder;
+  folder = FolderFd(::openat(volumes.get(), name.c_str(), kFolderFlags));
+  // Made by root, it is the owner's like the rest of the folder (a folder has
+  // no other names, so the change reaches nothing else).
+  if (folder && ::fchown(folder.get(), owner_.uid, owner_.gid) != 0) return {};
+  return folder;
+}
+
+}  // namespace vc

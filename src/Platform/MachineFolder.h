@@ -1,0 +1,76 @@
+// MachineFolder: a user's macsim machine folder as a program running as root
+// for that user (the NFS app) holds it. The folder is opened once, without
+// following a link on the way, and checked on that descriptor: a folder of
+// the user's that nobody else may write. Root never goes back to its path:
+// a path checked first and used later can be swapped in between (a
+// machine.json that is a FIFO would hold root right there), a descriptor
+// cannot.
+//
+// Through the descriptor: machine.json and the other files root reads are
+// plain files opened without waiting (never a link, a FIFO or a device) and
+// read up to a bound; a disk image is opened below the folder's "images"
+// without links, and only when the owner owns it; a host block device only
+// when root's own record names it for the owner. A changed image is probed
+// again by macsim run as the owner (UserRights), never as root.
+//
+// Threads: one object per thread. refresh() forks: call it while the
+// process has one thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/DeviceNodes.h"
+#include "Platform/FolderFd.h"
+#include "Platform/UserRights.h"
+
+namespace vc {
+
+class MachineFolder final : public MachineSource {
+ public:
+  static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+
+  // `path` (absolute, no link in it) when it is a folder of `owner` that
+  // nobody else may write; nothing (with `why`) otherwise.
+  static std::optional<MachineFolder> open(const std::string& path, uid_t owner, std::string* why);
+
+  // The folder's owner, with the folder's group.
+  const UserRights::User& owner() const { return owner_; }
+  const FolderFd& fd() const { return fd_; }
+
+  // MachineSource: root() is the path as it was named (stored image paths
+  // and mount points are written relative to it).
+  std::string root() const override { return path_; }
+  std::optional<std::string> machineText() const override { return readFile("machine.json", kMaxFileBytes); }
+  std::optional<Stamp> imageStamp(const std::string& backingPath) const override;
+  // macsim refresh on this folder, run as its owner.
+  void refresh() const override;
+
+  std::optional<DeviceWindow> resolve(std::string_view devicePath) const { return DeviceNodes::resolveIn(*this, devicePath); }
+  // The plain file `name` directly in the folder, at most `maxBytes`.
+  std::optional<std::string> readFile(const std::string& name, size_t maxBytes) const;
+  // The backing of `window` (resolved in this folder) opened with O_RDWR or
+  // O_RDONLY; -1 (with `why`) for anything but the owner's image below
+  // "images" or a host device root recorded for the owner.
+  int openBacking(const DeviceWindow& window, bool writable, std::string* why = nullptr) const;
+  // The folder `name` in the machine's Volumes, reached without links; made
+  // (the owner's, mode 0755) when missing.
+  FolderFd volumeFolder(const std::string& name) const;
+
+ private:
+  MachineFolder(FolderFd fd, std::string path, UserRights::User owner)
+      : fd_(std::move(fd)), path_(std::move(path)), owner_(owner) {}
+  // `backingPath` as names below the folder ("images/a.img"), or "".
+  std::string below(const std::string& backingPath) const;
+  // The folder holding the last name of `relative` and that name.
+  FolderFd parentOf(const std::string& relative, std::string* name) const;
+
+  FolderFd fd_;
+  std::string path_;
+  UserRights::User owner_;
+};
+
+}  // namespace vc
