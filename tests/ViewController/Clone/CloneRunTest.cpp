@@ -116,7 +116,9 @@ TEST_F(CloneRun, AConfirmedCloneRunsToTheSuccessStepAndDoneGoesBackEmpty) {
 // SSD. The target's disk page shows the NTFS volume as large as the
 // partition it lies in, and so does that volume's page: the volume grew
 // with its partition, or, where it cannot grow, the partition kept the
-// volume's size. No part of the disk is left unusable behind a volume.
+// volume's size. No part of the disk is left unusable behind a volume: the
+// pages show the file system's whole clusters, so the size shown lies within
+// a cluster (at most 64 KiB) below the partition's.
 TEST_F(CloneRun, TheTargetsPagesShowItsNtfsVolumeAsLargeAsItsPartition) {
   const std::string target = machine.diskNamed("USB Flash Drive");
   pick(ClickSource::cloneDiskSouece, "disk2");
@@ -143,7 +145,12 @@ TEST_F(CloneRun, TheTargetsPagesShowItsNtfsVolumeAsLargeAsItsPartition) {
   ASSERT_TRUE(disk && ntfs);
   const auto partition = machine.window("/dev/" + ntfs->diskIdentifier.value_or(""));
   ASSERT_TRUE(partition);
-  const QString partitionSize = EntranceLayout::sizeText(static_cast<int64_t>(partition->length));
+  const auto partitionSize = [&](const QString& shown) {
+    const auto end = static_cast<int64_t>(partition->length);
+    for (int64_t bytes = end - (64 << 10); bytes <= end; bytes += 512)
+      if (EntranceLayout::sizeText(bytes) == shown) return true;
+    return false;
+  };
 
   vc::kit::ManualScheduler scheduler;
   vc::kit::Storyboard storyboard;
@@ -160,11 +167,12 @@ TEST_F(CloneRun, TheTargetsPagesShowItsNtfsVolumeAsLargeAsItsPartition) {
   for (QObject* o : diskPage.diskFunctionEntranceVC()->documentView()->children())
     if (auto* tile = qobject_cast<DiskStorageView*>(o); tile && tile->containerNameLabel()->text() == "Windows Data")
       tileSize = tile->storageLabel()->text();
-  EXPECT_EQ(tileSize, partitionSize);
+  EXPECT_TRUE(partitionSize(tileSize)) << tileSize.toStdString() << " for " << partition->length << " bytes";
   DiskFunctionContainerViewController volumePage(ntfs, DiskType::volume, pageEnv);
   volumePage.show();
   scheduler.runDue();
-  EXPECT_EQ(volumePage.diskFunctionEntranceVC()->diskCapacityLabel()->text(), partitionSize);
+  const QString capacity = volumePage.diskFunctionEntranceVC()->diskCapacityLabel()->text();
+  EXPECT_TRUE(partitionSize(capacity)) << capacity.toStdString() << " for " << partition->length << " bytes";
 }
 
 TEST_F(CloneRun, AbortYesStopsTheCloneAndEndsOnTheFailureStep) {
