@@ -19,6 +19,7 @@
 #include <atomic>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/DeviceNodes.h"
 #include "Platform/ProcessRunner.h"
