@@ -13,3 +13,7 @@ void CloneEnvironment::Sleep(std::chrono::milliseconds duration) const {
 std::unique_ptr<TwkDiskDevice> CloneEnvironment::MakeDiskDevice() const {
   return diskDevice ? diskDevice() : std::make_unique<TwkDiskDevice>();
 }
+
+std::shared_ptr<NtfsGrower> CloneEnvironment::MakeNtfsGrower() const {
+  return ntfsGrower ? ntfsGrower : std::make_shared<NtfsGrower>(nodes, Runner());
+}

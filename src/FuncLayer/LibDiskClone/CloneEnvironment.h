@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "FuncLayer/LibDevMan/TwkDiskDevice.h"
+#include "FuncLayer/LibDiskClone/NtfsGrower.h"
 #include "Platform/DeviceNodes.h"
 #include "Platform/ProcessRunner.h"
 
@@ -29,8 +30,12 @@ struct CloneEnvironment {
   Wait wait;
   // Empty: a new TwkDiskDevice (so its records show the disk as it is now).
   DiskDeviceMaker diskDevice;
+  // Grows a raw-copied NTFS volume to fill its larger partition. Null: the
+  // system's tools through a FUSE window (NtfsGrower over nodes and runner).
+  std::shared_ptr<NtfsGrower> ntfsGrower;
 
   vc::ProcessRunner& Runner() const { return runner ? *runner : vc::ProcessRunner::shared(); }
   void Sleep(std::chrono::milliseconds duration) const;
   std::unique_ptr<TwkDiskDevice> MakeDiskDevice() const;
+  std::shared_ptr<NtfsGrower> MakeNtfsGrower() const;
 };

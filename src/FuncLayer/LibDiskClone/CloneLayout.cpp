@@ -73,20 +73,25 @@ std::vector<ocsPartitionInfo> ordered(std::vector<ocsPartitionInfo> partitions) 
   return partitions;
 }
 
-std::optional<Plan> make(const std::vector<ocsPartitionInfo>& source, const std::string& map, uint64_t targetSize) {
+std::optional<Plan> make(const std::vector<ocsPartitionInfo>& source, const std::string& map, uint64_t targetSize,
+                         const NtfsGrows& ntfsGrows) {
   Plan plan;
   plan.mapName = partitionMapConvert(map);
   if (plan.mapName == "UNKNOWN") return plan;
   const bool mbr = plan.mapName == "MBR";
   for (size_t i = 0; i < source.size(); ++i) {
     const ocsPartitionInfo& p = source[i];
-    if (contains(typeOf(p), "NTFS")) plan.hasNtfs = true;
+    const bool ntfs = contains(typeOf(p), "NTFS");
+    plan.hasNtfs = plan.hasNtfs || ntfs;
     if (p.partitionOffset >= targetSize) return std::nullopt;
-    const uint64_t size = entrySize(source, i, mbr, targetSize);
+    const bool grows = ntfs && (!ntfsGrows || ntfsGrows(p));
+    uint64_t size = entrySize(source, i, mbr, targetSize);
+    if (ntfs && !grows) size = std::min(p.partitionSize, targetSize - p.partitionOffset);
     if (isEfi(p)) continue;
     // A size of 0 would ask the disk tool for the rest of the disk.
     if (size == 0) return std::nullopt;
     plan.entries.push_back(entryFor(p, i, size));
+    plan.entries.back().growsNtfs = grows;
   }
   if (!source.empty()) {
     const ocsPartitionInfo& last = source.back();
@@ -95,6 +100,12 @@ std::optional<Plan> make(const std::vector<ocsPartitionInfo>& source, const std:
     plan.extra = room && !(mbr && plan.entries.size() >= kMbrMaxPartitions);
   }
   return plan;
+}
+
+const Entry* entryOf(const Plan& plan, size_t index) {
+  for (const Entry& e : plan.entries)
+    if (e.source == index) return &e;
+  return nullptr;
 }
 
 std::vector<std::string> Plan::arguments(const std::string& target) const {

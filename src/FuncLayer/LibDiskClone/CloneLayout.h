@@ -5,7 +5,9 @@
 // partition in disk order, the EFI system partition excepted (the disk tool
 // makes the target's own on a GPT map), and on a target much larger than the
 // source one more partition over the rest, which the clone later turns into
-// free space.
+// free space. An NTFS volume that will not be grown to fill a larger
+// partition keeps its own partition's size, so that no part of the target
+// lies in a partition that no file system uses.
 //
 // Pairing follows that layout, never list positions: the target's
 // partitions, in disk order and without the EFI partition the disk tool put
@@ -16,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +36,7 @@ struct Entry {
   std::string format;
   std::string name;
   uint64_t size = 0;  // bytes
+  bool growsNtfs = false;  // an NTFS volume to be grown to fill its partition after the copy
 };
 
 struct Plan {
@@ -56,9 +60,15 @@ bool isMbr(const std::string& map);
 
 // The source's partitions ordered by offset (stable), as every later step sees them.
 std::vector<ocsPartitionInfo> ordered(std::vector<ocsPartitionInfo> partitions);
+// Whether the NTFS volume of a source partition will be grown to fill the
+// target partition made for it. Empty: every one will.
+using NtfsGrows = std::function<bool(const ocsPartitionInfo&)>;
 // `source` ordered by offset. Empty entries for an UNKNOWN map; nullopt when
 // a partition lies at or beyond the target's end.
-std::optional<Plan> make(const std::vector<ocsPartitionInfo>& source, const std::string& map, uint64_t targetSize);
+std::optional<Plan> make(const std::vector<ocsPartitionInfo>& source, const std::string& map, uint64_t targetSize,
+                         const NtfsGrows& ntfsGrows = {});
+// The entry made for source partition `index`; null for none (EFI).
+const Entry* entryOf(const Plan& plan, size_t index);
 
 struct Pairing {
   std::vector<std::optional<size_t>> targetOf;  // per source index: index into the target list

@@ -38,7 +38,7 @@ bool CloneOperation::CommandResult::says(const char* words) const {
   return exitStatus == 0 && output && contains(*output, words);
 }
 
-CloneOperation::CloneOperation(CloneEnvironment env) : env_(std::move(env)) {}
+CloneOperation::CloneOperation(CloneEnvironment env) : env_(std::move(env)), ntfsGrower_(env_.MakeNtfsGrower()) {}
 
 CloneOperation::~CloneOperation() = default;
 

@@ -5,7 +5,11 @@
 //                   tool, copies every partition it can with the restore tool,
 //                   frees the rest of a much larger target, and copies every
 //                   remaining partition raw (used clusters of NTFS and FAT,
-//                   anything else block for block);
+//                   anything else block for block). A raw-copied NTFS volume
+//                   that the layout gave a larger partition is grown to fill
+//                   it (NtfsGrower); where it cannot be grown (no tools or
+//                   FUSE here, a volume that is not clean) its partition is
+//                   made of its own size instead;
 //   the raw way     the sector copy engine (CCopyDiskPendingOperation) on the
 //                   two whole disks: every partition keeps its slot, offset
 //                   and size; a target that ends before a partition does is
@@ -171,6 +175,9 @@ class CloneOperation {
   bool rawOne(Pass& pass, size_t index, const std::string& target);
   bool keepNtfsBackupBoot(CDiskIO& source, CDiskIO& target, const ocsPartitionInfo& to, uint64_t sourceSize,
                           uint16_t perSector);
+  // For the layout: the NTFS volume of `partition` can be grown here.
+  bool ntfsCanGrow(const ocsPartitionInfo& partition);
+  bool growNtfs(const ocsPartitionInfo& from, const ocsPartitionInfo& to, size_t index);
   bool restored(const CommandResult& run, const std::string& partitionMap);
   bool copyStarts(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
                   uint16_t perSector);
@@ -194,6 +201,7 @@ class CloneOperation {
   uint64_t lastTime_ = 0;
 
   std::optional<CloneLayout::Plan> layout_;  // of the current macOS-way run
+  std::shared_ptr<NtfsGrower> ntfsGrower_;
   std::vector<uint8_t> buffer_;
 
   // Guards sectorCopy_, so a stop reaches a raw-way copy that is running.

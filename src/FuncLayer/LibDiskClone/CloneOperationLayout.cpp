@@ -2,6 +2,8 @@
 // support, and the target's partition records read back afterwards.
 #include <algorithm>
 
+#include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/DiskParse/CNtfsParse.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "FuncLayer/Log/OcLog.h"
 
@@ -35,12 +37,25 @@ ocsPartitionInfo recordOf(const TwkStorageEntry& storage) {
 bool CloneOperation::macPreHandle(const std::vector<ocsPartitionInfo>& partitions, const std::string& partitionMap,
                                   const std::string& target, uint64_t targetSize, std::vector<std::string>& args) {
   args.clear();
-  layout_ = CloneLayout::make(partitions, partitionMap, targetSize);
+  const bool hasNtfs = std::any_of(partitions.begin(), partitions.end(), [](const ocsPartitionInfo& p) {
+    return p.partitionType.value_or("").find("NTFS") != std::string::npos;
+  });
+  const bool ntfsRaw = hasNtfs && !ntfsIsWrite(getRecognitionFs().value_or(""));
+  // Only the raw pass grows a volume; one the restore tool copies keeps its size.
+  layout_ = CloneLayout::make(partitions, partitionMap, targetSize,
+                              [&](const ocsPartitionInfo& p) { return ntfsRaw && ntfsCanGrow(p); });
   if (!layout_) return false;
   args = layout_->arguments(target);
-  if (!layout_->hasNtfs) return false;
-  const auto listing = getRecognitionFs();
-  return !ntfsIsWrite(listing.value_or(""));
+  return ntfsRaw;
+}
+
+bool CloneOperation::ntfsCanGrow(const ocsPartitionInfo& partition) {
+  if (!ntfsGrower_->Available()) return false;
+  // ntfsresize refuses a volume that is not clean: such a volume keeps its size.
+  CDiskIO io("/dev/" + partition.identifier.value_or(""), env_.nodes);
+  CNtfsParse parser;
+  parser.Init(&io, 0);
+  return parser.IsReady() && parser.GetCleanState(&io) == CleanState::Clean;
 }
 
 std::optional<std::string> CloneOperation::getRecognitionFs() {

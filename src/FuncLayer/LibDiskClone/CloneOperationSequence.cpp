@@ -162,11 +162,27 @@ bool CloneOperation::rawOne(Pass& pass, size_t index, const std::string& target)
   const int blockSize = targetIo.GetBlockSize();
   const auto perSector = static_cast<uint16_t>(std::clamp(blockSize, 0, 0xFFFF));
   if (!clonePartitionByIO(sourceIo, 0, targetIo, to->partitionOffset, from.partitionSize, perSector) ||
-      !keepNtfsBackupBoot(sourceIo, targetIo, *to, from.partitionSize, perSector)) {
+      !keepNtfsBackupBoot(sourceIo, targetIo, *to, from.partitionSize, perSector) || !growNtfs(from, *to, index)) {
     return false;
   }
   progressStart_ += progressSubPrpo_;
   return true;
+}
+
+// A volume the layout gave a larger partition fills it, so the target's page
+// shows what its file system can hold. The layout asked for growth only where
+// it can be done; a grow that fails all the same fails the clone.
+bool CloneOperation::growNtfs(const ocsPartitionInfo& from, const ocsPartitionInfo& to, size_t index) {
+  const CloneLayout::Entry* entry = layout_ ? CloneLayout::entryOf(*layout_, index) : nullptr;
+  if (!entry || !entry->growsNtfs || to.partitionSize <= from.partitionSize) return true;
+  const std::string partition = "/dev/" + to.identifier.value_or("");
+  OcLog::Info("growing the NTFS volume of " + partition);
+  std::string why;
+  if (ntfsGrower_->Grow(partition, &isStop_, &why)) return true;
+  if (Stopped()) return false;
+  OcLog::Error("the NTFS volume of " + partition + " could not be grown: " + why);
+  Fail(kWriteError);
+  return false;
 }
 
 // An NTFS volume keeps its backup boot sector right after its last sector;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "FuncLayer/DiskParse/DiskParse.h"
 #include "FuncLayer/LibPartitionTable/CRC32.h"
@@ -34,7 +35,7 @@ constexpr unsigned kStepCopyingVolume = 3;
 
 bool inside(uint64_t first, uint64_t count, uint64_t total) { return first <= total && count <= total - first; }
 
-void log(const char* text) { DailyFileLog::GetInstance().Info(text); }
+void log(std::string_view text) { DailyFileLog::GetInstance().Info(text); }
 
 }  // namespace
 
@@ -43,8 +44,9 @@ CCopyDiskPendingOperation::CCopyDiskPendingOperation(CTaskProgress* progress, co
 
 bool CCopyDiskPendingOperation::ExecuteTask(const std::string& source, const std::string& target,
                                             bool sectorBySector) {
-  m_pSrcDevice = std::make_unique<DiskDevice>(source, m_pNodes);
-  m_pTgtDevice = std::make_unique<DiskDevice>(target, m_pNodes);
+  // Tables are read and written in the disks' own blocks, as everything else here.
+  m_pSrcDevice = std::make_unique<DiskDevice>(source, m_pNodes, DiskDevice::Sectors::DeviceBlocks);
+  m_pTgtDevice = std::make_unique<DiskDevice>(target, m_pNodes, DiskDevice::Sectors::DeviceBlocks);
   m_pSrcIo = m_pSrcDevice->GetReadDev();
   m_pTgtIo = m_pTgtDevice->GetWriteDev();
   const bool ok = Prepare() && Run(sectorBySector);
@@ -99,19 +101,25 @@ bool CCopyDiskPendingOperation::SectorCopy() {
   Stage(6, 100, kStepCopyingData);
   QMX::GptPartitionTable table(m_pSrcDevice.get());
   std::optional<GptTargetHeaders> headers;
-  if (m_tgtBlocks > m_srcBlocks && m_tgtBlocks >= 2 && table.Load()) {
-    headers = GptTargetHeaders::Make(table.GetMainHeader(), m_tgtBlocks, m_blockSize, LastUsedBlock(table));
-    if (!headers) {
-      log("gpt out of bounds.");
-      Fail(kOutOfBounds);
-      return false;
+  if (m_tgtBlocks > m_srcBlocks && m_tgtBlocks >= 2) {
+    if (table.Load()) {
+      headers = GptTargetHeaders::Make(table.GetMainHeader(), m_tgtBlocks, m_blockSize, LastUsedBlock(table));
+      if (!headers) {
+        log("gpt out of bounds.");
+        Fail(kOutOfBounds);
+        return false;
+      }
+    } else if (DiskParse::GetPartitionType(m_pSrcIo) == DiskParse::kGpt) {
+      // Copied as it is: a table that does not load on the source does not on the target.
+      const std::string why = table.LastError() ? table.LastError().message : "no valid header or entry array";
+      log("source gpt unreadable (" + why + "), its backup half stays where the source ended.");
     }
   }
   // The table's step counts as one more block, so the bar reaches its end only after it.
   m_stageSectors = m_srcBlocks + (headers ? 1 : 0);
   m_stageCopied = 0;
   if (!CopyBySector(0, 0, m_srcBlocks)) return false;
-  if (headers && !GPTBackupCopy(*headers, table.GetMainHeader())) return false;
+  if (headers && (!GPTBackupCopy(*headers, table.GetMainHeader()) || !TargetGptChecks(table))) return false;
   Finish();
   return true;
 }
@@ -183,7 +191,7 @@ bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) 
   uint64_t prevEnd = 0;
   for (size_t i = 0; i < parts.size(); ++i)
     if (Stopped() || !CopyPartition(parts[i], static_cast<unsigned>(i), prevEnd)) return false;
-  if (headers && (Stopped() || !GPTBackupCopy(*headers, *source))) return false;
+  if (headers && (Stopped() || !GPTBackupCopy(*headers, *source) || !TargetGptChecks(table))) return false;
   Finish();
   return true;
 }
@@ -300,6 +308,23 @@ bool CCopyDiskPendingOperation::FitProtectiveMbr() {
   entry.sectorCount = static_cast<uint32_t>(std::min<uint64_t>(m_tgtBlocks - entry.firstSector, 0xFFFFFFFFu));
   std::memcpy(block.data(), &mbr, sizeof mbr);
   return WriteBlocks(0, block);
+}
+
+// The table just written, read back from the target: both halves load, fit
+// the target and list the source's partitions. A copy never ends well with
+// a table that a check would reject.
+bool CCopyDiskPendingOperation::TargetGptChecks(QMX::PartitionTable& source) {
+  QMX::GptPartitionTable written(m_pTgtDevice.get());
+  bool same = written.Load() && written.BackupMatches() && written.GetPartitionCount() == source.GetPartitionCount();
+  for (uint64_t i = 0; same && i < source.GetPartitionCount(); ++i) {
+    const QMX::Partition* a = source.GetPartition(static_cast<int>(i));
+    const QMX::Partition* b = written.GetPartition(static_cast<int>(i));
+    same = a && b && a->GetFirstLBA() == b->GetFirstLBA() && a->GetLengthLBA() == b->GetLengthLBA();
+  }
+  if (same) return true;
+  log("target gpt does not check (" + written.LastError().message + ").");
+  Fail(kWriteError);
+  return false;
 }
 
 bool CCopyDiskPendingOperation::WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes) {

@@ -14,6 +14,10 @@
 //                      too many records), so that partitions may be missing.
 //                      A GPT copied so onto a larger disk gets its backup
 //                      half and protective MBR written for the target's size.
+// Tables are read in the disks' own blocks (512 or 4096 bytes). A GPT written
+// for the target is read back and checked (both halves, the source's
+// partitions); one that does not check ends the copy with kWriteError. A
+// source GPT that does not load is copied as it is, and the log says so.
 // Partitions keep their positions: nothing is moved or resized, and a target
 // too small for them (or for the source, in a block-for-block copy) is
 // refused before anything is written.
@@ -83,6 +87,7 @@ class CCopyDiskPendingOperation {
   bool CopyPlan(const VolumeCopyPlan& plan);
   bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);
   bool GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source);
+  bool TargetGptChecks(QMX::PartitionTable& source);
   bool WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes);
   bool FitProtectiveMbr();
   VolumeCopyPlan Plan(uint64_t first, uint64_t length);

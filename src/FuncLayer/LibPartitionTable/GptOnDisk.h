@@ -1,4 +1,5 @@
-// On-disk GPT header (one 512-byte sector) and partition entry (128 bytes).
+// On-disk GPT header (the first 512 bytes of its sector; 92 of them used
+// when written) and partition entry (128 bytes).
 #pragma once
 
 #include <cstdint>

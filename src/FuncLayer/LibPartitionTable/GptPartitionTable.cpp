@@ -14,13 +14,17 @@
 namespace QMX {
 namespace {
 
-constexpr uint64_t kSector = 512;
 constexpr uint32_t kEntryRecordSize = sizeof(GptPartitionEntry);
-constexpr uint64_t kFirstUsableCreated = 34;  // sector 2 + 32 sectors of entries
 constexpr uint16_t kFallbackTypeCode = 0xAF00;
 
 uint64_t arrayBytes(const GPTHeader& h) { return uint64_t{h.numEntries} * h.entrySize; }
-uint64_t arraySectors(const GPTHeader& h) { return (arrayBytes(h) + kSector - 1) / kSector; }
+uint64_t sectorsFor(uint64_t bytes, uint64_t sectorSize) { return (bytes + sectorSize - 1) / sectorSize; }
+
+template <class Record>
+std::vector<uint8_t> bytesOf(const Record& record) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&record);
+  return std::vector<uint8_t>(p, p + sizeof record);
+}
 
 // [a, a + n) and [b, b + m) share a sector.
 bool overlaps(uint64_t a, uint64_t n, uint64_t b, uint64_t m) { return n && m && a < b + m && b < a + n; }
@@ -65,6 +69,7 @@ bool GptPartitionTable::Load() {
   validPartitions_.clear();
   partitionEntries_.clear();
   const bool ok = guarded([this] { return device_ && loadTable(); });
+  readOk_ = ok;
   if (!ok) {
     validPartitions_.clear();
     partitionEntries_.clear();
@@ -72,9 +77,14 @@ bool GptPartitionTable::Load() {
   return ok;
 }
 
+uint64_t GptPartitionTable::arraySectors(const GPTHeader& h) const { return sectorsFor(arrayBytes(h), sectorSize_); }
+
 bool GptPartitionTable::loadTable() {
   if (!protectiveMbr_) protectiveMbr_ = std::make_unique<MbrHeader>();
-  ReadSectorsOrThrow(*device_, protectiveMbr_.get(), 0, 1, "LoadProtectiveMbr", "read protective mbr failed");
+  const std::vector<uint8_t> first =
+      ReadBlocksOrThrow(*device_, 0, 1, "LoadProtectiveMbr", "read protective mbr failed");
+  sectorSize_ = static_cast<uint32_t>(first.size());
+  std::memcpy(protectiveMbr_.get(), first.data(), sizeof(MbrHeader));
   if (protectiveMbr_->entries[0].type != kProtectiveType) return false;
   const uint64_t total = device_->GetTotalSectors();
   GPTHeader chosen = readHeader(1, "LoadMainHeader", "read main header failed");
@@ -98,21 +108,32 @@ bool GptPartitionTable::loadTable() {
   return true;
 }
 
+bool GptPartitionTable::BackupMatches() {
+  return guarded([this] {
+    if (!device_ || !readOk_ || !mainHeader_ || mainHeader_->myLBA != 1) return false;
+    const GPTHeader& main = *mainHeader_;
+    const uint64_t total = device_->GetTotalSectors();
+    if (total < 2 || main.alternateLBA != total - 1) return false;
+    const GPTHeader backup = readHeader(total - 1, "LoadBackupHeader", "read backup header failed");
+    const std::optional<std::vector<uint8_t>> entries = acceptedEntries(backup, total - 1, total);
+    return entries && *entries == partitionEntries_ && backup.alternateLBA == 1 &&
+           backup.firstUsableLBA == main.firstUsableLBA && backup.lastUsableLBA == main.lastUsableLBA &&
+           std::memcmp(backup.diskGuid, main.diskGuid, sizeof main.diskGuid) == 0;
+  });
+}
+
 GPTHeader GptPartitionTable::readHeader(uint64_t sector, const char* where, const char* text) {
   GPTHeader h{};
-  ReadSectorsOrThrow(*device_, &h, sector, 1, where, text);
+  const std::vector<uint8_t> block = ReadBlocksOrThrow(*device_, sector, 1, where, text);
+  std::memcpy(&h, block.data(), sizeof h);
   return h;
 }
 
 std::optional<std::vector<uint8_t>> GptPartitionTable::acceptedEntries(const GPTHeader& h, uint64_t sector,
                                                                        uint64_t total) {
   if (!headerFits(h, sector, total)) return std::nullopt;
-  const uint64_t count = arraySectors(h);
-  std::vector<uint8_t> raw(count * kSector);
-  if (count) {
-    ReadSectorsOrThrow(*device_, raw.data(), h.entriesLBA, static_cast<uint32_t>(count), "Load",
-                       "read partition entries failed");
-  }
+  std::vector<uint8_t> raw = ReadBlocksOrThrow(*device_, h.entriesLBA, static_cast<uint32_t>(arraySectors(h)), "Load",
+                                               "read partition entries failed");
   const uint64_t bytes = arrayBytes(h);
   if (CRC32::chksum(raw.data(), static_cast<unsigned int>(bytes)) != h.entriesCrc) return std::nullopt;
   raw.resize(bytes);
@@ -154,8 +175,12 @@ Partition* GptPartitionTable::GetPartition(int index) {
 }
 
 bool GptPartitionTable::CreateHeader() {
+  sectorSize_ = device_ ? device_->GetSectorSize() : 0;
   const uint64_t total = device_ ? device_->GetTotalSectors() : 0;
-  if (total < 2 * kFirstUsableCreated + 1) return false;
+  if (sectorSize_ < sizeof(GPTHeader)) return false;
+  // Sector 1, then the entry array from sector 2.
+  const uint64_t firstUsable = 2 + sectorsFor(uint64_t{kCreatedEntries} * kEntryRecordSize, sectorSize_);
+  if (total < 2 * firstUsable + 1) return false;
   auto main = std::make_unique<GPTHeader>();
   std::memcpy(main->signature, "EFI PART", 8);
   main->revision = kGptRevision;
@@ -164,8 +189,8 @@ bool GptPartitionTable::CreateHeader() {
   main->alternateLBA = total - 1;
   main->entriesLBA = 2;
   GUID::Randomize(reinterpret_cast<char*>(main->diskGuid));
-  main->firstUsableLBA = kFirstUsableCreated;
-  main->lastUsableLBA = total - kFirstUsableCreated;
+  main->firstUsableLBA = firstUsable;
+  main->lastUsableLBA = total - firstUsable;
   main->numEntries = kCreatedEntries;
   main->entrySize = kEntryRecordSize;
   auto backup = std::make_unique<GPTHeader>(*main);
@@ -227,16 +252,14 @@ void GptPartitionTable::SetProtectiveMbr(const MbrHeader& mbr) {
 bool GptPartitionTable::Save() {
   return guarded([this] {
     if (!device_ || !mainHeader_ || !backupHeader_ || !protectiveMbr_ || partitionEntries_.empty()) return false;
-    const auto sectors = static_cast<uint32_t>(arraySectors(*mainHeader_));
-    std::vector<uint8_t> array(uint64_t{sectors} * kSector, 0);
-    std::memcpy(array.data(), partitionEntries_.data(), partitionEntries_.size());
+    // The sectors the headers were built for.
+    if (device_->GetSectorSize() != sectorSize_) return false;
     const char* failed = "write partition entries failed";
-    WriteSectorsOrThrow(*device_, array.data(), mainHeader_->entriesLBA, sectors, "Save", failed);
-    WriteSectorsOrThrow(*device_, array.data(), backupHeader_->entriesLBA, sectors, "Save", failed);
-    WriteSectorsOrThrow(*device_, mainHeader_.get(), mainHeader_->myLBA, 1, "Save", "write main header failed");
-    WriteSectorsOrThrow(*device_, backupHeader_.get(), backupHeader_->myLBA, 1, "Save",
-                        "write backup header failed");
-    WriteSectorsOrThrow(*device_, protectiveMbr_.get(), 0, 1, "Save", "write protective mbr failed");
+    WriteBlocksOrThrow(*device_, partitionEntries_, mainHeader_->entriesLBA, "Save", failed);
+    WriteBlocksOrThrow(*device_, partitionEntries_, backupHeader_->entriesLBA, "Save", failed);
+    WriteBlocksOrThrow(*device_, bytesOf(*mainHeader_), mainHeader_->myLBA, "Save", "write main header failed");
+    WriteBlocksOrThrow(*device_, bytesOf(*backupHeader_), backupHeader_->myLBA, "Save", "write backup header failed");
+    WriteBlocksOrThrow(*device_, bytesOf(*protectiveMbr_), 0, "Save", "write protective mbr failed");
     return true;
   });
 }

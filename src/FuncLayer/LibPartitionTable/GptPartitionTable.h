@@ -1,5 +1,8 @@
 // QMX::GptPartitionTable: the GUID partition table of a disk.
 //
+// Sectors are the device's own (DiskDevice::Sectors::DeviceBlocks: 512 or
+// 4096 bytes and more; a header fills the first 92 bytes of its sector).
+//
 // Load accepts a header only when its signature, CRC, own sector, entry size
 // (128 x 2^n up to 4096 bytes), entry count and the places of its entry array
 // and usable area all fit inside the disk, and its entry array passes its
@@ -33,6 +36,11 @@ class GptPartitionTable : public PartitionTable {
   bool Load() override;
   uint64_t GetPartitionCount() const override { return validPartitions_.size(); }
   Partition* GetPartition(int index) override;
+  // After a Load from sector 1: the backup header that the main header names
+  // lies in the disk's last sector, passes the same checks, names sector 1
+  // back and holds the same entry array, usable area and disk GUID. False
+  // otherwise (a failed read included).
+  bool BackupMatches();
   uint64_t GetFirstUsableLBA() const { return mainHeader_ ? mainHeader_->firstUsableLBA : 0; }
   uint64_t GetLastUsableLBA() const { return mainHeader_ ? mainHeader_->lastUsableLBA : 0; }
   // Zero-filled before a Load or CreateHeader.
@@ -40,7 +48,7 @@ class GptPartitionTable : public PartitionTable {
 
   // Both headers for the whole disk: arrays of 128 entries at sector 2 and
   // just before the backup header in the last sector. False on a disk too
-  // small for them.
+  // small for them or without a sector size.
   bool CreateHeader();
   // Entries from MBR-style partitions (type byte mapped through
   // Mbr2GptTypeMap, unknown types as Apple HFS/HFS+), random unique GUIDs,
@@ -49,10 +57,12 @@ class GptPartitionTable : public PartitionTable {
   bool CreatePartitionEntries(const std::vector<std::unique_ptr<Partition>>& partitions);
   void SetProtectiveMbr(const MbrHeader& mbr);
   // Writes both arrays, both headers, then the protective MBR. No rollback.
+  // False when the device's sectors are no longer those CreateHeader saw.
   bool Save();
 
  private:
   bool loadTable();
+  uint64_t arraySectors(const GPTHeader& h) const;
   bool headerFits(const GPTHeader& h, uint64_t sector, uint64_t totalSectors) const;
   GPTHeader readHeader(uint64_t sector, const char* where, const char* text);
   // The header's entry array when the header fits the disk and the array
@@ -70,6 +80,8 @@ class GptPartitionTable : public PartitionTable {
   std::vector<uint8_t> partitionEntries_;  // numEntries x entrySize bytes
   std::vector<std::unique_ptr<Partition>> validPartitions_;
   bool loaded_ = false;
+  bool readOk_ = false;  // the last Load succeeded
+  uint32_t sectorSize_ = 0;  // of the device, from Load or CreateHeader
 };
 
 }  // namespace QMX

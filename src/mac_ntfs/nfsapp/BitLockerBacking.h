@@ -10,7 +10,7 @@
 #include "FuncLayer/LibBitLocker/Unlock.h"
 #include "Platform/DeviceNodes.h"
 #include "mac_ntfs/app/NfsProtocol.h"
-#include "mac_ntfs/nfsapp/VolumeWindow.h"
+#include "FuncLayer/DiskParse/VolumeWindow.h"
 
 // A mount-result code for the BitLocker volume in `window` of the backing
 // open as `fd` (taken over); on 0 `backing` serves the decrypted volume and

@@ -12,7 +12,7 @@
 #include "Platform/MachineFolder.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/Child.h"
-#include "mac_ntfs/nfsapp/VolumeWindow.h"
+#include "FuncLayer/DiskParse/VolumeWindow.h"
 
 class ServedVolume {
  public:

@@ -74,6 +74,33 @@ TEST(CloneLayout, ArgumentsFollowTheSourceInDiskOrder) {
   for (const Case& c : cases) EXPECT_EQ(argsFor(c.source, c.map, c.targetSize), c.expected) << c.what;
 }
 
+// An NTFS volume that will not be grown to fill a larger partition keeps its
+// own partition's size, in the middle (without the gap after it) and last
+// (without the 200 MiB); one that will grow takes them as any partition does.
+TEST(CloneLayout, NtfsThatWillNotGrowKeepsItsOwnSize) {
+  const std::vector<ocsPartitionInfo> source = {
+      kEfi, part("disk2s2", "Win", "Windows NT File System (NTFS)", 300 * MiB, 90 * MiB),
+      part("disk2s3", "DATA", "MS-DOS (FAT32)", 400 * MiB, 50 * MiB),
+      part("disk2s4", "Games", "Windows NT File System (NTFS)", 500 * MiB, 100 * MiB)};
+  const auto sizes = [](const CloneLayout::Plan& plan) {
+    std::vector<std::pair<uint64_t, bool>> out;
+    for (const auto& e : plan.entries) out.emplace_back(e.size / MiB, e.growsNtfs);
+    return out;
+  };
+  using Sizes = std::vector<std::pair<uint64_t, bool>>;
+  const auto grows = CloneLayout::make(source, "GUID_partition_scheme", 700 * MiB,
+                                       [](const ocsPartitionInfo& p) { return p.partitionName == "Games"; });
+  ASSERT_TRUE(grows);
+  EXPECT_EQ(sizes(*grows), (Sizes{{90, false}, {100, false}, {200, true}}));
+  const auto none = CloneLayout::make(source, "GUID_partition_scheme", 700 * MiB,
+                                      [](const ocsPartitionInfo&) { return false; });
+  ASSERT_TRUE(none);
+  EXPECT_EQ(sizes(*none), (Sizes{{90, false}, {100, false}, {100, false}}));
+  EXPECT_EQ(sizes(*CloneLayout::make(source, "GUID_partition_scheme", 700 * MiB)),
+            (Sizes{{100, true}, {100, false}, {200, true}}))
+      << "without a judgement every NTFS volume grows";
+}
+
 TEST(CloneLayout, FormatNamesOfTheDiskTool) {
   const std::vector<std::pair<std::string, std::string>> table = {
       {"MS-DOS (FAT32)", "FAT32"}, {"MS-DOS (FAT16)", "MS-DOS FAT16"}, {"MS-DOS (FAT12)", "MS-DOS FAT12"},

@@ -22,6 +22,7 @@
 #include "Platform/Plist.h"
 #include "Platform/ProcessRunner.h"
 #include "WipeTestSupport.h"
+#include "support/LoopDevice.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
@@ -286,27 +287,6 @@ TEST(DiskWiperSectorTest, AWindowThatIsNotWholeSectorsIsRefusedUntouched) {
 // A loop device of 4096-byte sectors over an image of random bytes (root
 // only; skipped where losetup is not allowed). The image is checked byte
 // for byte after the device is gone.
-class LoopDevice {
- public:
-  LoopDevice(const std::string& image, uint32_t sector) {
-    const auto r = tool({"losetup", "-f", "--show", "--sector-size", std::to_string(sector), image});
-    if (r.ok()) path_ = r.out.substr(0, r.out.find('\n'));
-  }
-  ~LoopDevice() { Detach(); }
-  LoopDevice(const LoopDevice&) = delete;
-  LoopDevice& operator=(const LoopDevice&) = delete;
-  const std::string& path() const { return path_; }
-  bool Detach() {
-    if (path_.empty()) return true;
-    const bool ok = tool({"losetup", "-d", path_}).ok();
-    path_.clear();
-    return ok;
-  }
-
- private:
-  std::string path_;
-};
-
 TEST(DiskWiperSectorTest, ALoopDeviceOf4096ByteSectorsIsWipedToItsLastByte) {
   if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
   vctest::TempDir dir;
@@ -316,7 +296,7 @@ TEST(DiskWiperSectorTest, ALoopDeviceOf4096ByteSectorsIsWipedToItsLastByte) {
   std::mt19937 random(7);
   for (auto& b : old) b = static_cast<uint8_t>(random());
   writeAll(image, old);
-  LoopDevice loop(image, 4096);
+  vctest::LoopDevice loop(image, 4096);
   if (loop.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
   const auto sectorSize = tool({"blockdev", "--getss", loop.path()});
   ASSERT_EQ(sectorSize.out, "4096\n");

@@ -1,6 +1,7 @@
 #include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <map>
@@ -11,6 +12,7 @@
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "FuncLayer/VolumeFixtures.h"
+#include "support/LoopDevice.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -294,6 +296,106 @@ TEST(CopyDisk, BackupGptFollowsTheRealEntryArraySize) {
   EXPECT_EQ(vctest::readAt(target, 2048 * kSector, 2 * kMiB), vctest::readAt(source, 2048 * kSector, 2 * kMiB));
   // The protective entry covers the target.
   EXPECT_EQ(vctest::le32(vctest::readAt(target, 446 + 12, 4), 0), n - 1);
+}
+
+// ---- GPT of 4096-byte sectors, on loop devices -------------------------------------
+
+constexpr uint64_t kBlock = 4096;
+
+// 64 MiB of 4096-byte blocks, its table made by sgdisk on a loop device:
+// NTFS of 4096-byte sectors in 24 MiB from block 256 (files in it, used
+// clusters only are copied), then 32 MiB of pattern bytes in a partition of
+// no known kind. The volumes are written once the device is gone.
+void gpt4kDisk(const std::string& image, const std::vector<TestFile>& files, const vctest::TempDir& dir) {
+  vctest::makeSparse(image, 64 * kMiB);
+  {
+    vctest::LoopDevice loop(image, 4096);
+    ASSERT_FALSE(loop.path().empty()) << "losetup is not allowed here";
+    vctest::mustRun({"sgdisk", "-n", "1:256:+24M", "-t", "1:0700", "-n", "2:6400:+32M", "-t", "2:8300", loop.path()});
+    ASSERT_TRUE(loop.Detach());
+  }
+  const std::string ntfs = dir / "ntfs4k.img";
+  vctest::makeSparse(ntfs, 24 * kMiB);
+  vctest::mustRun({"mkntfs", "-F", "-Q", "-q", "-s", "4096", "-c", "4096", ntfs});
+  for (const TestFile& f : files) {
+    vctest::writeFile(dir / f.name, f.bytes);
+    vctest::mustRun({"ntfscp", "-q", ntfs, dir / f.name, f.name});
+  }
+  vctest::embedImage(ntfs, image, 256 * kBlock);
+  vctest::writeAt(image, 6400 * kBlock, vctest::patternBytes(32 * kMiB, 11));
+}
+
+// What a check of the target says, through its loop device, and the table
+// as sfdisk reads it there.
+struct TargetCheck {
+  std::string verify;  // sgdisk -v
+  std::string print;   // sgdisk -p
+  nlohmann::json partitions;
+};
+
+TargetCheck checkTarget(const std::string& device) {
+  const nlohmann::json table = nlohmann::json::parse(vctest::runToolStdout({"sfdisk", "--json", device}).out, nullptr, false);
+  return {vctest::runToolStdout({"sgdisk", "-v", device}).out, vctest::runToolStdout({"sgdisk", "-p", device}).out,
+          table.is_object() ? table["partitiontable"]["partitions"] : nlohmann::json()};
+}
+
+nlohmann::json startsAndSizes(const nlohmann::json& partitions) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& p : partitions) out.push_back({p.value("start", 0), p.value("size", 0)});
+  return out;
+}
+
+class CopyDisk4k : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    gpt4kDisk(source, files, dir);
+  }
+  const std::vector<TestFile> files = vctest::sampleFiles(120, {300000, 5000, kMiB + 17});
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+};
+
+// Copied block for block onto a target of 4096-byte blocks, equal, 7 blocks
+// larger and 64 MiB larger: the table checks on the target, its backup half
+// and protective MBR fit the target's size, and every block of the source's
+// partitions is in place.
+TEST_F(CopyDisk4k, SectorBySectorLeavesAGptThatFitsTheTarget) {
+  for (uint64_t extra : {uint64_t{0}, 7 * kBlock, 64 * kMiB}) {
+    SCOPED_TRACE("target larger by " + std::to_string(extra) + " bytes");
+    vctest::makeSparse(target, 64 * kMiB + extra);
+    vctest::LoopDevice from(source, 4096), to(target, 4096);
+    if (from.path().empty() || to.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
+    expectSucceeded(copyDisk(from.path(), to.path(), true));
+    const TargetCheck check = checkTarget(to.path());
+    const nlohmann::json sourceParts = checkTarget(from.path()).partitions;
+    ASSERT_TRUE(to.Detach() && from.Detach());
+    EXPECT_NE(check.verify.find("No problems found"), std::string::npos) << check.verify;
+    const uint64_t blocks = (64 * kMiB + extra) / kBlock;
+    EXPECT_NE(check.print.find("last usable sector is " + std::to_string(blocks - 6)), std::string::npos) << check.print;
+    EXPECT_EQ(startsAndSizes(check.partitions), startsAndSizes(sourceParts));
+    EXPECT_EQ(vctest::le32(vctest::readAt(target, 446 + 12, 4), 0), blocks - 1) << "the protective entry's size";
+    EXPECT_TRUE(vctest::readAt(target, 256 * kBlock, 56 * kMiB) == vctest::readAt(source, 256 * kBlock, 56 * kMiB));
+  }
+}
+
+// The same disk copied partition by partition: the NTFS volume of
+// 4096-byte sectors by its used clusters, found whole by the ntfs-3g tools.
+TEST_F(CopyDisk4k, ByUsedClustersOntoALargerTarget) {
+  vctest::makeSparse(target, 128 * kMiB);
+  vctest::LoopDevice from(source, 4096), to(target, 4096);
+  if (from.path().empty() || to.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
+  expectSucceeded(copyDisk(from.path(), to.path()));
+  const TargetCheck check = checkTarget(to.path());
+  ASSERT_TRUE(to.Detach() && from.Detach());
+  EXPECT_NE(check.verify.find("No problems found"), std::string::npos) << check.verify;
+  ASSERT_EQ(check.partitions.size(), 2u);
+  const std::string ntfs = dir / "copied-ntfs.img";
+  vctest::extractRange(target, 256 * kBlock, 24 * kMiB, ntfs);
+  const vctest::ToolOutput fix = vctest::runToolStdout({"ntfsfix", "-n", ntfs});
+  EXPECT_EQ(fix.status, 0) << fix.out << fix.err;
+  for (const TestFile& f : files) EXPECT_EQ(vctest::ntfsFile(ntfs, f.name), f.bytes) << f.name;
+  EXPECT_TRUE(vctest::readAt(target, 6400 * kBlock, 32 * kMiB) == vctest::readAt(source, 6400 * kBlock, 32 * kMiB));
 }
 
 // ---- MBR with primary and logical partitions -------------------------------------

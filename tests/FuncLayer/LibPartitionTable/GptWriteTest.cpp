@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
 #include "FuncLayer/LibPartitionTable/MbrPartitionTable.h"
+#include "support/LoopDevice.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -82,6 +84,40 @@ TEST_F(GptWriteTest, ConvertedLayoutPassesSgdiskVerify) {
   ASSERT_TRUE(reread.Load());
   EXPECT_EQ(reread.GetPartitionCount(), 3u);
   EXPECT_EQ(reread.GetMainHeader().myLBA, 1u);
+}
+
+// On a disk of 4096-byte sectors the table counts in them: the 128 entries
+// take 4 sectors, the usable area runs from sector 6 to 6 before the end,
+// and sgdisk finds the table whole; read back, it loads with both halves.
+TEST(GptWrite4k, BuildsTheTableInTheDisksOwnSectors) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  vctest::TempDir dir;
+  const std::string img = dir / "disk4k.img";
+  vctest::makeSparse(img, 32 * kMiB);
+  vctest::LoopDevice loop(img, 4096);
+  if (loop.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
+  {
+    DiskDevice dev(loop.path(), nullptr, DiskDevice::Sectors::DeviceBlocks);
+    ASSERT_TRUE(dev.Open());
+    EXPECT_EQ(dev.GetSectorSize(), 4096u);
+    GptPartitionTable gpt(&dev);
+    ASSERT_TRUE(gpt.CreateHeader());
+    EXPECT_EQ(gpt.GetFirstUsableLBA(), 6u);
+    EXPECT_EQ(gpt.GetLastUsableLBA(), 8192u - 6);
+    ASSERT_TRUE(gpt.CreatePartitionEntries(partitions({{256, 2048, 0x07}})));
+    gpt.SetProtectiveMbr(QMX::MbrPartitionTable(&dev).MakeProtectiveMbr());
+    ASSERT_TRUE(gpt.Save());
+    EXPECT_FALSE(DiskDevice(loop.path(), nullptr).Open()) << "512-byte sectors only, by default";
+  }
+  vctest::ToolResult verify = vctest::runTool({"sgdisk", "-v", loop.path()});
+  EXPECT_NE(verify.out.find("No problems found"), std::string::npos) << verify.out;
+  DiskDevice again(loop.path(), nullptr, DiskDevice::Sectors::DeviceBlocks);
+  GptPartitionTable reread(&again);
+  ASSERT_TRUE(reread.Load());
+  EXPECT_TRUE(reread.BackupMatches());
+  ASSERT_EQ(reread.GetPartitionCount(), 1u);
+  EXPECT_EQ(reread.GetPartition(0)->GetFirstLBA(), 256u);
+  EXPECT_EQ(reread.GetPartition(0)->GetLengthLBA(), 2048u);
 }
 
 TEST_F(GptWriteTest, RefusesWhatItCannotBuild) {

@@ -22,6 +22,12 @@
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloneDiskViewController.h"
 #include "ViewController/Main/Bottom/Clone/Child/VC/CloningDiskViewController.h"
 #include "ViewController/Main/Bottom/Clone/Container/CloneContainerViewController.h"
+#include "Kit/ManualScheduler.h"
+#include "Kit/Nib.h"
+#include "View/DiskStorageView.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/DiskFunctionEntranceViewController.h"
+#include "ViewController/Main/Top/Child/DiskFunctionEntrance/EntranceLayout.h"
+#include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 
 namespace {
 
@@ -103,6 +109,70 @@ TEST_F(CloneRun, AConfirmedCloneRunsToTheSuccessStepAndDoneGoesBackEmpty) {
     if (std::find(expected.begin(), expected.end(), name) != expected.end()) seen.push_back(name);
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(defaults.get(DefaultsKeys::cloneModuleTaskId), 0u);
+}
+
+// The portable SSD (EFI, FAT32, exFAT, then NTFS) cloned onto the larger USB
+// Flash Drive: the clone gives the last partition 200 MiB more than on the
+// SSD. The target's disk page shows the NTFS volume as large as the
+// partition it lies in, and so does that volume's page: the volume grew
+// with its partition, or, where it cannot grow, the partition kept the
+// volume's size. No part of the disk is left unusable behind a volume: the
+// pages show the file system's whole clusters, so the size shown lies within
+// a cluster (at most 64 KiB) below the partition's.
+TEST_F(CloneRun, TheTargetsPagesShowItsNtfsVolumeAsLargeAsItsPartition) {
+  const std::string target = machine.diskNamed("USB Flash Drive");
+  pick(ClickSource::cloneDiskSouece, "disk2");
+  pick(ClickSource::cloneDiskDestination, target);
+  click(setUp()->startButton());
+  ASSERT_NE(setUp()->alertSheet(), nullptr);
+  click(setUp()->alertSheet()->sureButton());
+  ASSERT_TRUE(endsOn(Step::cloneDiskSuccessVC));
+  ASSERT_TRUE(waitFor([&] { return !defaults.get(DefaultsKeys::isTasking); }));
+
+  std::vector<UIDiskEntry> records;
+  {
+    vc::MainThreadWatch::Allowance reading;  // the machine after the clone, read by the test itself
+    records = device->GetAllDiskInfoResume();
+  }
+  std::shared_ptr<const UIDiskEntry> disk;
+  std::shared_ptr<const UIVolumeEntry> ntfs;
+  for (const UIDiskEntry& d : records) {
+    if (d.diskIdentifier != target) continue;
+    disk = std::make_shared<const UIDiskEntry>(d);
+    for (const UIVolumeEntry& v : d.pArrVolume)
+      if (v.volumeName == "Windows Data") ntfs = std::make_shared<const UIVolumeEntry>(v);
+  }
+  ASSERT_TRUE(disk && ntfs);
+  const auto partition = machine.window("/dev/" + ntfs->diskIdentifier.value_or(""));
+  ASSERT_TRUE(partition);
+  const auto partitionSize = [&](const QString& shown) {
+    const auto end = static_cast<int64_t>(partition->length);
+    for (int64_t bytes = end - (64 << 10); bytes <= end; bytes += 512)
+      if (EntranceLayout::sizeText(bytes) == shown) return true;
+    return false;
+  };
+
+  vc::kit::ManualScheduler scheduler;
+  vc::kit::Storyboard storyboard;
+  DiskFunctionEnvironment pageEnv;
+  pageEnv.center = &center;
+  pageEnv.defaults = &defaults;
+  pageEnv.presenter = &presenter;
+  pageEnv.storyboard = &storyboard;
+  pageEnv.scheduler = &scheduler;
+  DiskFunctionContainerViewController diskPage(disk, DiskType::disk, pageEnv);
+  diskPage.show();
+  scheduler.runDue();
+  QString tileSize;
+  for (QObject* o : diskPage.diskFunctionEntranceVC()->documentView()->children())
+    if (auto* tile = qobject_cast<DiskStorageView*>(o); tile && tile->containerNameLabel()->text() == "Windows Data")
+      tileSize = tile->storageLabel()->text();
+  EXPECT_TRUE(partitionSize(tileSize)) << tileSize.toStdString() << " for " << partition->length << " bytes";
+  DiskFunctionContainerViewController volumePage(ntfs, DiskType::volume, pageEnv);
+  volumePage.show();
+  scheduler.runDue();
+  const QString capacity = volumePage.diskFunctionEntranceVC()->diskCapacityLabel()->text();
+  EXPECT_TRUE(partitionSize(capacity)) << capacity.toStdString() << " for " << partition->length << " bytes";
 }
 
 TEST_F(CloneRun, AbortYesStopsTheCloneAndEndsOnTheFailureStep) {

@@ -15,6 +15,7 @@
 #include "../ProgressLog.h"
 #include "CloneFixture.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
+#include "FuncLayer/LibDiskClone/NtfsGrower.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
@@ -33,12 +34,18 @@ class DiskCloneOnMacsim : public ::testing::Test {
  protected:
   void SetUp() override {
     source = vctest::makeSource(machine);
+    rebuildModule([](CloneEnvironment&) {});
+  }
+
+  // Engines that do not sleep, with the disk clone's environment as `edit` leaves it.
+  void rebuildModule(const std::function<void(CloneEnvironment&)>& edit) {
     CloneTaskEnvironment env;
     env.wait = [](std::chrono::milliseconds) {};
     env.probeBuffer = 64 << 10;
     env.probeWrites = 2;
     env.diskClone.wait = [](std::chrono::milliseconds) {};
     env.volumeOps = [] { return std::make_unique<TwkVolumeOp>(TwkVolumeDirectory::defaultFactory(), 0ms); };
+    edit(env.diskClone);
     TaskEngines engines;
     engines.clone = std::make_shared<CloneTasks>(env);
     module.SetEngines(engines);
@@ -88,42 +95,44 @@ class DiskCloneOnMacsim : public ::testing::Test {
     }
   }
 
-  // The clone gave the last partition 200 MiB more than its NTFS uses: every
-  // volume of the target shows the size of its file system, as read by
-  // ntfsresize, not that of its partition.
-  void expectFileSystemSizesShown(const std::string& target) {
+  // The target's NTFS partition (the last) has `partitionBytes`, and its
+  // volume fills it: ntfsresize (without --force, so a volume still marked
+  // for a check is refused) reads a volume that ends within a cluster of
+  // the partition's end, where its backup boot sector lies, and the device
+  // model shows the file system's whole clusters as the volume's size.
+  void expectNtfsFillsItsPartition(const std::string& target, uint64_t partitionBytes) {
     const std::string image = vctest::imageOf(machine, target);
     auto parts = vctest::partitionsOf(machine, target);
     ASSERT_GE(parts.size(), 4u);
     const vctest::Window& ntfs = parts[4];
+    EXPECT_EQ(ntfs.size, partitionBytes);
     const std::string volume = machine.path("check/ntfs.img");
     std::filesystem::create_directories(machine.path("check"));
     vctest::extract(image, ntfs, volume);
-    const auto info = vctest::tool({"ntfsresize", "--info", "--force", "--no-progress-bar", volume});
+    const auto info = vctest::tool({"ntfsresize", "--info", "--no-progress-bar", volume});
     ASSERT_TRUE(info.ok()) << info.out << info.err;
     auto number = [&](const std::string& key) -> int64_t {
       const size_t at = info.out.find(key);
       return at == std::string::npos ? 0 : std::stoll(info.out.substr(at + key.size()));
     };
-    // What the file system can allocate: its whole clusters.
     const int64_t cluster = number("Cluster size       : ");
     ASSERT_GT(cluster, 0) << info.out;
-    const int64_t fsBytes = number("Current volume size: ") / cluster * cluster;
+    const int64_t volumeBytes = number("Current volume size: ");
     std::filesystem::remove(volume);
-    ASSERT_LT(fsBytes + (100ll << 20), static_cast<int64_t>(ntfs.size)) << "the partition grew";
+    EXPECT_EQ(number("Current device size: "), static_cast<int64_t>(ntfs.size)) << info.out;
+    EXPECT_LT(static_cast<int64_t>(ntfs.size) - volumeBytes, cluster) << "the volume fills its partition";
     bool seen = false;
-    std::string ids;
     for (const UIDiskEntry& disk : device->GetAllDiskInfoResume()) {
       for (const UIVolumeEntry& v : disk.pArrVolume) {
-        ids += v.diskIdentifier.value_or("?") + " ";
         if (v.diskIdentifier != target + "s4") continue;
         seen = true;
-        EXPECT_EQ(v.totalSize, fsBytes);
-        EXPECT_EQ(v.totalContainerSize, fsBytes);
+        EXPECT_EQ(v.totalSize, volumeBytes / cluster * cluster);
       }
     }
-    EXPECT_TRUE(seen) << ids;
+    EXPECT_TRUE(seen) << "no volume " << target << "s4";
   }
+
+  uint64_t sourceNtfsBytes() const { return vctest::partitionsOf(machine, source.disk).at(4).size; }
 
   // Waits until no tool has been called for half a second.
   void quiet() const {
@@ -219,7 +228,46 @@ TEST_F(DiskCloneOnMacsim, AStopInTheMiddleThenACloneOntoALargerDisk) {
   EXPECT_EQ(vctest::partitionsOf(machine, target).size(), 4u) << "the extra partition became free space";
   // FAT32 and exFAT by the restore tool, NTFS raw.
   EXPECT_EQ(callsOf("asr").size(), 2u);
-  expectFileSystemSizesShown(target);
+  // The NTFS volume grew with the 200 MiB its partition got, where this
+  // system can grow it; elsewhere its partition kept the volume's size.
+  const bool grows = NtfsGrower(&vc::DeviceNodes::shared(), vc::ProcessRunner::shared()).Available();
+  expectNtfsFillsItsPartition(target, sourceNtfsBytes() + (grows ? 209715200 : 0));
+}
+
+// Where the NTFS volume cannot be grown (no FUSE window here, or a volume
+// marked for a check, which ntfsresize refuses), its partition keeps the
+// volume's own size: nothing of the target lies in a partition beyond its
+// file system, and the clone ends well with every file.
+TEST_F(DiskCloneOnMacsim, AnNtfsVolumeThatCannotGrowKeepsItsOwnPartitionSize) {
+  class NoWindow : public NtfsGrower {
+   public:
+    NoWindow() : NtfsGrower(&vc::DeviceNodes::shared(), vc::ProcessRunner::shared()) {}
+    bool Available() override { return false; }
+  };
+  rebuildModule([](CloneEnvironment& env) { env.ntfsGrower = std::make_shared<NoWindow>(); });
+  const std::string target = attachTarget("nowindow.img", kSourceBytes + (600ull << 20));
+  ProgressLog log;
+  ASSERT_EQ(clone(target, log), 100);
+  expectCloneOf(target);
+  expectNtfsFillsItsPartition(target, sourceNtfsBytes());
+
+  if (!NtfsGrower(&vc::DeviceNodes::shared(), vc::ProcessRunner::shared()).Available()) return;
+  rebuildModule([](CloneEnvironment&) {});
+  // ntfsfix schedules a check, as Windows does for a volume it did not close.
+  const std::string image = vctest::imageOf(machine, source.disk);
+  const vctest::Window ntfs = vctest::partitionsOf(machine, source.disk).at(4);
+  const std::string volume = machine.path("dirty.img");
+  vctest::extract(image, ntfs, volume);
+  ASSERT_TRUE(vctest::tool({"ntfsfix", volume}).ok());
+  ASSERT_TRUE(vctest::tool({"dd", "if=" + volume, "of=" + image, "bs=1M", "conv=notrunc,sparse", "oflag=seek_bytes",
+                            "seek=" + std::to_string(ntfs.offset)})
+                  .ok());
+  std::filesystem::remove(volume);
+  device->GetAllDiskInfoResume();
+  const std::string dirtyTarget = attachTarget("dirty-target.img", kSourceBytes + (600ull << 20));
+  ProgressLog dirty;
+  ASSERT_EQ(clone(dirtyTarget, dirty), 100);
+  EXPECT_EQ(vctest::partitionsOf(machine, dirtyTarget).at(4).size, sourceNtfsBytes());
 }
 
 // NTFS goes to the restore tool when the system writes NTFS. A restore that

@@ -1,5 +1,6 @@
-// VolumeWindow: the bytes of one served volume as a single file
-// ("<folder>/volume") that ntfs-3g opens, served by FUSE from this process.
+// VolumeWindow: the bytes of one volume as a single file ("<folder>/volume")
+// that the ntfs-3g tools open, served by FUSE from this process (the NFS app
+// serves volumes so, the disk clone grows one so).
 //
 // The bytes come from a VolumeBacking: a partition's window in its disk image
 // (or block device), or an unlocked BitLocker volume whose sectors are
@@ -41,8 +42,8 @@ class VolumeBacking {
 };
 
 // The byte window of a disk or partition in its backing, open as `fd` (taken
-// over; opened and checked by MachineFolder::openBacking, this program runs
-// as root).
+// over; opened and checked by whoever holds the right to: MachineFolder::
+// openBacking in a program that runs as root, the user's own open otherwise).
 std::unique_ptr<VolumeBacking> openPlainWindow(int fd, const vc::DeviceWindow& window);
 
 class VolumeWindow {

@@ -1,5 +1,5 @@
 #define FUSE_USE_VERSION 312
-#include "mac_ntfs/nfsapp/VolumeWindow.h"
+#include "FuncLayer/DiskParse/VolumeWindow.h"
 
 #include <fcntl.h>
 #include <fuse.h>
@@ -152,6 +152,7 @@ bool VolumeWindow::start(const std::string& folder) {
   for (auto& a : argText) argv.push_back(a.data());
   fuse_args args = FUSE_ARGS_INIT(int(argv.size()), argv.data());
   fuse_ = fuse_new(&args, &ops, sizeof ops, this);
+  fuse_opt_free_args(&args);  // fuse_new copies what it parses into args
   if (!fuse_) return false;
   if (fuse_mount(fuse_, folder.c_str()) != 0) {
     fuse_destroy(fuse_);
