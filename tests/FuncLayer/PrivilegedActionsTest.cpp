@@ -261,7 +261,10 @@ class PrivilegedActions : public ::testing::Test {
     const std::string folder = base_ + "/Volcraft.app/Contents/DiskHealth/driver_os11.0";
     EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTDriver.kext/Contents"));
     EXPECT_TRUE(vc::Paths::makeFolders(folder + "/SATSMARTLib.plugin/Contents"));
-    vctest::writeFile(folder + "/SATSMARTDriver.kext/Contents/Info.plist", "driver");
+    // macsim's kextload knows an extension by the identifier in its property list.
+    vctest::writeFile(folder + "/SATSMARTDriver.kext/Contents/Info.plist",
+                      "<plist version=\"1.0\"><dict><key>CFBundleIdentifier</key><string>" +
+                          std::string(SmartDriverSetup::kDriverIdentifier) + "</string></dict></plist>\n");
     vctest::writeFile(folder + "/SATSMARTLib.plugin/Contents/Info.plist", "plugin");
     return base_ + "/Volcraft.app";
   }

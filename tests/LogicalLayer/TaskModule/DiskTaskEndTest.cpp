@@ -60,7 +60,8 @@ TEST(DiskTaskEndTest, AnExceptionEndsTheTaskWithItsCode) {
   }
 }
 
-TEST(DiskTaskEndTest, RevealTasksReportSuccessWhenTheViewerFails) {
+// Revealing a disk's volumes stays quiet when the viewer fails; opening one volume says so.
+TEST(DiskTaskEndTest, AVolumeOpenThatTheViewerFailsSaysSo) {
   vctest::TempDir dir;
   BrokenWorkspace viewer;
   DiskTaskEnvironment env;
@@ -71,7 +72,8 @@ TEST(DiskTaskEndTest, RevealTasksReportSuccessWhenTheViewerFails) {
   EXPECT_EQ(runToEnd(open), 100);
   auto volume = std::make_shared<DiskManVolumeOpen>(env);
   ASSERT_TRUE(volume->AddParameters(0, dir.path(), &err));
-  EXPECT_EQ(runToEnd(volume), 100);
+  const int64_t end = runToEnd(volume);
+  EXPECT_TRUE(end == DiskManTask::kOpenFailed || end == DiskManTask::kNoOpener) << end;
   EXPECT_FALSE(volume->AddParameters(0, std::vector<std::string>{dir.path()}, &err));  // a list is no mount point
   EXPECT_EQ(err, DiskManTask::kNoMountPoint);
 }
