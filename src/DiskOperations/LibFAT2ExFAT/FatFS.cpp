@@ -66,6 +66,7 @@ int FatFS::Init() {
     return EXFAT_READ_ERROR;
   }
   if (int result = CheckLayout(); result != EXFAT_SUCCESS) return result;
+  if (int result = CheckCleanShutdown(); result != EXFAT_SUCCESS) return result;
   m_device->SetSectorsPerCluster(m_layout.sectorsPerCluster);
   m_device->SetBytesPerCluster(GetBytesPerCluster());
   return EXFAT_SUCCESS;
@@ -95,6 +96,28 @@ int FatFS::CheckLayout() {
   m_layout = layout;
   if (!IsHeapCluster(layout.rootCluster)) {
     EXFAT_LOG(ERROR, "boot sector error: the root directory lies outside the volume");
+    return EXFAT_FS_CHECK_ERROR;
+  }
+  return EXFAT_SUCCESS;
+}
+
+// FAT entry 1 keeps two flags that a clean unmount sets and a system clears:
+// a volume left mounted, or one on which a disk error was met, may hold a FAT
+// that lags behind its files, and the conversion builds the exFAT map from it.
+int FatFS::CheckCleanShutdown() {
+  constexpr uint32_t kCleanShutdown = 0x08000000, kNoHardError = 0x04000000;
+  std::vector<uint8_t> sector(m_layout.bytesPerSector);
+  if (m_device->ReadSectorWithoutCache(sector.data(), m_layout.reservedSectors, 1) != 1) {
+    EXFAT_LOG(ERROR, "the FAT could not be read");
+    return EXFAT_READ_ERROR;
+  }
+  const uint32_t entry1 = readLe32(sector.data() + 4);
+  if (!(entry1 & kCleanShutdown)) {
+    EXFAT_LOG(ERROR, "the volume was not cleanly unmounted; repair it");
+    return EXFAT_FS_CHECK_ERROR;
+  }
+  if (!(entry1 & kNoHardError)) {
+    EXFAT_LOG(ERROR, "the volume recorded a disk error; repair it");
     return EXFAT_FS_CHECK_ERROR;
   }
   return EXFAT_SUCCESS;

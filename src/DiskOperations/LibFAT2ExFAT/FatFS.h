@@ -60,6 +60,7 @@ class FatFS : public IExfatConvertible {
  private:
   int CheckDBR(std::vector<uint8_t>& sector);
   int CheckLayout();
+  int CheckCleanShutdown();
   DataBuffer FatCacheLoadCallback(uint32_t index);
   // Follows a chain from `first`, claiming every cluster: 0, 2, or 5 for a
   // chain that loops, meets another chain, leaves the volume, runs through a

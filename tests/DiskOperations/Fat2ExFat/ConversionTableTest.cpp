@@ -221,6 +221,28 @@ TEST_P(ConversionTable, ConvertsKeepingEveryFile) {
   }
 }
 
+// A volume left mounted or marked with a disk error has a FAT that may lag
+// behind its files: either flag cleared in FAT entry 1 refuses it untouched.
+TEST(ConversionRefusal, AVolumeNotCleanlyUnmountedOrWithADiskErrorIsLeftUntouched) {
+  for (const uint32_t flag : {0x08000000u, 0x04000000u}) {
+    SCOPED_TRACE(flag);
+    vctest::TempDir dir;
+    const Volume v = makeVolume(dir, Layout::Whole, sized(256));
+    v.mtools("mcopy", {randomFile(dir.path(), "kept", 300000, 7), "::kept.bin"});
+    const std::string boot = readBytes(v.image, 0, 512);
+    const uint64_t reserved = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
+    const uint64_t entry1 = reserved * 512 + 4;
+    const std::string old = readBytes(v.image, entry1, 4);
+    uint32_t value = uint8_t(old[0]) | uint8_t(old[1]) << 8 | uint8_t(old[2]) << 16 | uint32_t(uint8_t(old[3])) << 24;
+    value &= ~flag;
+    writeBytes(v.image, entry1, std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)});
+    const std::string hashBefore = fileHash(v.image);
+    EXPECT_EQ(convert(v), EXFAT_FS_CHECK_ERROR);
+    EXPECT_EQ(fileHash(v.image), hashBefore);
+    EXPECT_EQ(fileSystemName(v.image), "FAT32");
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Volumes, ConversionTable, ::testing::ValuesIn(rows()),
                          [](const auto& info) { return info.param.name; });
 
