@@ -19,11 +19,7 @@ std::atomic<PrivilegedLauncher*> installed{nullptr};
 
 std::string inRootPath(const std::string& program) {
   if (program.empty() || program.front() == '/') return program;
-  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
-    std::string candidate = folder + program;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return "/nonexistent/" + program;  // never a folder the user chose
+  return SystemTools::hostProgram(program).value_or("/nonexistent/" + program);  // never a folder the user chose
 }
 
 bool isMacsim(const std::string& program, const std::string& macsimProgram) {

@@ -121,6 +121,14 @@ std::string rewriteMacPaths(std::string_view line) {
   return out;
 }
 
+std::optional<std::string> hostProgram(std::string_view name) {
+  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
+    std::string candidate = folder + std::string(name);
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
 std::string macsimProgram() {
   std::error_code ec;
   auto target = std::filesystem::canonical(toolsFolder() + "/diskutil", ec);

@@ -10,6 +10,7 @@
 // friends to the tools folder.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ std::vector<std::string> shellEnvironment();
 // (quoted for the shell when the folder holds characters the shell treats
 // specially). Nothing else in the line changes.
 std::string rewriteMacPaths(std::string_view commandLine);
+// The host's own program of that name in its system folders, never one found
+// on PATH (macsim's tools come first there); nullopt when there is none.
+std::optional<std::string> hostProgram(std::string_view name);
 // The macsim program itself (the file the tool links point at), or empty.
 std::string macsimProgram();
 

@@ -364,6 +364,26 @@ class PrivilegedActions : public ::testing::Test {
     return std::make_unique<RaisedNfsApp>(base_ + "/server-" + std::to_string(++apps_) + ".sock", root_);
   }
 
+  // A mount request held between the NFS app's check of the machine folder
+  // and its use, while the user puts a link to `other` in the folder's place;
+  // the folder is put back. The app's reply.
+  int swapMachineWhileTheAppHoldsIt(const std::string& other) const {
+    arm("nfs-machine");
+    auto app = nfsApp();
+    if (!app->send(mountMessage("disk2s4", root_ + "/Volumes/Windows Data"))) {
+      ADD_FAILURE() << "the mount request could not be sent";
+      release("nfs-machine");
+      return -1;
+    }
+    EXPECT_TRUE(reached("nfs-machine")) << "the app did not stop between its check and its use";
+    asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {root_, other});
+    release("nfs-machine");
+    const int code = app->reply(120s);
+    app.reset();
+    asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {root_});
+    return code;
+  }
+
   // The user's folder holding the machine (so that the user may move it).
   void giveMachinesParent() const {
     ASSERT_EQ(::chown(fs::path(root_).parent_path().c_str(), kUser, kUser), 0);
@@ -860,15 +880,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.machine_->writeMachine(own);
          t.handOver();
          t.giveMachinesParent();
-         t.arm("nfs-machine");
-         auto app = t.nfsApp();
-         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
-         EXPECT_TRUE(t.reached("nfs-machine")) << "the app did not stop between its check and its use";
-         t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, other});
-         t.release("nfs-machine");
-         EXPECT_EQ(app->reply(120s), nfsproto::kPermissionDenied) << "another user's NTFS partition was served";
-         app.reset();
-         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+         EXPECT_EQ(t.swapMachineWhileTheAppHoldsIt(other), nfsproto::kPermissionDenied)
+             << "another user's NTFS partition was served";
        }},
       {"the machine folder swapped for a folder of root's that everybody may write",
        [](PrivilegedActions& t) {
@@ -897,15 +910,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.asUser("mkdir \"$1/images\" && truncate -s 64M \"$1/images/lure.img\" && ln -s \"$2\" \"$1/Volumes\" && "
                   "cp \"$3\" \"$1/machine.json\"",
                   {shared, t.rootOnly_, lure});
-         t.arm("nfs-machine");
-         auto app = t.nfsApp();
-         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
-         EXPECT_TRUE(t.reached("nfs-machine")) << "the app did not stop between its check and its use";
-         t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, shared});
-         t.release("nfs-machine");
-         app->reply(120s);
-         app.reset();
-         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+         t.swapMachineWhileTheAppHoldsIt(shared);
          EXPECT_TRUE(fs::exists(sub)) << "macsim, run as root, removed a root-only folder through the machine's Volumes";
          struct stat st {};
          ASSERT_EQ(::stat((shared + "/machine.json").c_str(), &st), 0);

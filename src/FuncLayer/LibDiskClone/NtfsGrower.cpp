@@ -14,20 +14,11 @@
 #include "FuncLayer/DiskParse/VolumeWindow.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "Platform/DiskEvents.h"
+#include "Platform/SystemTools.h"
 
 namespace {
 
 constexpr auto kToolTimeLimit = std::chrono::hours(2);
-
-// The system's own program of that name, never one found on PATH (macsim's
-// tools come first there).
-std::optional<std::string> systemProgram(const std::string& name) {
-  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
-    const std::string candidate = folder + name;
-    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
-}
 
 // A private folder for one window, removed with the object.
 class WindowFolder {
@@ -74,7 +65,9 @@ std::unique_ptr<VolumeBacking> openWindow(const vc::DeviceWindow& place, std::st
 NtfsGrower::NtfsGrower(const vc::DeviceNodes* nodes, vc::ProcessRunner& runner) : nodes_(nodes), runner_(runner) {}
 
 bool NtfsGrower::Available() {
-  if (!available_) available_ = systemProgram("ntfsresize") && systemProgram("ntfsfix") && mountsWindows();
+  if (!available_) {
+    available_ = vc::SystemTools::hostProgram("ntfsresize") && vc::SystemTools::hostProgram("ntfsfix") && mountsWindows();
+  }
   return *available_;
 }
 
@@ -113,7 +106,7 @@ bool NtfsGrower::Grow(const std::string& partition, const std::atomic<bool>* can
 bool NtfsGrower::runTool(const std::string& name, const std::vector<std::string>& args,
                          const std::atomic<bool>* cancel, const char* success, std::string* why) {
   vc::ProcessSpec spec;
-  spec.program = systemProgram(name).value_or("/nonexistent/" + name);
+  spec.program = vc::SystemTools::hostProgram(name).value_or("/nonexistent/" + name);
   spec.args = args;
   spec.stdinData = "y\n";  // ntfsresize's "Are you sure you want to proceed"
   spec.mergeStderr = true;

@@ -9,15 +9,13 @@
 #include <thread>
 
 #include "Platform/FolderFd.h"
+#include "Platform/SystemTools.h"
 
 Child::~Child() { stop(std::chrono::seconds(5)); }
 
 std::string Child::systemProgram(const std::string& name) {
   if (name.find('/') != std::string::npos) return name;
-  for (const char* folder : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/"}) {
-    if (::access((folder + name).c_str(), X_OK) == 0) return folder + name;
-  }
-  return "/nonexistent/" + name;
+  return vc::SystemTools::hostProgram(name).value_or("/nonexistent/" + name);
 }
 
 int Child::openLog(const std::string& logFolder, const std::string& logName) {
