@@ -49,4 +49,14 @@ bool holdsTable(const uint8_t* sector, uint64_t diskSectors) {
   return count > 0;
 }
 
+bool couldHoldTable(const uint8_t* sector) {
+  if (!sector || sector[510] != 0x55 || sector[511] != 0xAA) return false;
+  for (size_t i = 0; i < kEntries; ++i) {
+    const uint8_t* entry = sector + kFirstEntry + i * kEntryBytes;
+    const bool flag = entry[0] == 0x00 || entry[0] == 0x80;
+    if (flag && entry[4] != 0 && le32(entry + 8) != 0 && le32(entry + 12) != 0) return true;
+  }
+  return false;
+}
+
 }  // namespace vc::MbrTableRule

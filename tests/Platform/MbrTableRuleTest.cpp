@@ -95,4 +95,60 @@ TEST(MbrTableRule, VolumeBootSectorsAndProtectiveMbrs) {
       << "a GPT disk's protective MBR";
 }
 
+// The wider question a whole-disk writer asks: a table some system could
+// read, of any type or extent, but never the volumes the formatters write.
+TEST(MbrTableRule, CouldHoldTableForAnyEntryInUseButNotForBareVolumes) {
+  auto could = [](const Sector& s) { return vc::MbrTableRule::couldHoldTable(reinterpret_cast<const uint8_t*>(s.data())); };
+  auto volume = [](std::vector<std::string> argv) {
+    return firstSector([&](const std::string& image) {
+      argv.push_back(image);
+      run(argv);
+    });
+  };
+  EXPECT_FALSE(could(fat32())) << "FAT32";
+  EXPECT_FALSE(could(fat32({"--mbr=y"}))) << "FAT32 with a stand-in table over sector 0";
+  EXPECT_FALSE(could(volume({"mkfs.fat", "-F", "16"}))) << "FAT16";
+  EXPECT_FALSE(could(volume({"mkfs.fat", "-F", "12"}))) << "FAT12";
+  EXPECT_FALSE(could(volume({"mkfs.exfat"}))) << "exFAT";
+  EXPECT_FALSE(could(volume({"mkntfs", "-F", "-Q", "-q"}))) << "NTFS";
+
+  const Sector table = twoPartitions();
+  const Sector gpt = firstSector([](const std::string& image) { run({"sgdisk", "-o", image}); });
+  const Sector bootSector = fat32();
+  struct Case {
+    const char* what;
+    const Sector& base;
+    std::function<void(Sector&)> change;
+    bool could;
+  };
+  const std::vector<Case> cases = {
+      {"a valid table", table, [](Sector&) {}, true},
+      {"a GPT's protective MBR", gpt, [](Sector&) {}, true},
+      {"a protective entry of 0xFFFFFFFF sectors", gpt, [](Sector& s) { setLe32(s, 446 + 12, 0xFFFFFFFF); }, true},
+      {"a vendor's type behind an old FAT32 boot sector", table,
+       [&](Sector& s) {
+         s.replace(0, 446, bootSector.substr(0, 446));
+         s[kSecond + 4] = char(0xDE);
+       },
+       true},
+      {"an entry past the disk behind an old FAT32 boot sector", table,
+       [&](Sector& s) {
+         s.replace(0, 446, bootSector.substr(0, 446));
+         setLe32(s, kSecond + 12, uint32_t(kDiskSectors));
+       },
+       true},
+      {"one entry with a bad boot flag, the other in use", table, [](Sector& s) { s[446] = char(0x40); }, true},
+      {"every boot flag bad", table, [](Sector& s) { s[446] = s[kSecond] = char(0x40); }, false},
+      {"no boot signature", table, [](Sector& s) { s[510] = 0; }, false},
+      {"types zero", table, [](Sector& s) { s[446 + 4] = s[kSecond + 4] = 0; }, false},
+      {"sizes zero", table, [](Sector& s) { setLe32(s, 446 + 12, 0), setLe32(s, kSecond + 12, 0); }, false},
+      {"starts zero", table, [](Sector& s) { setLe32(s, 446 + 8, 0), setLe32(s, kSecond + 8, 0); }, false},
+  };
+  for (const Case& c : cases) {
+    Sector s = c.base;
+    c.change(s);
+    EXPECT_EQ(could(s), c.could) << c.what;
+  }
+}
+
 }  // namespace

@@ -31,10 +31,11 @@
 #include <optional>
 #include <string>
 
+#include "FuncLayer/DiskParse/BlockSource.h"
 #include "FuncLayer/DiskParse/GeometryInfo.h"
 #include "Platform/DeviceNodes.h"
 
-class CDiskIO {
+class CDiskIO : public BlockSource {
  public:
   // nodes == nullptr: plain paths only (no simulated device names).
   explicit CDiskIO(const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
@@ -45,7 +46,7 @@ class CDiskIO {
   // count is answered without asking the device).
   explicit CDiskIO(const GeometryInfo& geometry,
                    const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
-  ~CDiskIO();
+  ~CDiskIO() override;
   CDiskIO(const CDiskIO&) = delete;
   CDiskIO& operator=(const CDiskIO&) = delete;
 
@@ -64,7 +65,7 @@ class CDiskIO {
 
   int GetNumHeads();
   int GetNumSecsPerTrack();
-  int GetBlockSize();
+  int GetBlockSize() override;
   int GetPhysBlockSize();
   uint64_t GetDiskSize(int* error);
 
@@ -73,7 +74,7 @@ class CDiskIO {
   int Seek2(uint64_t block);  // opens for writing first
   int64_t Read(void* buffer, uint64_t length);
   int64_t Write(void* buffer, uint64_t length);
-  int64_t ReadAt(uint64_t block, void* buffer, uint64_t length);
+  int64_t ReadAt(uint64_t block, void* buffer, uint64_t length) override;
   int64_t WriteAt(uint64_t block, const void* buffer, uint64_t length);
   // 0 when the data reached the device, -1 when the flush failed.
   int DiskSync();

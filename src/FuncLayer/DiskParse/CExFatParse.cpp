@@ -21,7 +21,7 @@ constexpr uint16_t kMediaFailure = 0x0004;
 
 }  // namespace
 
-void CExFatParse::Init(CDiskIO* device, uint64_t firstBlock) {
+void CExFatParse::Init(BlockSource* device, uint64_t firstBlock) {
   m_pDiskIo = device;
   m_firstBlock = firstBlock;
   m_layout.reset();

@@ -12,7 +12,7 @@
 // set while the volume is mounted and its metadata may be in flux,
 // MediaFailure (bit 2) once the medium reported errors; either is Dirty.
 //
-// Ownership: the CDiskIO is lent and must outlive the reader. One volume per
+// Ownership: the BlockSource (a CDiskIO, say) is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
 #pragma once
 
@@ -23,7 +23,7 @@
 #include "FuncLayer/DiskParse/CleanState.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
-class CDiskIO;
+class BlockSource;
 
 class CExFatParse {
  public:
@@ -39,7 +39,7 @@ class CExFatParse {
   };
 
   // `firstBlock`: the volume's first block on `device`.
-  void Init(CDiskIO* device, uint64_t firstBlock);
+  void Init(BlockSource* device, uint64_t firstBlock);
   // The checked layout when the boot sector is an exFAT one that makes sense.
   std::optional<Layout> GetLayout() const { return m_layout; }
 
@@ -56,7 +56,7 @@ class CExFatParse {
   bool findBitmap(uint32_t& first, uint64_t& length);
   bool read(uint64_t offset, void* buffer, uint64_t length);
 
-  CDiskIO* m_pDiskIo = nullptr;
+  BlockSource* m_pDiskIo = nullptr;
   uint64_t m_firstBlock = 0;
   std::optional<Layout> m_layout;
 };

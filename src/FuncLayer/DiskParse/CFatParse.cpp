@@ -43,13 +43,13 @@ uint32_t entryAt(const uint8_t* p, uint32_t entryBytes) {
 
 }  // namespace
 
-void CFatParse::Init(CDiskIO* device, uint64_t firstSector) {
+void CFatParse::Init(BlockSource* device, uint64_t firstSector) {
   m_pDiskIo = device;
   m_u64StartSector = firstSector;
   m_bHaveDbr = device && SetDbrInfo(device);
 }
 
-bool CFatParse::SetDbrInfo(CDiskIO* device) {
+bool CFatParse::SetDbrInfo(BlockSource* device) {
   uint8_t sector[512] = {};
   VolumeReader reader(device, m_u64StartSector);
   if (!reader.Read(0, sector, sizeof sector)) return false;
@@ -57,7 +57,7 @@ bool CFatParse::SetDbrInfo(CDiskIO* device) {
   return true;
 }
 
-bool CFatParse::GetSectorData(CDiskIO* device, uint64_t sector, uint64_t length, void* buffer) {
+bool CFatParse::GetSectorData(BlockSource* device, uint64_t sector, uint64_t length, void* buffer) {
   const uint32_t bytesPerSector = GetLayout() ? GetLayout()->bytesPerSector : 0;
   if (!device || bytesPerSector == 0 || sector > (uint64_t{1} << 48)) return false;
   VolumeReader reader(device, m_u64StartSector);

@@ -24,7 +24,7 @@
 // bit (0x8000 on FAT16, 0x08000000 on FAT32), clear while it is mounted, and
 // the hard-error bit (0x4000, 0x04000000), cleared once the medium failed.
 //
-// Ownership: the CDiskIO is lent and must outlive the reader. One volume per
+// Ownership: the BlockSource (a CDiskIO, say) is lent and must outlive the reader. One volume per
 // reader; one thread at a time. It only reads.
 #pragma once
 
@@ -34,7 +34,7 @@
 #include "FuncLayer/DiskParse/CleanState.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
-class CDiskIO;
+class BlockSource;
 
 class CFatParse {
  public:
@@ -52,10 +52,10 @@ class CFatParse {
   };
 
   // `firstSector`: the volume's first block on `device`.
-  void Init(CDiskIO* device, uint64_t firstSector);
-  bool SetDbrInfo(CDiskIO* device);
+  void Init(BlockSource* device, uint64_t firstSector);
+  bool SetDbrInfo(BlockSource* device);
   // `length` bytes from the volume's sector `sector`.
-  bool GetSectorData(CDiskIO* device, uint64_t sector, uint64_t length, void* buffer);
+  bool GetSectorData(BlockSource* device, uint64_t sector, uint64_t length, void* buffer);
 
   bool IsFat16() const;
   bool IsFat32() const;
@@ -75,7 +75,7 @@ class CFatParse {
   static uint64_t activeFatStart(const Layout& layout);
 
   uint8_t m_dbr[512] = {};
-  CDiskIO* m_pDiskIo = nullptr;
+  BlockSource* m_pDiskIo = nullptr;
   uint64_t m_u64StartSector = 0;
   bool m_bHaveDbr = false;
 };

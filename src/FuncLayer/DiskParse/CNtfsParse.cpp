@@ -25,7 +25,7 @@ uint32_t recordBytes(int8_t field, uint64_t clusterBytes) {
 
 }  // namespace
 
-void CNtfsParse::Init(CDiskIO* device, uint64_t firstSector) {
+void CNtfsParse::Init(BlockSource* device, uint64_t firstSector) {
   m_pDiskIo = device;
   m_u64StartSector = firstSector;
   m_vecMftRuns.clear();
@@ -46,7 +46,7 @@ bool CNtfsParse::bpbMakesSense() const {
   return totalClusters() > 0 && m_sBpb.mftCluster < totalClusters() && m_recordSize % ntfs::kFixupStride == 0;
 }
 
-bool CNtfsParse::SetBpbInfo(CDiskIO* device) {
+bool CNtfsParse::SetBpbInfo(BlockSource* device) {
   SNTFSBPB sector;
   if (!GetSectorData(device, 0, sizeof sector, &sector)) return false;
   m_sBpb = sector;
@@ -54,12 +54,12 @@ bool CNtfsParse::SetBpbInfo(CDiskIO* device) {
   return m_recordSize && bpbMakesSense();
 }
 
-bool CNtfsParse::GetSectorData(CDiskIO* device, uint64_t offset, uint64_t length, void* buffer) {
+bool CNtfsParse::GetSectorData(BlockSource* device, uint64_t offset, uint64_t length, void* buffer) {
   VolumeReader reader(device, m_u64StartSector);
   return reader.Read(offset, buffer, length);
 }
 
-bool CNtfsParse::SetMFTRunInfo(CDiskIO* device) {
+bool CNtfsParse::SetMFTRunInfo(BlockSource* device) {
   std::vector<uint8_t> bytes(m_recordSize);
   if (!GetSectorData(device, m_sBpb.mftCluster * clusterBytes(), m_recordSize, bytes.data())) return false;
   NtfsFileRecord record;
@@ -71,7 +71,7 @@ bool CNtfsParse::SetMFTRunInfo(CDiskIO* device) {
   return m_vecMftRuns.front().u64StartCluster == m_sBpb.mftCluster;
 }
 
-bool CNtfsParse::readStream(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t offset,
+bool CNtfsParse::readStream(BlockSource* device, const std::vector<SRunInfo>& runs, uint64_t offset,
                             uint64_t length, uint8_t* out) {
   const uint64_t cluster = clusterBytes();
   uint64_t runStart = 0;  // stream offset of the current run
@@ -89,7 +89,7 @@ bool CNtfsParse::readStream(CDiskIO* device, const std::vector<SRunInfo>& runs, 
   return length == 0;
 }
 
-bool CNtfsParse::GetSectorDataAndFix(CDiskIO* device, uint64_t number, NtfsFileRecord& record) {
+bool CNtfsParse::GetSectorDataAndFix(BlockSource* device, uint64_t number, NtfsFileRecord& record) {
   std::vector<uint8_t> bytes(m_recordSize);
   if (number > kMaxVolumeBytes / m_recordSize) return false;
   if (!readStream(device, m_vecMftRuns, number * m_recordSize, m_recordSize, bytes.data())) return false;
@@ -109,7 +109,7 @@ bool CNtfsParse::appendPiece(const NtfsFileRecord& record, uint32_t offset, uint
   return true;
 }
 
-bool CNtfsParse::appendListedPieces(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
+bool CNtfsParse::appendListedPieces(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
                                     const NtfsStream& stream, std::vector<SRunInfo>& runs, uint64_t& nextVcn,
                                     uint64_t& dataSize) {
   uint32_t offset = 0, length = 0;
@@ -129,7 +129,7 @@ bool CNtfsParse::appendListedPieces(CDiskIO* device, const NtfsFileRecord& recor
   return true;
 }
 
-bool CNtfsParse::GetFileDataFrom80H20H(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
+bool CNtfsParse::GetFileDataFrom80H20H(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
                                        std::vector<SRunInfo>& runs, uint64_t& dataSize, const NtfsStream& stream) {
   runs.clear();
   uint64_t nextVcn = 0;
@@ -142,7 +142,7 @@ bool CNtfsParse::GetFileDataFrom80H20H(CDiskIO* device, const NtfsFileRecord& re
   return !runs.empty() && dataSize <= nextVcn * clusterBytes();
 }
 
-bool CNtfsParse::bitmapRuns(CDiskIO* device, std::vector<SRunInfo>& runs, uint64_t& bytes) {
+bool CNtfsParse::bitmapRuns(BlockSource* device, std::vector<SRunInfo>& runs, uint64_t& bytes) {
   if (!m_bReady || !device) return false;
   NtfsFileRecord record;
   if (!GetSectorDataAndFix(device, ntfs::kBitmapRecord, record) || record.BaseRecord() != 0) return false;
@@ -152,7 +152,7 @@ bool CNtfsParse::bitmapRuns(CDiskIO* device, std::vector<SRunInfo>& runs, uint64
   return dataSize >= bytes;
 }
 
-bool CNtfsParse::GetBitmap(CDiskIO* device, UsedRunMap& runs) {
+bool CNtfsParse::GetBitmap(BlockSource* device, UsedRunMap& runs) {
   std::vector<SRunInfo> bitmap;
   uint64_t bytes = 0;
   if (!bitmapRuns(device, bitmap, bytes)) return false;
@@ -162,7 +162,7 @@ bool CNtfsParse::GetBitmap(CDiskIO* device, UsedRunMap& runs) {
   return true;
 }
 
-bool CNtfsParse::GetFreeClusters(CDiskIO* device, UsedRunMap& free) {
+bool CNtfsParse::GetFreeClusters(BlockSource* device, UsedRunMap& free) {
   std::vector<SRunInfo> bitmap;
   uint64_t bytes = 0;
   if (!bitmapRuns(device, bitmap, bytes)) return false;
@@ -189,7 +189,7 @@ bool CNtfsParse::GetFreeClusters(CDiskIO* device, UsedRunMap& free) {
   return true;
 }
 
-CleanState CNtfsParse::GetCleanState(CDiskIO* device) {
+CleanState CNtfsParse::GetCleanState(BlockSource* device) {
   NtfsFileRecord record;
   if (!m_bReady || !device) return CleanState::Unreadable;
   if (!GetSectorDataAndFix(device, ntfs::kVolumeRecord, record) || record.BaseRecord() != 0)
@@ -205,7 +205,7 @@ CleanState CNtfsParse::GetCleanState(CDiskIO* device) {
 }
 
 // Each non-zero byte is a used unit; consecutive used units form one run.
-bool CNtfsParse::scanBitmap(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t bytes,
+bool CNtfsParse::scanBitmap(BlockSource* device, const std::vector<SRunInfo>& runs, uint64_t bytes,
                             UsedRunMap& found) {
   std::vector<uint8_t> chunk;
   uint64_t open = 0, openLength = 0;

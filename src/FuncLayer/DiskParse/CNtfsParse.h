@@ -25,7 +25,7 @@
 // (every node once; a node reached twice is damage), so no name order is
 // trusted.
 //
-// Ownership: the CDiskIO is lent and must outlive the reader. One volume per
+// Ownership: the BlockSource (a CDiskIO, say) is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
 #pragma once
 
@@ -41,7 +41,7 @@
 #include "FuncLayer/DiskParse/NtfsRunList.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
-class CDiskIO;
+class BlockSource;
 
 // A non-resident attribute of a file, by type and name (empty: unnamed).
 struct NtfsStream {
@@ -54,7 +54,7 @@ class CNtfsParse {
   CNtfsParse() = default;
 
   // `firstSector`: the volume's first block on `device`.
-  void Init(CDiskIO* device, uint64_t firstSector);
+  void Init(BlockSource* device, uint64_t firstSector);
   // The boot sector and $MFT were read and make sense.
   bool IsReady() const { return m_bReady; }
 
@@ -64,12 +64,12 @@ class CNtfsParse {
 
   // Inserts the used units into `runs` (an existing start keeps its count).
   // False, with `runs` untouched, when the bitmap cannot be read or trusted.
-  bool GetBitmap(CDiskIO* device, UsedRunMap& runs);
+  bool GetBitmap(BlockSource* device, UsedRunMap& runs);
   // Runs of free clusters, one bit each (first cluster -> count), for the
   // clusters the volume has. False, with `free` untouched, as GetBitmap.
-  bool GetFreeClusters(CDiskIO* device, UsedRunMap& free);
+  bool GetFreeClusters(BlockSource* device, UsedRunMap& free);
   uint64_t GetClusterBytes() const { return clusterBytes(); }
-  CleanState GetCleanState(CDiskIO* device);
+  CleanState GetCleanState(BlockSource* device);
 
   enum class Shutdown {
     Full,          // shut down fully: the allocation map is current
@@ -77,46 +77,46 @@ class CNtfsParse {
     LogNotClean,   // the journal holds work not yet done
     Unreadable,    // the journal, the root folder or hiberfil.sys cannot be read soundly
   };
-  Shutdown GetShutdownState(CDiskIO* device);
+  Shutdown GetShutdownState(BlockSource* device);
 
  private:
-  bool SetBpbInfo(CDiskIO* device);
-  bool SetMFTRunInfo(CDiskIO* device);
+  bool SetBpbInfo(BlockSource* device);
+  bool SetMFTRunInfo(BlockSource* device);
   // `length` bytes at byte `offset` of the volume.
-  bool GetSectorData(CDiskIO* device, uint64_t offset, uint64_t length, void* buffer);
+  bool GetSectorData(BlockSource* device, uint64_t offset, uint64_t length, void* buffer);
   // File record `number`, read through the runs of $MFT and checked.
-  bool GetSectorDataAndFix(CDiskIO* device, uint64_t number, NtfsFileRecord& record);
+  bool GetSectorDataAndFix(BlockSource* device, uint64_t number, NtfsFileRecord& record);
   // The attribute `stream` of the file whose base record is `record`: its
   // runs in VCN order (from the record and its attribute list) and size.
-  bool GetFileDataFrom80H20H(CDiskIO* device, const NtfsFileRecord& record, uint64_t number,
+  bool GetFileDataFrom80H20H(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
                              std::vector<SRunInfo>& runs, uint64_t& dataSize,
                              const NtfsStream& stream = NtfsStream());
   bool appendPiece(const NtfsFileRecord& record, uint32_t offset, uint32_t length, std::vector<SRunInfo>& runs,
                    uint64_t& nextVcn, uint64_t& dataSize) const;
-  bool appendListedPieces(CDiskIO* device, const NtfsFileRecord& record, uint64_t number, const NtfsStream& stream,
+  bool appendListedPieces(BlockSource* device, const NtfsFileRecord& record, uint64_t number, const NtfsStream& stream,
                           std::vector<SRunInfo>& runs, uint64_t& nextVcn, uint64_t& dataSize);
   // `length` bytes at byte `offset` of a file whose data lies in `runs`.
-  bool readStream(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t offset, uint64_t length,
+  bool readStream(BlockSource* device, const std::vector<SRunInfo>& runs, uint64_t offset, uint64_t length,
                   uint8_t* out);
   // The runs of $Bitmap's data and the bytes of it that cover the clusters.
-  bool bitmapRuns(CDiskIO* device, std::vector<SRunInfo>& runs, uint64_t& bytes);
-  bool scanBitmap(CDiskIO* device, const std::vector<SRunInfo>& runs, uint64_t bytes, UsedRunMap& found);
+  bool bitmapRuns(BlockSource* device, std::vector<SRunInfo>& runs, uint64_t& bytes);
+  bool scanBitmap(BlockSource* device, const std::vector<SRunInfo>& runs, uint64_t bytes, UsedRunMap& found);
   // The shutdown checks (CNtfsParseShutdown.cpp).
-  NtfsLogFile::State journal(CDiskIO* device);
-  std::optional<bool> hibernated(CDiskIO* device);
+  NtfsLogFile::State journal(BlockSource* device);
+  std::optional<bool> hibernated(BlockSource* device);
   // The file reference of `name` in the root folder (nullopt inside: absent);
   // false when the index cannot be read soundly.
-  bool findInRoot(CDiskIO* device, std::u16string_view name, std::optional<uint64_t>& reference);
+  bool findInRoot(BlockSource* device, std::u16string_view name, std::optional<uint64_t>& reference);
   // Up to `length` bytes from the start of the unnamed data of file
   // `reference`; `length` becomes the bytes there were.
-  bool readFileStart(CDiskIO* device, uint64_t reference, uint8_t* out, uint64_t& length);
+  bool readFileStart(BlockSource* device, uint64_t reference, uint8_t* out, uint64_t& length);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;
   uint64_t totalClusters() const;
 
   SNTFSBPB m_sBpb;
   std::vector<SRunInfo> m_vecMftRuns;  // in VCN order
-  CDiskIO* m_pDiskIo = nullptr;
+  BlockSource* m_pDiskIo = nullptr;
   uint64_t m_u64StartSector = 0;
   uint32_t m_recordSize = 0;
   bool m_bReady = false;

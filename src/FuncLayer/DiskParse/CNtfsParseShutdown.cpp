@@ -31,7 +31,7 @@ bool resumable(const uint8_t* head) {
 
 }  // namespace
 
-CNtfsParse::Shutdown CNtfsParse::GetShutdownState(CDiskIO* device) {
+CNtfsParse::Shutdown CNtfsParse::GetShutdownState(BlockSource* device) {
   if (!m_bReady || !device) return Shutdown::Unreadable;
   const std::optional<bool> sleeping = hibernated(device);
   if (sleeping == true) return Shutdown::Hibernated;
@@ -40,7 +40,7 @@ CNtfsParse::Shutdown CNtfsParse::GetShutdownState(CDiskIO* device) {
   return sleeping && log == NtfsLogFile::State::Clean ? Shutdown::Full : Shutdown::Unreadable;
 }
 
-NtfsLogFile::State CNtfsParse::journal(CDiskIO* device) {
+NtfsLogFile::State CNtfsParse::journal(BlockSource* device) {
   NtfsFileRecord record;
   std::vector<SRunInfo> runs;
   uint64_t size = 0;
@@ -54,7 +54,7 @@ NtfsLogFile::State CNtfsParse::journal(CDiskIO* device) {
       size);
 }
 
-std::optional<bool> CNtfsParse::hibernated(CDiskIO* device) {
+std::optional<bool> CNtfsParse::hibernated(BlockSource* device) {
   std::optional<uint64_t> reference;
   if (!findInRoot(device, kHiberfile, reference)) return std::nullopt;
   if (!reference) return false;
@@ -64,7 +64,7 @@ std::optional<bool> CNtfsParse::hibernated(CDiskIO* device) {
   return length == sizeof head && resumable(head);
 }
 
-bool CNtfsParse::findInRoot(CDiskIO* device, std::u16string_view name, std::optional<uint64_t>& reference) {
+bool CNtfsParse::findInRoot(BlockSource* device, std::u16string_view name, std::optional<uint64_t>& reference) {
   NtfsFileRecord root;
   uint32_t offset = 0, length = 0;
   std::vector<uint8_t> value;
@@ -104,7 +104,7 @@ bool CNtfsParse::findInRoot(CDiskIO* device, std::u16string_view name, std::opti
   }
 }
 
-bool CNtfsParse::readFileStart(CDiskIO* device, uint64_t reference, uint8_t* out, uint64_t& length) {
+bool CNtfsParse::readFileStart(BlockSource* device, uint64_t reference, uint8_t* out, uint64_t& length) {
   const uint64_t number = reference & ntfs::kRecordNumberMask;
   const auto sequence = static_cast<uint16_t>(reference >> kSequenceShift);
   NtfsFileRecord file;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "FuncLayer/DiskParse/AllocationTrust.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/DiskParse/CFatParse.h"
 #include "FuncLayer/DiskParse/CNtfsParse.h"
@@ -47,14 +48,18 @@ VolumeCopyPlan::Probe VolumeCopyPlan::probe(CDiskIO* source, uint64_t first) {
   return Probe::Other;
 }
 
+// A volume not shut down cleanly may use clusters its map does not show yet.
+bool VolumeCopyPlan::trusted(CDiskIO* source, AllocationTrust::FileSystem expected) const {
+  const AllocationTrust::Answer answer = AllocationTrust::Judge(source, first_);
+  return answer.trusted() && answer.fileSystem == expected;
+}
+
 bool VolumeCopyPlan::fromNtfs(CDiskIO* source, uint32_t blockSize) {
   CNtfsParse parser;
   parser.Init(source, first_);
   UsedRunMap units;
-  if (!parser.IsReady() || !parser.GetBitmap(source, units)) return false;
-  // A volume Windows hibernated or left with work in its journal may use
-  // clusters its $Bitmap does not show yet.
-  if (parser.GetShutdownState(source) != CNtfsParse::Shutdown::Full) return false;
+  if (!trusted(source, AllocationTrust::FileSystem::Ntfs) || !parser.IsReady() || !parser.GetBitmap(source, units))
+    return false;
   const uint64_t sector = parser.GetBytesPerSector();
   const uint64_t unit = 8 * sector * parser.GetSecPerCluster();
   // The backup boot sector lies in the sector after the last counted one.
@@ -70,7 +75,7 @@ bool VolumeCopyPlan::fromFat(CDiskIO* source, uint32_t blockSize) {
   parser.Init(source, first_);
   const std::optional<CFatParse::Layout> layout = parser.GetLayout();
   UsedRunMap runs;
-  if (!layout || !parser.GetBitmap(runs)) return false;
+  if (!trusted(source, AllocationTrust::FileSystem::Fat) || !layout || !parser.GetBitmap(runs)) return false;
   const uint64_t sector = layout->bytesPerSector;
   if ((layout->totalSectors * sector + blockSize - 1) / blockSize > length_) return false;
   for (const auto& [start, count] : runs) addBytes(start * sector, (start + count) * sector, blockSize);

@@ -4,8 +4,10 @@
 // the used units of its bitmap (plus its backup boot sector, which lies past
 // the clusters), one holding "MSDOS5.0" or "BSD" by the used runs of its FAT;
 // anything else, and any NTFS or FAT volume whose map cannot be read or does
-// not fit its partition, block for block. So is an NTFS volume that Windows
-// hibernated or did not shut down fully, whose map cannot be trusted. A volume copied by used clusters
+// not fit its partition, block for block. So is every volume whose map
+// AllocationTrust does not trust (not shut down cleanly: marked dirty,
+// hibernated, work in its journal, FAT clean or hard-error bit cleared).
+// A volume copied by used clusters
 // always includes its first block. Ranges are absolute device blocks, sorted,
 // merged, and never leave the partition.
 //
@@ -14,6 +16,8 @@
 
 #include <cstdint>
 #include <vector>
+
+#include "FuncLayer/DiskParse/AllocationTrust.h"
 
 class CDiskIO;
 
@@ -44,6 +48,7 @@ class VolumeCopyPlan {
   static Probe probe(CDiskIO* source, uint64_t first);
   // Adds the blocks covering bytes [begin, end) of the volume.
   void addBytes(uint64_t begin, uint64_t end, uint32_t blockSize);
+  bool trusted(CDiskIO* source, AllocationTrust::FileSystem expected) const;
   bool fromNtfs(CDiskIO* source, uint32_t blockSize);
   bool fromFat(CDiskIO* source, uint32_t blockSize);
   void normalise();

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <limits>
 
-#include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/DiskParse/BlockSource.h"
 
-VolumeReader::VolumeReader(CDiskIO* device, uint64_t firstBlock)
+VolumeReader::VolumeReader(BlockSource* device, uint64_t firstBlock)
     : device_(device), firstBlock_(firstBlock) {
   const int size = device_ ? device_->GetBlockSize() : 0;
   blockSize_ = size > 0 ? static_cast<uint32_t>(size) : 0;

@@ -1,25 +1,25 @@
 // VolumeReader: byte-addressed reads inside one volume of a disk.
 //
-// The volume is addressed by its first device block on a CDiskIO of the whole
-// disk. Offsets and lengths need not be whole device blocks: the covering
+// The volume is addressed by its first device block on a BlockSource (a CDiskIO of the whole
+// disk, say). Offsets and lengths need not be whole device blocks: the covering
 // blocks are read and the asked bytes copied out. Every read is checked for
 // its full length; nothing is written.
 //
-// Ownership: the CDiskIO is lent and must outlive the reader. One thread at a
-// time (the CDiskIO is not shared between threads).
+// Ownership: the source is lent and must outlive the reader. One thread at a
+// time (the source is not shared between threads).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-class CDiskIO;
+class BlockSource;
 
 class VolumeReader {
  public:
   // The longest single read; callers stream larger areas in pieces.
   static constexpr uint64_t kMaxRead = 64u << 20;
 
-  VolumeReader(CDiskIO* device, uint64_t firstBlock);
+  VolumeReader(BlockSource* device, uint64_t firstBlock);
 
   // True only when all `length` bytes at `offset` (from the volume's first
   // byte) were read into `buffer`.
@@ -30,7 +30,7 @@ class VolumeReader {
  private:
   bool readBlocks(uint64_t block, void* buffer, uint64_t bytes);
 
-  CDiskIO* device_;
+  BlockSource* device_;
   uint64_t firstBlock_;
   uint32_t blockSize_ = 0;
   std::vector<uint8_t> scratch_;

@@ -8,7 +8,8 @@
 //                   anything else block for block). A raw-copied NTFS volume
 //                   that the layout gave a larger partition is grown to fill
 //                   it (NtfsGrower); where it cannot be grown (no tools or
-//                   FUSE here, a volume that is not clean) its partition is
+//                   FUSE here, a volume whose map AllocationTrust does not trust:
+//                   dirty, hibernated, work in its journal) its partition is
 //                   made of its own size instead;
 //   the raw way     the sector copy engine (CCopyDiskPendingOperation) on the
 //                   two whole disks: every partition keeps its slot, offset

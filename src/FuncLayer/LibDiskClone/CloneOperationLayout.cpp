@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
-#include "FuncLayer/DiskParse/CNtfsParse.h"
+#include "FuncLayer/DiskParse/AllocationTrust.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "FuncLayer/Log/OcLog.h"
 
@@ -51,11 +51,11 @@ bool CloneOperation::macPreHandle(const std::vector<ocsPartitionInfo>& partition
 
 bool CloneOperation::ntfsCanGrow(const ocsPartitionInfo& partition) {
   if (!ntfsGrower_->Available()) return false;
-  // ntfsresize refuses a volume that is not clean: such a volume keeps its size.
+  // ntfsresize and ntfsfix refuse a volume not shut down cleanly (dirty,
+  // hibernated, work in its journal): such a volume keeps its size.
   CDiskIO io("/dev/" + partition.identifier.value_or(""), env_.nodes);
-  CNtfsParse parser;
-  parser.Init(&io, 0);
-  return parser.IsReady() && parser.GetCleanState(&io) == CleanState::Clean;
+  const AllocationTrust::Answer trust = AllocationTrust::Judge(&io, 0);
+  return trust.fileSystem == AllocationTrust::FileSystem::Ntfs && trust.trusted();
 }
 
 std::optional<std::string> CloneOperation::getRecognitionFs() {

@@ -1,14 +1,14 @@
 #include "FuncLayer/LibDiskWiper/FreeSpaceMap.h"
 
-#include <string_view>
-
+#include "FuncLayer/DiskParse/AllocationTrust.h"
+#include "FuncLayer/DiskParse/BareVolumeRule.h"
 #include "FuncLayer/DiskParse/CExFatParse.h"
 #include "FuncLayer/DiskParse/CFatParse.h"
 #include "FuncLayer/DiskParse/CNtfsParse.h"
-#include "FuncLayer/DiskParse/VolumeReader.h"
-#include "Platform/MbrTableRule.h"
 
 namespace {
+
+using Refusal = FreeSpaceMap::Refusal;
 
 // Cluster runs (first cluster -> count) as byte ranges; cluster `base` lies
 // at byte `start`.
@@ -18,30 +18,19 @@ std::vector<ByteRange> clusterRanges(const UsedRunMap& runs, uint64_t base, uint
   return out;
 }
 
-using Refusal = FreeSpaceMap::Refusal;
-
-// A map is read only from a volume that says it was cleanly unmounted.
-bool clean(CleanState state, Refusal& why) {
-  if (state == CleanState::Clean) return true;
-  why = Refusal::NotClean;
-  return false;
+Refusal refusalOf(AllocationTrust::Verdict verdict) {
+  switch (verdict) {
+    case AllocationTrust::Verdict::NotClean: return Refusal::NotClean;
+    case AllocationTrust::Verdict::NotShutDown: return Refusal::NotShutDown;
+    default: return Refusal::NoMap;
+  }
 }
 
-// Windows may leave an NTFS volume hibernated or with work in its journal
-// while $Volume says nothing; its $Bitmap may then lag behind its files.
-bool shutDown(CNtfsParse::Shutdown state, Refusal& why) {
-  using Shutdown = CNtfsParse::Shutdown;
-  if (state == Shutdown::Full) return true;
-  why = state == Shutdown::Unreadable ? Refusal::NotClean : Refusal::NotShutDown;
-  return false;
-}
-
-std::optional<FreeSpaceMap> readNtfs(CDiskIO* device, uint64_t targetBytes, Refusal& why) {
+std::optional<FreeSpaceMap> readNtfs(BlockSource* device, uint64_t targetBytes) {
   CNtfsParse parser;
   parser.Init(device, 0);
   UsedRunMap free;
-  if (!parser.IsReady() || parser.GetTotalSectors() * parser.GetBytesPerSector() > targetBytes) return std::nullopt;
-  if (!shutDown(parser.GetShutdownState(device), why) || !clean(parser.GetCleanState(device), why) ||
+  if (!parser.IsReady() || parser.GetTotalSectors() * parser.GetBytesPerSector() > targetBytes ||
       !parser.GetFreeClusters(device, free))
     return std::nullopt;
   FreeSpaceMap map;
@@ -51,13 +40,12 @@ std::optional<FreeSpaceMap> readNtfs(CDiskIO* device, uint64_t targetBytes, Refu
   return map;
 }
 
-std::optional<FreeSpaceMap> readExFat(CDiskIO* device, uint64_t targetBytes, Refusal& why) {
+std::optional<FreeSpaceMap> readExFat(BlockSource* device, uint64_t targetBytes) {
   CExFatParse parser;
   parser.Init(device, 0);
   const auto layout = parser.GetLayout();
   UsedRunMap free;
-  if (!layout || layout->volumeBytes > targetBytes) return std::nullopt;
-  if (!clean(parser.GetCleanState(), why) || !parser.GetFreeClusters(free)) return std::nullopt;
+  if (!layout || layout->volumeBytes > targetBytes || !parser.GetFreeClusters(free)) return std::nullopt;
   FreeSpaceMap map;
   map.fileSystem = FreeSpaceMap::FileSystem::ExFat;
   map.clusterBytes = layout->clusterBytes;
@@ -66,13 +54,12 @@ std::optional<FreeSpaceMap> readExFat(CDiskIO* device, uint64_t targetBytes, Ref
 }
 
 // The FAT's used runs, turned round inside the clusters' area.
-std::optional<FreeSpaceMap> readFat(CDiskIO* device, uint64_t targetBytes, Refusal& why) {
+std::optional<FreeSpaceMap> readFat(BlockSource* device, uint64_t targetBytes) {
   CFatParse parser;
   parser.Init(device, 0);
   const auto l = parser.GetLayout();
   UsedRunMap used;
-  if (!l || l->totalSectors * l->bytesPerSector > targetBytes) return std::nullopt;
-  if (!clean(parser.GetCleanState(), why) || !parser.GetBitmap(used)) return std::nullopt;
+  if (!l || l->totalSectors * l->bytesPerSector > targetBytes || !parser.GetBitmap(used)) return std::nullopt;
   FreeSpaceMap map;
   map.clusterBytes = uint64_t{l->sectorsPerCluster} * l->bytesPerSector;
   const uint64_t end = l->dataStart + l->clusters * l->sectorsPerCluster;
@@ -86,25 +73,28 @@ std::optional<FreeSpaceMap> readFat(CDiskIO* device, uint64_t targetBytes, Refus
   return map;
 }
 
+std::optional<FreeSpaceMap> readMap(BlockSource* device, uint64_t targetBytes, AllocationTrust::FileSystem kind) {
+  switch (kind) {
+    case AllocationTrust::FileSystem::Ntfs: return readNtfs(device, targetBytes);
+    case AllocationTrust::FileSystem::ExFat: return readExFat(device, targetBytes);
+    case AllocationTrust::FileSystem::Fat: return readFat(device, targetBytes);
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
-std::optional<FreeSpaceMap> FreeSpaceMap::Read(CDiskIO* device, uint64_t targetBytes, Refusal* why) {
+std::optional<FreeSpaceMap> FreeSpaceMap::Read(BlockSource* device, uint64_t targetBytes, Refusal* why) {
   Refusal refusal = Refusal::NoMap;
   std::optional<FreeSpaceMap> map;
-  char boot[512] = {};
-  VolumeReader reader(device, 0);
-  const bool read = device && reader.Read(0, boot, sizeof boot);
-  // A disk with a partition table has its volumes in its partitions; a
-  // boot sector in front of the table is a former volume's, and so is the
-  // FAT behind it.
-  if (read && reader.BlockSize() != 0 &&
-      vc::MbrTableRule::holdsTable(reinterpret_cast<const uint8_t*>(boot), targetBytes / reader.BlockSize())) {
+  if (const BareVolumeRule::Answer disk = BareVolumeRule::Ask(device); !disk.readable) {
+    refusal = Refusal::NoMap;
+  } else if (!disk.bare()) {
     refusal = Refusal::PartitionTable;
-  } else if (read) {
-    const std::string_view name(boot + 3, 8);
-    map = name == "NTFS    "    ? readNtfs(device, targetBytes, refusal)
-          : name == "EXFAT   " ? readExFat(device, targetBytes, refusal)
-                                : readFat(device, targetBytes, refusal);
+  } else if (const AllocationTrust::Answer trust = AllocationTrust::Judge(device, 0); !trust.trusted()) {
+    refusal = refusalOf(trust.verdict);
+  } else {
+    map = readMap(device, targetBytes, trust.fileSystem);
   }
   if (why) *why = map ? Refusal::None : refusal;
   return map;

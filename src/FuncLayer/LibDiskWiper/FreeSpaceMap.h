@@ -9,19 +9,16 @@
 // not fit the target, or whose map cannot be read, gives nothing: the
 // caller then writes nothing.
 //
-// The map on disk is trusted only on a volume that was cleanly unmounted:
-// after a crash or a pulled cable clusters may be in use that the map does
-// not show yet, and wiping them would destroy files. A volume marked dirty
-// (FAT's boot sector or FAT entry 1, exFAT's VolumeDirty or MediaFailure,
-// NTFS's $Volume), or whose mark cannot be read soundly, gives nothing
-// either, with its own reason. So does an NTFS volume that Windows
-// hibernated or did not shut down fully (CNtfsParse::GetShutdownState).
+// The map on disk is trusted only where AllocationTrust says so: after a
+// crash, a pulled cable or a Windows hibernation clusters may be in use that
+// the map does not show yet, and wiping them would destroy files. Such a
+// volume gives nothing, with its own reason (NotClean, NotShutDown).
 //
-// A target whose first sector holds a valid partition table
-// (vc::MbrTableRule) is a partitioned disk, whatever boot sector stands in
-// front of the table: it gives nothing, with its own reason.
+// A target that BareVolumeRule does not take for one bare volume (some
+// system could read a partition table in its first sector, whatever boot
+// sector stands in front) gives nothing either, with its own reason.
 //
-// Threads: a plain function over a lent CDiskIO, one thread at a time.
+// Threads: a plain function over a lent BlockSource, one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +26,7 @@
 #include <string>
 #include <vector>
 
-class CDiskIO;
+class BlockSource;
 
 struct ByteRange {
   uint64_t offset = 0;
@@ -48,7 +45,7 @@ class FreeSpaceMap {
   std::vector<ByteRange> free;  // ascending, apart, whole clusters
 
   // The map of the volume that fills the first `targetBytes` of `device`.
-  static std::optional<FreeSpaceMap> Read(CDiskIO* device, uint64_t targetBytes, Refusal* why = nullptr);
+  static std::optional<FreeSpaceMap> Read(BlockSource* device, uint64_t targetBytes, Refusal* why = nullptr);
   static std::string Name(FileSystem fileSystem);
   uint64_t freeBytes() const;
 };

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "FuncLayer/DiskParse/BareVolumeRule.h"
 #include "FuncLayer/DiskParse/DiskParse.h"
 #include "FuncLayer/LibPartitionTable/CRC32.h"
 #include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
@@ -84,7 +85,17 @@ bool CCopyDiskPendingOperation::Prepare() {
 
 bool CCopyDiskPendingOperation::Run(bool sectorBySector) {
   if (sectorBySector) return SectorCopy();
-  switch (DiskParse::GetPartitionType(m_pSrcIo)) {
+  // A block 0 that is a volume's boot sector and could be a table too keeps
+  // what the disk holds only in a copy of every block; so does a volume in
+  // front of what some system may read as a table.
+  const BareVolumeRule::Answer disk = BareVolumeRule::Ask(m_pSrcIo);
+  const int kind = DiskParse::GetPartitionType(m_pSrcIo);
+  const bool volume = kind == DiskParse::kFat || kind == DiskParse::kNtfs;
+  if (disk.ambiguous() || (volume && !disk.bare())) {
+    log("block 0 is a boot sector and may be a partition table, copying every sector.");
+    return SectorCopy();
+  }
+  switch (kind) {
     case DiskParse::kMbr: return MBRCopy();
     case DiskParse::kGpt: return GPTCopy();
     case DiskParse::kFat:

@@ -7,8 +7,13 @@
 //                      NTFS and FAT partitions by used clusters;
 //                      a GPT copy then writes headers and arrays for the
 //                      target's size and the protective MBR's size field.
-//   one NTFS or FAT    the volume by used clusters, last block included.
-//   anything else      block for block; also a table that lists no partition,
+//   one NTFS or FAT    the volume by used clusters, last block included
+//                      (block for block where AllocationTrust does not
+//                      trust its map).
+//   anything else      block for block; also a block 0 that is both a
+//                      volume's boot sector and possibly a table, or a volume
+//                      that BareVolumeRule does not take for bare (a copy of
+//                      less could miss what the other reading holds); also a table that lists no partition,
 //                      cannot be read, or whose chain of extended boot
 //                      records ends abnormally (a loop, a link off the disk,
 //                      too many records), so that partitions may be missing.

@@ -14,26 +14,34 @@ namespace {
 
 using namespace wipetest;
 
+// Every table some system reads counts, not only those the listing shows:
+// a vendor's type, an entry past the disk, a GPT's full-size protective entry.
 TEST(FreeSpaceWipeRefusal, ADiskWithATableBesideAnOldBootSectorIsLeftUntouched) {
-  vctest::TempDir dir;
-  const std::string image = dir / "disk.img";
-  const auto disk = vctest::makeStaleBootSectorDisk(image);
-  EXPECT_EQ(tool({"blkid", "-p", "-o", "value", "-s", "TYPE", image}).out, "vfat\n");
-  EXPECT_NE(tool({"sfdisk", "--json", image}).out.find("\"type\": \"7\""), std::string::npos);
-  const Bytes before = readAll(image);
-  FileNodes nodes(image, before.size());
-  DiskWiper::Services services;
-  services.nodes = &nodes;
-  services.guard = [](const vc::DeviceWindow&) { return false; };
-  for (WipeMethod method : {WipeMethod::onePassZeros, WipeMethod::onePassRandom}) {
-    const auto result = DiskWiper(services).Wipe("/dev/disk9", method, {}, DiskWiper::Scope::FreeSpace);
-    EXPECT_EQ(result.code, DiskWiper::kPartitionedDisk) << result.text;
-    EXPECT_NE(result.text.find("partition table"), std::string::npos) << result.text;
+  using Table = vctest::StaleBootSectorDisk::Table;
+  for (Table table : {Table::Mbr, Table::MbrVendorType, Table::MbrPastTheEnd, Table::GptFullProtective}) {
+    SCOPED_TRACE(vctest::staleDiskTableName(table));
+    vctest::TempDir dir;
+    const std::string image = dir / "disk.img";
+    const auto disk = vctest::makeStaleBootSectorDisk(image, vctest::StaleBootSectorDisk::kBytes, table);
+    if (table != Table::GptFullProtective) EXPECT_EQ(tool({"blkid", "-p", "-o", "value", "-s", "TYPE", image}).out, "vfat\n");
+    const Bytes before = readAll(image);
+    FileNodes nodes(image, before.size());
+    DiskWiper::Services services;
+    services.nodes = &nodes;
+    services.guard = [](const vc::DeviceWindow&) { return false; };
+    for (WipeMethod method : {WipeMethod::onePassZeros, WipeMethod::onePassRandom}) {
+      const auto result = DiskWiper(services).Wipe("/dev/disk9", method, {}, DiskWiper::Scope::FreeSpace);
+      EXPECT_EQ(result.code, DiskWiper::kPartitionedDisk) << result.text;
+      EXPECT_NE(result.text.find("partition table"), std::string::npos) << result.text;
+    }
+    EXPECT_TRUE(readAll(image) == before) << "a byte of the partitioned disk changed";
+    const std::string partition = dir / "partition.img";
+    const uint64_t length = vctest::staleDiskPartitionBytes(before.size(), table);
+    ASSERT_TRUE(tool({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=1M", "count=" + std::to_string(length),
+                      "iflag=skip_bytes,count_bytes", "status=none"})
+                    .ok());
+    for (const auto& [name, content] : disk.files) EXPECT_EQ(tool({"ntfscat", partition, name}).out, content) << name;
   }
-  EXPECT_TRUE(readAll(image) == before) << "a byte of the partitioned disk changed";
-  const std::string partition = dir / "partition.img";
-  ASSERT_TRUE(tool({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=1", "status=none"}).ok());
-  for (const auto& [name, content] : disk.files) EXPECT_EQ(tool({"ntfscat", partition, name}).out, content) << name;
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "FuncLayer/DiskParse/AllocationTrust.h"
+
+#include <string_view>
+
+#include "FuncLayer/DiskParse/CExFatParse.h"
+#include "FuncLayer/DiskParse/CFatParse.h"
+#include "FuncLayer/DiskParse/CNtfsParse.h"
+#include "FuncLayer/DiskParse/VolumeReader.h"
+
+namespace AllocationTrust {
+namespace {
+
+Verdict fromClean(CleanState state) { return state == CleanState::Clean ? Verdict::Trusted : Verdict::NotClean; }
+
+// Windows' marks first: a hibernated volume may also look dirty, and its
+// reason is the one that tells the user what to do.
+Answer ntfs(BlockSource* device, uint64_t firstBlock) {
+  CNtfsParse parser;
+  parser.Init(device, firstBlock);
+  if (!parser.IsReady()) return {FileSystem::Ntfs, Verdict::NoMap};
+  switch (parser.GetShutdownState(device)) {
+    case CNtfsParse::Shutdown::Full: break;
+    case CNtfsParse::Shutdown::Unreadable: return {FileSystem::Ntfs, Verdict::NotClean};
+    default: return {FileSystem::Ntfs, Verdict::NotShutDown};
+  }
+  return {FileSystem::Ntfs, fromClean(parser.GetCleanState(device))};
+}
+
+Answer exfat(BlockSource* device, uint64_t firstBlock) {
+  CExFatParse parser;
+  parser.Init(device, firstBlock);
+  if (!parser.GetLayout()) return {FileSystem::ExFat, Verdict::NoMap};
+  return {FileSystem::ExFat, fromClean(parser.GetCleanState())};
+}
+
+Answer fat(BlockSource* device, uint64_t firstBlock) {
+  CFatParse parser;
+  parser.Init(device, firstBlock);
+  if (!parser.GetLayout()) return {};
+  return {FileSystem::Fat, fromClean(parser.GetCleanState())};
+}
+
+}  // namespace
+
+Answer Judge(BlockSource* device, uint64_t firstBlock) {
+  char boot[512] = {};
+  VolumeReader reader(device, firstBlock);
+  if (!device || !reader.Read(0, boot, sizeof boot)) return {};
+  const std::string_view name(boot + 3, 8);
+  if (name == "NTFS    ") return ntfs(device, firstBlock);
+  if (name == "EXFAT   ") return exfat(device, firstBlock);
+  return fat(device, firstBlock);
+}
+
+}  // namespace AllocationTrust

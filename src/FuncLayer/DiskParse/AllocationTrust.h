@@ -1,0 +1,48 @@
+// AllocationTrust: whether a volume's allocation map shows every cluster a
+// file holds, the question every engine asks before it writes into clusters
+// the map calls free (free-space wipe, conversion, BitLocker turn-on) or
+// copies only the clusters it calls used (used-cluster copy and clone), or
+// grows the volume.
+//
+// Only a volume that was shut down cleanly keeps its map current. The map
+// may lag behind the files of:
+//   - a FAT volume whose boot sector says it is mounted, or whose FAT entry 1
+//     has its clean-shutdown bit cleared or its hard-error bit cleared; the
+//     entry is read from the FAT in use (with FAT32 mirroring off, the one
+//     BPB_ExtFlags names), the FAT every reader of this system reads;
+//   - an exFAT volume marked VolumeDirty or MediaFailure;
+//   - an NTFS volume whose $Volume is marked dirty, that Windows hibernated
+//     or fast-started, or whose journal still holds work.
+// A mark that cannot be read soundly counts as not clean. Anything that is
+// not a FAT16, FAT32, exFAT or NTFS volume these readers accept has no map
+// to trust.
+//
+// A plain function over a lent BlockSource; it only reads. One thread at a
+// time.
+#pragma once
+
+#include <cstdint>
+
+class BlockSource;
+
+namespace AllocationTrust {
+
+enum class FileSystem { None, Fat, ExFat, Ntfs };
+
+enum class Verdict {
+  Trusted,
+  NoMap,        // no volume whose map this system reads
+  NotClean,     // marked as not cleanly unmounted or with errors, or unreadable marks
+  NotShutDown,  // NTFS that Windows hibernated or left with work in its journal
+};
+
+struct Answer {
+  FileSystem fileSystem = FileSystem::None;
+  Verdict verdict = Verdict::NoMap;
+  bool trusted() const { return verdict == Verdict::Trusted; }
+};
+
+// The volume whose first block is `firstBlock` of `device`.
+Answer Judge(BlockSource* device, uint64_t firstBlock);
+
+}  // namespace AllocationTrust
