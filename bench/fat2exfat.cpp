@@ -3,7 +3,8 @@
 //   bench_fat2exfat IMAGE [--slot N]
 //
 // --slot N converts the partition with that slot number (the M of diskNsM);
-// without it the image must hold one volume and no partition table. Prints
+// without it the image must hold one volume and no partition table (the
+// engine refuses a sector 0 where some system could read one). Prints
 // the converted volume's size and the time taken as its last line, exit 0;
 // or the reason and a non-zero exit. bench/fat2exfat_compare.sh runs it side
 // by side with the conversion a user would do by hand.
@@ -35,6 +36,7 @@ const char* reason(int result) {
     case EXFAT_PARTITION_TOO_SMALL: return "the volume is smaller than 200 MiB";
     case EXFAT_OUT_OF_MEMORY: return "out of memory";
     case EXFAT_DUPLICATE_NAME: return "two names of one folder differ only in case";
+    case EXFAT_PARTITIONED_DISK: return "sector 0 may also hold a partition table; nothing was written: give --slot N";
     default: return "unexpected failure";
   }
 }

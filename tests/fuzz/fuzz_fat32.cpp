@@ -3,7 +3,8 @@
 // check passes, the walk the converter makes.
 //
 // The rest of a fixed-size disk reads as zeros, so short inputs describe
-// whole volumes; the first byte picks 512- or 4096-byte device blocks. After
+// whole volumes; the first byte picks 512- or 4096-byte device blocks and
+// the FAT read as the one in use. After
 // a passed check the walk must hand out exactly the entries the check
 // counted, and every file's data must lie in the volume's data area.
 #include <cstdint>
@@ -71,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CachePartitionDevice device(&partition);
   CCallBackOperate bridge(nullptr, 99);
   FatFS fat(&bridge, &device);
-  if (fat.Init() != 0) return 0;
+  if (fat.Init(data[0] >> 1 & 1) != 0) return 0;
   BitmapMarks<uint32_t> freeClusters, badClusters;
   if (fat.GetClusterUsage(&freeClusters, &badClusters) != 0) return 0;
   TreeFacts facts;

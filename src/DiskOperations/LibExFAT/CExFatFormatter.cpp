@@ -72,9 +72,13 @@ bool CExFatFormatter::Init(const SourceLayout& source) {
 }
 
 bool CExFatFormatter::ConstructDbr(const SourceLayout& source) {
-  // The exFAT FAT takes the second FAT32 FAT's place, so the first stays whole
-  // for the FAT32 volume until the switch's last write.
-  m_sourceFatStart = source.reservedSectors;
+  if (source.numberOfFats != 2 || source.activeFat > 1) {
+    EXFAT_LOG(ERROR, "the FAT32 layout cannot carry an exFAT volume");
+    return false;
+  }
+  // The exFAT FAT takes the place of the FAT32 FAT not in use, so the one in
+  // use stays whole for the FAT32 volume until the switch's last write.
+  m_sourceFatStart = source.reservedSectors + uint64_t{source.activeFat} * source.fatSectors;
   // Main boot sectors 1 to 11 are written while the volume is still FAT32,
   // so they must lie before its first FAT.
   if (source.reservedSectors < kBootRegionSectors) {
@@ -82,8 +86,15 @@ bool CExFatFormatter::ConstructDbr(const SourceLayout& source) {
               kBootRegionSectors, " before its FAT");
     return false;
   }
-  const uint64_t fatOffset = source.reservedSectors + source.fatSectors;
-  if (source.numberOfFats != 2 || source.dataStart > 0xFFFFFFFFull || fatOffset < 2 * kBootRegionSectors ||
+  const uint64_t fatOffset = source.reservedSectors + uint64_t{1 - source.activeFat} * source.fatSectors;
+  // exFAT's FAT starts after both boot regions: with the second FAT32 copy
+  // in use, the first copy lies there only after 24 reserved sectors or more.
+  if (fatOffset < 2 * kBootRegionSectors) {
+    EXFAT_LOG(ERROR, "the FAT32 FAT not in use starts at sector ", fatOffset, " (", source.reservedSectors,
+              " reserved sectors); the exFAT FAT must start at ", 2 * kBootRegionSectors, " or later");
+    return false;
+  }
+  if (source.dataStart > 0xFFFFFFFFull ||
       fatOffset + source.fatSectors > source.dataStart ||
       source.clusterCount > 0xFFFFFFF5u || m_totalSectors < source.dataStart + uint64_t{source.clusterCount} * m_sectorsPerCluster) {
     EXFAT_LOG(ERROR, "the FAT32 layout cannot carry an exFAT volume");
@@ -294,9 +305,9 @@ int CExFatFormatter::WriteFatTableProc(IExfatConvertible* source, CachePartition
   // whose arrival makes the volume exFAT, comes alone after the rest of the
   // main region.
   const DataBuffer boot = BuildBootRegion(head);
-  // With fewer reserved sectors than two boot regions the backup region
-  // covers the start of the FAT32 FAT: it can only come after the switch
-  // (an exFAT reader needs the main region only).
+  // When the FAT32 FAT in use starts before sector 24 the backup region
+  // covers its start: it can only come after the switch (an exFAT reader
+  // needs the main region only).
   const bool backupFirst = m_sourceFatStart >= 2 * kBootRegionSectors;
   if (backupFirst) {
     if (int result = WriteAndSync(boot.data(), 12, 12); result != EXFAT_SUCCESS) return result;

@@ -2,10 +2,12 @@
 // volume in place, and the writer of its metadata.
 //
 // Geometry: the cluster heap is the FAT32 data area (exFAT cluster n is
-// FAT32 cluster n), the single exFAT FAT takes the place of the second FAT32
-// FAT, and the allocation bitmap and up-case table get clusters the FAT32
-// volume does not use. So the conversion moves no data, and until the main
-// boot sector is written the FAT32 volume keeps its first FAT whole.
+// FAT32 cluster n), the single exFAT FAT takes the place of the FAT32 FAT not
+// in use (the second, unless FAT32 mirroring is off and the second is the
+// one in use; it must then start at sector 24 or later), and the allocation
+// bitmap and up-case table get clusters the FAT32 volume does not use. So
+// the conversion moves no data, and until the main boot sector is written
+// the FAT32 volume keeps the FAT it reads whole.
 //
 // Writes: WriteBitmapProc and WriteUpcaseTableProc queue their clusters on
 // the write device; WriteFatTableProc is the switch, made after everything
@@ -18,8 +20,8 @@
 // the FAT32 volume's own bytes (its FSInfo and backup boot sector already end
 // with the signature an extended boot sector needs), so whatever part of the
 // switch a power cut leaves on the disk, a reader finds the FAT32 volume (its
-// second FAT stale at worst, which a check repairs from the first) or the
-// exFAT one. One thread.
+// FAT not in use stale at worst, which a check repairs from the one in use)
+// or the exFAT one. One thread.
 #pragma once
 
 #include <cstdint>
@@ -82,8 +84,8 @@ class CExFatFormatter {
   // The twelve sectors of a boot region (both regions are identical), over
   // `head`, the volume's first twelve sectors as they are.
   DataBuffer BuildBootRegion(const DataBuffer& head);
-  // The switch, after the queue has been flushed: reads the FAT32 FAT
-  // through `source`, writes boot regions and exFAT FAT, syncs. 0, 2 or 3.
+  // The switch, after the queue has been flushed: reads the FAT32 FAT in
+  // use through `source`, writes boot regions and exFAT FAT, syncs. 0, 2 or 3.
   int WriteFatTableProc(IExfatConvertible* source, CachePartitionDevice* reader);
 
  private:
@@ -107,7 +109,7 @@ class CExFatFormatter {
   uint32_t m_fatLength = 0;
   uint32_t m_heapOffset = 0;
   uint32_t m_clusterCount = 0;
-  uint64_t m_sourceFatStart = 0;
+  uint64_t m_sourceFatStart = 0;  // the FAT32 FAT in use
   uint32_t m_bitmapFirstCluster = 0;
   uint32_t m_bitmapClusters = 0;
   uint64_t m_bitmapBytes = 0;

@@ -14,4 +14,5 @@ enum ExFAT_ERROR : int {
   EXFAT_OUT_OF_MEMORY = 8,
   EXFAT_UNEXPECTED = 9,
   EXFAT_DUPLICATE_NAME = 10,    // two names of one directory equal after upper-casing
+  EXFAT_PARTITIONED_DISK = 11,  // a whole disk asked for, but block 0 may also hold a partition table
 };

@@ -2,10 +2,11 @@
 //
 // The exFAT volume keeps the source's clusters where they are: exFAT cluster
 // n is source cluster n, the cluster heap is the source's data area and the
-// exFAT FAT takes the place of one of the source's two FAT copies. So the
+// exFAT FAT takes the place of the source's FAT copy not in use. So the
 // core asks for the source's layout, which clusters are free and which bad,
 // a check of the whole tree (before anything is written), the raw FAT, and
-// the walk over the tree. Sector numbers are relative to the partition.
+// the walk over the tree, all read from the FAT in use. Sector numbers are
+// relative to the partition.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct SourceLayout {
   uint64_t reservedSectors = 0;  // the first FAT starts here
   uint64_t fatSectors = 0;       // one FAT copy
   uint32_t numberOfFats = 0;
+  uint32_t activeFat = 0;        // the copy in use, from 0: the one read
   uint64_t dataStart = 0;        // the first sector of cluster 2
   uint32_t clusterCount = 0;     // clusters 2 .. clusterCount + 1
   uint32_t rootCluster = 0;
@@ -44,7 +46,7 @@ class IExfatConvertible {
   // The exFAT size in bytes of the directory that starts at the cluster
   // (the root included), known after CheckTree.
   virtual uint64_t GetDirBytes(uint32_t firstCluster) const = 0;
-  // `count` sectors of the first FAT from FAT sector `first`; false on a read failure.
+  // `count` sectors of the FAT in use from its sector `first`; false on a read failure.
   virtual bool ReadFatSectors(uint64_t first, uint32_t count, uint8_t* out) = 0;
   virtual RecurseDirIterator GetDirEntryIterator() = 0;
 };

@@ -44,7 +44,7 @@ int FatFS::CheckDBR(std::vector<uint8_t>& sector) {
   return EXFAT_SUCCESS;
 }
 
-int FatFS::Init() {
+int FatFS::Init(uint32_t activeFat) {
   std::vector<uint8_t> sector;
   if (int result = CheckDBR(sector); result != EXFAT_SUCCESS) return result;
   m_dbr = std::make_shared<CFatDbr>(sector.data());
@@ -65,22 +65,26 @@ int FatFS::Init() {
     EXFAT_LOG(ERROR, "");
     return EXFAT_READ_ERROR;
   }
-  if (int result = CheckLayout(); result != EXFAT_SUCCESS) return result;
-  if (int result = CheckCleanShutdown(); result != EXFAT_SUCCESS) return result;
+  if (int result = CheckLayout(activeFat); result != EXFAT_SUCCESS) return result;
   m_device->SetSectorsPerCluster(m_layout.sectorsPerCluster);
   m_device->SetBytesPerCluster(GetBytesPerCluster());
   return EXFAT_SUCCESS;
 }
 
-int FatFS::CheckLayout() {
+int FatFS::CheckLayout(uint32_t activeFat) {
   SourceLayout layout;
   layout.bytesPerSector = m_dbr->BytesPerSect();
   layout.sectorsPerCluster = m_dbr->GetSectorsPerCluster();
   layout.reservedSectors = m_dbr->GetFatTableStartSector();
   layout.fatSectors = m_dbr->GetSectorsPerFat();
   layout.numberOfFats = m_dbr->GetNumberOfFat();
+  layout.activeFat = activeFat;
   layout.dataStart = layout.reservedSectors + layout.numberOfFats * layout.fatSectors;
   layout.rootCluster = m_dbr->GetRootDirStartCluster();
+  if (activeFat >= layout.numberOfFats) {
+    EXFAT_LOG(ERROR, "boot sector error: FAT ", activeFat, " is named in use, of ", layout.numberOfFats);
+    return EXFAT_FS_CHECK_ERROR;
+  }
   const uint64_t total = m_dbr->GetTotalSectors();
   if (layout.reservedSectors == 0 || total > m_device->GetTotalSectors() || total <= layout.dataStart) {
     EXFAT_LOG(ERROR, "boot sector error: the volume does not fit its partition");
@@ -101,32 +105,10 @@ int FatFS::CheckLayout() {
   return EXFAT_SUCCESS;
 }
 
-// FAT entry 1 keeps two flags that a clean unmount sets and a system clears:
-// a volume left mounted, or one on which a disk error was met, may hold a FAT
-// that lags behind its files, and the conversion builds the exFAT map from it.
-int FatFS::CheckCleanShutdown() {
-  constexpr uint32_t kCleanShutdown = 0x08000000, kNoHardError = 0x04000000;
-  std::vector<uint8_t> sector(m_layout.bytesPerSector);
-  if (m_device->ReadSectorWithoutCache(sector.data(), m_layout.reservedSectors, 1) != 1) {
-    EXFAT_LOG(ERROR, "the FAT could not be read");
-    return EXFAT_READ_ERROR;
-  }
-  const uint32_t entry1 = readLe32(sector.data() + 4);
-  if (!(entry1 & kCleanShutdown)) {
-    EXFAT_LOG(ERROR, "the volume was not cleanly unmounted; repair it");
-    return EXFAT_FS_CHECK_ERROR;
-  }
-  if (!(entry1 & kNoHardError)) {
-    EXFAT_LOG(ERROR, "the volume recorded a disk error; repair it");
-    return EXFAT_FS_CHECK_ERROR;
-  }
-  return EXFAT_SUCCESS;
-}
-
 DataBuffer FatFS::FatCacheLoadCallback(uint32_t index) {
   DataBuffer sector(m_layout.bytesPerSector, 0);
   if (index >= m_layout.fatSectors ||
-      m_device->ReadSector(sector.data(), m_layout.reservedSectors + index, 1) != 1) {
+      m_device->ReadSector(sector.data(), ActiveFatStart() + index, 1) != 1) {
     return DataBuffer();
   }
   return sector;
@@ -138,6 +120,10 @@ int FatFS::NextCluster(uint32_t cluster, uint32_t* next) {
   if (sector.empty()) return EXFAT_READ_ERROR;
   *next = readLe32(sector.data() + offset % m_layout.bytesPerSector) & 0x0FFFFFFF;
   return EXFAT_SUCCESS;
+}
+
+uint64_t FatFS::ActiveFatStart() const {
+  return m_layout.reservedSectors + uint64_t{m_layout.activeFat} * m_layout.fatSectors;
 }
 
 uint64_t FatFS::LogicClusterToPhysSector(uint32_t cluster) const {
@@ -152,7 +138,7 @@ bool FatFS::ReadCluster(void* buffer, uint32_t cluster) {
 
 bool FatFS::ReadFatSectors(uint64_t first, uint32_t count, uint8_t* out) {
   if (first > m_layout.fatSectors || count > m_layout.fatSectors - first) return false;
-  return m_device->ReadSectorWithoutCache(out, m_layout.reservedSectors + first, count) == count;
+  return m_device->ReadSectorWithoutCache(out, ActiveFatStart() + first, count) == count;
 }
 
 int FatFS::GetFileDataRun(uint32_t first, uint64_t maxClusters, std::vector<BitmapMark<uint64_t>>* runs) {

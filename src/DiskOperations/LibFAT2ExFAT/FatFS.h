@@ -6,6 +6,11 @@
 // the walk over it. Sectors are relative to the partition, except the data
 // runs, which are absolute (partition start + sector). It never writes.
 //
+// Every chain, the free clusters and the raw FAT come from the one FAT the
+// caller names as in use: with FAT32 mirroring off the other copy may be
+// stale. Whether the FAT can be trusted at all (clean unmount, no hard error)
+// is the caller's question, asked before Init.
+//
 // The FAT is read through a cache of 512 FAT sectors. Every FAT entry is
 // read without its upper four bits. One thread; the device and the bridge
 // are lent and must outlive it.
@@ -34,8 +39,10 @@ class FatFS : public IExfatConvertible {
   FatFS(CCallBackOperate* callback, CachePartitionDevice* device);
   ~FatFS() override;
 
-  // 0, 2 (a read failed) or 5 (not a FAT32 volume this converter handles).
-  int Init();
+  // `activeFat`: the FAT in use, from 0, as CFatParse's layout names it.
+  // 0, 2 (a read failed) or 5 (not a FAT32 volume this converter handles,
+  // or no such FAT).
+  int Init(uint32_t activeFat);
 
   SourceLayout GetLayout() const override { return m_layout; }
   int GetClusterUsage(BitmapMarks<uint32_t>* freeClusters, BitmapMarks<uint32_t>* badClusters) override;
@@ -59,8 +66,8 @@ class FatFS : public IExfatConvertible {
 
  private:
   int CheckDBR(std::vector<uint8_t>& sector);
-  int CheckLayout();
-  int CheckCleanShutdown();
+  int CheckLayout(uint32_t activeFat);
+  uint64_t ActiveFatStart() const;
   DataBuffer FatCacheLoadCallback(uint32_t index);
   // Follows a chain from `first`, claiming every cluster: 0, 2, or 5 for a
   // chain that loops, meets another chain, leaves the volume, runs through a

@@ -22,18 +22,29 @@ namespace {
 
 using namespace f2e;
 
+uint32_t le(const std::string& b, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
 // 256 MiB, 512-byte clusters, folders and fragmented files, with
 // `reserved` sectors before the first FAT (0: mkfs.fat's 32); made once each.
-const std::string& pristine(uint32_t reserved = 0) {
+// `secondInUse`: FAT32 mirroring off and the second FAT in use (BPB_ExtFlags
+// 0x81), the first left as mkfs.fat made it.
+const std::string& pristine(uint32_t reserved = 0, bool secondInUse = false) {
   static vctest::TempDir dir;
-  static std::map<uint32_t, std::string> images;
-  if (auto it = images.find(reserved); it != images.end()) return it->second;
-  const std::string path = dir / ("pristine-" + std::to_string(reserved) + ".img");
+  static std::map<std::pair<uint32_t, bool>, std::string> images;
+  if (auto it = images.find({reserved, secondInUse}); it != images.end()) return it->second;
+  const std::string path = dir / ("pristine-" + std::to_string(reserved) + (secondInUse ? "-second" : "") + ".img");
   FatOptions opt;
   opt.clusterSectors = 1;
   opt.label = "CRASH";
   opt.reservedSectors = reserved;
   makeFat32(path, opt);
+  const std::string boot = readBytes(path, 0, 512);
+  const uint64_t firstFat = le(boot, 14, 2) * 512ull, fatBytes = le(boot, 36, 4) * 512ull;
+  const std::string asMade = readBytes(path, firstFat, fatBytes);
   Mtools m(path);
   m("mmd", {"::a", "::a/b", "::c"});
   for (int i = 0; i < 12; ++i) m("mcopy", {randomFile(dir.path(), "s", 600, i), "::a/s" + std::to_string(i)});
@@ -41,7 +52,11 @@ const std::string& pristine(uint32_t reserved = 0) {
   m("mcopy", {randomFile(dir.path(), "f", 5000, 50), "::a/b/fragmented.bin"});
   m("mcopy", {randomFile(dir.path(), "g", 70000, 51), "::c/whole.bin"});
   for (int i = 0; i < 40; ++i) m("mcopy", {randomFile(dir.path(), "t", 10, 100 + i), "::c/t" + std::to_string(i) + ".txt"});
-  return images.emplace(reserved, path).first->second;
+  if (secondInUse) {
+    writeBytes(path, firstFat, asMade);
+    for (uint64_t sector : {0, 6}) writeBytes(path, sector * 512 + 40, std::string("\x81\0", 2));
+  }
+  return images.emplace(std::make_pair(reserved, secondInUse), path).first->second;
 }
 
 // The layouts every stop, failure and power cut is tried on.
@@ -49,37 +64,52 @@ struct Layout {
   const char* name;
   uint32_t reserved;          // sectors before the first FAT; 0: mkfs.fat's 32
   uint64_t writesAfterSwitch; // writes that follow main boot sector 0
+  bool secondInUse = false;
+  const std::string& image() const { return pristine(reserved, secondInUse); }
 };
 const Layout kLayouts[] = {
     {"Reserved32", 0, 0},
     // The backup boot region (sectors 12 to 23) covers the first FAT's start.
     {"Reserved16", 16, 1},
+    // The exFAT FAT goes over the first FAT, which the volume does not read.
+    {"SecondFatInUse", 0, 0, true},
 };
 
 void PrintTo(const Layout& layout, std::ostream* os) { *os << layout.name; }
 
 class CrashSafetyLayout : public ::testing::TestWithParam<Layout> {};
 
-uint32_t le(const std::string& b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
-  return v;
-}
-
-// A FAT32 volume that fsck.fat accepts, or one whose only fault is a second
-// FAT that differs from the first, which fsck.fat mends by copying the first
-// over it (done here on a copy, then checked).
-bool fat32Accepted(const std::string& image, std::string* report) {
-  if (fsckFat(image, 0, report)) return true;
+// The FAT32 volume as a reader of its FAT in use finds it, in a copy of its
+// own: that FAT (with mirroring off, the one BPB_ExtFlags names; else the
+// first) copied over the other, as a check mends a copy that differs.
+// fsck.fat and sleuthkit read the first FAT whatever the flags say.
+std::string inUseCopy(const std::string& image) {
   const std::string boot = readBytes(image, 0, 512);
-  const uint64_t reserved = le(boot, 14, 2), fatSectors = le(boot, 36, 4);
+  const uint64_t reserved = le(boot, 14, 2), fatSectors = le(boot, 36, 4), flags = le(boot, 40, 2);
+  const uint64_t inUse = flags & 0x80 ? flags & 0x0F : 0;
   const std::string mended = image + ".mended";
   copyImage(image, mended);
-  writeBytes(mended, (reserved + fatSectors) * 512, readBytes(image, reserved * 512, fatSectors * 512));
+  writeBytes(mended, (reserved + (1 - inUse) * fatSectors) * 512,
+             readBytes(image, (reserved + inUse * fatSectors) * 512, fatSectors * 512));
+  return mended;
+}
+
+Seen readFat32(const std::string& image) {
+  const std::string mended = inUseCopy(image);
+  Seen seen = readVolume(mended, 0, 0);
+  ::unlink(mended.c_str());
+  return seen;
+}
+
+// A FAT32 volume that fsck.fat accepts, or one whose only fault is a FAT
+// not in use that differs from the one in use.
+bool fat32Accepted(const std::string& image, std::string* report) {
+  if (fsckFat(image, 0, report)) return true;
+  const std::string mended = inUseCopy(image);
   std::string second;
   const bool ok = fsckFat(mended, 0, &second);
   ::unlink(mended.c_str());
-  *report += "\nafter copying the first FAT over the second:\n" + second;
+  *report += "\nafter copying the FAT in use over the other:\n" + second;
   return ok;
 }
 
@@ -93,7 +123,7 @@ void expectOneValidVolume(const std::string& image, const Seen& before, const st
     ASSERT_EQ(kind, "FAT32") << what;
     EXPECT_TRUE(fat32Accepted(image, &report)) << what << "\n" << report;
   }
-  const Seen after = readVolume(image, 0, 0);
+  const Seen after = kind == "EXFAT" ? readVolume(image, 0, 0) : readFat32(image);
   ASSERT_EQ(after.files.size(), before.files.size()) << what << " (" << kind << ")";
   for (const auto& [path, file] : before.files) {
     auto it = after.files.find(path);
@@ -104,10 +134,10 @@ void expectOneValidVolume(const std::string& image, const Seen& before, const st
 
 TEST_P(CrashSafetyLayout, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) {
   vctest::TempDir dir;
-  const Seen before = readVolume(pristine(GetParam().reserved), 0, 0);
+  const Seen before = readFat32(GetParam().image());
   const std::string image = dir / "run.img";
 
-  copyImage(pristine(GetParam().reserved), image);
+  copyImage(GetParam().image(), image);
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
@@ -119,7 +149,7 @@ TEST_P(CrashSafetyLayout, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) 
   // after the last one (a run that ended but whose flush never came).
   for (uint64_t n = 1; n <= writes + 1; ++n) {
     for (const bool stop : {true, false}) {
-      copyImage(pristine(GetParam().reserved), image);
+      copyImage(GetParam().image(), image);
       FaultyDisk disk(image);
       (stop ? disk.stopAt : disk.failAt) = n;
       const int result = convertInPlace(image, disk);
@@ -133,9 +163,9 @@ TEST_P(CrashSafetyLayout, EveryStopAndFailureLeavesOneValidVolumeWithEveryFile) 
 // cut during every write of a conversion, eight ways each.
 TEST_P(CrashSafetyLayout, APowerCutAtAnyWriteLeavesOneValidVolumeWithEveryFile) {
   vctest::TempDir dir;
-  const Seen before = readVolume(pristine(GetParam().reserved), 0, 0);
+  const Seen before = readFat32(GetParam().image());
   const std::string image = dir / "run.img";
-  copyImage(pristine(GetParam().reserved), image);
+  copyImage(GetParam().image(), image);
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
@@ -144,7 +174,7 @@ TEST_P(CrashSafetyLayout, APowerCutAtAnyWriteLeavesOneValidVolumeWithEveryFile) 
   }
   for (uint64_t n = 1; n <= writes; ++n) {
     for (uint32_t seed = 1; seed <= 8; ++seed) {
-      copyImage(pristine(GetParam().reserved), image);
+      copyImage(GetParam().image(), image);
       FaultyDisk disk(image);
       disk.cutAt = n;
       disk.cutSeed = seed * 7919 + static_cast<uint32_t>(n);
@@ -156,9 +186,9 @@ TEST_P(CrashSafetyLayout, APowerCutAtAnyWriteLeavesOneValidVolumeWithEveryFile) 
 
 TEST_P(CrashSafetyLayout, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
   vctest::TempDir dir;
-  const Seen before = readVolume(pristine(GetParam().reserved), 0, 0);
+  const Seen before = readFat32(GetParam().image());
   const std::string image = dir / "run.img";
-  copyImage(pristine(GetParam().reserved), image);
+  copyImage(GetParam().image(), image);
   uint64_t writes = 0;
   {
     FaultyDisk counting(image);
@@ -166,7 +196,7 @@ TEST_P(CrashSafetyLayout, ATornWriteBeforeTheSwitchLeavesTheFat32VolumeValid) {
     writes = counting.writes();
   }
   for (uint64_t n = 1; n < writes - GetParam().writesAfterSwitch; ++n) {
-    copyImage(pristine(GetParam().reserved), image);
+    copyImage(GetParam().image(), image);
     FaultyDisk disk(image);
     disk.tearAt = n;
     disk.tearBlocks = 3;

@@ -1,6 +1,7 @@
 #include "LogicalLayer/TaskModule/Fat2ExFat/Fat2ExFat.h"
 
 #include <functional>
+#include <iterator>
 #include <iostream>
 #include <new>
 #include <regex>
@@ -10,6 +11,7 @@
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "DiskOperations/LibFAT2ExFAT/CFatDbr.h"
 #include "DiskOperations/LibFAT2ExFAT/Fat2ExFatConverter.h"
+#include "FuncLayer/DiskParse/BareVolumeRule.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/DiskParse/DiskParse.h"
@@ -18,7 +20,6 @@
 #include "FuncLayer/Log/OcLog.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/DeviceModule/DiskItem.h"
-#include "Platform/MbrTableRule.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ Fat2ExFat::Fat2ExFat() = default;
 Fat2ExFat::~Fat2ExFat() = default;
 
 uint32_t Fat2ExFat::MapEngineResult(int result) {
-  static const uint32_t kMap[] = {0x1010001, kNoSpace,   kReadFailed, kWriteFailed, kCancelled,     kCheckError,
-                                  kEncrypted, kTooSmall, kOutOfMemory, kUnknown,    kDuplicateName};
-  return result >= 0 && result <= 10 ? kMap[result] : kUnknown;
+  static const uint32_t kMap[] = {0x1010001,  kNoSpace,  kReadFailed,  kWriteFailed, kCancelled,     kCheckError,
+                                  kEncrypted, kTooSmall, kOutOfMemory, kUnknown,     kDuplicateName, kPartitionedDisk};
+  return result >= 0 && result < static_cast<int>(std::size(kMap)) ? kMap[result] : kUnknown;
 }
 
 bool Fat2ExFat::AddParameters(const std::string& devicePath, int64_t* errCode) {
@@ -155,13 +156,15 @@ Fat2ExFat::Outcome Fat2ExFat::ConvertUnmounted() {
   {
     CDiskIO probe(_devName);
     _partitionTableType = DiskParse::GetPartitionType(&probe);
+    // The listing's table rule is strict; a whole-disk write asks the wider
+    // one, the same the engine asks: a sector 0 where some system could read
+    // a table is not one bare volume, whatever boot sector stands in front.
+    _bareDisk = BareVolumeRule::Ask(&probe).bare();
     // A disk formatted as one FAT32 volume may carry a maker name the probe
-    // does not know; its sector 0 tells, unless it also holds a valid
-    // partition table: the boot sector is then a former volume's.
-    std::vector<uint8_t> first(vc::MbrTableRule::kSectorBytes);
-    int error = 0;
-    if (probe.ReadAt(0, first.data(), first.size()) == static_cast<int64_t>(first.size()) &&
-        IsFat32BootSector(first.data()) && !vc::MbrTableRule::holdsTable(first.data(), probe.GetDiskSize(&error))) {
+    // does not know; its sector 0 tells.
+    std::vector<uint8_t> first(512);
+    if (_bareDisk && probe.ReadAt(0, first.data(), first.size()) == static_cast<int64_t>(first.size()) &&
+        IsFat32BootSector(first.data())) {
       _partitionTableType = DiskParse::kFat;
     }
   }
@@ -236,6 +239,11 @@ Fat2ExFat::Outcome Fat2ExFat::ConvertOpened(DiskDevice& disk) {
       where.mbrPartition = _partitionTableType == DiskParse::kMbr;
       break;
     case DiskParse::kFat:
+      if (!_bareDisk) {
+        OcLog::Info("Refused: " + _devName + " may hold a partition table beside an old FAT32 boot sector");
+        Fail(kPartitionedDisk);
+        return Outcome::failed;
+      }
       where.start = 0;
       where.count = disk.GetTotalSectors();
       break;

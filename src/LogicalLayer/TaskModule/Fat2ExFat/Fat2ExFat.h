@@ -5,8 +5,9 @@
 // disk served by the NTFS write service) and keeps its disk and slot. The
 // run unmounts the disk (without force: a disk in use is refused), finds the
 // volume through the partition table's slot lookup (or the whole disk when
-// it is one FAT32 volume without a table; a whole disk whose sector 0 also
-// holds a valid table is refused before any write), runs the engine, and only after
+// it is one FAT32 volume without a table; a whole disk whose sector 0 could
+// also hold a table some system reads is refused before any write, by the
+// rule the engine asks too), runs the engine, and only after
 // the engine's final flush marks an MBR partition 0x07 and mounts the disk
 // again; every road out after the unmount, an exception's too, mounts it
 // again. Reports: the engine's progress up to 99 with its step codes, then
@@ -65,8 +66,9 @@ class Fat2ExFat : public Fat2ExFatTaskPort {
   static constexpr uint32_t kRemountFailed = 0x1010014;
   // Converted, but the MBR entry still gives the FAT32 type.
   static constexpr uint32_t kTypeChangeFailed = 0x1010015;
-  // The whole disk was asked for, but it holds a partition table (sector 0
-  // keeps the boot sector of a volume it held before); nothing is written.
+  // The whole disk was asked for, but sector 0 may also hold a partition
+  // table (beside the boot sector of a volume the disk held before); nothing
+  // is written.
   static constexpr uint32_t kPartitionedDisk = 0x1010016;
   static constexpr uint32_t kStepHeader = 4101;
 
@@ -110,6 +112,7 @@ class Fat2ExFat : public Fat2ExFatTaskPort {
   std::string _diskId;    // "diskN"
   uint32_t _slot = 0;     // the M of diskNsM; 0: the volume is the whole disk
   int _partitionTableType = 0;
+  bool _bareDisk = false;  // the whole disk may be written as one volume (BareVolumeRule)
 
   std::mutex m_uiMutex;   // guards _ui and m_stopRequested against Stop
   std::unique_ptr<CCallBackOperate> _ui;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
@@ -264,21 +265,40 @@ TEST_F(Fat2ExFatOnMacsim, TheDemoFat32PartitionIsTooSmallAndStaysFat32) {
 // (as tools leave a stick): sector 0 keeps the FAT32 boot sector in front of
 // the new table, the old FAT lies behind it and an NTFS partition starts at
 // sector 2048. Converting from sector 0 would destroy the table and the
-// partition: the whole disk is refused before any write, saying why.
+// partition: the whole disk is refused before any write, saying why, for
+// every table form some system reads (not only those the listing shows).
 TEST_F(Fat2ExFatOnMacsim, AWholeDiskWithATableBesideItsOldBootSectorIsRefusedUntouched) {
-  image = machine.makeImage("stale.img", 302ull << 20);
-  vctest::formatWholeDiskFat32(image, 302ull << 20);
-  const std::string disk = machine.attach(image, true, "Old Stick");
-  ASSERT_FALSE(disk.empty());
-  for (int i = 0; i < 1200 && !device->GetFatFlagById(disk); ++i) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(device->GetFatFlagById(disk));
-  device->UninitEnv();  // the model keeps what it saw before the disk was partitioned
-  vctest::partitionBesideBootSector(image);
-  const auto before = tool({"sha256sum", image}).out;
-  ProgressLog log;
-  EXPECT_EQ(drive(disk, log), -static_cast<int64_t>(Fat2ExFat::kPartitionedDisk));
-  EXPECT_EQ(log.finals(), 1);
-  EXPECT_EQ(tool({"sha256sum", image}).out, before);
+  using Table = vctest::StaleBootSectorDisk::Table;
+  const Table tables[] = {Table::Mbr, Table::MbrVendorType, Table::MbrPastTheEnd, Table::GptFullProtective};
+  std::map<Table, std::pair<std::string, std::string>> disks;  // image and disk identifier
+  for (Table table : tables) {
+    const std::string name = vctest::staleDiskTableName(table);
+    const std::string path = machine.makeImage(name + ".img", 302ull << 20);
+    vctest::formatWholeDiskFat32(path, 302ull << 20);
+    disks[table] = {path, machine.attach(path, true, "Old Stick " + name)};
+    ASSERT_FALSE(disks[table].second.empty());
+  }
+  for (const auto& [table, disk] : disks) {
+    for (int i = 0; i < 1200 && !device->GetFatFlagById(disk.second); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(device->GetFatFlagById(disk.second)) << vctest::staleDiskTableName(table);
+  }
+  device->UninitEnv();  // the model keeps what it saw before the disks were partitioned
+  for (const auto& [table, disk] : disks) {
+    SCOPED_TRACE(vctest::staleDiskTableName(table));
+    const auto& [path, id] = disk;
+    const auto stale = vctest::partitionBesideBootSector(path, table);
+    const auto before = tool({"sha256sum", path}).out;
+    ProgressLog log;
+    EXPECT_EQ(drive(id, log), -static_cast<int64_t>(Fat2ExFat::kPartitionedDisk));
+    EXPECT_EQ(log.finals(), 1);
+    EXPECT_EQ(tool({"sha256sum", path}).out, before);
+    const std::string partition = path + ".ntfs";
+    const uint64_t length = vctest::staleDiskPartitionBytes(302ull << 20, table);
+    ASSERT_TRUE(tool({"dd", "if=" + path, "of=" + partition, "bs=1M", "skip=1M", "count=" + std::to_string(length),
+                      "iflag=skip_bytes,count_bytes", "status=none"})
+                    .ok());
+    for (const auto& [name, content] : stale.files) EXPECT_EQ(tool({"ntfscat", partition, name}).out, content) << name;
+  }
 }
 
 TEST_F(Fat2ExFatOnMacsim, ParametersAreChecked) {
