@@ -222,20 +222,38 @@ TEST_P(ConversionTable, ConvertsKeepingEveryFile) {
 }
 
 // A volume left mounted or marked with a disk error has a FAT that may lag
-// behind its files: either flag cleared in FAT entry 1 refuses it untouched.
+// behind its files: the boot sector's dirty bit, or either flag cleared in
+// FAT entry 1 of the FAT in use, refuses it untouched.
 TEST(ConversionRefusal, AVolumeNotCleanlyUnmountedOrWithADiskErrorIsLeftUntouched) {
-  for (const uint32_t flag : {0x08000000u, 0x04000000u}) {
-    SCOPED_TRACE(flag);
+  struct Mark {
+    const char* what;
+    uint64_t fat;        // whose entry 1 loses `flag`
+    uint32_t flag;       // 0: none
+    bool bootDirty;      // bit 0 of the boot sector's state byte
+    uint16_t extFlags;   // 0x81: mirroring off, the second FAT in use
+  };
+  const Mark marks[] = {
+      {"not cleanly unmounted", 0, 0x08000000u, false, 0},
+      {"a disk error", 0, 0x04000000u, false, 0},
+      {"mounted, by the boot sector", 0, 0, true, 0},
+      {"not cleanly unmounted, by the second FAT in use", 1, 0x08000000u, false, 0x81},
+  };
+  for (const Mark& mark : marks) {
+    SCOPED_TRACE(mark.what);
     vctest::TempDir dir;
     const Volume v = makeVolume(dir, Layout::Whole, sized(256));
     v.mtools("mcopy", {randomFile(dir.path(), "kept", 300000, 7), "::kept.bin"});
     const std::string boot = readBytes(v.image, 0, 512);
     const uint64_t reserved = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
-    const uint64_t entry1 = reserved * 512 + 4;
+    const uint64_t fatSectors =
+        uint8_t(boot[36]) | uint8_t(boot[37]) << 8 | uint8_t(boot[38]) << 16 | uint64_t(uint8_t(boot[39])) << 24;
+    const uint64_t entry1 = (reserved + mark.fat * fatSectors) * 512 + 4;
     const std::string old = readBytes(v.image, entry1, 4);
     uint32_t value = uint8_t(old[0]) | uint8_t(old[1]) << 8 | uint8_t(old[2]) << 16 | uint32_t(uint8_t(old[3])) << 24;
-    value &= ~flag;
+    value &= ~mark.flag;
     writeBytes(v.image, entry1, std::string{char(value), char(value >> 8), char(value >> 16), char(value >> 24)});
+    if (mark.bootDirty) writeBytes(v.image, 0x41, std::string(1, char(boot[0x41] | 1)));
+    if (mark.extFlags) writeBytes(v.image, 40, std::string{char(mark.extFlags), char(mark.extFlags >> 8)});
     const std::string hashBefore = fileHash(v.image);
     EXPECT_EQ(convert(v), EXFAT_FS_CHECK_ERROR);
     EXPECT_EQ(fileHash(v.image), hashBefore);
