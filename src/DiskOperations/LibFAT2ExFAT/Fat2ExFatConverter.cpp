@@ -32,18 +32,15 @@ int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat) {
   CFatParse fat;
   fat.Init(&disk, startBlock);
   const auto layout = fat.GetLayout();
-  if (trust.fileSystem != AllocationTrust::FileSystem::Fat || trust.verdict == AllocationTrust::Verdict::NoMap ||
-      !layout) {
-    if (disk.ReadFailed()) return EXFAT_READ_ERROR;
-    EXFAT_LOG(ERROR, "no FAT volume whose FAT can be read");
-    return EXFAT_FS_CHECK_ERROR;
+  const bool fatVolume = layout && trust.fileSystem == AllocationTrust::FileSystem::Fat;
+  if (fatVolume && trust.trusted()) {
+    *activeFat = layout->activeFat;
+    return EXFAT_SUCCESS;
   }
-  if (!trust.trusted()) {
-    EXFAT_LOG(ERROR, "the volume was not cleanly unmounted or recorded a disk error; repair it");
-    return EXFAT_FS_CHECK_ERROR;
-  }
-  *activeFat = layout->activeFat;
-  return EXFAT_SUCCESS;
+  if (disk.ReadFailed()) return EXFAT_READ_ERROR;
+  EXFAT_LOG(ERROR, fatVolume ? "the volume was not cleanly unmounted or recorded a disk error; repair it"
+                             : "no FAT volume whose FAT can be read");
+  return EXFAT_FS_CHECK_ERROR;
 }
 
 }  // namespace
