@@ -1132,10 +1132,12 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   if (fd >= 0) ::close(fd);
 
   // The installer maker writes the stick as root: the application reaches root's monitor as bytes.
+  // It names the catalog's digest of the package, an MD5 here.
   std::string digest;
   const std::string pkg = installerPackage(&digest);
   ASSERT_TRUE(runProgram("/bin/chown", {"-R", std::string(kUserText) + ":" + kUserText, root_ + "/Downloads"}).ok());
-  auto installed = asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest});
+  const std::string md5 = runProgram("/usr/bin/md5sum", {pkg}).out.substr(0, 32);
+  auto installed = asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + md5});
   ASSERT_TRUE(installed.ok()) << installed.out << installed.err;
   uint64_t offset = 0, size = 0;
   std::string mountPoint;
