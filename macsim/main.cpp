@@ -40,9 +40,12 @@ int main(int argc, char** argv) {
   macsim::RootSide::setInvokedPath(argv[0]);
   if (name != "macsim" && !macsim::findTool(name)) name = "macsim";
   const bool tiedStart = name == "macsim" && !args.empty() && args.front() == macsim::HostTools::kTiedExec;
-  if (macsim::RootSide::raised() && !tiedStart && (name != "macsim" || args.empty() || args.front() != "--machine")) {
+  if (macsim::RootSide::raised() && (name != "macsim" || args.empty() || args.front() != "--machine")) {
     // A user's prompt answered for macsim grants the --machine form and nothing else
-    // (attaching a host device stays an administrator's own command).
+    // (attaching a host device stays an administrator's own command). Not the
+    // tied start either, whoever the parent is: root's monitor is a macsim of
+    // root's whose worker is the user's process, and root's own tool starts
+    // carry none of pkexec's variables.
     std::fprintf(stderr, "macsim: raised for a user, macsim takes only --machine DIR TOOL …\n");
     return 77;
   }
@@ -68,6 +71,7 @@ int main(int argc, char** argv) {
   answerSlowlyWhenAsked();  // before the machine's lock or any work
   macsim::MachineStore store(macsim::MachineStore::defaultRoot());
   std::string why;
+  macsim::RootSide::setCall(name, args);
   if (!macsim::RootSide::enter(store.root(), false, &why)) {
     std::fprintf(stderr, "macsim: %s\n", why.c_str());
     return 77;

@@ -76,8 +76,8 @@ bool readAll(int fd, void* data, size_t n, vc::UniqueFd* passed) {
 
 std::optional<Limits> requestLimits(uint32_t kind) {
   switch (kind) {
-    case kRecordApps:
-      return Limits{4096, 4096, 256 * 1024};
+    case kRecordPackage:
+      return Limits{0, 0, 0};
     case kForget:
       return Limits{1, 32, 32};
     case kDevice:

@@ -18,9 +18,9 @@
 namespace macsim::MonitorChannel {
 
 enum Kind : uint32_t {
-  kRecordApps = 2,  // lines "<digest> <app>"
-  kForget = 3,      // "major:minor"
-  kDevice = 4,      // "major:minor", then a DeviceCommand's parts
+  kRecordPackage = 2,  // no parts; an installed package's pinned copy rides with it
+  kForget = 3,         // "major:minor"
+  kDevice = 4,         // "major:minor", then a DeviceCommand's parts
 };
 
 struct Limits {

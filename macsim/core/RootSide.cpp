@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <set>
+#include <map>
 #include <utility>
 
 #include "Platform/FolderFd.h"
@@ -28,6 +28,7 @@
 #include "core/MonitorChannel.h"
 #include "image/HostTools.h"
 #include "machine/HostDevices.h"
+#include "tools/CheckedPackage.h"
 
 namespace macsim::RootSide {
 namespace {
@@ -51,6 +52,7 @@ struct State {
   std::optional<User> user;
   std::vector<OpenedDevice> devices;
   std::vector<std::string> apps;
+  std::map<std::string, std::string> namedDigests;  // the installer's, as root received its call
   int channel = -1;  // the worker's end
 };
 State& state() {
@@ -135,29 +137,28 @@ std::vector<std::string> serveDevice(const std::vector<std::string>& parts, cons
   return {r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError};
 }
 
-bool serveRecordApps(const std::vector<std::string>& lines, uid_t owner) {
+// The applications of the package handed over as `package`, recorded only
+// once root read it itself and found a digest the installer's call named.
+bool serveRecordPackage(const vc::UniqueFd& package, uid_t owner) {
   auto folder = vc::RootRecord::forOwner(owner);
-  if (!folder) return false;
+  const auto apps = CheckedPackage::appDigests(package.get(), state().namedDigests, nullptr);
+  if (!folder || !apps) return false;
   std::vector<std::string> kept;
-  std::set<std::string> named;
-  for (const std::string& line : lines) {
-    const size_t space = line.find(' ');
-    if (space == std::string::npos || line.find('\n') != std::string::npos) return false;
-    named.insert(line.substr(space + 1));
-  }
   for (const std::string& line : vc::RootRecord::lines(*folder, kAppsRecord)) {
     const size_t space = line.find(' ');
-    if (space != std::string::npos && !named.count(line.substr(space + 1))) kept.push_back(line);
+    if (space != std::string::npos && !apps->count(line.substr(space + 1))) kept.push_back(line);
   }
-  kept.insert(kept.end(), lines.begin(), lines.end());
+  for (const auto& [app, hex] : *apps) {
+    if (app.find('\n') == std::string::npos) kept.push_back(hex + " " + app);
+  }
   return vc::RootRecord::write(*folder, kAppsRecord, kept);
 }
 
 std::vector<std::string> serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed,
                                uid_t owner) {
   if (kind == MonitorChannel::kDevice) return serveDevice(parts, passed, owner);
+  if (kind == MonitorChannel::kRecordPackage) return {serveRecordPackage(passed, owner) ? "1" : "0"};
   if (passed.valid()) return {"0"};
-  if (kind == MonitorChannel::kRecordApps) return {serveRecordApps(parts, owner) ? "1" : "0"};
   unsigned int maj = 0, min = 0;
   char end = 0;
   const bool ok = parts.size() == 1 && std::sscanf(parts[0].c_str(), "%u:%u%c", &maj, &min, &end) == 2 &&
@@ -274,8 +275,8 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
   // still the one recorded (a number is reused for another medium).
   for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(user.uid)) {
     std::string busy;
-    const int fd = ::open(d.path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd >= 0 && vc::HostAttachments::matches(d, fd) && HostDevices::unused(d.path, &busy)) {
+    const int fd = vc::HostAttachments::open(d, O_RDWR);
+    if (fd >= 0 && HostDevices::unused(d.path, &busy)) {
       s.devices.push_back({d.rdev, fd, deviceSize(fd)});
     } else if (fd >= 0) {
       ::close(fd);
@@ -356,9 +357,13 @@ vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& p
 
 std::vector<std::string> installedApps() { return state().apps; }
 
-bool recordApps(const std::vector<std::string>& lines) {
-  const auto reply = ask(MonitorChannel::kRecordApps, lines);
+bool recordPackage(int fd) {
+  const auto reply = ask(MonitorChannel::kRecordPackage, {}, fd);
   return reply.size() == 1 && reply[0] == "1";
+}
+
+void setCall(const std::string& tool, const std::vector<std::string>& args) {
+  state().namedDigests = tool == "installer" ? CheckedPackage::namedDigests(args) : std::map<std::string, std::string>();
 }
 
 bool forgetDevice(dev_t rdev) {

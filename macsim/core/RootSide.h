@@ -10,17 +10,22 @@
 // enter(): root learns the machine folder's owner once, from the descriptor
 // it opened (a failure refuses the call: nothing runs). Root's own folder is
 // root's business. For a user's folder, root takes one step of its own
-// (it opens the host block devices its own record names for that user, each
-// only while its number and identity still match the record, and reads its
-// record of installed applications), then forks: the worker drops fully to
+// (it opens the host block devices its own record names for that user, as
+// the record names them and each only while its number and identity still
+// match (HostAttachments::open), and reads its record of installed
+// applications), then forks: the worker drops fully to
 // the owner (groups, real, effective and saved ids) and does the call; root
 // stays behind as a monitor that answers three requests from it
 // (MonitorChannel, each bounded by what it needs): run a DeviceCommand on one
-// of those devices, record installed applications, forget a device. The
-// worker is the user's process and is not trusted: it names a device only
-// by number among those root opened, and the monitor runs the command's tool
-// on root's own descriptor ("/dev/fd/3"), in a folder of root's, with no
-// option, path or variable of the worker's.
+// of those devices, record the applications of an installed package, forget
+// a device. The worker is the user's process and is not trusted: it names a
+// device only by number among those root opened, and the monitor runs the
+// command's tool on root's own descriptor ("/dev/fd/3"), in a folder of
+// root's, with no option, path or variable of the worker's, and with a clean
+// environment (so no tool start of root's carries pkexec's variables). A
+// package is recorded only from bytes root read itself, against a digest
+// the call named when root received it (CheckedPackage); the worker's word
+// on what it installed is not taken.
 #pragma once
 
 #include <sys/types.h>
@@ -42,7 +47,8 @@ inline constexpr char kRootPath[] = "/usr/sbin:/usr/bin:/sbin:/bin";
 bool take(std::vector<std::string>& args, std::string* why);
 
 // pkexec started this process for a user (its PKEXEC_UID is set) and it runs
-// with root's rights. Raised, macsim has one door: the --machine form.
+// with root's rights. Raised, macsim has one door: the --machine form (not
+// its tied start, whoever the parent is).
 bool raised();
 
 // The tool's path as it was called: argv[0], or the TOOL named after --machine.
@@ -71,9 +77,19 @@ int openBacking(const std::string& path, int flags);
 // the tool's standard input (-1: none).
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input);
 
-// Root's record of installed applications ("<digest> <app>" lines).
+// The tool and arguments of this call as root received them, set before
+// enter(): root's monitor takes the digests an installer call names
+// (-pkgDigest) from here, never from the worker.
+void setCall(const std::string& tool, const std::vector<std::string>& args);
+
+// Root's record of installed applications ("<digest> <app>" lines), as root
+// read it before the drop.
 std::vector<std::string> installedApps();
-bool recordApps(const std::vector<std::string>& lines);
+// Asks root's monitor to record the applications of the package pinned as
+// `fd` (a sealed copy, Pinned::PinnedFile): root reads the copy itself and
+// records them only when its digest is one the call named (CheckedPackage).
+// False when root refused or did not answer.
+bool recordPackage(int fd);
 // Takes a device out of root's record for the worker's user.
 bool forgetDevice(dev_t rdev);
 

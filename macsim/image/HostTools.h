@@ -16,8 +16,10 @@
 // when its parent ends and then becomes the tool. So a call killed while
 // partitioning leaves no mkfs or sfdisk writing after the machine lock is
 // released. With root's rights that start is made only for a parent that is
-// itself this program running as root (raised through pkexec, a user's
-// process is the parent: it gets nothing).
+// itself this program running as root, and never for a macsim raised through
+// pkexec, whoever its parent is (root's monitor is such a program, and its
+// worker, the user's process, could exec pkexec). Root's monitor starts its
+// tools with a clean environment, so they carry no pkexec variable.
 #pragma once
 
 #include <optional>

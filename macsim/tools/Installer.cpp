@@ -8,8 +8,11 @@
 // Each file is read once into a pinned copy (Pinned) and everything after
 // reads that copy; one named in a -pkgDigest (the digest its caller checked
 // it against) must still have that digest there, or nothing is installed.
-// Root acting for the machine's owner records the digest of each
-// application it installed, for root's createinstallmedia.
+// Acting for the machine's owner, the installer hands each such package's
+// copy to root's monitor, which records its applications' digests for
+// root's createinstallmedia once it has checked the copy itself
+// (CheckedPackage). A package no digest was named for is installed with the
+// owner's rights and recorded nowhere.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include "Platform/FolderFd.h"
 #include "core/Digest.h"
 #include "core/RootSide.h"
+#include "tools/CheckedPackage.h"
 #include "tools/PackageArchive.h"
 #include "tools/Pinned.h"
 #include "tools/Tools.h"
@@ -89,15 +93,12 @@ void linkCreateInstallMedia(const std::string& root, const std::vector<PackageAr
 int runInstaller(ToolContext& ctx) {
   if (!ctx.store().exists()) return 1;
   std::string pkg, target;
-  std::map<std::string, std::string> checked;  // file name -> the digest its caller checked
   const auto& args = ctx.args();
+  // file name -> the digest its caller checked
+  const std::map<std::string, std::string> checked = CheckedPackage::namedDigests(args);
   for (size_t i = 0; i + 1 < args.size(); ++i) {
     if (args[i] == "-pkg") pkg = args[i + 1];
     if (args[i] == "-target") target = args[i + 1];
-    if (args[i] == "-pkgDigest") {
-      const size_t eq = args[i + 1].find('=');
-      if (eq != std::string::npos) checked[args[i + 1].substr(0, eq)] = args[i + 1].substr(eq + 1);
-    }
   }
   if (pkg.empty() || target.empty()) {
     ctx.err("Usage: installer -pkg <pathToPackage> -target <device>\n");
@@ -126,6 +127,7 @@ int runInstaller(ToolContext& ctx) {
   };
   std::vector<Pinned::PinnedFile> packages;
   std::vector<std::string> labels{fs::path(pkg).filename().string()};
+  auto named = [&](const std::string& label) { return checked.count(label) > 0; };
   if (auto first = pin(pkg)) packages.push_back(std::move(*first));
   if (!packages.empty() && endsWith(pkg, ".dist")) {
     auto names = componentsOf(packages.front().path(), &why);
@@ -163,7 +165,7 @@ int runInstaller(ToolContext& ctx) {
       ctx.out("installer: Error - " + why + "\ninstaller: The install failed.\n");
       return 1;
     }
-    if (RootSide::actingFor() && !Pinned::recordApps(Pinned::appDigests(packages[i].path(), contents[i]))) {
+    if (RootSide::actingFor() && named(labels[i]) && !RootSide::recordPackage(packages[i].fd())) {
       ctx.out("installer: Error - cannot record what was installed\ninstaller: The install failed.\n");
       return 1;
     }

@@ -133,9 +133,11 @@ std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLe
     if (why) *why = "cannot open " + path;
     return std::nullopt;
   }
-  const int to = ::memfd_create("pinned-package", MFD_CLOEXEC);
+  const int to = ::memfd_create("pinned-package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   auto hex = to >= 0 ? copyHashing(from, to, hexLength) : std::nullopt;
   ::close(from);
+  constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
+  if (hex && ::fcntl(to, F_ADD_SEALS, kSeals) != 0) hex.reset();
   if (!hex) {
     if (to >= 0) ::close(to);
     if (why) *why = "cannot read " + path;
@@ -185,12 +187,6 @@ std::map<std::string, std::string> appDigests(const std::string& path, const std
   std::map<std::string, std::string> out;
   for (auto& [app, list] : lines) out[app] = treeDigest(std::move(list));
   return out;
-}
-
-bool recordApps(const std::map<std::string, std::string>& digests) {
-  std::vector<std::string> lines;
-  for (const auto& [app, hex] : digests) lines.push_back(hex + " " + app);
-  return RootSide::recordApps(lines);
 }
 
 std::optional<std::string> recordedApp(const std::string& app) {

@@ -2,15 +2,17 @@
 // it between the check and the use.
 //
 // PinnedFile: a file's bytes read once, through one descriptor opened with
-// the caller's rights, into an unnamed file of this process (root's when
-// root acts for the machine's owner), hashed on the way. Later reads use the
-// copy ("/proc/self/fd/N").
+// the caller's rights, into an unnamed memory file of this process, hashed
+// on the way, then sealed: nobody, this process included, can change it
+// afterwards. Later reads use the copy ("/proc/self/fd/N"); root's monitor
+// may be handed it and read the very same bytes (CheckedPackage).
 //
 // An installer application is pinned as a tree: copied, without links, into
 // a scratch folder, and its digest (over each file's name, size and bytes)
-// taken on that copy. Root's installer records the digest of each
-// application it installs in root's own records (RootSide::recordApps);
-// root's createinstallmedia uses an application only when its copy has that
+// taken on that copy. Root's monitor records the digest of each application
+// in a package the installer installed, read by root itself from the sealed
+// copy of a package whose digest was named (RootSide::recordPackage); root's
+// createinstallmedia uses an application only when its copy has that
 // digest. Both run as the machine's owner: the copy is the owner's, and what
 // it holds reaches only the owner's disk.
 #pragma once
@@ -34,6 +36,7 @@ class PinnedFile {
   PinnedFile& operator=(PinnedFile&& other) noexcept;
   ~PinnedFile();
   std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  int fd() const { return fd_; }
   const std::string& hex() const { return hex_; }
 
  private:
@@ -50,8 +53,6 @@ inline constexpr char kToolInApp[] = "Contents/Resources/createinstallmedia";
 // read from the package at `path`.
 std::map<std::string, std::string> appDigests(const std::string& path, const std::vector<PackageArchive::Member>& members);
 
-// Records the applications' digests for root's createinstallmedia.
-bool recordApps(const std::map<std::string, std::string>& digests);
 // The digest root recorded for `app` (relative to the machine folder).
 std::optional<std::string> recordedApp(const std::string& app);
 

@@ -114,6 +114,16 @@ std::optional<DeviceIdentity> DeviceIdentity::of(int fd) {
   return id;
 }
 
+bool DeviceIdentity::agreesUnopened(int fd) const {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+  const std::string disk = diskFolder(st.st_rdev);
+  uint64_t seq = 0;
+  const std::string text = attribute(disk + "/diskseq", 32);
+  if (std::sscanf(text.c_str(), "%" SCNu64, &seq) != 1) seq = 0;
+  return seq == diskSequence && serialOf(disk) == serial;
+}
+
 std::string DeviceIdentity::text() const {
   std::string word = "seq=" + std::to_string(diskSequence);
   if (loop) {

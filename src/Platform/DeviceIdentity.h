@@ -27,6 +27,12 @@ struct DeviceIdentity {
   // The identity of the block device open as `fd`; nothing when it is not one.
   static std::optional<DeviceIdentity> of(int fd);
 
+  // The block device node open as `fd` (an O_PATH descriptor will do: the
+  // device itself is not opened) has this identity's disk sequence number
+  // and serial, as sysfs tells them. The loop part needs the device open:
+  // of() on the opened device checks it.
+  bool agreesUnopened(int fd) const;
+
   // One word without spaces ("seq=N[,loop=DEV:INO:OFFSET:LIMIT][,serial=HEX]"),
   // and back; nothing for a word that is not exactly that.
   std::string text() const;

@@ -1,5 +1,6 @@
 #include "Platform/HostAttachments.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "Platform/RootRecord.h"
+#include "Platform/UniqueFd.h"
 
 namespace vc::HostAttachments {
 namespace {
@@ -54,11 +56,27 @@ bool matches(const Device& d, int fd) {
   return identity && *identity == d.identity;
 }
 
-bool recorded(uid_t owner, int fd) {
-  for (const Device& d : recordedFor(owner)) {
-    if (matches(d, fd)) return true;
+std::optional<Device> recordedAt(uid_t owner, const std::string& path) {
+  for (Device& d : recordedFor(owner)) {
+    if (!path.empty() && d.path == path) return std::move(d);
   }
-  return false;
+  return std::nullopt;
+}
+
+int open(const Device& d, int flags) {
+  const UniqueFd node(::open(d.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  if (!node || ::fstat(node.get(), &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != d.rdev ||
+      !d.identity.agreesUnopened(node.get())) {
+    return -1;
+  }
+  // The very node checked (its number cannot change), reopened through its
+  // descriptor; the medium behind the number can, so the whole identity is
+  // checked again on what was opened.
+  const int fd = ::open(("/proc/self/fd/" + std::to_string(node.get())).c_str(), (flags & O_ACCMODE) | O_CLOEXEC);
+  if (fd >= 0 && matches(d, fd)) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
 }
 
 bool add(const std::string& machineFolder, int fd, const std::string& path, std::string* why) {

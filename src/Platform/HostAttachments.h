@@ -4,9 +4,9 @@
 // `macsim attach DEVICE`, run as root, records each device in root's own
 // records for the machine folder's owner (RootState::records, "host-devices"),
 // outside every folder of that user: its number and its identity
-// (DeviceIdentity), both taken from the device it opened. Code running as
-// root accepts a block device as a disk's backing only when a descriptor it
-// opened itself has a recorded number and that record's identity; what
+// (DeviceIdentity), both taken from the device it opened, and its path. Code
+// running as root opens a host device only as that record names it (open())
+// and uses it only while it has the recorded number and identity; what
 // machine.json says, or any file in the machine folder, is the user's and
 // proves nothing. A record written before identities were kept names no
 // identity and matches nothing: such a device is attached again.
@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,18 @@ struct Device {
 std::vector<Device> recordedFor(uid_t owner);
 // `fd` is open on the very device `d` records: same number, same identity.
 bool matches(const Device& d, int fd);
-// `fd` is open on a device recorded for `owner` (a machine folder's owner,
-// learnt from the folder's descriptor): same number, same identity.
-bool recorded(uid_t owner, int fd);
+// The device recorded for `owner` (a machine folder's owner, learnt from the
+// folder's descriptor) at `path`, the text `macsim attach` wrote into the
+// machine. Compared as text: the user's string is never opened nor looked up.
+std::optional<Device> recordedAt(uid_t owner, const std::string& path);
+// `d` opened as root's record names it, with `flags` (O_RDWR or O_RDONLY):
+// its recorded path is taken without following a link and without opening
+// the device (O_PATH); only a block device of the recorded number whose
+// disk sequence number and serial still agree is then opened, through that
+// descriptor, and kept only when the opened device has the whole recorded
+// identity. So nothing but the attached device is ever opened: not a FIFO,
+// a terminal or a watchdog that happens to lie at that path now. -1 otherwise.
+int open(const Device& d, int flags);
 
 // Adds the block device open as `fd` (found at `path`) to the record of
 // `machineFolder`'s owner, or takes a number out; root only. False (with

@@ -106,13 +106,16 @@ int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::s
   const int flags = (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   struct stat st {};
   if (window.isBlockDevice) {
-    const int fd = ::open(window.backingPath.c_str(), flags);
-    if (fd < 0) return refuse(fd, why, "cannot open " + window.backingPath + ": " + std::strerror(errno));
-    if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || !HostAttachments::recorded(owner_.uid, fd)) {
-      return refuse(fd, why,
+    // The user's string only picks an entry of root's record; root opens what the record names.
+    const auto device = HostAttachments::recordedAt(owner_.uid, window.backingPath);
+    if (!device) {
+      return refuse(-1, why,
                     window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const int fd = HostAttachments::open(*device, writable ? O_RDWR : O_RDONLY);
+    if (fd < 0) {
+      return refuse(-1, why, window.backingPath + " is no longer the device an administrator attached: attach it again");
+    }
     return fd;
   }
   const std::string relative = below(window.backingPath);

@@ -10,7 +10,9 @@
 // plain files opened without waiting (never a link, a FIFO or a device) and
 // read up to a bound; a disk image is opened below the folder's "images"
 // without links, and only when the owner owns it; a host block device only
-// when root's own record names it for the owner. A changed image is probed
+// as root's own record names it for the owner (HostAttachments::open): the
+// machine's "device" text must be a path the record holds, and that text is
+// never opened, even to check it. A changed image is probed
 // again by macsim run as the owner (UserRights), never as root.
 //
 // Threads: one object per thread. refresh() forks: call it while the
@@ -54,7 +56,8 @@ class MachineFolder final : public MachineSource {
   std::optional<std::string> readFile(const std::string& name, size_t maxBytes) const;
   // The backing of `window` (resolved in this folder) opened with O_RDWR or
   // O_RDONLY; -1 (with `why`) for anything but the owner's image below
-  // "images" or a host device root recorded for the owner.
+  // "images" or a host device root recorded for the owner (opened from the
+  // record, not from the machine's text).
   int openBacking(const DeviceWindow& window, bool writable, std::string* why = nullptr) const;
   // The folder `name` in the machine's Volumes, reached without links; made
   // (the owner's, mode 0755) when missing.

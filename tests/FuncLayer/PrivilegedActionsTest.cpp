@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/inotify.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,7 @@
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
 #include "Platform/MachineFolder.h"
+#include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/app/ntfs_server.h"
@@ -382,6 +384,65 @@ class PrivilegedActions : public ::testing::Test {
     app.reset();
     asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {root_});
     return code;
+  }
+
+  // A raised macsim's tied start whose parent is a macsim of root's: the
+  // parent raised for the user and held at "owner" (it is the process that
+  // becomes root's monitor), the child started from it as a worker that
+  // exec'd pkexec would be. The child asks for /bin/sh writing `marker`.
+  // Returns once the child and all it started are gone.
+  void tiedStartUnderRootsMacsim(const std::string& marker) const {
+    const std::string macsim = std::string(VC_BIN_DIR) + "/macsim", flag = "--exec-tied-to-parent";
+    const std::string asker = "PKEXEC_UID=" + std::string(kUserText);
+    const char* stateFolder = std::getenv(vc::RootState::kTestVariable);
+    const std::string state = std::string(vc::RootState::kTestVariable) + "=" + (stateFolder ? stateFolder : "");
+    const std::string machine = "--machine", disk = "diskutil", list = "list", sh = "/bin/sh", c = "-c";
+    const std::string script = "echo pwned > \"$0\"";
+    char* parentArgv[] = {const_cast<char*>(macsim.c_str()), const_cast<char*>(machine.c_str()), const_cast<char*>(root_.c_str()),
+                          const_cast<char*>(disk.c_str()), const_cast<char*>(list.c_str()), nullptr};
+    char* parentEnv[] = {const_cast<char*>(asker.c_str()), const_cast<char*>(state.c_str()), nullptr};
+    char* childEnv[] = {const_cast<char*>(asker.c_str()), nullptr};
+    char pid[32] = {};
+    char* childArgv[] = {const_cast<char*>(macsim.c_str()), const_cast<char*>(flag.c_str()), pid, const_cast<char*>(sh.c_str()),
+                         const_cast<char*>(c.c_str()), const_cast<char*>(script.c_str()), const_cast<char*>(marker.c_str()),
+                         nullptr};
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    arm("owner");
+    const pid_t parent = ::fork();
+    if (parent == 0) {
+      if (::fork() == 0) {
+        // The child waits for its parent's pid, then starts as pkexec would start it.
+        ::close(go[1]);
+        ::close(done[0]);
+        if (::read(go[0], pid, sizeof pid - 1) <= 0) ::_exit(1);
+        ::execve(macsim.c_str(), childArgv, childEnv);
+        ::_exit(127);
+      }
+      for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+      ::execve(macsim.c_str(), parentArgv, parentEnv);
+      ::_exit(127);
+    }
+    ::close(go[0]);
+    ::close(done[1]);
+    EXPECT_TRUE(reached("owner")) << "root's macsim did not stop";
+    const std::string text = std::to_string(parent);
+    EXPECT_EQ(::write(go[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(go[1]);
+    pollfd p{done[0], POLLIN, 0};
+    char byte;
+    while (::poll(&p, 1, 60000) == 1 && ::read(done[0], &byte, 1) > 0) {
+    }
+    ::close(done[0]);
+    release("owner");
+    ::waitpid(parent, nullptr, 0);
+  }
+
+  // Root's record of the applications its installer installed for the user.
+  static std::vector<std::string> recordedApps() {
+    auto records = vc::RootRecord::forOwner(kUser);
+    return records ? vc::RootRecord::lines(*records, "installed-apps") : std::vector<std::string>();
   }
 
   // The user's folder holding the machine (so that the user may move it).
@@ -961,6 +1022,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string bytes = t.rootDevice();
          LoopDevice loop(bytes);
          t.handOver();
+         // Nor when its parent is root's own macsim, whose worker is the user's process.
+         t.tiedStartUnderRootsMacsim(t.rootOnly_ + "/pwned");
+         EXPECT_FALSE(fs::exists(t.rootOnly_ + "/pwned")) << "a raised tied start ran a shell as root";
          if (!loop.path().empty()) {
            EXPECT_FALSE(runProgram(macsim, {"attach", loop.path(), "--external", "--root", t.root_},
                                    {"PKEXEC_UID=" + std::string(kUserText)})
@@ -969,6 +1033,58 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          }
          // The one door stays open.
          EXPECT_TRUE(t.asRoot("diskutil", {"list"}).ok());
+       }},
+      {"a machine.json device naming a FIFO or a file only root may read, for the NFS app",
+       [](PrivilegedActions& t) {
+         const std::string fifo = t.root_ + "/watchdog";
+         t.handOver();
+         t.asUser("mkfifo \"$1\"", {fifo});
+         for (const std::string& named : {fifo, t.victim_}) {
+           auto m = t.machine_->machine();
+           for (auto& d : m["disks"]) {
+             if (d["id"] != "disk2") continue;
+             d.erase("image");
+             d["device"] = named;
+           }
+           t.machine_->writeMachine(m);
+           t.handOver();
+           // Opening alone can act (a FIFO's waiting peer goes on, a watchdog arms):
+           // the kernel tells of every open.
+           const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+           ASSERT_GE(::inotify_add_watch(watch, named.c_str(), IN_OPEN), 0);
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
+           EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied) << named;
+           app.reset();
+           char events[4096];
+           EXPECT_LE(::read(watch, events, sizeof events), 0) << named << " was opened";
+           ::close(watch);
+         }
+       }},
+      {"a package of the user's own installed raised, and applications recorded on the worker's word",
+       [](PrivilegedActions& t) {
+         const std::string src = t.base_ + "/mine/Applications/Install macOS Mine.app/Contents";
+         ASSERT_TRUE(vc::Paths::makeFolders(src + "/SharedSupport"));
+         vctest::writeFile(src + "/Info.plist", "plist");
+         vctest::writeFile(src + "/SharedSupport/payload", "the user's own");
+         const std::string pkg = t.root_ + "/Downloads/Mine.pkg";
+         ASSERT_TRUE(vc::Paths::makeFolders(t.root_ + "/Downloads"));
+         ASSERT_TRUE(runProgram("/bin/tar", {"--format=ustar", "-cf", pkg, "-C", t.base_ + "/mine", "Applications"}).ok());
+         const std::string disk = t.attachTarget("Stick");
+         ASSERT_TRUE(t.machine_->run("diskutil", {"eraseDisk", "MS-DOS", "WRITEME", disk}).ok());
+         t.handOver();
+         // Installed with the user's rights; root records nothing it did not check.
+         auto installed = t.asRoot("installer", {"-pkg", pkg, "-target", "/"});
+         EXPECT_TRUE(installed.ok()) << installed.out << installed.err;
+         const std::string app = t.root_ + "/Applications/Install macOS Mine.app";
+         auto written = t.asRoot(app + "/Contents/Resources/createinstallmedia",
+                                 {"--volume", t.root_ + "/Volumes/WRITEME", "--nointeraction"});
+         EXPECT_FALSE(written.ok()) << "root wrote an installer application it never checked";
+         EXPECT_EQ(t.stickListing(disk).find("Mine"), std::string::npos);
+         // A worker that claims the application itself.
+         const std::string digest(64, 'a');
+         EXPECT_NE(t.rogueWorker({"frame", "2", digest + " Applications/Install macOS Mine.app"}).substr(0, 2), "1\n");
+         for (const std::string& line : t.recordedApps()) EXPECT_EQ(line.find("Mine"), std::string::npos) << line;
        }},
   };
   for (const Row& row : rows) {
@@ -1016,10 +1132,12 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   if (fd >= 0) ::close(fd);
 
   // The installer maker writes the stick as root: the application reaches root's monitor as bytes.
+  // It names the catalog's digest of the package, an MD5 here.
   std::string digest;
   const std::string pkg = installerPackage(&digest);
   ASSERT_TRUE(runProgram("/bin/chown", {"-R", std::string(kUserText) + ":" + kUserText, root_ + "/Downloads"}).ok());
-  auto installed = asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + digest});
+  const std::string md5 = runProgram("/usr/bin/md5sum", {pkg}).out.substr(0, 32);
+  auto installed = asRoot("installer", {"-pkg", pkg, "-target", "/", "-pkgDigest", "Test.pkg=" + md5});
   ASSERT_TRUE(installed.ok()) << installed.out << installed.err;
   uint64_t offset = 0, size = 0;
   std::string mountPoint;
