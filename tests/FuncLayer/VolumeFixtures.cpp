@@ -205,18 +205,24 @@ std::string ntfsRestartPage(uint64_t logBytes, bool clean, bool tear, uint64_t l
   return p;
 }
 
-void putNtfsRestartPages(const std::string& image, bool clean, bool tear) {
-  const std::string info = runToolStdout({"ntfsinfo", "-v", "-i", "2", image}).out;
+NtfsRun ntfsFirstRun(const std::string& image, uint64_t inode) {
+  const std::string info = runToolStdout({"ntfsinfo", "-v", "-i", std::to_string(inode), image}).out;
   const std::string mft = runToolStdout({"ntfsinfo", "-m", image}).out;
   std::smatch run;
-  ASSERT_TRUE(std::regex_search(info, run, std::regex(R"(Runlist:.*\n\s*0x0\s+(0x[0-9a-f]+)\s+(0x[0-9a-f]+))")))
-      << info;
+  if (!std::regex_search(info, run, std::regex(R"(Runlist:.*\n\s*0x0\s+(0x[0-9a-f]+)\s+(0x[0-9a-f]+))"))) {
+    ADD_FAILURE() << "no run of inode " << inode << " in\n" << info;
+    return {};
+  }
   const uint64_t cluster = numberAfter(mft, R"(Cluster Size:\s*([0-9]+))");
-  const uint64_t at = std::stoull(run[1].str(), nullptr, 16) * cluster;
-  const uint64_t bytes = std::stoull(run[2].str(), nullptr, 16) * cluster;
-  const std::string page = ntfsRestartPage(bytes, clean, tear);
-  writeAt(image, at, page);
-  writeAt(image, at + kNtfsRestartPage, page);
+  return {std::stoull(run[1].str(), nullptr, 16) * cluster, std::stoull(run[2].str(), nullptr, 16) * cluster};
+}
+
+void putNtfsRestartPages(const std::string& image, bool clean, bool tear) {
+  const NtfsRun log = ntfsFirstRun(image, 2);
+  ASSERT_NE(log.bytes, 0u);
+  const std::string page = ntfsRestartPage(log.bytes, clean, tear);
+  writeAt(image, log.offset, page);
+  writeAt(image, log.offset + kNtfsRestartPage, page);
 }
 
 int ntfs3gProbe(const std::string& image) {

@@ -51,6 +51,14 @@ inline constexpr uint32_t kNtfsRestartPage = 4096;
 std::string ntfsRestartPage(uint64_t logBytes, bool clean, bool tear = false, uint64_t lsn = 0x1000);
 // Both restart pages, so, into the volume's $LogFile.
 void putNtfsRestartPages(const std::string& image, bool clean, bool tear = false);
+// The first run of the data of a system file (2 $LogFile, 6 $Bitmap), in
+// bytes of the volume, as ntfsinfo reads it; {0, 0} and a failure when it
+// cannot.
+struct NtfsRun {
+  uint64_t offset = 0;
+  uint64_t bytes = 0;
+};
+NtfsRun ntfsFirstRun(const std::string& image, uint64_t inode);
 // What ntfs-3g says of mounting the volume for writing, without touching it
 // (`ntfs-3g.probe --readwrite` on a copy): 0, 14 hibernated, 15 unclean.
 int ntfs3gProbe(const std::string& image);

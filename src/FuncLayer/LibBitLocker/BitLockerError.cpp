@@ -41,6 +41,16 @@ const char* describe(BitLockerError error) {
       return "no free space for the BitLocker structures";
     case BitLockerError::Mounted:
       return "the volume is mounted";
+    // The free-space wipe's words for the same volumes.
+    case BitLockerError::VolumeNotClean:
+      return "This volume was not cleanly unmounted or needs a check, so its free space cannot be trusted and "
+             "nothing was written. Repair it, or mount it and eject it cleanly, then try again";
+    case BitLockerError::WindowsNotShutDown:
+      return "Windows hibernated this volume or did not shut it down fully, so its free space cannot be trusted "
+             "and nothing was written. Start Windows and shut it down fully, then try again";
+    case BitLockerError::PartitionedDisk:
+      return "the disk's first sector could also be a partition table, so the disk is not taken for one volume "
+             "and nothing was written; turn BitLocker on for one of its partitions instead";
   }
   return "unknown error";
 }

@@ -23,6 +23,10 @@ enum class BitLockerError {
   NotNtfs,                // turn-on: not a plain NTFS volume
   NoRoom,                 // turn-on: no free space for the BitLocker structures
   Mounted,                // the volume is still mounted
+  // Turn-on of a volume whose NTFS bitmap may miss clusters files hold:
+  VolumeNotClean,         // $Volume marked dirty, or its marks unreadable
+  WindowsNotShutDown,     // Windows hibernated it or left work in its journal
+  PartitionedDisk,        // turn-on of a whole disk whose first sector could also be a partition table
 };
 
 const char* describe(BitLockerError error);

@@ -6,6 +6,8 @@
 #include <optional>
 #include <vector>
 
+#include "FuncLayer/DiskParse/AllocationTrust.h"
+#include "FuncLayer/DiskParse/BareVolumeRule.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/DiskParse/CNtfsParse.h"
 #include "FuncLayer/LibBitLocker/Unlock.h"
@@ -92,6 +94,27 @@ class SlotFinder {
   std::vector<Range> taken_;
 };
 
+// Whether the metadata may go where the bitmap says: only into a volume
+// that was shut down cleanly, and on a whole disk only when no partition
+// table could stand beside its boot sector (the disk's free space would be
+// its partitions', not the volume's).
+BitLockerError admit(BlockSource* volume, bool wholeDisk) {
+  if (wholeDisk) {
+    const BareVolumeRule::Answer disk = BareVolumeRule::Ask(volume);
+    if (!disk.readable) return BitLockerError::ReadFailed;
+    if (!disk.bare()) return BitLockerError::PartitionedDisk;
+  }
+  const AllocationTrust::Answer trust = AllocationTrust::Judge(volume, 0);
+  if (trust.fileSystem != AllocationTrust::FileSystem::Ntfs) return BitLockerError::NotNtfs;
+  switch (trust.verdict) {
+    case AllocationTrust::Verdict::Trusted: return BitLockerError::None;
+    case AllocationTrust::Verdict::NoMap: return BitLockerError::NotNtfs;
+    case AllocationTrust::Verdict::NotClean: return BitLockerError::VolumeNotClean;
+    case AllocationTrust::Verdict::NotShutDown: return BitLockerError::WindowsNotShutDown;
+  }
+  return BitLockerError::NotNtfs;
+}
+
 std::unique_ptr<BitLockerManager> newEngine() { return std::make_unique<BitLockerManager>(); }
 }  // namespace
 
@@ -117,6 +140,7 @@ BitLockerError BitLockerTurnOn::open(const std::string& path) {
 BitLockerError BitLockerTurnOn::layout() {
   CDiskIO io(path_, nodes_);
   if (!io.IsOpen()) return BitLockerError::ReadFailed;
+  if (const BitLockerError e = admit(&io, !device_.partition()); e != BitLockerError::None) return e;
   CNtfsParse ntfs;
   ntfs.Init(&io, 0);
   UsedRunMap used;

@@ -19,6 +19,16 @@
 // unlocks, reads correctly, and is finished by prepare() and run() again
 // with the same password (or turned off).
 //
+// The bitmap shows every cluster a file holds only on a volume that was
+// shut down cleanly (AllocationTrust), so prepare() writes nothing on one
+// that Windows hibernated or left with work in its journal
+// (WindowsNotShutDown) or whose $Volume is marked dirty (VolumeNotClean).
+// Nor on a whole disk or image whose first sector could also be a partition
+// table (BareVolumeRule, PartitionedDisk): its free space is its partitions'.
+// A stopped turn-on goes on whatever these marks say: it places nothing
+// more, and its pass encrypts every sector in place without asking the
+// bitmap.
+//
 // The NTFS file system is not told about the clusters the BitLocker
 // structures occupy: a writer of the decrypted volume must keep clear of
 // them (PlainVolume::ZeroRanges lists them).
@@ -53,7 +63,9 @@ class BitLockerTurnOn {
   // A plain NTFS volume is laid out and started; a BitLocker volume whose
   // turn-on was stopped is unlocked with `password` to go on (one that is
   // encrypted to its end already leaves run() nothing to do).
-  // NotConvertible for a BitLocker volume whose conversion is a turn-off.
+  // NotConvertible for a BitLocker volume whose conversion is a turn-off;
+  // WindowsNotShutDown, VolumeNotClean or PartitionedDisk, with nothing
+  // written, for a plain volume that cannot be trusted (above).
   BitLockerError prepare(const std::string& password);
   // The encryption method of a new volume, 0x8000 to 0x8005; before
   // prepare(). The engine's own (AES-CBC 128) otherwise.

@@ -23,6 +23,7 @@ struct Target {
   bool block = false;
   uint64_t offset = 0;
   uint64_t length = 0;
+  bool partition = false;
 };
 
 bool resolve(const std::string& path, const vc::DeviceNodes* nodes, Target& out) {
@@ -30,7 +31,8 @@ bool resolve(const std::string& path, const vc::DeviceNodes* nodes, Target& out)
     if (!nodes) return false;
     const auto window = nodes->resolve(path);
     if (!window || window->length == 0) return false;
-    out = {window->backingPath, window->isBlockDevice, window->offset, window->length};
+    out = {window->backingPath, window->isBlockDevice, window->offset, window->length,
+           window->identifier != window->wholeDisk};
     return true;
   }
   struct stat st {};
@@ -50,6 +52,7 @@ bool VolumeDevice::open(const std::string& path, const vc::DeviceNodes* nodes, b
   if (fd_ < 0) return false;
   offset_ = t.offset;
   length_ = t.length;
+  partition_ = t.partition;
   return true;
 }
 
@@ -57,6 +60,7 @@ void VolumeDevice::close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   offset_ = length_ = 0;
+  partition_ = false;
 }
 
 bool VolumeDevice::exists(const std::string& path, const vc::DeviceNodes* nodes) {

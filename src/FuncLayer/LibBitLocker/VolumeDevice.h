@@ -34,6 +34,10 @@ class VolumeDevice {
   uint64_t offset() const { return offset_; }
   uint64_t length() const { return length_; }
   bool isOpen() const { return fd_ >= 0; }
+  // The path named a partition of the machine's disks: the disk's table
+  // lies outside the descriptor's window. False for a whole disk, an image
+  // file or a host path.
+  bool partition() const { return partition_; }
 
   // The path exists: a device of the machine that resolves, or a file.
   static bool exists(const std::string& path, const vc::DeviceNodes* nodes);
@@ -42,6 +46,7 @@ class VolumeDevice {
   int fd_ = -1;
   uint64_t offset_ = 0;
   uint64_t length_ = 0;
+  bool partition_ = false;
 };
 
 }  // namespace bitlocker

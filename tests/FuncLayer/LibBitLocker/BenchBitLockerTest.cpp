@@ -7,7 +7,9 @@
 #include <regex>
 
 #include "BitLockerFixtures.h"
+#include "ConversionVolumes.h"
 #include "FuncLayer/DiskImage.h"
+#include "FuncLayer/VolumeFixtures.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -31,7 +33,10 @@ TEST(BenchBitLocker, RefusesWithAReasonAndWritesNothing) {
   const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128-startup-key");
   vctest::TempDir dir;
   vctest::writeFile(dir / "plain.img", std::string(1 << 20, '\0'));
-  const std::string out = dir / "out.img";
+  const std::string out = dir / "out.img", hibernated = dir / "hibernated.img";
+  vctest::bitlocker::makeNtfsWithFiles(hibernated, 64 << 20);
+  vctest::putNtfsHiberfile(hibernated, "HIBR");
+  const std::string hibernatedBefore = vctest::bitlocker::sha256File(hibernated);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -48,6 +53,7 @@ TEST(BenchBitLocker, RefusesWithAReasonAndWritesNothing) {
       {{f.path, "--clear-key", "--password", "x", "--output", out}, 2, "given twice"},
       {{f.path, "--turn-off", "--output", out}, 2, "with another operation"},
       {{f.path, "--turn-on", "--clear-key"}, 2, "--turn-on needs --password"},
+      {{hibernated, "--turn-on", "--password", "Password 64 MiB"}, 1, "cannot turn on: Windows hibernated this volume"},
       {{f.path, "--clear-key", "--output", out, "--verbose"}, 2, "unknown option"},
       {{"--clear-key", "--output", out}, 2, "no image"},
   };
@@ -59,6 +65,7 @@ TEST(BenchBitLocker, RefusesWithAReasonAndWritesNothing) {
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     EXPECT_FALSE(std::filesystem::exists(out)) << r.out;
   }
+  EXPECT_EQ(vctest::bitlocker::sha256File(hibernated), hibernatedBefore);
 }
 
 }  // namespace
