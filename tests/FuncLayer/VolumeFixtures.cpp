@@ -268,7 +268,8 @@ void crashNtfsVolume(const std::string& image, const std::string& name) {
   mustRun({"ntfsfix", image});
   ASSERT_TRUE(ntfsMarkedDirty(image));
   if (name.empty()) return;
-  const uint64_t clusterBytes = numberAfter(runToolStdout({"ntfsinfo", "-f", "-m", image}).out, R"(Cluster Size:\s*([0-9]+))");
+  const std::string info = runToolStdout({"ntfsinfo", "-f", "-m", image}).out;
+  const uint64_t clusterBytes = numberAfter(info, R"(Cluster Size:\s*([0-9]+))");
   const auto bitmap = ntfsRuns(image, {"-i", "6"});
   const auto file = ntfsRuns(image, {"-F", name});
   ASSERT_GT(clusterBytes, 0u);

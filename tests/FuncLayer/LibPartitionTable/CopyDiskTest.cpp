@@ -619,10 +619,11 @@ TEST(CopyDisk, PartitionsNotClosedCleanlyAreCopiedWhole) {
     expectSucceeded(copyDisk(source, target));
 
     EXPECT_EQ(partitions(target), parts);
-    EXPECT_TRUE(vctest::readAt(target, marked.offset(), marked.bytes()) == vctest::readAt(source, marked.offset(), marked.bytes()))
-        << "a block of the marked volume was not copied";
+    const auto volumeOf = [&](const std::string& disk) { return vctest::readAt(disk, marked.offset(), marked.bytes()); };
+    EXPECT_TRUE(volumeOf(target) == volumeOf(source)) << "a block of the marked volume was not copied";
     if (fat) {
-      for (const TestFile& f : gptFatFiles()) EXPECT_EQ(vctest::fatFile(target, marked.offset(), f.name), f.bytes) << f.name;
+      for (const TestFile& f : gptFatFiles())
+        EXPECT_EQ(vctest::fatFile(target, marked.offset(), f.name), f.bytes) << f.name;
     } else {
       const std::string copy = dir / "copy.img";
       vctest::extractRange(target, marked.offset(), marked.bytes(), copy);
@@ -697,7 +698,8 @@ TEST(CopyDisk, ASuperfloppyWhoseBootCodeReadsAsATableIsCopiedWholeOrRefused) {
 
     vctest::makeSparse(target, floppy.bytes);
     expectSucceeded(copyDisk(source, target));
-    EXPECT_TRUE(vctest::readAt(target, 0, floppy.bytes) == vctest::readAt(source, 0, floppy.bytes)) << "a block was not copied";
+    EXPECT_TRUE(vctest::readAt(target, 0, floppy.bytes) == vctest::readAt(source, 0, floppy.bytes))
+        << "a block was not copied";
     floppy.check(target, files, dir / "scratch.img");
 
     const uint64_t smaller = 3 * kMiB;
@@ -717,9 +719,9 @@ TEST(CopyDisk, AStaleBootSectorInFrontOfATableLosesNoPartition) {
   const std::string source = dir / "source.img", target = dir / "target.img";
   for (Table table : {Table::Mbr, Table::MbrVendorType, Table::MbrPastTheEnd, Table::GptFullProtective}) {
     SCOPED_TRACE(vctest::staleDiskTableName(table));
-    const vctest::StaleBootSectorDisk disk = vctest::makeStaleBootSectorDisk(source, vctest::StaleBootSectorDisk::kBytes, table);
-    const uint64_t at = vctest::StaleBootSectorDisk::kPartitionSector * kSector;
-    const uint64_t length = vctest::staleDiskPartitionBytes(vctest::StaleBootSectorDisk::kBytes, table);
+    using Disk = vctest::StaleBootSectorDisk;
+    const Disk disk = vctest::makeStaleBootSectorDisk(source, Disk::kBytes, table);
+    const uint64_t at = Disk::kPartitionSector * kSector, length = vctest::staleDiskPartitionBytes(Disk::kBytes, table);
     const bool gpt = table == Table::GptFullProtective;
     const auto tableChecks = [gpt](const std::string& image) {
       if (gpt) return vctest::runToolStdout({"sgdisk", "-v", image}).out.find("No problems found") != std::string::npos;
