@@ -152,8 +152,9 @@ UsedRunMap ntfsBitmapOracle(const std::string& image) {
   return runs;
 }
 
-std::string ntfsFile(const std::string& image, const std::string& name) {
-  ToolOutput r = runToolStdout({"ntfscat", image, name});
+std::string ntfsFile(const std::string& image, const std::string& name, bool force) {
+  ToolOutput r = runToolStdout(force ? std::vector<std::string>{"ntfscat", "-f", image, name}
+                                     : std::vector<std::string>{"ntfscat", image, name});
   EXPECT_EQ(r.status, 0) << name << ": " << r.err;
   return r.out;
 }
@@ -225,6 +226,72 @@ void putNtfsRestartPages(const std::string& image, bool clean, bool tear) {
   writeAt(image, log.offset + kNtfsRestartPage, page);
 }
 
+namespace {
+
+// (first cluster, clusters) of the first run list ntfsinfo shows for the
+// file `select` names: the data of a plain file or of $Bitmap.
+std::vector<std::pair<uint64_t, uint64_t>> ntfsRuns(const std::string& image, const std::vector<std::string>& select) {
+  std::vector<std::string> argv = {"ntfsinfo", "-f", "-v"};
+  argv.insert(argv.end(), select.begin(), select.end());
+  argv.push_back(image);
+  const std::string info = runToolStdout(argv).out;
+  std::vector<std::pair<uint64_t, uint64_t>> runs;
+  const size_t at = info.find("Runlist:");
+  if (at == std::string::npos) return runs;
+  std::istringstream lines(info.substr(at));
+  std::string line;
+  std::getline(lines, line);
+  static const std::regex run(R"(^\s*0x[0-9a-f]+\s+0x([0-9a-f]+)\s+0x([0-9a-f]+)\s*$)");
+  std::smatch m;
+  while (std::getline(lines, line) && std::regex_match(line, m, run))
+    runs.emplace_back(std::stoull(m[1].str(), nullptr, 16), std::stoull(m[2].str(), nullptr, 16));
+  return runs;
+}
+
+// Clears the bit of `cluster` in the $Bitmap whose data lies in `bitmap`.
+void clearBitmapBit(const std::string& image, const std::vector<std::pair<uint64_t, uint64_t>>& bitmap,
+                    uint64_t clusterBytes, uint64_t cluster) {
+  const uint64_t byte = cluster / 8;
+  uint64_t vcn = byte / clusterBytes;
+  for (const auto& [lcn, count] : bitmap) {
+    if (vcn >= count) {
+      vcn -= count;
+      continue;
+    }
+    const uint64_t at = (lcn + vcn) * clusterBytes + byte % clusterBytes;
+    std::string value = readAt(image, at, 1);
+    ASSERT_NE(value[0] & (1 << (cluster % 8)), 0) << "cluster " << cluster << " is free already";
+    value[0] = static_cast<char>(value[0] & ~(1 << (cluster % 8)));
+    writeAt(image, at, value);
+    return;
+  }
+  ADD_FAILURE() << "cluster " << cluster << " lies past $Bitmap";
+}
+
+}  // namespace
+
+void crashNtfsVolume(const std::string& image, const std::string& name) {
+  mustRun({"ntfsfix", image});
+  ASSERT_TRUE(ntfsMarkedDirty(image));
+  if (name.empty()) return;
+  const std::string info = runToolStdout({"ntfsinfo", "-f", "-m", image}).out;
+  const uint64_t clusterBytes = numberAfter(info, R"(Cluster Size:\s*([0-9]+))");
+  const auto bitmap = ntfsRuns(image, {"-i", "6"});
+  const auto file = ntfsRuns(image, {"-F", name});
+  ASSERT_GT(clusterBytes, 0u);
+  ASSERT_FALSE(bitmap.empty());
+  ASSERT_FALSE(file.empty()) << name << " holds no clusters";
+  for (const auto& [lcn, count] : file)
+    for (uint64_t c = lcn; c < lcn + count; ++c) clearBitmapBit(image, bitmap, clusterBytes, c);
+}
+
+bool ntfsMarkedDirty(const std::string& image) {
+  const std::string info = runToolStdout({"ntfsinfo", "-f", "-m", image}).out;
+  std::smatch m;
+  return std::regex_search(info, m, std::regex(R"(Volume Flags:\s*0x([0-9a-f]+))")) &&
+         (std::stoul(m[1].str(), nullptr, 16) & 1) != 0;
+}
+
 int ntfs3gProbe(const std::string& image) {
   TempDir dir;
   copySparse(image, dir / "probe.img");
@@ -291,6 +358,43 @@ std::string fatFile(const std::string& image, uint64_t offsetBytes, const std::s
   ToolOutput r = mtool({"mcopy", "-n", "-i", fatTarget(image, offsetBytes), "::/" + name, "-"});
   EXPECT_EQ(r.status, 0) << name << ": " << r.err;
   return r.out;
+}
+
+void markFat(const std::string& image, uint64_t offsetBytes, FatMark mark) {
+  const std::string boot = readAt(image, offsetBytes, kSector);
+  const auto le16 = [&](size_t at) { return uint32_t(uint8_t(boot[at])) | uint32_t(uint8_t(boot[at + 1])) << 8; };
+  const bool fat32 = le16(22) == 0;  // no 16-bit FAT size
+  if (mark == FatMark::Mounted) {
+    const size_t state = fat32 ? 0x41 : 0x25;
+    writeAt(image, offsetBytes + state, std::string(1, static_cast<char>(boot[state] | 1)));
+    return;
+  }
+  const uint64_t sector = le16(11), fatStart = le16(14), fats = uint8_t(boot[16]);
+  const uint64_t fatSectors = fat32 ? le32(boot, 36) : le16(22);
+  const size_t entryBytes = fat32 ? 4 : 2;
+  const bool shutdown = mark == FatMark::NoCleanShutdown;
+  const uint32_t bit = fat32 ? (shutdown ? 0x08000000u : 0x04000000u) : (shutdown ? 0x8000u : 0x4000u);
+  ASSERT_GE(sector, kSector);
+  ASSERT_GT(fats, 0u);
+  for (uint64_t i = 0; i < fats; ++i) {
+    const uint64_t at = offsetBytes + (fatStart + i * fatSectors) * sector + entryBytes;
+    std::string entry = readAt(image, at, entryBytes);
+    uint32_t value = 0;
+    for (size_t k = 0; k < entryBytes; ++k) value |= uint32_t(uint8_t(entry[k])) << (8 * k);
+    ASSERT_NE(value & bit, 0u) << "FAT " << i << " is marked already";
+    value &= ~bit;
+    for (size_t k = 0; k < entryBytes; ++k) entry[k] = static_cast<char>(value >> (8 * k));
+    writeAt(image, at, entry);
+  }
+}
+
+const char* fatMarkName(FatMark mark) {
+  switch (mark) {
+    case FatMark::Mounted: return "mounted bit set";
+    case FatMark::NoCleanShutdown: return "clean-shutdown bit cleared";
+    case FatMark::HardError: return "hard-error bit cleared";
+  }
+  return "?";
 }
 
 void setOemName(const std::string& image, uint64_t offsetBytes, const std::string& name) {

@@ -37,7 +37,9 @@ uint64_t ntfsClusterCount(const std::string& image);
 int ntfsMftRunCount(const std::string& image);
 // Runs of non-zero bytes of `ntfscat $Bitmap`, over the volume's clusters.
 UsedRunMap ntfsBitmapOracle(const std::string& image);
-std::string ntfsFile(const std::string& image, const std::string& name);
+// ntfscat of `name`; `force` reads a volume marked dirty, which ntfscat
+// otherwise refuses.
+std::string ntfsFile(const std::string& image, const std::string& name, bool force = false);
 
 // Windows' marks on the NTFS volume that fills `image`. A hiberfil.sys of
 // 64 KiB in the root folder, written through ntfscp, that begins with
@@ -59,6 +61,14 @@ struct NtfsRun {
   uint64_t bytes = 0;
 };
 NtfsRun ntfsFirstRun(const std::string& image, uint64_t inode);
+// The NTFS volume that fills `image` as a crash leaves it: $Volume marked
+// dirty (ntfsfix schedules a check, as Windows does for a volume it did not
+// close) and the bits of the clusters that `name` (in the root folder) holds
+// cleared in $Bitmap, so only its file record still knows them. Runs found
+// by ntfsinfo. An empty `name` only marks the volume.
+void crashNtfsVolume(const std::string& image, const std::string& name);
+// $Volume's dirty flag as ntfsinfo reads it.
+bool ntfsMarkedDirty(const std::string& image);
 // What ntfs-3g says of mounting the volume for writing, without touching it
 // (`ntfs-3g.probe --readwrite` on a copy): 0, 14 hibernated, 15 unclean.
 int ntfs3gProbe(const std::string& image);
@@ -76,6 +86,12 @@ UsedRunMap fatOracle(const std::string& image);
 // "N/M clusters" of fsck.fat: N.
 uint64_t fsckFatUsedClusters(const std::string& image);
 std::string fatFile(const std::string& image, uint64_t offsetBytes, const std::string& name);
+// The marks a system leaves on a FAT16 or FAT32 volume it did not close:
+// bit 0 of the boot sector's state byte set (mounted), or in entry 1 of
+// every FAT the clean-shutdown bit or the hard-error bit cleared.
+enum class FatMark { Mounted, NoCleanShutdown, HardError };
+void markFat(const std::string& image, uint64_t offsetBytes, FatMark mark);
+const char* fatMarkName(FatMark mark);
 // Replaces the 8-byte maker's name of the boot sector at `offsetBytes`.
 void setOemName(const std::string& image, uint64_t offsetBytes, const std::string& name);
 

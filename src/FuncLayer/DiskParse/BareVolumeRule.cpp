@@ -14,10 +14,21 @@ bool named(const std::vector<uint8_t>& block, const char* name) {
   return std::memcmp(block.data() + 3, name, 8) == 0 && block[510] == 0x55 && block[511] == 0xAA;
 }
 
+// FAT12, which no reader here reads: the jump over the parameter block, a
+// sector size a volume can have, and the type its formatter writes.
+bool fat12(const std::vector<uint8_t>& block) {
+  const bool jump = (block[0] == 0xEB && block[2] == 0x90) || block[0] == 0xE9;
+  const unsigned sector = unsigned(block[11]) | unsigned(block[12]) << 8;
+  const bool size = sector >= 512 && sector <= 4096 && (sector & (sector - 1)) == 0;
+  return jump && size && std::memcmp(block.data() + 0x36, "FAT12   ", 8) == 0 && block[510] == 0x55 &&
+         block[511] == 0xAA;
+}
+
 // The volume kinds whose boot sector carries the name and signature alone
-// (NTFS, BitLocker) or whose reader accepts the layout (FAT, exFAT).
+// (NTFS, BitLocker, FAT12) or whose reader accepts the layout (FAT16 and
+// FAT32, exFAT).
 bool startsVolume(BlockSource* disk, const std::vector<uint8_t>& block) {
-  if (named(block, "NTFS    ") || named(block, "-FVE-FS-")) return true;
+  if (named(block, "NTFS    ") || named(block, "-FVE-FS-") || fat12(block)) return true;
   CExFatParse exfat;
   exfat.Init(disk, 0);
   if (exfat.GetLayout()) return true;

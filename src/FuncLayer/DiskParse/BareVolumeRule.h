@@ -22,7 +22,7 @@ namespace BareVolumeRule {
 
 struct Answer {
   bool readable = false;        // block 0 was read whole
-  bool volumeBootSector = false;  // block 0 starts a FAT, exFAT, NTFS or BitLocker volume
+  bool volumeBootSector = false;  // block 0 starts a FAT (FAT12 too), exFAT, NTFS or BitLocker volume
   bool couldHoldTable = false;  // some system could read a partition table there
   // Safe to write or copy as the one volume that starts at block 0.
   bool bare() const { return readable && !couldHoldTable; }

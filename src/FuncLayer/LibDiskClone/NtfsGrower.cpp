@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "FuncLayer/DiskParse/AllocationTrust.h"
+#include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/DiskParse/VolumeWindow.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "Platform/DiskEvents.h"
@@ -60,6 +62,17 @@ std::unique_ptr<VolumeBacking> openWindow(const vc::DeviceWindow& place, std::st
   return nullptr;
 }
 
+// ntfsresize does not look for Windows' marks: it would rewrite a volume
+// Windows hibernated or left with work in its journal, which Windows then
+// resumes or replays over the new layout.
+bool shutDownCleanly(const std::string& partition, const vc::DeviceNodes* nodes, std::string* why) {
+  CDiskIO device(partition, nodes);
+  const AllocationTrust::Answer trust = AllocationTrust::Judge(&device, 0);
+  if (trust.fileSystem == AllocationTrust::FileSystem::Ntfs && trust.trusted()) return true;
+  if (why) *why = partition + " holds no NTFS volume that was shut down cleanly";
+  return false;
+}
+
 }  // namespace
 
 NtfsGrower::NtfsGrower(const vc::DeviceNodes* nodes, vc::ProcessRunner& runner) : nodes_(nodes), runner_(runner) {}
@@ -86,6 +99,7 @@ bool NtfsGrower::Grow(const std::string& partition, const std::atomic<bool>* can
     if (why) *why = partition + " is no partition of this machine";
     return false;
   }
+  if (!shutDownCleanly(partition, nodes_, why)) return false;
   std::unique_ptr<VolumeBacking> backing = openWindow(*place, why);
   if (!backing) return false;
   WindowFolder folder;

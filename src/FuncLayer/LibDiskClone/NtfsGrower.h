@@ -5,11 +5,14 @@
 // the partition, while a partition here is a byte window of an image file or
 // a device. The window is handed to it as one file through FUSE
 // (VolumeWindow), which a user who is not root can mount where the system
-// lets users use FUSE. ntfsresize refuses a volume that is not clean or that
-// fails its own consistency check, and marks a volume it grew for a check at
-// Windows' next start; ntfsfix -d then clears that mark, because ntfs-3g,
-// the NTFS service and this system's clean checks refuse a volume that
-// carries it. The tools are taken from the system's folders only.
+// lets users use FUSE. A volume whose map AllocationTrust does not trust
+// (hibernated, work in its journal, marked dirty) is refused before anything
+// is written: ntfsresize would rewrite a hibernated one. ntfsresize itself
+// refuses a volume that fails its own consistency check, and marks a volume
+// it grew for a check at Windows' next start; ntfsfix -d then clears that
+// mark, because ntfs-3g, the NTFS service and this system's clean checks
+// refuse a volume that carries it. The tools are taken from the system's
+// folders only.
 //
 // Threads: one thread at a time; Grow and the first Available block while
 // the tools run or the trial window mounts. The DeviceNodes and the runner

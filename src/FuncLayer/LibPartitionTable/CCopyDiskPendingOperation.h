@@ -13,7 +13,9 @@
 //   anything else      block for block; also a block 0 that is both a
 //                      volume's boot sector and possibly a table, or a volume
 //                      that BareVolumeRule does not take for bare (a copy of
-//                      less could miss what the other reading holds); also a table that lists no partition,
+//                      less could miss what the other reading holds: onto a
+//                      target smaller than the source it is refused); also a
+//                      table that lists no partition,
 //                      cannot be read, or whose chain of extended boot
 //                      records ends abnormally (a loop, a link off the disk,
 //                      too many records), so that partitions may be missing.

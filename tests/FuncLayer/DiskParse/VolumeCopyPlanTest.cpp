@@ -71,4 +71,38 @@ TEST(VolumeCopyPlan, OtherVolumesAreCopiedWhole) {
   EXPECT_EQ(plan.blocks(), 8 * kMiB / 512);
 }
 
+// A volume a system did not close may hold clusters its map does not show
+// yet: FAT16 and FAT32 with each mark of an unclean close, NTFS marked
+// dirty. Each is planned whole.
+TEST(VolumeCopyPlan, AMapNotClosedCleanlyIsRefused) {
+  using vctest::FatMark;
+  vctest::TempDir dir;
+  const std::string disk = dir / "disk.img";
+  const uint64_t fatBlocks = 36 * kMiB / 512;
+  for (int bits : {16, 32}) {
+    for (FatMark mark : {FatMark::Mounted, FatMark::NoCleanShutdown, FatMark::HardError}) {
+      SCOPED_TRACE("FAT" + std::to_string(bits) + ", " + vctest::fatMarkName(mark));
+      vctest::makeSparse(disk, 40 * kMiB);
+      vctest::makeFatVolume(disk, kFirst, fatBlocks, bits, bits == 16 ? 4 : 1, vctest::sampleFiles(6, {100000}));
+      vctest::setOemName(disk, kMiB, "MSDOS5.0");
+      vctest::markFat(disk, kMiB, mark);
+      CDiskIO io(disk, nullptr);
+      const VolumeCopyPlan plan = VolumeCopyPlan::Make(&io, kFirst, fatBlocks);
+      EXPECT_TRUE(plan.usedMapRefused());
+      EXPECT_EQ(plan.ranges(), (std::vector<BlockRange>{{kFirst, fatBlocks}}));
+    }
+  }
+  SCOPED_TRACE("NTFS marked dirty");
+  const std::string volume = dir / "ntfs.img";
+  const uint64_t bytes = 24 * kMiB + 4096;
+  vctest::makeNtfsVolume(volume, bytes, 4096, vctest::sampleFiles(7, {200000}));
+  vctest::crashNtfsVolume(volume, "");
+  vctest::makeSparse(disk, 32 * kMiB);
+  vctest::embedImage(volume, disk, kMiB);
+  CDiskIO io(disk, nullptr);
+  const VolumeCopyPlan plan = VolumeCopyPlan::Make(&io, kFirst, bytes / 512);
+  EXPECT_TRUE(plan.usedMapRefused());
+  EXPECT_EQ(plan.ranges(), (std::vector<BlockRange>{{kFirst, bytes / 512}}));
+}
+
 }  // namespace

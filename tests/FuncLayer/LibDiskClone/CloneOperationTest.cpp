@@ -10,10 +10,13 @@
 #include <atomic>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/DiskImage.h"
 #include "FuncLayer/ScriptedTools.h"
+#include "FuncLayer/VolumeFixtures.h"
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "Platform/ProcessRunner.h"
 #include "support/FakeProgressClock.h"
@@ -136,6 +139,49 @@ TEST_F(RawCopy, AFat12VolumeIsCopiedWhole) {
   target.Close();
   EXPECT_EQ(vctest::readFile(dir / "target.img").substr(MiB, 4 * MiB), bytes);
   EXPECT_EQ(reports.values.back(), 100);
+}
+
+// A partition the macOS way copies raw goes by used clusters only where its
+// map is trusted. NTFS marked dirty by a crash with a file only its MFT
+// knows, and FAT32 whose FAT says it was not closed with bytes in a cluster
+// it calls free, reach the target partition whole.
+TEST_F(RawCopy, VolumesNotClosedCleanlyAreCopiedWhole) {
+  const std::string ntfs = dir / "ntfs.img", fat = dir / "fat.img", target = dir / "target.img";
+  const auto ntfsFiles = vctest::sampleFiles(31, {2 * MiB, 40000});
+  vctest::makeNtfsVolume(ntfs, 16 * MiB, 4096, ntfsFiles);
+  vctest::crashNtfsVolume(ntfs, ntfsFiles[0].name);
+  vctest::makeSparse(fat, 40 * MiB);
+  const auto fatFiles = vctest::makeFatVolume(fat, 0, 40 * MiB / 512, 32, 1, vctest::sampleFiles(32, {MiB, 3000}));
+  vctest::setOemName(fat, 0, "MSDOS5.0");
+  vctest::markFat(fat, 0, vctest::FatMark::NoCleanShutdown);
+  ASSERT_EQ(vctest::readAt(fat, 36 * MiB, 8), std::string(8, '\0'));
+  vctest::writeAt(fat, 36 * MiB, "written before the crash, not yet in the FAT");
+  const std::string copy = dir / "copy.img";
+  const struct {
+    std::string volume;
+    uint64_t bytes;
+    std::function<void()> filesReadBack;
+  } cases[] = {
+      {ntfs, 16 * MiB,
+       [&] {
+         vctest::extractRange(target, MiB, 16 * MiB, copy);
+         for (const auto& f : ntfsFiles) EXPECT_EQ(vctest::ntfsFile(copy, f.name, true), f.bytes) << f.name;
+       }},
+      {fat, 40 * MiB,
+       [&] {
+         for (const auto& f : fatFiles) EXPECT_EQ(vctest::fatFile(target, MiB, f.name), f.bytes) << f.name;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.volume);
+    vctest::makeSparse(target, 48 * MiB);
+    {
+      CDiskIO from(c.volume, nullptr), to(target, nullptr);
+      ASSERT_TRUE(engine.clonePartitionByIO(from, 0, to, MiB, c.bytes, 512));
+    }
+    EXPECT_TRUE(vctest::readAt(target, MiB, c.bytes) == vctest::readAt(c.volume, 0, c.bytes)) << "a block was not copied";
+    c.filesReadBack();
+  }
 }
 
 TEST(RestoreProgress, PinfLinesMoveTheBarWithinThePartitionsShare) {

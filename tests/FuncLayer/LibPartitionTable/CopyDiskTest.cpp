@@ -13,6 +13,7 @@
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "support/LoopDevice.h"
+#include "support/StaleBootSectorDisk.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -562,6 +563,182 @@ TEST(CopyDisk, WholeDiskFat12FallsBackToEveryBlock) {
   vctest::makeSparse(target, 4 * kMiB);
   expectSucceeded(copyDisk(source, target));
   EXPECT_EQ(vctest::readAt(target, 0, 4 * kMiB), vctest::readAt(source, 0, 4 * kMiB));
+}
+
+// ---- Volumes not closed cleanly ---------------------------------------------------------
+
+// NTFS left marked dirty by a crash, one file's clusters set in no bit of
+// $Bitmap: only its file record knows them. The copy takes every block, so
+// the file reads back and the volume is still marked for its check.
+TEST(CopyDisk, WholeDiskNtfsMarkedDirtyKeepsAFileOnlyItsMftKnows) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  const uint64_t size = 24 * kMiB + 4096;
+  const auto files = vctest::sampleFiles(92, {400000, 3 * kMiB, 5000});
+  vctest::makeNtfsVolume(source, size, 4096, files);
+  vctest::crashNtfsVolume(source, files[1].name);
+  vctest::makeSparse(target, 32 * kMiB);
+
+  expectSucceeded(copyDisk(source, target));
+
+  EXPECT_TRUE(vctest::readAt(target, 0, size) == vctest::readAt(source, 0, size)) << "a block was not copied";
+  const std::string copy = dir / "copy.img";
+  vctest::extractRange(target, 0, size, copy);
+  EXPECT_TRUE(vctest::ntfsMarkedDirty(copy));
+  for (const TestFile& f : files) EXPECT_EQ(vctest::ntfsFile(copy, f.name, true), f.bytes) << f.name;
+}
+
+// The same marks on the volumes of a GPT disk: the FAT32 partition with a
+// mark of a system that did not close it (and bytes in a cluster its FAT
+// calls free), the NTFS one marked dirty with a file only its MFT knows.
+// Each marked partition reaches the target whole.
+TEST(CopyDisk, PartitionsNotClosedCleanlyAreCopiedWhole) {
+  using vctest::FatMark;
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  const std::optional<FatMark> cases[] = {FatMark::Mounted, FatMark::NoCleanShutdown, FatMark::HardError, std::nullopt};
+  for (const std::optional<FatMark>& fat : cases) {
+    SCOPED_TRACE(fat ? std::string("FAT32, ") + vctest::fatMarkName(*fat) : std::string("NTFS marked dirty"));
+    gptDisk(source);
+    const std::vector<Part> parts = partitions(source);
+    ASSERT_EQ(parts.size(), 2u);
+    const Part marked = fat ? parts[0] : parts[1];
+    if (fat) {
+      vctest::markFat(source, marked.offset(), *fat);
+      const uint64_t freeCluster = marked.offset() + 36 * kMiB;
+      ASSERT_EQ(vctest::readAt(source, freeCluster, kMarker.size()), std::string(kMarker.size(), '\0'));
+      vctest::writeAt(source, freeCluster, "written before the crash, not yet in the FAT");
+    } else {
+      const std::string ntfs = dir / "ntfs.img";
+      vctest::extractRange(source, marked.offset(), marked.bytes(), ntfs);
+      vctest::crashNtfsVolume(ntfs, gptNtfsFiles()[2].name);
+      vctest::embedImage(ntfs, source, marked.offset());
+    }
+    vctest::makeSparse(target, 96 * kMiB);
+
+    expectSucceeded(copyDisk(source, target));
+
+    EXPECT_EQ(partitions(target), parts);
+    const auto volumeOf = [&](const std::string& disk) { return vctest::readAt(disk, marked.offset(), marked.bytes()); };
+    EXPECT_TRUE(volumeOf(target) == volumeOf(source)) << "a block of the marked volume was not copied";
+    if (fat) {
+      for (const TestFile& f : gptFatFiles())
+        EXPECT_EQ(vctest::fatFile(target, marked.offset(), f.name), f.bytes) << f.name;
+    } else {
+      const std::string copy = dir / "copy.img";
+      vctest::extractRange(target, marked.offset(), marked.bytes(), copy);
+      for (const TestFile& f : gptNtfsFiles()) EXPECT_EQ(vctest::ntfsFile(copy, f.name, true), f.bytes) << f.name;
+    }
+  }
+}
+
+// ---- Block 0 read two ways ----------------------------------------------------------------
+
+// Boot code of a whole-disk volume whose bytes at 446 happen to read as a
+// table: one entry of type 0x07 from sector 2048, 1024 sectors, the other
+// three empty. The listing's strict rule accepts it.
+void putPhantomTable(const std::string& image) {
+  std::string entries(64, '\0');
+  entries[4] = 0x07;
+  vctest::putLe32(entries, 8, 2048);
+  vctest::putLe32(entries, 12, 1024);
+  vctest::writeAt(image, 446, entries);
+}
+
+struct Superfloppy {
+  const char* name;
+  uint64_t bytes;
+  std::function<void(const std::string&, std::vector<TestFile>&)> make;
+  // Every file of the volume at the start of `disk` reads back.
+  std::function<void(const std::string& disk, const std::vector<TestFile>&, const std::string& scratch)> check;
+};
+
+const std::vector<Superfloppy>& superfloppies() {
+  static const auto fat = [](int bits, int perCluster, uint64_t bytes) {
+    return [=](const std::string& image, std::vector<TestFile>& files) {
+      vctest::makeSparse(image, bytes);
+      files = vctest::makeFatVolume(image, 0, bytes / kSector, bits, perCluster, vctest::sampleFiles(96, {bytes / 4, 7000}));
+      vctest::setOemName(image, 0, "MSDOS5.0");
+    };
+  };
+  static const auto fatCheck = [](const std::string& disk, const std::vector<TestFile>& files, const std::string&) {
+    for (const TestFile& f : files) EXPECT_EQ(vctest::fatFile(disk, 0, f.name), f.bytes) << f.name;
+  };
+  static const std::vector<Superfloppy> all = {
+      {"NTFS", 24 * kMiB + 4096,
+       [](const std::string& image, std::vector<TestFile>& files) {
+         files = vctest::sampleFiles(97, {2 * kMiB, 300000, 9000});
+         vctest::makeNtfsVolume(image, 24 * kMiB + 4096, 4096, files);
+       },
+       [](const std::string& disk, const std::vector<TestFile>& files, const std::string& scratch) {
+         vctest::extractRange(disk, 0, 24 * kMiB + 4096, scratch);
+         for (const TestFile& f : files) EXPECT_EQ(vctest::ntfsFile(scratch, f.name), f.bytes) << f.name;
+       }},
+      {"FAT32", 40 * kMiB, fat(32, 1, 40 * kMiB), fatCheck},
+      {"FAT12", 4 * kMiB, fat(12, 4, 4 * kMiB), fatCheck},
+  };
+  return all;
+}
+
+// A system reads the phantom table (sfdisk lists its partition); the volume
+// is the disk's real content. Onto an equal disk every block is copied;
+// onto one that holds the phantom partition but not the volume, the copy is
+// refused with the target untouched. Never a success with less.
+TEST(CopyDisk, ASuperfloppyWhoseBootCodeReadsAsATableIsCopiedWholeOrRefused) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  for (const Superfloppy& floppy : superfloppies()) {
+    SCOPED_TRACE(floppy.name);
+    std::vector<TestFile> files;
+    floppy.make(source, files);
+    putPhantomTable(source);
+    const std::vector<Part> phantom = partitions(source);
+    ASSERT_EQ(phantom, (std::vector<Part>{{2048, 1024}})) << "sfdisk does not read the phantom table";
+    floppy.check(source, files, dir / "scratch.img");
+
+    vctest::makeSparse(target, floppy.bytes);
+    expectSucceeded(copyDisk(source, target));
+    EXPECT_TRUE(vctest::readAt(target, 0, floppy.bytes) == vctest::readAt(source, 0, floppy.bytes))
+        << "a block was not copied";
+    floppy.check(target, files, dir / "scratch.img");
+
+    const uint64_t smaller = 3 * kMiB;
+    vctest::makeSparse(target, smaller);
+    expectFailedOnce(copyDisk(source, target), CCopyDiskPendingOperation::kOutOfBounds);
+    EXPECT_TRUE(vctest::readAt(target, 0, smaller) == std::string(smaller, '\0')) << "written before the refusal";
+  }
+}
+
+// A disk partitioned after it held one FAT32 volume, the old boot sector in
+// front of the table, in each table form (sfdisk or sgdisk accepts each):
+// onto a larger disk the NTFS partition reads back whole and the target
+// holds the same table, accepted by the same tool.
+TEST(CopyDisk, AStaleBootSectorInFrontOfATableLosesNoPartition) {
+  using Table = vctest::StaleBootSectorDisk::Table;
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  for (Table table : {Table::Mbr, Table::MbrVendorType, Table::MbrPastTheEnd, Table::GptFullProtective}) {
+    SCOPED_TRACE(vctest::staleDiskTableName(table));
+    using Disk = vctest::StaleBootSectorDisk;
+    const Disk disk = vctest::makeStaleBootSectorDisk(source, Disk::kBytes, table);
+    const uint64_t at = Disk::kPartitionSector * kSector, length = vctest::staleDiskPartitionBytes(Disk::kBytes, table);
+    const bool gpt = table == Table::GptFullProtective;
+    const auto tableChecks = [gpt](const std::string& image) {
+      if (gpt) return vctest::runToolStdout({"sgdisk", "-v", image}).out.find("No problems found") != std::string::npos;
+      const vctest::ToolOutput dump = vctest::runToolStdout({"sfdisk", "-d", image});
+      return dump.status == 0 && dump.err.empty();
+    };
+    ASSERT_TRUE(tableChecks(source));
+    vctest::makeSparse(target, 96 * kMiB);
+
+    expectSucceeded(copyDisk(source, target));
+
+    const std::string copy = dir / "ntfs.img";
+    vctest::extractRange(target, at, length, copy);
+    for (const auto& [name, bytes] : disk.files) EXPECT_EQ(vctest::ntfsFile(copy, name), bytes) << name;
+    EXPECT_TRUE(tableChecks(target));
+    EXPECT_EQ(partitions(target), partitions(source));
+  }
 }
 
 // ---- Devices that refuse --------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "CloneFixture.h"
@@ -149,7 +150,7 @@ std::vector<std::string> tableOf(const std::string& image) {
   return lines;
 }
 
-class CloneLayouts : public ::testing::TestWithParam<std::tuple<size_t, int>> {
+class EngineClone : public ::testing::Test {
  protected:
   // The engine as the disk clone task runs it: the one final value.
   int64_t cloneByEngine(const std::string& source, const std::string& target) {
@@ -193,6 +194,8 @@ class CloneLayouts : public ::testing::TestWithParam<std::tuple<size_t, int>> {
   vctest::MacsimMachine machine{vctest::MacsimMachine::Kind::Empty};
 };
 
+class CloneLayouts : public EngineClone, public ::testing::WithParamInterface<std::tuple<size_t, int>> {};
+
 TEST_P(CloneLayouts, TheTargetHoldsTheSourcesLayoutAndFilesOrIsRefused) {
   const Layout& layout = layouts()[std::get<0>(GetParam())];
   const int change = std::get<1>(GetParam());  // target size: -1 smaller, 0 equal, 1 larger
@@ -234,5 +237,52 @@ TEST_P(CloneLayouts, TheTargetHoldsTheSourcesLayoutAndFilesOrIsRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Layouts, CloneLayouts,
                          ::testing::Combine(::testing::Range<size_t>(0, 5), ::testing::Values(-1, 0, 1)));
+
+// A whole-disk NTFS volume whose boot code happens to read as a table (one
+// entry of type 0x07 over sectors 2048..3071): the listing shows that
+// phantom partition, yet the volume is what the disk holds. The clone
+// copies every sector onto an equal disk and refuses one that holds the
+// phantom partition but not the volume, writing nothing to it.
+TEST_F(EngineClone, ASuperfloppyWhoseBootCodeReadsAsATableIsClonedWholeOrRefused) {
+  std::filesystem::create_directories(machine.path("images"));
+  const std::string sourceImage = machine.path("images/floppy.img"), file = machine.path("file");
+  const FileSet files = {{"report.bin", vctest::pattern(3 * kMiB, 7)}, {"notes.txt", "on the superfloppy\n"}};
+  must({"truncate", "-s", std::to_string(24 * kMiB), sourceImage});
+  must({"mkntfs", "-F", "-Q", "-q", "-c", "4096", "-L", "Floppy", sourceImage});
+  for (const auto& [name, bytes] : files) {
+    vctest::writeFile(file, bytes);
+    must({"ntfscp", "-f", sourceImage, file, name});
+  }
+  std::string entries(64, '\0');
+  entries[4] = 0x07;
+  entries[8 + 1] = 0x08;   // first sector 2048
+  entries[12 + 1] = 0x04;  // 1024 sectors
+  {
+    std::fstream image(sourceImage, std::ios::in | std::ios::out | std::ios::binary);
+    image.seekp(446);
+    image.write(entries.data(), static_cast<std::streamsize>(entries.size()));
+    ASSERT_TRUE(image.good());
+  }
+  const std::string source = machine.attach(sourceImage, true, "Floppy");
+  ASSERT_FALSE(source.empty());
+  {
+    DeviceModule device;
+    device.GetAllDiskInfoResume();
+    const auto listed = device.GetPartitionsById(source);
+    ASSERT_TRUE(listed && listed->size() == 1) << "the listing does not show the phantom partition";
+    EXPECT_EQ(listed->front().partitionOffset, 2048 * kSector);
+  }
+
+  const std::string equalImage = machine.makeImage("equal.img", 24 * kMiB);
+  const std::string equal = machine.attach(equalImage, true, "Equal");
+  ASSERT_EQ(cloneByEngine(source, equal), 100);
+  EXPECT_TRUE(vctest::readFile(equalImage) == vctest::readFile(sourceImage)) << "a sector was not copied";
+  for (const auto& [name, bytes] : files) EXPECT_EQ(tool({"ntfscat", equalImage, name}).out, bytes) << name;
+
+  const std::string smallImage = machine.makeImage("small.img", 8 * kMiB);
+  const std::string small = machine.attach(smallImage, true, "Small");
+  EXPECT_LT(cloneByEngine(source, small), 0) << "the phantom partition fits, the volume does not";
+  EXPECT_TRUE(vctest::readFile(smallImage) == std::string(8 * kMiB, '\0')) << "written before the refusal";
+}
 
 }  // namespace

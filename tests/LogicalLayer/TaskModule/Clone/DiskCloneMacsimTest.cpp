@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -16,6 +17,7 @@
 #include "CloneFixture.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "FuncLayer/LibDiskClone/NtfsGrower.h"
+#include "FuncLayer/VolumeFixtures.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
@@ -268,6 +270,49 @@ TEST_F(DiskCloneOnMacsim, AnNtfsVolumeThatCannotGrowKeepsItsOwnPartitionSize) {
   ProgressLog dirty;
   ASSERT_EQ(clone(dirtyTarget, dirty), 100);
   EXPECT_EQ(vctest::partitionsOf(machine, dirtyTarget).at(4).size, sourceNtfsBytes());
+}
+
+// A volume Windows did not close is not grown, even where volumes can grow:
+// ntfsresize and ntfsfix refuse it, and its allocation map cannot be
+// trusted. Hibernated, with work in its journal, or marked dirty, it is
+// copied whole into a partition of its own size; every file reads back and
+// the mark is still there for Windows to find.
+TEST_F(DiskCloneOnMacsim, AnNtfsVolumeWindowsDidNotCloseKeepsItsSizeFilesAndMark) {
+  if (!NtfsGrower(&vc::DeviceNodes::shared(), vc::ProcessRunner::shared()).Available())
+    GTEST_SKIP() << "no FUSE window here: no volume is grown";
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> mark;
+    std::function<bool(const std::string&)> marked;
+  } cases[] = {
+      {"hibernated", [](const std::string& v) { vctest::putNtfsHiberfile(v, "HIBR"); },
+       [](const std::string& v) { return vctest::ntfs3gProbe(v) == 14; }},
+      {"journal with work", [](const std::string& v) { vctest::putNtfsRestartPages(v, false); },
+       [](const std::string& v) { return vctest::ntfs3gProbe(v) == 15; }},
+      {"marked dirty", [](const std::string& v) { vctest::crashNtfsVolume(v, ""); }, vctest::ntfsMarkedDirty},
+  };
+  const std::string image = vctest::imageOf(machine, source.disk);
+  const vctest::Window ntfs = vctest::partitionsOf(machine, source.disk).at(4);
+  const std::string pristine = machine.path("pristine-ntfs.img"), volume = machine.path("ntfs.img");
+  vctest::extract(image, ntfs, pristine);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(vctest::tool({"cp", "--sparse=always", pristine, volume}).ok());
+    c.mark(volume);
+    ASSERT_TRUE(c.marked(volume)) << "the mark did not take";
+    ASSERT_TRUE(vctest::tool({"dd", "if=" + volume, "of=" + image, "bs=1M", "conv=notrunc,sparse", "oflag=seek_bytes",
+                              "seek=" + std::to_string(ntfs.offset)})
+                    .ok());
+    device->GetAllDiskInfoResume();
+    const std::string target = attachTarget(std::string(c.name) + ".img", kSourceBytes + (600ull << 20));
+    ProgressLog log;
+    ASSERT_EQ(clone(target, log), 100);
+    const vctest::Window copied = vctest::partitionsOf(machine, target).at(4);
+    EXPECT_EQ(copied.size, ntfs.size) << "the partition has the volume's own size";
+    vctest::extract(vctest::imageOf(machine, target), copied, volume);
+    EXPECT_TRUE(c.marked(volume)) << "the mark was lost";
+    for (const auto& [name, bytes] : source.ntfs) EXPECT_EQ(vctest::ntfsFile(volume, name, true), bytes) << name;
+  }
 }
 
 // NTFS goes to the restore tool when the system writes NTFS. A restore that
