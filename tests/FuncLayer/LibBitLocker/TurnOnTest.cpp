@@ -18,6 +18,7 @@
 #include "FuncLayer/LibDiskWiper/DiskWiper.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "Platform/DeviceNodes.h"
+#include "support/PartitionNodes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -28,27 +29,7 @@ using vctest::bitlocker::sha256File;
 
 constexpr uint64_t kMiB = 1ull << 20;
 
-// "/dev/disk9s1": `length` bytes at `offset` of the disk image `path`.
-class PartitionNodes : public vc::DeviceNodes {
- public:
-  PartitionNodes(std::string path, uint64_t offset, uint64_t length)
-      : path_(std::move(path)), offset_(offset), length_(length) {}
-  std::optional<vc::DeviceWindow> resolve(std::string_view devicePath) const override {
-    if (devicePath != "/dev/disk9s1") return std::nullopt;
-    vc::DeviceWindow w;
-    w.identifier = "disk9s1";
-    w.wholeDisk = "disk9";
-    w.backingPath = path_;
-    w.offset = offset_;
-    w.length = length_;
-    return w;
-  }
-
- private:
-  std::string path_;
-  uint64_t offset_;
-  uint64_t length_;
-};
+using vctest::PartitionNodes;
 
 // dislocker's decrypted copy of `volume` into `out`.
 bool dislocker(const std::string& volume, const std::string& credential, const std::string& out) {

@@ -10,6 +10,7 @@
 
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/VolumeFixtures.h"
+#include "support/PartitionNodes.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -17,24 +18,12 @@ namespace {
 constexpr uint64_t kMiB = 1 << 20;
 constexpr uint64_t kVolumeBytes = 16 * kMiB;
 constexpr uint64_t kPartitionBytes = 32 * kMiB;
-const std::string kPartition = "/dev/disk9s1";
+const std::string kPartition = vctest::PartitionNodes::kPath;
 
-class OnePartition : public vc::DeviceNodes {
+// The partition at 1 MiB of the disk image.
+class OnePartition : public vctest::PartitionNodes {
  public:
-  explicit OnePartition(std::string image) : image_(std::move(image)) {}
-  std::optional<vc::DeviceWindow> resolve(std::string_view path) const override {
-    if (path != kPartition) return std::nullopt;
-    vc::DeviceWindow w;
-    w.identifier = "disk9s1";
-    w.wholeDisk = "disk9";
-    w.backingPath = image_;
-    w.offset = kMiB;
-    w.length = kPartitionBytes;
-    return w;
-  }
-
- private:
-  std::string image_;
+  explicit OnePartition(std::string image) : PartitionNodes(std::move(image), kMiB, kPartitionBytes) {}
 };
 
 class GrowNtfs : public ::testing::Test {
