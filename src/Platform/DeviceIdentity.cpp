@@ -46,13 +46,19 @@ std::string serialOf(const std::string& disk) {
   return {};
 }
 
-uint64_t sequenceOf(int fd, const std::string& disk) {
+// The disk sequence number as sysfs tells it, 0 when it does not.
+uint64_t sysfsSequence(const std::string& disk) {
   uint64_t seq = 0;
-#ifdef BLKGETDISKSEQ
-  if (::ioctl(fd, BLKGETDISKSEQ, &seq) == 0) return seq;
-#endif
   const std::string text = attribute(disk + "/diskseq", 32);
   return std::sscanf(text.c_str(), "%" SCNu64, &seq) == 1 ? seq : 0;
+}
+
+uint64_t sequenceOf(int fd, const std::string& disk) {
+#ifdef BLKGETDISKSEQ
+  uint64_t seq = 0;
+  if (::ioctl(fd, BLKGETDISKSEQ, &seq) == 0) return seq;
+#endif
+  return sysfsSequence(disk);
 }
 
 std::string hex(const std::string& bytes) {
@@ -118,10 +124,7 @@ bool DeviceIdentity::agreesUnopened(int fd) const {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) return false;
   const std::string disk = diskFolder(st.st_rdev);
-  uint64_t seq = 0;
-  const std::string text = attribute(disk + "/diskseq", 32);
-  if (std::sscanf(text.c_str(), "%" SCNu64, &seq) != 1) seq = 0;
-  return seq == diskSequence && serialOf(disk) == serial;
+  return sysfsSequence(disk) == diskSequence && serialOf(disk) == serial;
 }
 
 std::string DeviceIdentity::text() const {
