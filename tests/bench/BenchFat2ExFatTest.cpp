@@ -38,12 +38,7 @@ TEST(BenchFat2ExFat, AWholeImageWithATableBesideAnOldBootSectorIsRefusedUntouche
     EXPECT_EQ(refused.exitStatus, 1) << refused.out << refused.err;
     EXPECT_NE(refused.err.find("partition table"), std::string::npos) << refused.err;
     EXPECT_EQ(sha256(image), before);
-    const std::string partition = dir / "partition.img";
-    const uint64_t length = vctest::staleDiskPartitionBytes(300ull << 20, table);
-    ASSERT_TRUE(run({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=1M", "count=" + std::to_string(length),
-                     "iflag=skip_bytes,count_bytes", "status=none"})
-                    .ok());
-    for (const auto& [name, content] : disk.files) EXPECT_EQ(run({"ntfscat", partition, name}).out, content) << name;
+    vctest::expectStaleDiskFilesIntact(image, disk, table);
   }
 }
 

@@ -14,13 +14,17 @@ namespace {
 
 constexpr size_t kKeptBootBytes = 446;
 
-void run(const std::vector<std::string>& argv, const std::string& input = {}) {
+vc::ProcessResult runTool(const std::vector<std::string>& argv, const std::string& input = {}) {
   vc::ProcessSpec spec;
   spec.program = argv.at(0);
   spec.args.assign(argv.begin() + 1, argv.end());
   spec.extraEnv = {"MTOOLS_SKIP_CHECK=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
   if (!input.empty()) spec.stdinData = input;
-  const vc::ProcessResult r = vc::ProcessRunner::shared().run(spec);
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+void run(const std::vector<std::string>& argv, const std::string& input = {}) {
+  const vc::ProcessResult r = runTool(argv, input);
   ASSERT_TRUE(r.ok()) << argv.at(0) << ": " << r.out << r.err;
 }
 
@@ -132,6 +136,15 @@ StaleBootSectorDisk partitionBesideBootSector(const std::string& image, Table ta
   // of the table.
   patch(image, 0, boot);
   return disk;
+}
+
+void expectStaleDiskFilesIntact(const std::string& image, const StaleBootSectorDisk& disk, Table table) {
+  TempDir dir;
+  const std::string partition = dir / "partition.img";
+  const uint64_t length = staleDiskPartitionBytes(std::filesystem::file_size(image), table);
+  run({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=" + std::to_string(StaleBootSectorDisk::kPartitionSector * 512),
+       "count=" + std::to_string(length), "iflag=skip_bytes,count_bytes", "status=none"});
+  for (const auto& [name, content] : disk.files) EXPECT_EQ(runTool({"ntfscat", partition, name}).out, content) << name;
 }
 
 StaleBootSectorDisk makeStaleBootSectorDisk(const std::string& image, uint64_t bytes, Table table) {

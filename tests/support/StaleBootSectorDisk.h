@@ -42,5 +42,9 @@ StaleBootSectorDisk makeStaleBootSectorDisk(const std::string& image, uint64_t b
 // The NTFS partition's length in bytes for that table on a disk of `bytes`.
 uint64_t staleDiskPartitionBytes(uint64_t bytes, StaleBootSectorDisk::Table table);
 const char* staleDiskTableName(StaleBootSectorDisk::Table table);
+// Expects every file of `disk` to read back equal with ntfscat from the NTFS
+// partition of `image` (copied out to a scratch file first).
+void expectStaleDiskFilesIntact(const std::string& image, const StaleBootSectorDisk& disk,
+                                StaleBootSectorDisk::Table table);
 
 }  // namespace vctest

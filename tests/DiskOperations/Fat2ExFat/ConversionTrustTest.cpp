@@ -32,11 +32,7 @@ TEST(ConversionRefusal, AWholeDiskWithATableBesideAnOldBootSectorIsLeftUntouched
     EXPECT_EQ(convertInPlace(image, write), EXFAT_PARTITIONED_DISK);
     EXPECT_EQ(write.writes(), 0u);
     EXPECT_EQ(fileHash(image), hash);
-    const std::string partition = dir / "partition.img";
-    const uint64_t length = vctest::staleDiskPartitionBytes(300ull << 20, table);
-    mustRun({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=1M", "count=" + std::to_string(length),
-             "iflag=skip_bytes,count_bytes", "status=none"});
-    for (const auto& [name, content] : disk.files) EXPECT_EQ(mustRun({"ntfscat", partition, name}), content) << name;
+    vctest::expectStaleDiskFilesIntact(image, disk, table);
   }
 }
 

@@ -23,7 +23,9 @@ TEST(FreeSpaceWipeRefusal, ADiskWithATableBesideAnOldBootSectorIsLeftUntouched) 
     vctest::TempDir dir;
     const std::string image = dir / "disk.img";
     const auto disk = vctest::makeStaleBootSectorDisk(image, vctest::StaleBootSectorDisk::kBytes, table);
-    if (table != Table::GptFullProtective) EXPECT_EQ(tool({"blkid", "-p", "-o", "value", "-s", "TYPE", image}).out, "vfat\n");
+    if (table != Table::GptFullProtective) {
+      EXPECT_EQ(tool({"blkid", "-p", "-o", "value", "-s", "TYPE", image}).out, "vfat\n");
+    }
     const Bytes before = readAll(image);
     FileNodes nodes(image, before.size());
     DiskWiper::Services services;
@@ -35,12 +37,7 @@ TEST(FreeSpaceWipeRefusal, ADiskWithATableBesideAnOldBootSectorIsLeftUntouched) 
       EXPECT_NE(result.text.find("partition table"), std::string::npos) << result.text;
     }
     EXPECT_TRUE(readAll(image) == before) << "a byte of the partitioned disk changed";
-    const std::string partition = dir / "partition.img";
-    const uint64_t length = vctest::staleDiskPartitionBytes(before.size(), table);
-    ASSERT_TRUE(tool({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=1M", "count=" + std::to_string(length),
-                      "iflag=skip_bytes,count_bytes", "status=none"})
-                    .ok());
-    for (const auto& [name, content] : disk.files) EXPECT_EQ(tool({"ntfscat", partition, name}).out, content) << name;
+    vctest::expectStaleDiskFilesIntact(image, disk, table);
   }
 }
 

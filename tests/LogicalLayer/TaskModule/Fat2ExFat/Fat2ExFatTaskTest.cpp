@@ -292,12 +292,7 @@ TEST_F(Fat2ExFatOnMacsim, AWholeDiskWithATableBesideItsOldBootSectorIsRefusedUnt
     EXPECT_EQ(drive(id, log), -static_cast<int64_t>(Fat2ExFat::kPartitionedDisk));
     EXPECT_EQ(log.finals(), 1);
     EXPECT_EQ(tool({"sha256sum", path}).out, before);
-    const std::string partition = path + ".ntfs";
-    const uint64_t length = vctest::staleDiskPartitionBytes(302ull << 20, table);
-    ASSERT_TRUE(tool({"dd", "if=" + path, "of=" + partition, "bs=1M", "skip=1M", "count=" + std::to_string(length),
-                      "iflag=skip_bytes,count_bytes", "status=none"})
-                    .ok());
-    for (const auto& [name, content] : stale.files) EXPECT_EQ(tool({"ntfscat", partition, name}).out, content) << name;
+    vctest::expectStaleDiskFilesIntact(path, stale, table);
   }
 }
 
