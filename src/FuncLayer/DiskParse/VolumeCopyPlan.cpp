@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string_view>
 
-#include "FuncLayer/DiskParse/AllocationTrust.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/DiskParse/CFatParse.h"
 #include "FuncLayer/DiskParse/CNtfsParse.h"
@@ -22,17 +21,15 @@ VolumeCopyPlan VolumeCopyPlan::Make(CDiskIO* source, uint64_t first, uint64_t le
   const Probe found = probe(source, first);
   const int blockSize = source ? source->GetBlockSize() : 0;
   if (found == Probe::Other || blockSize <= 0 || length == 0) return plan;
-  plan.ranges_.clear();
-  const bool ok = found == Probe::Ntfs ? plan.fromNtfs(source, static_cast<uint32_t>(blockSize))
-                                       : plan.fromFat(source, static_cast<uint32_t>(blockSize));
+  const auto bs = static_cast<uint32_t>(blockSize);
+  Map map;
+  const bool ok = found == Probe::Ntfs ? plan.fromNtfs(source, bs, map) : plan.fromFat(source, bs, map);
   if (!ok) {
-    plan = Whole(first, length);
     plan.refused_ = true;
     return plan;
   }
   plan.kind_ = found == Probe::Ntfs ? Kind::Ntfs : Kind::Fat;
-  plan.addBytes(0, 1, static_cast<uint32_t>(blockSize));  // the boot sector, whatever the map says
-  plan.normalise();
+  plan.subtract(map, bs);
   return plan;
 }
 
@@ -54,23 +51,27 @@ bool VolumeCopyPlan::trusted(CDiskIO* source, AllocationTrust::FileSystem expect
   return answer.trusted() && answer.fileSystem == expected;
 }
 
-bool VolumeCopyPlan::fromNtfs(CDiskIO* source, uint32_t blockSize) {
+// The bitmap covers the clusters, from the boot sector on; the backup boot
+// sector after the last counted sector must lie in the partition.
+bool VolumeCopyPlan::fromNtfs(CDiskIO* source, uint32_t blockSize, Map& map) const {
   CNtfsParse parser;
   parser.Init(source, first_);
   UsedRunMap units;
   if (!trusted(source, AllocationTrust::FileSystem::Ntfs) || !parser.IsReady() || !parser.GetBitmap(source, units))
     return false;
   const uint64_t sector = parser.GetBytesPerSector();
-  const uint64_t unit = 8 * sector * parser.GetSecPerCluster();
-  // The backup boot sector lies in the sector after the last counted one.
-  const uint64_t backup = parser.GetTotalSectors() * sector;
-  if (backup / blockSize >= length_) return false;
-  for (const auto& [start, count] : units) addBytes(start * unit, (start + count) * unit, blockSize);
-  addBytes(backup, backup + sector, blockSize);
+  const uint64_t cluster = parser.GetClusterBytes();
+  const uint64_t unit = 8 * cluster;
+  if (parser.GetTotalSectors() * sector / blockSize >= length_) return false;
+  map.begin = 0;
+  map.end = parser.GetTotalSectors() * sector / cluster * cluster;
+  for (const auto& [start, count] : units) map.used.emplace_back(start * unit, (start + count) * unit);
   return true;
 }
 
-bool VolumeCopyPlan::fromFat(CDiskIO* source, uint32_t blockSize) {
+// The FAT covers the data clusters only; what lies before them (reserved
+// sectors, FATs, a FAT16 root directory) is never left out.
+bool VolumeCopyPlan::fromFat(CDiskIO* source, uint32_t blockSize, Map& map) const {
   CFatParse parser;
   parser.Init(source, first_);
   const std::optional<CFatParse::Layout> layout = parser.GetLayout();
@@ -78,27 +79,33 @@ bool VolumeCopyPlan::fromFat(CDiskIO* source, uint32_t blockSize) {
   if (!trusted(source, AllocationTrust::FileSystem::Fat) || !layout || !parser.GetBitmap(runs)) return false;
   const uint64_t sector = layout->bytesPerSector;
   if ((layout->totalSectors * sector + blockSize - 1) / blockSize > length_) return false;
-  for (const auto& [start, count] : runs) addBytes(start * sector, (start + count) * sector, blockSize);
+  map.begin = layout->dataStart * sector;
+  map.end = std::min(layout->dataStart + layout->clusters * layout->sectorsPerCluster, layout->totalSectors) * sector;
+  for (const auto& [start, count] : runs) map.used.emplace_back(start * sector, (start + count) * sector);
   return true;
 }
 
-void VolumeCopyPlan::addBytes(uint64_t begin, uint64_t end, uint32_t blockSize) {
-  const uint64_t from = begin / blockSize;
-  const uint64_t to = std::min((end + blockSize - 1) / blockSize, length_);
-  if (from < to) ranges_.push_back({first_ + from, to - from});
-}
-
-void VolumeCopyPlan::normalise() {
-  std::sort(ranges_.begin(), ranges_.end(), [](const BlockRange& a, const BlockRange& b) { return a.first < b.first; });
-  std::vector<BlockRange> merged;
-  for (const BlockRange& r : ranges_) {
-    if (!merged.empty() && r.first <= merged.back().first + merged.back().count) {
-      merged.back().count = std::max(merged.back().count, r.first + r.count - merged.back().first);
-    } else {
-      merged.push_back(r);
-    }
+void VolumeCopyPlan::subtract(const Map& map, uint32_t blockSize) {
+  std::vector<BlockRange> left;  // blocks from the partition's start, ascending
+  auto leaveOut = [&](uint64_t from, uint64_t to) {
+    const uint64_t a = std::max<uint64_t>((from + blockSize - 1) / blockSize, 1);  // never the boot sector
+    const uint64_t b = std::min<uint64_t>(to / blockSize, length_);
+    if (a < b) left.push_back({a, b - a});
+  };
+  uint64_t cursor = map.begin;
+  for (const auto& [from, to] : map.used) {
+    if (from >= map.end) break;
+    if (from > cursor) leaveOut(cursor, from);
+    cursor = std::max(cursor, to);
   }
-  ranges_ = std::move(merged);
+  if (cursor < map.end) leaveOut(cursor, map.end);
+  ranges_.clear();
+  uint64_t at = 0;
+  for (const BlockRange& r : left) {
+    if (r.first > at) ranges_.push_back({first_ + at, r.first - at});
+    at = r.first + r.count;
+  }
+  if (at < length_) ranges_.push_back({first_ + at, length_ - at});
 }
 
 uint64_t VolumeCopyPlan::blocks() const {

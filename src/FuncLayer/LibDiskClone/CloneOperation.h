@@ -4,13 +4,15 @@
 //   the macOS way   rebuilds the source's layout on the target with the disk
 //                   tool, copies every partition it can with the restore tool,
 //                   frees the rest of a much larger target, and copies every
-//                   remaining partition raw (used clusters of NTFS and FAT,
-//                   anything else block for block). A raw-copied NTFS volume
-//                   that the layout gave a larger partition is grown to fill
-//                   it (NtfsGrower); where it cannot be grown (no tools or
-//                   FUSE here, a volume whose map AllocationTrust does not trust:
-//                   dirty, hibernated, work in its journal) its partition is
-//                   made of its own size instead;
+//                   remaining partition raw (all of it less the free
+//                   clusters of a trusted NTFS or FAT volume; a partition
+//                   that may hold several volumes, block for block). A
+//                   raw-copied NTFS volume that the layout gave a larger
+//                   partition is grown to fill it (NtfsGrower); where it
+//                   cannot be grown (no tools or FUSE here, a volume whose
+//                   map AllocationTrust does not trust: dirty, hibernated,
+//                   work in its journal) its partition is made of its own
+//                   size instead;
 //   the raw way     the sector copy engine (CCopyDiskPendingOperation) on the
 //                   two whole disks: every partition keeps its slot, offset
 //                   and size; a target that ends before a partition does is
@@ -155,11 +157,13 @@ class CloneOperation {
   void parseRestoreOutput(const std::string& chunk);
 
   // --- raw copy ---------------------------------------------------------------
-  // Copies the partition at `sourcePos` of `source` (used clusters of NTFS
-  // and FAT, anything else whole) to `targetPos` of `target`. Positions and
-  // size in bytes, multiples of `perSector`, which both devices must use.
+  // Copies the partition at `sourcePos` of `source` to `targetPos` of
+  // `target`: all of it less the free clusters of a trusted NTFS or FAT
+  // volume (VolumeCopyPlan), or block for block when `whole` (a partition
+  // that may hold several volumes). Positions and size in bytes, multiples
+  // of `perSector`, which both devices must use.
   bool clonePartitionByIO(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
-                          uint16_t perSector);
+                          uint16_t perSector, bool whole = false);
   // Copies one byte range in chunks of 4 MiB; any short read or write, or a
   // range outside either device, ends it with its code.
   bool copyBySector(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
@@ -174,6 +178,7 @@ class CloneOperation {
   void freeSpace(const Pass& pass);
   bool rawPass(Pass& pass, const std::string& target);
   bool rawOne(Pass& pass, size_t index, const std::string& target);
+  bool holdsVolumeSet(const std::string& sourceDisk, uint64_t offset);
   bool keepNtfsBackupBoot(CDiskIO& source, CDiskIO& target, const ocsPartitionInfo& to, uint64_t sourceSize,
                           uint16_t perSector);
   // For the layout: the NTFS volume of `partition` can be grown here.

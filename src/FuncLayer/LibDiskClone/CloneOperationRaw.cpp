@@ -3,8 +3,11 @@
 #include <algorithm>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/DiskParse/VolumeCopyPlan.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
+#include "FuncLayer/LibPartitionTable/PartitionTable.h"
+#include "FuncLayer/LibPartitionTable/VolumeSetTypes.h"
 #include "FuncLayer/Log/OcLog.h"
 
 namespace {
@@ -35,13 +38,14 @@ bool CloneOperation::copyStarts(CDiskIO& source, uint64_t sourcePos, CDiskIO& ta
 }
 
 bool CloneOperation::clonePartitionByIO(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos,
-                                        uint64_t size, uint16_t perSector) {
+                                        uint64_t size, uint16_t perSector, bool whole) {
   if (!copyStarts(source, sourcePos, target, targetPos, size, perSector)) return false;
   const uint64_t first = sourcePos / perSector;
   const uint64_t into = targetPos / perSector;
-  // NTFS and FAT by used clusters; FAT12, exFAT, anything else and any map
-  // that cannot be trusted, whole.
-  const VolumeCopyPlan plan = VolumeCopyPlan::Make(&source, first, size / perSector);
+  // The partition less the free clusters of a trusted NTFS or FAT volume;
+  // FAT12, exFAT, anything else and any map that cannot be trusted, whole.
+  const VolumeCopyPlan plan =
+      whole ? VolumeCopyPlan::Whole(first, size / perSector) : VolumeCopyPlan::Make(&source, first, size / perSector);
   if (plan.usedMapRefused()) OcLog::Info("used clusters unreadable or untrusted, copying the volume whole.");
   tmpCopyLen_ = plan.blocks() * perSector;
   tmpCopyCount_ = 0;
@@ -51,6 +55,21 @@ bool CloneOperation::clonePartitionByIO(CDiskIO& source, uint64_t sourcePos, CDi
     if (!copyBySector(source, r.first * perSector, target, at * perSector, r.count * perSector, perSector)) {
       return false;
     }
+  }
+  return true;
+}
+
+// A partition whose type says it may hold several volumes is not one volume.
+// A table that cannot be read, or that has no partition at `offset`, tells
+// nothing: the partition is then taken whole too.
+bool CloneOperation::holdsVolumeSet(const std::string& sourceDisk, uint64_t offset) {
+  DiskDevice disk("/dev/" + sourceDisk, env_.nodes, DiskDevice::Sectors::DeviceBlocks);
+  const std::unique_ptr<QMX::PartitionTable> table = QMX::PartitionTable::Load(&disk);
+  const uint32_t blockSize = disk.GetSectorSize();
+  if (!table || blockSize == 0 || offset % blockSize) return true;
+  for (uint64_t i = 0; i < table->GetPartitionCount(); ++i) {
+    const QMX::Partition* p = table->GetPartition(static_cast<int>(i));
+    if (p && p->GetFirstLBA() == offset / blockSize) return QMX::HoldsVolumeSet(*p);
   }
   return true;
 }

@@ -31,6 +31,7 @@ uint32_t stageEnd(int32_t start, int32_t share) { return static_cast<uint32_t>(s
 }  // namespace
 
 struct CloneOperation::Pass {
+  std::string sourceDisk;                // identifier of the whole source disk
   std::vector<ocsPartitionInfo> source;  // by offset; failed restores become "UnKnown"
   std::vector<ocsPartitionInfo> target;  // as the device layer lists them
   CloneLayout::Pairing pairing;
@@ -53,6 +54,7 @@ bool CloneOperation::macClone(const std::string& source, const std::string& part
   // Refused before the disk tool writes anything.
   if (!blockSizesMatch(source, target)) return false;
   Pass pass;
+  pass.sourceDisk = source;
   pass.source = CloneLayout::ordered(partitions);
   std::vector<std::string> args;
   pass.ntfsRaw = macPreHandle(pass.source, partitionMap, target, targetSize, args);
@@ -161,7 +163,8 @@ bool CloneOperation::rawOne(Pass& pass, size_t index, const std::string& target)
   CDiskIO targetIo("/dev/" + target, env_.nodes);
   const int blockSize = targetIo.GetBlockSize();
   const auto perSector = static_cast<uint16_t>(std::clamp(blockSize, 0, 0xFFFF));
-  if (!clonePartitionByIO(sourceIo, 0, targetIo, to->partitionOffset, from.partitionSize, perSector) ||
+  const bool whole = holdsVolumeSet(pass.sourceDisk, from.partitionOffset);
+  if (!clonePartitionByIO(sourceIo, 0, targetIo, to->partitionOffset, from.partitionSize, perSector, whole) ||
       !keepNtfsBackupBoot(sourceIo, targetIo, *to, from.partitionSize, perSector) || !growNtfs(from, *to, index)) {
     return false;
   }

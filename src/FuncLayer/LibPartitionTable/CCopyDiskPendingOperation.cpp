@@ -8,6 +8,7 @@
 #include "FuncLayer/DiskParse/BareVolumeRule.h"
 #include "FuncLayer/DiskParse/DiskParse.h"
 #include "FuncLayer/LibPartitionTable/CRC32.h"
+#include "FuncLayer/LibPartitionTable/DiskCopyPlan.h"
 #include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
 #include "FuncLayer/LibPartitionTable/GptTargetHeaders.h"
 #include "FuncLayer/LibPartitionTable/MbrHeader.h"
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr uint64_t kChunkBytes = 4u << 20;
-constexpr uint64_t kHeaderBytes = 2u << 20;   // copied from block 0 when the first gap is skipped
-constexpr uint64_t kGapKeep = 0x20000;        // blocks of a gap kept before a partition
 constexpr uint32_t kTableShare = 86;          // progress points 11..97 shared by the partitions
 
 // Step codes of the disk-clone steps.
@@ -174,34 +173,33 @@ bool CCopyDiskPendingOperation::PartitionCopy() {
 }
 
 bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) {
-  std::vector<BlockRange> parts;
-  if (table.Load()) {
-    for (uint64_t i = 0; i < table.GetPartitionCount(); ++i)
-      if (const QMX::Partition* p = table.GetPartition(static_cast<int>(i))) parts.push_back({p->GetFirstLBA(), p->GetLengthLBA()});
-  }
   // Without partitions there is no layout to keep: the disk is copied whole.
-  if (parts.empty()) {
+  if (!table.Load() || table.GetPartitionCount() == 0) {
     log("no partitions, copying every sector.");
     return SectorCopy();
   }
-  // A list cut short by a damaged chain would leave later partitions behind.
+  // A list cut short by a damaged chain, or a GPT entry the list leaves out,
+  // would leave partitions behind.
   if (table.IsIncomplete()) {
-    log("partition chain damaged, copying every sector.");
+    log("partition list incomplete, copying every sector.");
     return SectorCopy();
   }
+  const DiskCopyPlan plan = DiskCopyPlan::Make(m_pSrcIo, m_srcBlocks, table);
+  if (plan.mapsRefused()) log("used clusters unreadable or untrusted, copying a volume whole.");
   const QMX::GPTHeader* source = gpt ? &static_cast<QMX::GptPartitionTable&>(table).GetMainHeader() : nullptr;
   std::optional<GptTargetHeaders> headers;
-  if (!FitsBoth(parts) || (source && !(headers = GptTargetHeaders::Make(*source, m_tgtBlocks, m_blockSize, LastBlock(parts))))) {
+  // A target too small for anything planned is refused before the first write.
+  if (!FitsBoth(plan.partitions()) || !inside(0, plan.end(), m_tgtBlocks) ||
+      (source && !(headers = GptTargetHeaders::Make(*source, m_tgtBlocks, m_blockSize, LastUsedBlock(table))))) {
     log("partitions out of bounds.");
     Fail(kOutOfBounds);
     return false;
   }
-  m_share = static_cast<uint32_t>(kTableShare / parts.size());
+  m_share = static_cast<uint32_t>(kTableShare / plan.stages().size());
   Absolute(10);
   if (gpt && Stopped()) return false;
-  uint64_t prevEnd = 0;
-  for (size_t i = 0; i < parts.size(); ++i)
-    if (Stopped() || !CopyPartition(parts[i], static_cast<unsigned>(i), prevEnd)) return false;
+  for (size_t i = 0; i < plan.stages().size(); ++i)
+    if (Stopped() || !CopyStage(plan.stages()[i], static_cast<unsigned>(i))) return false;
   if (headers && (Stopped() || !GPTBackupCopy(*headers, *source) || !TargetGptChecks(table))) return false;
   Finish();
   return true;
@@ -213,30 +211,15 @@ bool CCopyDiskPendingOperation::FitsBoth(const std::vector<BlockRange>& parts) c
   });
 }
 
-uint64_t CCopyDiskPendingOperation::LastBlock(const std::vector<BlockRange>& parts) {
-  uint64_t end = 0;
-  for (const BlockRange& p : parts) end = std::max(end, p.first + p.count);
-  return end - 1;
-}
-
-// Partition `index` with the space between the previous partition and it.
-bool CCopyDiskPendingOperation::CopyPartition(const BlockRange& part, unsigned index, uint64_t& prevEnd) {
+// The blocks of one partition's stage: what lies from its first block to the
+// next partition's, as the plan keeps them.
+bool CCopyDiskPendingOperation::CopyStage(const DiskCopyPlan::Stage& stage, unsigned index) {
   const unsigned start = 11 + m_share * index;
   Stage(start, start + m_share, kStepCopyingVolume);
-  const VolumeCopyPlan plan = Plan(part.first, part.count);
-  uint64_t gapStart = prevEnd;
-  uint64_t gap = part.first > prevEnd ? part.first - prevEnd : 0;
-  const bool header = gap >= kGapKeep && index == 0;
-  if (gap >= kGapKeep) {
-    gapStart = part.first - kGapKeep;
-    gap = kGapKeep;
-  }
-  const uint64_t headerBlocks = header ? std::min(kHeaderBytes / m_blockSize, part.first) : 0;
-  m_stageSectors = headerBlocks + gap + plan.blocks();
+  m_stageSectors = stage.blocks;
   m_stageCopied = 0;
-  if (!CopyBySector(0, 0, headerBlocks) || !CopyBySector(gapStart, gapStart, gap)) return false;
-  if (Stopped() || !CopyPlan(plan)) return false;
-  prevEnd = std::max(prevEnd, part.first + part.count);
+  for (const BlockRange& r : stage.ranges)
+    if (!CopyBySector(r.first, r.first, r.count)) return false;
   return true;
 }
 

@@ -1,33 +1,38 @@
 // CCopyDiskPendingOperation: copies one whole disk onto another at block level.
 //
 // What block 0 of the source holds picks the copy:
-//   MBR or GPT table   partition by partition, each with the space before it
-//                      (of a longer gap only its last 0x20000 blocks, plus
-//                      the disk's first 2 MiB before the first partition),
-//                      NTFS and FAT partitions by used clusters;
-//                      a GPT copy then writes headers and arrays for the
-//                      target's size and the protective MBR's size field.
-//   one NTFS or FAT    the volume by used clusters, last block included
-//                      (block for block where AllocationTrust does not
-//                      trust its map).
+//   MBR or GPT table   by allocation (DiskCopyPlan): every block some system
+//                      reads (the gap before the first partition, every EBR
+//                      wherever it lies, GPT headers and arrays, every
+//                      partition from its first block to its last, a hybrid
+//                      MBR's ranges, the last 0x20000 blocks of each later
+//                      gap) less the free clusters of NTFS and FAT volumes
+//                      whose maps AllocationTrust trusts; a partition that
+//                      may hold several volumes goes whole. A GPT copy then
+//                      writes headers and arrays for the target's size and
+//                      the protective MBR's size field.
+//   one NTFS or FAT    the disk less the volume's free clusters, last block
+//                      included (block for block where AllocationTrust does
+//                      not trust its map).
 //   anything else      block for block; also a block 0 that is both a
 //                      volume's boot sector and possibly a table, or a volume
 //                      that BareVolumeRule does not take for bare (a copy of
 //                      less could miss what the other reading holds: onto a
 //                      target smaller than the source it is refused); also a
-//                      table that lists no partition,
-//                      cannot be read, or whose chain of extended boot
-//                      records ends abnormally (a loop, a link off the disk,
-//                      too many records), so that partitions may be missing.
-//                      A GPT copied so onto a larger disk gets its backup
-//                      half and protective MBR written for the target's size.
+//                      table that lists no partition or cannot be read, an
+//                      extended chain that ends abnormally (a loop, a link
+//                      off the disk, too many records) or a GPT entry in use
+//                      that the list leaves out, so that partitions may be
+//                      missing. A GPT copied so onto a larger disk gets its
+//                      backup half and protective MBR written for the
+//                      target's size.
 // Tables are read in the disks' own blocks (512 or 4096 bytes). A GPT written
 // for the target is read back and checked (both halves, the source's
 // partitions); one that does not check ends the copy with kWriteError. A
 // source GPT that does not load is copied as it is, and the log says so.
 // Partitions keep their positions: nothing is moved or resized, and a target
-// too small for them (or for the source, in a block-for-block copy) is
-// refused before anything is written.
+// too small for anything planned (or for the source, in a block-for-block
+// copy) is refused before anything is written.
 // Blocks the copy skips are not touched on the target.
 //
 // Progress and failure go only through the task's CTaskProgress (type 1);
@@ -49,6 +54,7 @@
 
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/DiskParse/VolumeCopyPlan.h"
+#include "FuncLayer/LibPartitionTable/DiskCopyPlan.h"
 #include "FuncLayer/LibPartitionTable/GptOnDisk.h"
 #include "FuncLayer/LibPartitionTable/GptTargetHeaders.h"
 #include "Platform/DeviceNodes.h"
@@ -88,9 +94,8 @@ class CCopyDiskPendingOperation {
   bool PartitionCopy();
   bool TableCopy(QMX::PartitionTable& table, bool gpt);
   bool FitsBoth(const std::vector<BlockRange>& parts) const;
-  static uint64_t LastBlock(const std::vector<BlockRange>& parts);
   static uint64_t LastUsedBlock(QMX::PartitionTable& table);
-  bool CopyPartition(const BlockRange& part, unsigned index, uint64_t& prevEnd);
+  bool CopyStage(const DiskCopyPlan::Stage& stage, unsigned index);
   bool CopyPlan(const VolumeCopyPlan& plan);
   bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);
   bool GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source);

@@ -68,6 +68,7 @@ bool GptPartitionTable::Load() {
   loaded_ = true;
   validPartitions_.clear();
   partitionEntries_.clear();
+  droppedEntries_ = false;
   const bool ok = guarded([this] { return device_ && loadTable(); });
   readOk_ = ok;
   if (!ok) {
@@ -158,8 +159,12 @@ void GptPartitionTable::buildPartitions(const GPTHeader& h, uint64_t total) {
   for (uint32_t i = 0; i < h.numEntries; ++i) {
     GptPartitionEntry e;
     std::memcpy(&e, partitionEntries_.data() + uint64_t{i} * h.entrySize, kEntryRecordSize);
-    if (e.firstLBA == 0 || e.lastLBA == 0 || e.firstLBA > e.lastLBA) continue;
-    if (e.firstLBA < h.firstUsableLBA || e.lastLBA > h.lastUsableLBA || e.lastLBA >= total) continue;
+    const bool listed = e.firstLBA != 0 && e.lastLBA != 0 && e.firstLBA <= e.lastLBA &&
+                        e.firstLBA >= h.firstUsableLBA && e.lastLBA <= h.lastUsableLBA && e.lastLBA < total;
+    if (!listed) {
+      droppedEntries_ = droppedEntries_ || std::any_of(std::begin(e.typeGuid), std::end(e.typeGuid), [](uint8_t b) { return b != 0; });
+      continue;
+    }
     validPartitions_.push_back(std::make_unique<GptPartition>(e, i + 1));
   }
   std::stable_sort(validPartitions_.begin(), validPartitions_.end(),

@@ -9,7 +9,9 @@
 // CRC. When the main header (sector 1) or its array fails, the backup header
 // it names is tried the same way, then one in the disk's last sector; after
 // such a fallback GetMainHeader shows the backup header. Used entries become partitions once per Load, sorted by
-// first sector; entries outside the usable area are not partitions.
+// first sector; entries outside the usable area are not partitions, but a
+// system may still read one (the kernel lists any inside the disk), so such
+// a used entry marks the list incomplete.
 //
 // The write side (CreateHeader, CreatePartitionEntries, SetProtectiveMbr,
 // Save, in that order) builds a fresh GPT for the whole disk on a table that
@@ -36,6 +38,7 @@ class GptPartitionTable : public PartitionTable {
   bool Load() override;
   uint64_t GetPartitionCount() const override { return validPartitions_.size(); }
   Partition* GetPartition(int index) override;
+  bool IsIncomplete() const override { return droppedEntries_; }
   // After a Load from sector 1: the backup header that the main header names
   // lies in the disk's last sector, passes the same checks, names sector 1
   // back and holds the same entry array, usable area and disk GUID. False
@@ -81,6 +84,7 @@ class GptPartitionTable : public PartitionTable {
   std::vector<std::unique_ptr<Partition>> validPartitions_;
   bool loaded_ = false;
   bool readOk_ = false;  // the last Load succeeded
+  bool droppedEntries_ = false;  // a used entry the last Load did not list
   uint32_t sectorSize_ = 0;  // of the device, from Load or CreateHeader
 };
 

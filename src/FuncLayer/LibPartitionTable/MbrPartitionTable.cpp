@@ -1,6 +1,7 @@
 #include "FuncLayer/LibPartitionTable/MbrPartitionTable.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <set>
@@ -15,6 +16,7 @@ MbrPartitionTable::MbrPartitionTable(DiskDevice* device) : device_(device) {}
 
 bool MbrPartitionTable::Load() {
   partitions_.clear();
+  ebrSectors_.clear();
   nextLogicalSlot_ = 5;
   chainDamaged_ = false;
   const bool ok = guarded([this] { return device_ && loadTable(); });
@@ -27,7 +29,7 @@ bool MbrPartitionTable::Load() {
 
 bool MbrPartitionTable::loadTable() {
   if (!mbr_) mbr_ = std::make_unique<MbrHeader>();
-  ReadSectorsOrThrow(*device_, mbr_.get(), 0, 1, "Load", "Read MBR failed");
+  *mbr_ = readRecord(0, "Load", "Read MBR failed");
   if (mbr_->bootSignature != kBootSignature) return false;
   const uint64_t total = device_->GetTotalSectors();
   for (uint32_t i = 0; i < 4; ++i) {
@@ -58,8 +60,8 @@ bool MbrPartitionTable::parseChain(uint64_t start, uint64_t totalSectors) {
       chainDamaged_ = true;
       return true;
     }
-    MbrHeader ebr{};
-    ReadSectorsOrThrow(*device_, &ebr, current, 1, "ParseLogicPartition", "Read EBR failed");
+    const MbrHeader ebr = readRecord(current, "ParseLogicPartition", "Read EBR failed");
+    ebrSectors_.push_back(current);
     if (ebr.bootSignature != kBootSignature) return false;
     std::optional<uint64_t> next;
     for (uint32_t slot = 0; slot < 2; ++slot) {
@@ -74,6 +76,15 @@ bool MbrPartitionTable::parseChain(uint64_t start, uint64_t totalSectors) {
     if (!next) return true;
     current = *next;
   }
+}
+
+// A record fills the first 512 bytes of its block, whatever the block's size.
+MbrHeader MbrPartitionTable::readRecord(uint64_t sector, const char* where, const char* text) {
+  const std::vector<uint8_t> block = ReadBlocksOrThrow(*device_, sector, 1, where, text);
+  MbrHeader record{};
+  if (block.size() < sizeof record) throw IOException(IOError::Read, text, where);
+  std::memcpy(&record, block.data(), sizeof record);
+  return record;
 }
 
 void MbrPartitionTable::addPartition(const MbrPartitionEntry& entry, uint64_t sector, uint32_t index,

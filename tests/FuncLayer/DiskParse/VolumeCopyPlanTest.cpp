@@ -44,19 +44,43 @@ TEST(VolumeCopyPlan, UsedClustersStayInsideThePartition) {
   EXPECT_EQ(cut.ranges(), (std::vector<BlockRange>{{kFirst, fatBlocks / 2}}));
 }
 
-TEST(VolumeCopyPlan, NtfsKeepsItsBackupBootSector) {
+// A subtraction: the blocks left out lie in units $Bitmap calls free (as
+// ntfscat reads it), every used unit is in, and so is everything past the
+// last cluster: the backup boot sector and the rest of a larger partition.
+TEST(VolumeCopyPlan, NtfsLeavesOutOnlyFreeClusters) {
   vctest::TempDir dir;
   const std::string disk = dir / "disk.img", volume = dir / "ntfs.img";
-  const uint64_t bytes = 24 * kMiB + 4096;
-  vctest::makeNtfsVolume(volume, bytes, 4096, {});
+  const uint64_t bytes = 24 * kMiB + 4096, unit = 8 * 4096;
+  vctest::makeNtfsVolume(volume, bytes, 4096, vctest::sampleFiles(8, {3 * kMiB, 70000}));
   vctest::makeSparse(disk, 32 * kMiB);
   vctest::embedImage(volume, disk, kMiB);
   CDiskIO io(disk, nullptr);
-  const uint64_t blocks = bytes / 512;
+  const uint64_t blocks = bytes / 512 + 2048;
   const VolumeCopyPlan plan = VolumeCopyPlan::Make(&io, kFirst, blocks);
   EXPECT_EQ(plan.kind(), VolumeCopyPlan::Kind::Ntfs);
   expectInside(plan, kFirst, blocks);
-  EXPECT_EQ(plan.ranges().back(), (BlockRange{kFirst + blocks - 1, 1}));
+  EXPECT_LE(plan.ranges().back().first, kFirst + 24 * kMiB / 512);
+  EXPECT_EQ(plan.ranges().back().first + plan.ranges().back().count, kFirst + blocks);
+  EXPECT_LT(plan.blocks(), blocks / 2);
+
+  const UsedRunMap used = vctest::ntfsBitmapOracle(volume);
+  ASSERT_FALSE(used.empty());
+  auto planned = [&](uint64_t from, uint64_t to) {  // bytes of the volume, all in the plan
+    for (const BlockRange& r : plan.ranges())
+      if ((r.first - kFirst) * 512 <= from && to <= (r.first - kFirst + r.count) * 512) return true;
+    return false;
+  };
+  for (const auto& [start, count] : used)
+    EXPECT_TRUE(planned(start * unit, std::min((start + count) * unit, 24 * kMiB))) << "used unit " << start;
+  uint64_t at = kFirst;
+  for (const BlockRange& r : plan.ranges()) {
+    for (uint64_t b = at; b < r.first; ++b) {
+      const uint64_t u = (b - kFirst) * 512 / unit;
+      auto run = used.upper_bound(u);
+      EXPECT_TRUE(run == used.begin() || std::prev(run)->first + std::prev(run)->second <= u) << "block " << b;
+    }
+    at = r.first + r.count;
+  }
 }
 
 TEST(VolumeCopyPlan, OtherVolumesAreCopiedWhole) {

@@ -10,8 +10,10 @@
 #include <utility>
 
 #include "FuncLayer/DiskImage.h"
+#include "FuncLayer/LibPartitionTable/CRC32.h"
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "FuncLayer/VolumeFixtures.h"
+#include "support/CopyLayoutDisks.h"
 #include "support/LoopDevice.h"
 #include "support/StaleBootSectorDisk.h"
 #include "support/TempDir.h"
@@ -399,6 +401,69 @@ TEST_F(CopyDisk4k, ByUsedClustersOntoALargerTarget) {
   EXPECT_TRUE(vctest::readAt(target, 6400 * kBlock, 32 * kMiB) == vctest::readAt(source, 6400 * kBlock, 32 * kMiB));
 }
 
+// An MBR of 4096-byte blocks, made by sfdisk on a loop device: NTFS of
+// 4096-byte sectors in 24 MiB of a 32 MiB partition, pattern bytes after it,
+// then an extended partition whose first logical was deleted, so the EBR of
+// the NTFS logical left stands at the extended partition's start. Copied by
+// allocation onto an equal disk of 4096-byte blocks: sfdisk reads the same
+// table there, the files read back, the bytes past the volume are in place,
+// and the volume's free clusters are left alone.
+TEST(CopyDisk4kMbr, AChainAndAVolumeSmallerThanItsPartitionKeepEveryBlock) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  vctest::makeSparse(source, 64 * kMiB);
+  {
+    vctest::LoopDevice loop(source, 4096);
+    if (loop.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
+    vctest::mustRun({"sh", "-c", "printf '%s\\n' 'label: dos' 'start=256, size=8192, type=7' 'start=8448, type=5' "
+                                 "'start=8704, size=2048, type=83' 'start=11008, size=4096, type=7' | sfdisk -q \"$0\" && "
+                                 "sfdisk -q --delete \"$0\" 5",
+                     loop.path()});
+    ASSERT_TRUE(loop.Detach());
+  }
+  const auto files = vctest::sampleFiles(130, {700000, 3000});
+  const auto logicalFiles = vctest::sampleFiles(131, {400000});
+  const struct {
+    uint64_t block, bytes;
+    const std::vector<TestFile>& files;
+  } volumes[] = {{256, 24 * kMiB, files}, {11008, 16 * kMiB, logicalFiles}};
+  for (const auto& v : volumes) {
+    const std::string ntfs = dir / "ntfs.img";
+    vctest::makeSparse(ntfs, v.bytes);
+    vctest::mustRun({"mkntfs", "-F", "-Q", "-q", "-s", "4096", "-c", "4096", ntfs});
+    for (const TestFile& f : v.files) {
+      vctest::writeFile(dir / f.name, f.bytes);
+      vctest::mustRun({"ntfscp", "-q", ntfs, dir / f.name, f.name});
+    }
+    vctest::embedImage(ntfs, source, v.block * kBlock);
+  }
+  const uint64_t after = 256 * kBlock + 24 * kMiB, free = 256 * kBlock + 20 * kMiB;
+  vctest::writeAt(source, after, vctest::patternBytes(8 * kMiB, 132));
+  ASSERT_EQ(vctest::readAt(source, free, kMarker.size()), std::string(kMarker.size(), '\0'));
+  vctest::makeSparse(target, 64 * kMiB);
+  putMarker(target, free);
+
+  vctest::LoopDevice from(source, 4096), to(target, 4096);
+  ASSERT_FALSE(from.path().empty() || to.path().empty());
+  expectSucceeded(copyDisk(from.path(), to.path()));
+  const auto table = [](const vctest::LoopDevice& d) {
+    std::string dump = vctest::runToolStdout({"sfdisk", "-d", d.path()}).out;
+    for (size_t at; (at = dump.find(d.path())) != std::string::npos;) dump.erase(at, d.path().size());
+    return dump;
+  };
+  EXPECT_EQ(table(to), table(from));
+  ASSERT_TRUE(to.Detach() && from.Detach());
+
+  for (const auto& v : volumes) {
+    const std::string copy = dir / "copy.img";
+    vctest::extractRange(target, v.block * kBlock, v.bytes, copy);
+    for (const TestFile& f : v.files) EXPECT_EQ(vctest::ntfsFile(copy, f.name), f.bytes) << f.name;
+  }
+  EXPECT_TRUE(vctest::readAt(target, after, 8 * kMiB) == vctest::readAt(source, after, 8 * kMiB)) << "past the volume";
+  expectMarker(target, free);
+}
+
 // ---- MBR with primary and logical partitions -------------------------------------
 
 TEST(CopyDisk, MbrWithALogicalPartition) {
@@ -475,6 +540,86 @@ TEST(CopyDisk, MbrWithAnUnusualOrDamagedChainLosesNoPartition) {
       expectMarker(target, freeSpace);
       EXPECT_EQ(partitions(target), partitions(source)) << c.name;
     }
+  }
+}
+
+// ---- Every block some system reads --------------------------------------------------
+
+// Layouts whose sectors lie beyond what a partition's first volume names: an
+// EBR moved far in front of its logical by a deletion, a chain out of disk
+// order, a dynamic disk's second volume and database, data past a volume's
+// end. Each copy onto an equal disk keeps the table as sfdisk reads it and
+// every file and byte of data, while the free clusters of the volumes it
+// trusts are still left alone.
+TEST(CopyDisk, EveryBlockASystemReadsReachesTheTarget) {
+  using vctest::LayoutDisk;
+  for (LayoutDisk::Kind kind : LayoutDisk::kAll) {
+    SCOPED_TRACE(vctest::layoutDiskName(kind));
+    vctest::TempDir dir;
+    const std::string source = dir / "source.img", target = dir / "target.img";
+    const LayoutDisk disk = vctest::makeLayoutDisk(source, kind);
+    vctest::makeSparse(target, disk.bytes);
+    for (uint64_t at : disk.freeClusters) {
+      ASSERT_EQ(vctest::readAt(source, at, kMarker.size()), std::string(kMarker.size(), '\0'));
+      putMarker(target, at);
+    }
+
+    expectSucceeded(copyDisk(source, target));
+
+    vctest::expectLayoutDiskCopied(source, target, disk);
+    for (uint64_t at : disk.freeClusters) expectMarker(target, at);
+  }
+}
+
+// A GPT disk read two ways: sector 0 as a hybrid MBR naming a range of data
+// no GPT entry names (far from any partition), or a GPT entry in use that
+// lies past the usable area its header gives (the kernel still lists it).
+// Either range reaches the target.
+void setLastUsable(const std::string& image, uint64_t headerSector, uint64_t lastUsable) {
+  std::string header = vctest::readAt(image, headerSector * kSector, 92);
+  vctest::putLe64(header, 48, lastUsable);
+  vctest::putLe32(header, 16, 0);
+  vctest::putLe32(header, 16, CRC32::chksum(reinterpret_cast<const unsigned char*>(header.data()), 92));
+  vctest::writeAt(image, headerSector * kSector, header);
+}
+
+TEST(CopyDisk, AGptWhoseSectorsNameMoreThanItsListIsCopiedWithAllOfIt) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img";
+  const uint64_t bytes = 160 * kMiB, blocks = bytes / kSector;
+  const struct {
+    const char* name;
+    Part data;
+    std::function<void()> make;
+  } cases[] = {
+      {"hybrid MBR entry outside every GPT partition", {20480, 32768},
+       [&] {
+         std::string entry(16, '\0');
+         entry[4] = 0x0C;
+         vctest::putLe32(entry, 8, 20480);
+         vctest::putLe32(entry, 12, 32768);
+         vctest::writeAt(source, 446 + 16, entry);
+       }},
+      {"GPT entry past the usable area", {250000, 40000},
+       [&] {
+         vctest::mustRun({"sgdisk", "-n", "3:250000:+40000", source});
+         setLastUsable(source, 1, 249999);
+         setLastUsable(source, blocks - 1, 249999);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vctest::makeSparse(source, bytes);
+    vctest::mustRun({"sgdisk", "-n", "1:2048:+8M", "-n", "2:200704:+16M", source});
+    c.make();
+    vctest::writeAt(source, c.data.offset(), vctest::patternBytes(c.data.bytes(), 61));
+    vctest::makeSparse(target, bytes);
+
+    expectSucceeded(copyDisk(source, target));
+
+    EXPECT_TRUE(vctest::readAt(target, c.data.offset(), c.data.bytes()) == vctest::readAt(source, c.data.offset(), c.data.bytes()));
+    EXPECT_EQ(vctest::readAt(target, 0, kSector), vctest::readAt(source, 0, kSector));
+    EXPECT_EQ(vctest::sfdiskDump(target), vctest::sfdiskDump(source));
   }
 }
 

@@ -21,6 +21,7 @@
 #include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/Clone/DiskClone.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
+#include "support/CopyLayoutDisks.h"
 #include "support/FakeProgressClock.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
@@ -283,6 +284,46 @@ TEST_F(EngineClone, ASuperfloppyWhoseBootCodeReadsAsATableIsClonedWholeOrRefused
   const std::string small = machine.attach(smallImage, true, "Small");
   EXPECT_LT(cloneByEngine(source, small), 0) << "the phantom partition fits, the volume does not";
   EXPECT_TRUE(vctest::readFile(smallImage) == std::string(8 * kMiB, '\0')) << "written before the refusal";
+}
+
+// The disks whose sectors lie beyond what each partition's first volume
+// names (an EBR moved far in front of its logical, a chain out of disk
+// order, dynamic disks, data past a volume's end), cloned onto an equal
+// disk: the target holds the source's table, every file and every byte of
+// data, and the machine lists the same partitions on it. A GPT that starts
+// with an EFI partition goes the macOS way, whose raw copy of each partition
+// keeps the same.
+TEST_F(EngineClone, EveryBlockASystemReadsReachesTheTarget) {
+  using vctest::LayoutDisk;
+  const auto slices = [](const std::string& disk) {
+    DeviceModule device;
+    device.GetAllDiskInfoResume();
+    std::vector<std::string> found;
+    if (const auto listed = device.GetPartitionsById(disk))
+      for (const ocsPartitionInfo& p : *listed) found.push_back(p.identifier.value_or("").substr(disk.size()));
+    return found;
+  };
+  int round = 0;
+  for (LayoutDisk::Kind kind : LayoutDisk::kAll) {
+    SCOPED_TRACE(vctest::layoutDiskName(kind));
+    const std::string n = std::to_string(++round);
+    const std::string sourceImage = machine.makeImage("source" + n + ".img", 0);
+    const LayoutDisk disk = vctest::makeLayoutDisk(sourceImage, kind);
+    const std::string source = machine.attach(sourceImage, true, "Source " + n);
+    const std::string targetImage = machine.makeImage("target" + n + ".img", disk.bytes);
+    const std::string target = machine.attach(targetImage, true, "Target " + n);
+    ASSERT_FALSE(source.empty() || target.empty());
+
+    ASSERT_EQ(cloneByEngine(source, target), 100);
+
+    if (kind == LayoutDisk::Kind::EfiFirst) {  // the macOS way: the disk tool made the table
+      vctest::expectLayoutDiskRebuilt(sourceImage, targetImage, disk);
+    } else {
+      vctest::expectLayoutDiskCopied(sourceImage, targetImage, disk);
+    }
+    EXPECT_FALSE(slices(source).empty());
+    EXPECT_EQ(slices(target), slices(source));
+  }
 }
 
 }  // namespace

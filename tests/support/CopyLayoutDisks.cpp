@@ -1,0 +1,284 @@
+#include "support/CopyLayoutDisks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "Platform/ProcessRunner.h"
+#include "support/TempDir.h"
+
+namespace vctest {
+namespace {
+
+constexpr uint64_t kSector = 512;
+constexpr uint64_t kMiB = 1ull << 20;
+
+using Kind = LayoutDisk::Kind;
+
+vc::ProcessResult runTool(const std::vector<std::string>& argv, const std::string& input = {}) {
+  vc::ProcessSpec spec;
+  spec.program = argv.at(0);
+  spec.args.assign(argv.begin() + 1, argv.end());
+  spec.extraEnv = {"MTOOLS_SKIP_CHECK=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
+  if (!input.empty()) spec.stdinData = input;
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+void run(const std::vector<std::string>& argv, const std::string& input = {}) {
+  const vc::ProcessResult r = runTool(argv, input);
+  ASSERT_TRUE(r.ok()) << argv.at(0) << ": " << r.out << r.err;
+}
+
+std::string pattern(uint64_t size, uint32_t seed) {
+  std::string s(size, '\0');
+  uint32_t x = seed * 2654435761u + 1;
+  for (char& c : s) {
+    x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+void patch(const std::string& path, uint64_t offset, const std::string& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(f.good()) << path;
+}
+
+std::string readRange(const std::string& path, uint64_t offset, uint64_t length) {
+  std::ifstream f(path, std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(offset));
+  std::string bytes(length, '\0');
+  f.read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<size_t>(f.gcount()));
+  return bytes;
+}
+
+// A volume made in a file of its own, filled, then put in place.
+void addVolume(LayoutDisk& disk, const std::string& image, uint64_t offset, uint64_t bytes, bool ntfs, uint32_t seed) {
+  TempDir dir;
+  const std::string volume = dir / "volume.img", file = dir / "file";
+  LayoutVolume v{offset, bytes, ntfs,
+                 {{"report.bin", pattern(2 * kMiB + 700, seed)}, {"notes.txt", "volume " + std::to_string(seed) + "\n"}}};
+  run({"truncate", "-s", std::to_string(bytes), volume});
+  if (ntfs) {
+    run({"mkntfs", "-F", "-Q", "-q", "-c", "4096", volume});
+  } else {
+    run({"mkfs.fat", "-F", "32", "-s", "1", "-n", "SET" + std::to_string(seed), volume});
+  }
+  for (const auto& [name, content] : v.files) {
+    writeFile(file, content);
+    if (ntfs) {
+      run({"ntfscp", "-f", volume, file, name});
+    } else {
+      run({"mcopy", "-i", volume, file, "::" + name});
+    }
+  }
+  if (!ntfs) {  // the name the copy reads a FAT by, in the boot sector and its backup
+    patch(volume, 3, "MSDOS5.0");
+    patch(volume, 6 * kSector + 3, "MSDOS5.0");
+  }
+  run({"dd", "if=" + volume, "of=" + image, "bs=1M", "seek=" + std::to_string(offset), "oflag=seek_bytes",
+       "conv=notrunc,sparse", "status=none"});
+  disk.volumes.push_back(v);
+  disk.freeClusters.push_back(offset + bytes - kMiB);
+}
+
+void addData(LayoutDisk& disk, const std::string& image, uint64_t offset, uint64_t length, uint32_t seed) {
+  patch(image, offset, pattern(length, seed));
+  disk.data.emplace_back(offset, length);
+}
+
+void sfdisk(const std::string& image, const std::string& script) {
+  run({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", image}, "label: dos\n" + script);
+}
+
+void deletedFirstLogical(LayoutDisk& d, const std::string& image) {
+  sfdisk(image, "start=2048,size=32768,type=7\nstart=34816,type=5\n"
+                "start=36864,size=163840,type=83\nstart=202752,size=49152,type=7\n");
+  addVolume(d, image, 2048 * kSector, 32768 * kSector, true, 1);
+  addVolume(d, image, 202752 * kSector, 49152 * kSector, true, 2);
+  // The Linux logical goes; the NTFS one's EBR moves to sector 34816.
+  run({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", "--delete", image, "5"});
+}
+
+void logicalsOutOfOrder(LayoutDisk& d, const std::string& image) {
+  // sfdisk puts both EBRs at the extended partition's start (34816, 34817).
+  sfdisk(image, "start=2048,size=32768,type=7\nstart=34816,type=5\n"
+                "start=239616,size=49152,type=7\nstart=184320,size=40960,type=83\n");
+  addVolume(d, image, 2048 * kSector, 32768 * kSector, true, 3);
+  addVolume(d, image, 239616 * kSector, 49152 * kSector, true, 4);
+  addData(d, image, 184320 * kSector, 40960 * kSector, 5);
+}
+
+// Two volumes and, in the disk's last MiB, the database: all in one 0x42.
+void mbrDynamic(LayoutDisk& d, const std::string& image) {
+  sfdisk(image, "start=63,type=42\n");
+  const uint64_t first = 63 * kSector;
+  addVolume(d, image, first, 40 * kMiB, true, 6);
+  addVolume(d, image, first + 48 * kMiB, 40 * kMiB, false, 7);
+  addData(d, image, d.bytes - kMiB, kMiB, 8);
+  d.freeClusters.clear();  // the partition is not one volume: it goes whole
+}
+
+void gptDynamic(LayoutDisk& d, const std::string& image) {
+  run({"sgdisk", "-n", "1:2048:+1M", "-t", "1:4201", "-n", "2:4096:0", "-t", "2:4200", image});
+  addData(d, image, 2048 * kSector, kMiB, 9);
+  addVolume(d, image, 4096 * kSector, 40 * kMiB, true, 10);
+  addVolume(d, image, 4096 * kSector + 48 * kMiB, 40 * kMiB, true, 11);
+  d.freeClusters.clear();
+}
+
+void volumesSmallerThanPartitions(LayoutDisk& d, const std::string& image) {
+  sfdisk(image, "start=2048,size=81920,type=7\nstart=83968,size=98304,type=c\n");
+  addVolume(d, image, 2048 * kSector, 30 * kMiB, true, 12);
+  addData(d, image, 2048 * kSector + 30 * kMiB, 10 * kMiB, 13);
+  addVolume(d, image, 83968 * kSector, 36 * kMiB, false, 14);
+  addData(d, image, 83968 * kSector + 36 * kMiB, 12 * kMiB, 15);
+}
+
+void efiFirst(LayoutDisk& d, const std::string& image) {
+  // The EFI partition as the disk tool makes it, so a clone's rebuilt table fits an equal disk.
+  run({"sgdisk", "-a", "8", "-n", "1:40:+200M", "-t", "1:EF00", "-c", "1:EFI System Partition", "-n", "2:0:+40M", "-t",
+       "2:0700", "-n", "3:0:+96M", "-t", "3:4200", image});
+  TempDir dir;
+  run({"mkfs.fat", "-F", "32", "-S", "512", "-n", "EFI", "-C", dir / "efi.img", std::to_string(200 * 1024)});
+  run({"dd", "if=" + (dir / "efi.img"), "of=" + image, "bs=512", "seek=40", "conv=notrunc,sparse", "status=none"});
+  const uint64_t ntfs = (40 + 200 * 2048) * kSector, ldm = ntfs + 40 * kMiB;
+  addVolume(d, image, ntfs, 30 * kMiB, true, 16);
+  addData(d, image, ntfs + 30 * kMiB, 10 * kMiB, 17);
+  addVolume(d, image, ldm, 40 * kMiB, true, 18);
+  addVolume(d, image, ldm + 48 * kMiB, 40 * kMiB, true, 19);
+  addData(d, image, ldm + 95 * kMiB, kMiB, 20);
+  d.freeClusters.resize(1);  // the LDM partition is not one volume
+}
+
+std::string volumeFile(const std::string& image, const LayoutVolume& v, const std::string& scratch) {
+  std::filesystem::remove(scratch);
+  run({"dd", "if=" + image, "of=" + scratch, "bs=1M", "skip=" + std::to_string(v.offset),
+       "count=" + std::to_string(v.bytes), "iflag=skip_bytes,count_bytes", "conv=sparse", "status=none"});
+  return scratch;
+}
+
+std::string fileOf(const std::string& volume, const LayoutVolume& v, const std::string& name, const TempDir& dir) {
+  if (v.ntfs) return runTool({"ntfscat", volume, name}).out;
+  const std::string out = dir / "out";
+  std::filesystem::remove(out);
+  if (!runTool({"mcopy", "-n", "-i", volume, "::" + name, out}).ok()) return "(unreadable)";
+  return readFile(out);
+}
+
+}  // namespace
+
+const char* layoutDiskName(Kind kind) {
+  switch (kind) {
+    case Kind::DeletedFirstLogical: return "MBR whose first logical partition was deleted";
+    case Kind::LogicalsOutOfOrder: return "MBR with logicals out of disk order, EBRs far from their data";
+    case Kind::MbrDynamic: return "MBR dynamic disk (0x42) with two volumes and its database";
+    case Kind::GptDynamic: return "GPT dynamic disk (LDM data) with two volumes";
+    case Kind::VolumesSmallerThanPartitions: return "NTFS and FAT32 smaller than their partitions";
+    case Kind::EfiFirst: return "GPT from an EFI partition: NTFS smaller than its partition, LDM data";
+  }
+  return "?";
+}
+
+LayoutDisk makeLayoutDisk(const std::string& image, Kind kind) {
+  LayoutDisk d;
+  d.kind = kind;
+  d.bytes = kind == Kind::EfiFirst ? 352 * kMiB
+            : kind == Kind::DeletedFirstLogical || kind == Kind::LogicalsOutOfOrder ? 160 * kMiB
+                                                                                  : 128 * kMiB;
+  d.gpt = kind == Kind::GptDynamic || kind == Kind::EfiFirst;
+  std::filesystem::remove(image);
+  run({"truncate", "-s", std::to_string(d.bytes), image});
+  switch (kind) {
+    case Kind::DeletedFirstLogical: deletedFirstLogical(d, image); break;
+    case Kind::LogicalsOutOfOrder: logicalsOutOfOrder(d, image); break;
+    case Kind::MbrDynamic: mbrDynamic(d, image); break;
+    case Kind::GptDynamic: gptDynamic(d, image); break;
+    case Kind::VolumesSmallerThanPartitions: volumesSmallerThanPartitions(d, image); break;
+    case Kind::EfiFirst: efiFirst(d, image); break;
+  }
+  return d;
+}
+
+std::vector<std::string> sfdiskDump(const std::string& image) {
+  std::vector<std::string> lines;
+  std::istringstream in(runTool({"sfdisk", "-d", image}).out);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(image, 0) == 0) {
+      lines.push_back(line.substr(image.size()));
+    } else if (line.rfind("device:", 0) != 0 && line.rfind("last-lba:", 0) != 0 && !line.empty()) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+namespace {
+
+// Partitions as sfdisk reads them, in disk order, the EFI system partition left out.
+std::vector<std::pair<uint64_t, uint64_t>> dataPartitions(const std::string& image) {
+  const auto json = nlohmann::json::parse(runTool({"sfdisk", "--json", image}).out, nullptr, false);
+  std::vector<std::pair<uint64_t, uint64_t>> parts;
+  if (!json.is_object()) return parts;
+  for (const auto& p : json["partitiontable"]["partitions"]) {
+    if (p.value("type", "") == "C12A7328-F81F-11D2-BA4B-00A0C93EC93B") continue;
+    parts.emplace_back(p.value("start", uint64_t{0}) * kSector, p.value("size", uint64_t{0}) * kSector);
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
+
+// Every file of every volume and every data range, read on the target at
+// `moved(offset)`.
+void expectContents(const std::string& source, const std::string& target, const LayoutDisk& disk,
+                    const std::function<uint64_t(uint64_t)>& moved) {
+  TempDir dir;
+  for (LayoutVolume v : disk.volumes) {
+    v.offset = moved(v.offset);
+    const std::string volume = volumeFile(target, v, dir / "volume.img");
+    for (const auto& [name, content] : v.files)
+      EXPECT_TRUE(fileOf(volume, v, name, dir) == content) << name << " of the volume at byte " << v.offset;
+  }
+  for (const auto& [offset, length] : disk.data)
+    EXPECT_TRUE(readRange(target, moved(offset), length) == readRange(source, offset, length)) << "data at byte " << offset;
+}
+
+}  // namespace
+
+void expectLayoutDiskCopied(const std::string& source, const std::string& target, const LayoutDisk& disk,
+                            bool sameSize) {
+  const std::vector<std::string> table = sfdiskDump(source);
+  EXPECT_GT(table.size(), 3u) << "the source has no table";
+  EXPECT_EQ(sfdiskDump(target), table);
+  if (disk.gpt) {
+    const std::string verify = runTool({"sgdisk", "-v", target}).out;
+    EXPECT_NE(verify.find("No problems found"), std::string::npos) << verify;
+  }
+  expectContents(source, target, disk, [](uint64_t offset) { return offset; });
+  if (sameSize)
+    EXPECT_TRUE(readRange(target, disk.bytes - kMiB, kMiB) == readRange(source, disk.bytes - kMiB, kMiB))
+        << "the disk's last MiB";
+}
+
+void expectLayoutDiskRebuilt(const std::string& source, const std::string& target, const LayoutDisk& disk) {
+  const auto from = dataPartitions(source), to = dataPartitions(target);
+  ASSERT_EQ(to.size(), from.size()) << "partitions on the target";
+  for (size_t i = 0; i < from.size(); ++i) EXPECT_GE(to[i].second, from[i].second) << "partition " << i;
+  expectContents(source, target, disk, [&](uint64_t offset) {
+    for (size_t i = 0; i < from.size(); ++i)
+      if (offset >= from[i].first && offset < from[i].first + from[i].second) return offset - from[i].first + to[i].first;
+    ADD_FAILURE() << "byte " << offset << " lies in no partition";
+    return offset;
+  });
+}
+
+}  // namespace vctest
