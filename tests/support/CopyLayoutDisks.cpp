@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "Platform/ProcessRunner.h"
+#include "support/HostTools.h"
 #include "support/TempDir.h"
 
 namespace vctest {
@@ -21,20 +22,6 @@ constexpr uint64_t kMiB = 1ull << 20;
 
 using Kind = LayoutDisk::Kind;
 
-vc::ProcessResult runTool(const std::vector<std::string>& argv, const std::string& input = {}) {
-  vc::ProcessSpec spec;
-  spec.program = argv.at(0);
-  spec.args.assign(argv.begin() + 1, argv.end());
-  spec.extraEnv = {"MTOOLS_SKIP_CHECK=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-  if (!input.empty()) spec.stdinData = input;
-  return vc::ProcessRunner::shared().run(spec);
-}
-
-void run(const std::vector<std::string>& argv, const std::string& input = {}) {
-  const vc::ProcessResult r = runTool(argv, input);
-  ASSERT_TRUE(r.ok()) << argv.at(0) << ": " << r.out << r.err;
-}
-
 std::string pattern(uint64_t size, uint32_t seed) {
   std::string s(size, '\0');
   uint32_t x = seed * 2654435761u + 1;
@@ -43,13 +30,6 @@ std::string pattern(uint64_t size, uint32_t seed) {
     c = static_cast<char>(x);
   }
   return s;
-}
-
-void patch(const std::string& path, uint64_t offset, const std::string& bytes) {
-  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
-  f.seekp(static_cast<std::streamoff>(offset));
-  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(f.good()) << path;
 }
 
 std::string readRange(const std::string& path, uint64_t offset, uint64_t length) {
@@ -67,37 +47,37 @@ void addVolume(LayoutDisk& disk, const std::string& image, uint64_t offset, uint
   const std::string volume = dir / "volume.img", file = dir / "file";
   LayoutVolume v{offset, bytes, ntfs,
                  {{"report.bin", pattern(2 * kMiB + 700, seed)}, {"notes.txt", "volume " + std::to_string(seed) + "\n"}}};
-  run({"truncate", "-s", std::to_string(bytes), volume});
+  mustRunHostTool({"truncate", "-s", std::to_string(bytes), volume});
   if (ntfs) {
-    run({"mkntfs", "-F", "-Q", "-q", "-c", "4096", volume});
+    mustRunHostTool({"mkntfs", "-F", "-Q", "-q", "-c", "4096", volume});
   } else {
-    run({"mkfs.fat", "-F", "32", "-s", "1", "-n", "SET" + std::to_string(seed), volume});
+    mustRunHostTool({"mkfs.fat", "-F", "32", "-s", "1", "-n", "SET" + std::to_string(seed), volume});
   }
   for (const auto& [name, content] : v.files) {
     writeFile(file, content);
     if (ntfs) {
-      run({"ntfscp", "-f", volume, file, name});
+      mustRunHostTool({"ntfscp", "-f", volume, file, name});
     } else {
-      run({"mcopy", "-i", volume, file, "::" + name});
+      mustRunHostTool({"mcopy", "-i", volume, file, "::" + name});
     }
   }
   if (!ntfs) {  // the name the copy reads a FAT by, in the boot sector and its backup
-    patch(volume, 3, "MSDOS5.0");
-    patch(volume, 6 * kSector + 3, "MSDOS5.0");
+    patchFile(volume, 3, "MSDOS5.0");
+    patchFile(volume, 6 * kSector + 3, "MSDOS5.0");
   }
-  run({"dd", "if=" + volume, "of=" + image, "bs=1M", "seek=" + std::to_string(offset), "oflag=seek_bytes",
+  mustRunHostTool({"dd", "if=" + volume, "of=" + image, "bs=1M", "seek=" + std::to_string(offset), "oflag=seek_bytes",
        "conv=notrunc,sparse", "status=none"});
   disk.volumes.push_back(v);
   disk.freeClusters.push_back(offset + bytes - kMiB);
 }
 
 void addData(LayoutDisk& disk, const std::string& image, uint64_t offset, uint64_t length, uint32_t seed) {
-  patch(image, offset, pattern(length, seed));
+  patchFile(image, offset, pattern(length, seed));
   disk.data.emplace_back(offset, length);
 }
 
 void sfdisk(const std::string& image, const std::string& script) {
-  run({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", image}, "label: dos\n" + script);
+  mustRunHostTool({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", image}, "label: dos\n" + script);
 }
 
 void deletedFirstLogical(LayoutDisk& d, const std::string& image) {
@@ -106,7 +86,7 @@ void deletedFirstLogical(LayoutDisk& d, const std::string& image) {
   addVolume(d, image, 2048 * kSector, 32768 * kSector, true, 1);
   addVolume(d, image, 202752 * kSector, 49152 * kSector, true, 2);
   // The Linux logical goes; the NTFS one's EBR moves to sector 34816.
-  run({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", "--delete", image, "5"});
+  mustRunHostTool({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", "--delete", image, "5"});
 }
 
 void logicalsOutOfOrder(LayoutDisk& d, const std::string& image) {
@@ -129,7 +109,7 @@ void mbrDynamic(LayoutDisk& d, const std::string& image) {
 }
 
 void gptDynamic(LayoutDisk& d, const std::string& image) {
-  run({"sgdisk", "-n", "1:2048:+1M", "-t", "1:4201", "-n", "2:4096:0", "-t", "2:4200", image});
+  mustRunHostTool({"sgdisk", "-n", "1:2048:+1M", "-t", "1:4201", "-n", "2:4096:0", "-t", "2:4200", image});
   addData(d, image, 2048 * kSector, kMiB, 9);
   addVolume(d, image, 4096 * kSector, 40 * kMiB, true, 10);
   addVolume(d, image, 4096 * kSector + 48 * kMiB, 40 * kMiB, true, 11);
@@ -146,11 +126,11 @@ void volumesSmallerThanPartitions(LayoutDisk& d, const std::string& image) {
 
 void efiFirst(LayoutDisk& d, const std::string& image) {
   // The EFI partition as the disk tool makes it, so a clone's rebuilt table fits an equal disk.
-  run({"sgdisk", "-a", "8", "-n", "1:40:+200M", "-t", "1:EF00", "-c", "1:EFI System Partition", "-n", "2:0:+40M", "-t",
+  mustRunHostTool({"sgdisk", "-a", "8", "-n", "1:40:+200M", "-t", "1:EF00", "-c", "1:EFI System Partition", "-n", "2:0:+40M", "-t",
        "2:0700", "-n", "3:0:+96M", "-t", "3:4200", image});
   TempDir dir;
-  run({"mkfs.fat", "-F", "32", "-S", "512", "-n", "EFI", "-C", dir / "efi.img", std::to_string(200 * 1024)});
-  run({"dd", "if=" + (dir / "efi.img"), "of=" + image, "bs=512", "seek=40", "conv=notrunc,sparse", "status=none"});
+  mustRunHostTool({"mkfs.fat", "-F", "32", "-S", "512", "-n", "EFI", "-C", dir / "efi.img", std::to_string(200 * 1024)});
+  mustRunHostTool({"dd", "if=" + (dir / "efi.img"), "of=" + image, "bs=512", "seek=40", "conv=notrunc,sparse", "status=none"});
   const uint64_t ntfs = (40 + 200 * 2048) * kSector, ldm = ntfs + 40 * kMiB;
   addVolume(d, image, ntfs, 30 * kMiB, true, 16);
   addData(d, image, ntfs + 30 * kMiB, 10 * kMiB, 17);
@@ -162,16 +142,16 @@ void efiFirst(LayoutDisk& d, const std::string& image) {
 
 std::string volumeFile(const std::string& image, const LayoutVolume& v, const std::string& scratch) {
   std::filesystem::remove(scratch);
-  run({"dd", "if=" + image, "of=" + scratch, "bs=1M", "skip=" + std::to_string(v.offset),
+  mustRunHostTool({"dd", "if=" + image, "of=" + scratch, "bs=1M", "skip=" + std::to_string(v.offset),
        "count=" + std::to_string(v.bytes), "iflag=skip_bytes,count_bytes", "conv=sparse", "status=none"});
   return scratch;
 }
 
 std::string fileOf(const std::string& volume, const LayoutVolume& v, const std::string& name, const TempDir& dir) {
-  if (v.ntfs) return runTool({"ntfscat", volume, name}).out;
+  if (v.ntfs) return runHostTool({"ntfscat", volume, name}).out;
   const std::string out = dir / "out";
   std::filesystem::remove(out);
-  if (!runTool({"mcopy", "-n", "-i", volume, "::" + name, out}).ok()) return "(unreadable)";
+  if (!runHostTool({"mcopy", "-n", "-i", volume, "::" + name, out}).ok()) return "(unreadable)";
   return readFile(out);
 }
 
@@ -197,7 +177,7 @@ LayoutDisk makeLayoutDisk(const std::string& image, Kind kind) {
                                                                                   : 128 * kMiB;
   d.gpt = kind == Kind::GptDynamic || kind == Kind::EfiFirst;
   std::filesystem::remove(image);
-  run({"truncate", "-s", std::to_string(d.bytes), image});
+  mustRunHostTool({"truncate", "-s", std::to_string(d.bytes), image});
   switch (kind) {
     case Kind::DeletedFirstLogical: deletedFirstLogical(d, image); break;
     case Kind::LogicalsOutOfOrder: logicalsOutOfOrder(d, image); break;
@@ -211,7 +191,7 @@ LayoutDisk makeLayoutDisk(const std::string& image, Kind kind) {
 
 std::vector<std::string> sfdiskDump(const std::string& image) {
   std::vector<std::string> lines;
-  std::istringstream in(runTool({"sfdisk", "-d", image}).out);
+  std::istringstream in(runHostTool({"sfdisk", "-d", image}).out);
   for (std::string line; std::getline(in, line);) {
     if (line.rfind(image, 0) == 0) {
       lines.push_back(line.substr(image.size()));
@@ -226,7 +206,7 @@ namespace {
 
 // Partitions as sfdisk reads them, in disk order, the EFI system partition left out.
 std::vector<std::pair<uint64_t, uint64_t>> dataPartitions(const std::string& image) {
-  const auto json = nlohmann::json::parse(runTool({"sfdisk", "--json", image}).out, nullptr, false);
+  const auto json = nlohmann::json::parse(runHostTool({"sfdisk", "--json", image}).out, nullptr, false);
   std::vector<std::pair<uint64_t, uint64_t>> parts;
   if (!json.is_object()) return parts;
   for (const auto& p : json["partitiontable"]["partitions"]) {
@@ -260,7 +240,7 @@ void expectLayoutDiskCopied(const std::string& source, const std::string& target
   EXPECT_GT(table.size(), 3u) << "the source has no table";
   EXPECT_EQ(sfdiskDump(target), table);
   if (disk.gpt) {
-    const std::string verify = runTool({"sgdisk", "-v", target}).out;
+    const std::string verify = runHostTool({"sgdisk", "-v", target}).out;
     EXPECT_NE(verify.find("No problems found"), std::string::npos) << verify;
   }
   expectContents(source, target, disk, [](uint64_t offset) { return offset; });

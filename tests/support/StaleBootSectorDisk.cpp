@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Platform/ProcessRunner.h"
+#include "support/HostTools.h"
 #include "support/TempDir.h"
 
 namespace vctest {
@@ -14,37 +15,14 @@ namespace {
 
 constexpr size_t kKeptBootBytes = 446;
 
-vc::ProcessResult runTool(const std::vector<std::string>& argv, const std::string& input = {}) {
-  vc::ProcessSpec spec;
-  spec.program = argv.at(0);
-  spec.args.assign(argv.begin() + 1, argv.end());
-  spec.extraEnv = {"MTOOLS_SKIP_CHECK=1", "PATH=/usr/sbin:/usr/bin:/sbin:/bin"};
-  if (!input.empty()) spec.stdinData = input;
-  return vc::ProcessRunner::shared().run(spec);
-}
-
-void run(const std::vector<std::string>& argv, const std::string& input = {}) {
-  const vc::ProcessResult r = runTool(argv, input);
-  ASSERT_TRUE(r.ok()) << argv.at(0) << ": " << r.out << r.err;
-}
-
-// Writes `bytes` at `offset` of `path` without truncating it.
-void patch(const std::string& path, uint64_t offset, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "r+b");
-  ASSERT_NE(f, nullptr) << path;
-  const bool ok = std::fseek(f, long(offset), SEEK_SET) == 0 && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  std::fclose(f);
-  ASSERT_TRUE(ok) << path;
-}
-
 }  // namespace
 
 void formatWholeDiskFat32(const std::string& image, uint64_t bytes) {
-  run({"truncate", "-s", std::to_string(bytes), image});
-  run({"mkfs.fat", "-F", "32", "-n", "OLDFAT", image});
+  mustRunHostTool({"truncate", "-s", std::to_string(bytes), image});
+  mustRunHostTool({"mkfs.fat", "-F", "32", "-n", "OLDFAT", image});
   TempDir dir;
   writeFile(dir / "old.txt", "a file of the disk's former FAT32 volume\n");
-  run({"mcopy", "-i", image, dir / "old.txt", "::old.txt"});
+  mustRunHostTool({"mcopy", "-i", image, dir / "old.txt", "::old.txt"});
 }
 
 using Table = StaleBootSectorDisk::Table;
@@ -54,7 +32,7 @@ namespace {
 void setLe32(const std::string& path, uint64_t offset, uint32_t value) {
   std::string bytes(4, '\0');
   for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char(value >> (8 * i));
-  patch(path, offset, bytes);
+  patchFile(path, offset, bytes);
 }
 
 constexpr uint64_t kFirstEntry = 446;
@@ -67,18 +45,18 @@ void writeTable(const std::string& image, uint64_t bytes, Table table) {
   switch (table) {
     case Table::Mbr:
     case Table::MbrPastTheEnd:
-      run(sfdisk, "start=" + std::to_string(start) + ", type=7\n");
+      mustRunHostTool(sfdisk, "start=" + std::to_string(start) + ", type=7\n");
       if (table == Table::MbrPastTheEnd) setLe32(image, kFirstEntry + 12, uint32_t(sectors + 2048));
       break;
     case Table::MbrVendorType:
-      run(sfdisk, "start=" + std::to_string(start) + ", size=" + std::to_string(sectors) + ", type=7\nstart=" +
+      mustRunHostTool(sfdisk, "start=" + std::to_string(start) + ", size=" + std::to_string(sectors) + ", type=7\nstart=" +
                       std::to_string(start + sectors) + ", size=" + std::to_string(StaleBootSectorDisk::kVendorSectors) +
                       ", type=de\n");
       break;
     case Table::GptFullProtective:
       // sgdisk takes the old boot sector for an MBR and would convert it.
-      run({"sgdisk", "--zap-all", image});
-      run({"sgdisk", "-o", "-n", "1:" + std::to_string(start) + ":" + std::to_string(start + sectors - 1), "-t", "1:0700",
+      mustRunHostTool({"sgdisk", "--zap-all", image});
+      mustRunHostTool({"sgdisk", "-o", "-n", "1:" + std::to_string(start) + ":" + std::to_string(start + sectors - 1), "-t", "1:0700",
            image});
       setLe32(image, kFirstEntry + 12, 0xFFFFFFFF);
       break;
@@ -116,25 +94,25 @@ StaleBootSectorDisk partitionBesideBootSector(const std::string& image, Table ta
   const uint64_t length = staleDiskPartitionBytes(bytes, table);
   TempDir dir;
   const std::string ntfs = dir / "ntfs.img";
-  run({"truncate", "-s", std::to_string(length), ntfs});
-  run({"mkntfs", "-F", "-Q", "-q", "-L", "NEWNTFS", "-p", std::to_string(start), ntfs});
+  mustRunHostTool({"truncate", "-s", std::to_string(length), ntfs});
+  mustRunHostTool({"mkntfs", "-F", "-Q", "-q", "-L", "NEWNTFS", "-p", std::to_string(start), ntfs});
   for (int i = 1; i <= 12; ++i) {
     const std::string name = "file" + std::to_string(i) + ".txt";
     std::string content;
     for (int line = 0; line < 40 * i; ++line) content += name + " line " + std::to_string(line) + "\n";
     writeFile(dir / name, content);
-    run({"ntfscp", "-q", ntfs, dir / name, name});
+    mustRunHostTool({"ntfscp", "-q", ntfs, dir / name, name});
     disk.files.emplace_back(name, content);
   }
   // The partition's bytes are the new volume's alone: its zeros too, so the
   // area is emptied first and only the rest is written.
   const std::string offset = std::to_string(start * 512);
-  run({"fallocate", "--punch-hole", "--offset", offset, "--length", std::to_string(length), image});
-  run({"dd", "if=" + ntfs, "of=" + image, "bs=1M", "seek=" + offset, "oflag=seek_bytes", "conv=notrunc,sparse",
+  mustRunHostTool({"fallocate", "--punch-hole", "--offset", offset, "--length", std::to_string(length), image});
+  mustRunHostTool({"dd", "if=" + ntfs, "of=" + image, "bs=1M", "seek=" + offset, "oflag=seek_bytes", "conv=notrunc,sparse",
        "status=none"});
   // Whatever the partitioning tool kept, the old boot sector stands in front
   // of the table.
-  patch(image, 0, boot);
+  patchFile(image, 0, boot);
   return disk;
 }
 
@@ -142,9 +120,9 @@ void expectStaleDiskFilesIntact(const std::string& image, const StaleBootSectorD
   TempDir dir;
   const std::string partition = dir / "partition.img";
   const uint64_t length = staleDiskPartitionBytes(std::filesystem::file_size(image), table);
-  run({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=" + std::to_string(StaleBootSectorDisk::kPartitionSector * 512),
+  mustRunHostTool({"dd", "if=" + image, "of=" + partition, "bs=1M", "skip=" + std::to_string(StaleBootSectorDisk::kPartitionSector * 512),
        "count=" + std::to_string(length), "iflag=skip_bytes,count_bytes", "status=none"});
-  for (const auto& [name, content] : disk.files) EXPECT_EQ(runTool({"ntfscat", partition, name}).out, content) << name;
+  for (const auto& [name, content] : disk.files) EXPECT_EQ(runHostTool({"ntfscat", partition, name}).out, content) << name;
 }
 
 StaleBootSectorDisk makeStaleBootSectorDisk(const std::string& image, uint64_t bytes, Table table) {
