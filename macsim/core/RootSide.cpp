@@ -21,6 +21,7 @@
 
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
+#include "Platform/MachineFolder.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
@@ -29,6 +30,7 @@
 #include "image/HostTools.h"
 #include "machine/HostDevices.h"
 #include "tools/CheckedPackage.h"
+#include "tools/Pinned.h"
 
 namespace macsim::RootSide {
 namespace {
@@ -103,13 +105,11 @@ uint64_t deviceSize(int fd) {
 
 // --- the monitor ---
 
-// A file the tool may read as its input: a plain file open for reading.
-bool readableFile(int fd) {
-  struct stat st {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 && !(flags & O_PATH) &&
-         (flags & O_ACCMODE) != O_WRONLY;
-}
+// A file the tool may read as its input: a sealed copy (Pinned::PinnedFile),
+// read from its start. Root runs the tool with its own rights, so the file
+// must give the bytes the worker put in it: a procfs or sysfs file would
+// answer root's rights, not the user's.
+bool sealedInput(int fd) { return Pinned::sealedSize(fd) && ::lseek(fd, 0, SEEK_SET) == 0; }
 
 // "major:minor", then a DeviceCommand's parts; `input`: the descriptor that
 // came with the request (a file copy's bytes), if any.
@@ -120,8 +120,8 @@ std::vector<std::string> serveDevice(const std::vector<std::string>& parts, cons
   const auto command = DeviceCommand::decode(std::vector<std::string>(parts.begin() + 1, parts.end()));
   if (!command) return failed("a request that is not one of root's commands");
   if (std::string why = command->refusal(device->size); !why.empty()) return failed(command->verbName() + ": " + why);
-  if (command->takesInput() != input.valid() || (input.valid() && !readableFile(input.get()))) {
-    return failed(command->verbName() + ": only a file copy takes an input, a plain file open for reading");
+  if (command->takesInput() != input.valid() || (input.valid() && !sealedInput(input.get()))) {
+    return failed(command->verbName() + ": only a file copy takes an input, a sealed copy of the file");
   }
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");
@@ -195,16 +195,8 @@ bool take(std::vector<std::string>& args, std::string* why) {
     *why = "no tool named after --machine";
     return false;
   }
-  vc::FolderFd folder = vc::FolderFd::open(machine);
-  struct stat st {};
-  if (machine.empty() || machine.front() != '/' || !folder || ::fstat(folder.get(), &st) != 0) {
-    *why = "cannot open the machine folder " + machine + " (it must be an absolute path without links)";
-    return false;
-  }
-  if (st.st_uid != askingUser() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-    *why = "the machine folder " + machine + " is not the caller's own";
-    return false;
-  }
+  vc::FolderFd folder = vc::MachineFolder::openOwned(machine, askingUser(), why);
+  if (!folder) return false;
   if (!cwd.empty() && cwd.front() != '/') {
     *why = "the working folder " + cwd + " is not an absolute path";
     return false;
@@ -252,23 +244,15 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
     }
   }
   struct stat st {};
-  if (!machine || ::fstat(machine.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    *why = "cannot open the machine folder " + folder;
-    return false;
-  }
   const uid_t asker = askingUser();
-  const bool shared = st.st_mode & (S_IWGRP | S_IWOTH);
   // Root's own machine, asked for by root; a folder others may write (a
-  // shared /tmp) is nobody's own.
-  if (st.st_uid == 0 && asker == 0 && !shared) return true;
-  if (st.st_uid == 0 && asker != 0) {
-    *why = "the machine folder " + folder + " is root's, not the caller's";
+  // shared /tmp) is nobody's own. Every refusal reads the same.
+  if (!machine || ::fstat(machine.get(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) ||
+      (asker != 0 && st.st_uid != asker)) {
+    *why = vc::MachineFolder::refusal(folder);
     return false;
   }
-  if ((asker != 0 && st.st_uid != asker) || shared) {
-    *why = "the machine folder " + folder + " is not the caller's own";
-    return false;
-  }
+  if (st.st_uid == 0) return true;
   const User user{st.st_uid, st.st_gid};
   vc::RootState::pause("owner");
   // Root's one step: the devices its own record names for this user, each
@@ -303,6 +287,12 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
   // The credentials change clears the parent-death signal: set it after.
   if (!vc::UserRights::dropFully({user.uid, user.gid}) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     std::fprintf(stderr, "macsim: cannot drop to the machine owner's rights\n");
+    ::_exit(77);
+  }
+  // Root walked the path: the owner must reach the same folder by it, or a
+  // folder of theirs that only root can enter would be told apart.
+  if (!vc::MachineFolder::leadsTo(folder, machine)) {
+    std::fprintf(stderr, "macsim: %s\n", vc::MachineFolder::refusal(folder).c_str());
     ::_exit(77);
   }
   s.user = user;

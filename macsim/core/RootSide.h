@@ -3,7 +3,11 @@
 // The launcher runs "macsim --machine DIR [--cwd DIR] TOOL args…" in a clean
 // environment; take() opens the folder once, without following a link, and
 // refuses it unless the user who asked (pkexec's PKEXEC_UID, else our real
-// uid) owns it and nobody else may write it. The environment is then reduced
+// uid) owns it and nobody else may write it; the worker, once dropped,
+// refuses it too unless the user reaches that very folder by the path. Root
+// walks the path with its own rights, so every refusal reads the same
+// (MachineFolder::refusal): none tells what a folder only root may enter
+// holds. The environment is then reduced
 // to a fixed PATH and the machine folder. The working folder (--cwd, an
 // absolute path) is entered only by enter(), after the drop.
 //
@@ -25,7 +29,10 @@
 // environment (so no tool start of root's carries pkexec's variables). A
 // package is recorded only from bytes root read itself, against a digest
 // the call named when root received it (CheckedPackage); the worker's word
-// on what it installed is not taken.
+// on what it installed is not taken. A file the worker hands over (a
+// package, a file to copy) is taken only as a sealed memory file
+// (Pinned::sealedSize): root, reading it with its own rights, then reads
+// bytes the worker wrote, never a procfs or sysfs file answering root.
 #pragma once
 
 #include <sys/types.h>
@@ -73,8 +80,9 @@ std::optional<User> actingFor();
 int openBacking(const std::string& path, int flags);
 
 // `command` run by the monitor on the device at `path`, one it opened
-// (HostTools::runCommand, in a worker). `input`: a file this worker opened,
-// the tool's standard input (-1: none).
+// (HostTools::runCommand, in a worker). `input`: the tool's standard input
+// (-1: none), a sealed copy (Pinned::PinnedFile): the monitor reads a file
+// of the worker's with root's rights only in that form, and refuses any other.
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input);
 
 // The tool and arguments of this call as root received them, set before

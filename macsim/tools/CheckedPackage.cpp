@@ -1,7 +1,5 @@
 #include "tools/CheckedPackage.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,9 +11,6 @@
 
 namespace macsim::CheckedPackage {
 namespace {
-
-// Seals that leave no way to change the bytes, through any descriptor or mapping.
-constexpr int kFixed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
 
 // The whole content of `fd` hashed with the kind `hexLength` names, read from its start.
 std::string digestOf(int fd, uint64_t size, size_t hexLength) {
@@ -37,15 +32,9 @@ bool fail(std::string* why, const std::string& text) {
 }
 
 bool sealedFile(int fd, uint64_t* size, std::string* why) {
-  struct stat st {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flags < 0 || (flags & O_PATH) ||
-      (flags & O_ACCMODE) == O_WRONLY) {
-    return fail(why, "the package was not handed over as a file root can read");
-  }
-  const int seals = ::fcntl(fd, F_GET_SEALS);
-  if (seals < 0 || (seals & kFixed) != kFixed) return fail(why, "the package handed over can still change");
-  *size = static_cast<uint64_t>(st.st_size);
+  const auto sealed = Pinned::sealedSize(fd);
+  if (!sealed) return fail(why, "the package was not handed over as a sealed copy root can read");
+  *size = *sealed;
   return true;
 }
 

@@ -75,7 +75,7 @@ bool stage(const fs::path& app, const fs::path& into, std::string* why) {
 
 // The tree under the folder `fd` copied into the FAT volume at `offset` of
 // the device `device` below "::/<prefix>": folders made with mmd, each file
-// handed to mcopy as its open descriptor.
+// handed to mcopy as a sealed copy.
 vc::ProcessResult copyToDevice(int fd, const std::string& device, uint64_t offset, const std::string& prefix,
                                int depth = 0) {
   vc::ProcessResult done;
@@ -102,7 +102,14 @@ vc::ProcessResult copyToDevice(int fd, const std::string& device, uint64_t offse
     } else if (S_ISREG(st.st_mode)) {
       const vc::UniqueFd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
       if (!file) continue;
-      vc::ProcessResult copied = HostTools::runCommand(DeviceCommand::copyFile(offset, target), device, file.get());
+      // Root's monitor takes a file only as a sealed copy, whose bytes are ours.
+      const auto sealed = Pinned::PinnedFile::copyOf(file.get(), 64);
+      if (!sealed) {
+        done.exitStatus = 1;
+        done.err = "cannot read " + prefix + name + " of the copy of the application";
+        return done;
+      }
+      vc::ProcessResult copied = HostTools::runCommand(DeviceCommand::copyFile(offset, target), device, sealed->fd());
       if (!copied.ok()) return copied;
     }
   }

@@ -133,17 +133,35 @@ std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLe
     if (why) *why = "cannot open " + path;
     return std::nullopt;
   }
-  const int to = ::memfd_create("pinned-package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  auto hex = to >= 0 ? copyHashing(from, to, hexLength) : std::nullopt;
+  auto pinned = copyOf(from, hexLength);
   ::close(from);
+  if (!pinned && why) *why = "cannot read " + path;
+  return pinned;
+}
+
+std::optional<PinnedFile> PinnedFile::copyOf(int from, size_t hexLength) {
+  const int to = ::memfd_create("pinned-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  auto hex = to >= 0 ? copyHashing(from, to, hexLength) : std::nullopt;
   constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
-  if (hex && ::fcntl(to, F_ADD_SEALS, kSeals) != 0) hex.reset();
+  // Whoever is handed the descriptor reads from its start.
+  if (hex && (::fcntl(to, F_ADD_SEALS, kSeals) != 0 || ::lseek(to, 0, SEEK_SET) != 0)) hex.reset();
   if (!hex) {
     if (to >= 0) ::close(to);
-    if (why) *why = "cannot read " + path;
     return std::nullopt;
   }
   return PinnedFile(to, std::move(*hex));
+}
+
+std::optional<uint64_t> sealedSize(int fd) {
+  constexpr int kFixed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
+  struct stat st {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  const int seals = ::fcntl(fd, F_GET_SEALS);
+  if (fd < 0 || flags < 0 || (flags & O_PATH) || (flags & O_ACCMODE) == O_WRONLY || seals < 0 || (seals & kFixed) != kFixed ||
+      ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(st.st_size);
 }
 
 PinnedFile::PinnedFile(PinnedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), hex_(std::move(other.hex_)) {}

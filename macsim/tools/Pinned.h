@@ -32,6 +32,8 @@ class PinnedFile {
  public:
   // `hexLength` names the hash (Digest); 64 when no digest was asked for.
   static std::optional<PinnedFile> make(const std::string& path, size_t hexLength, std::string* why);
+  // The same from a file already open for reading, read from where it stands.
+  static std::optional<PinnedFile> copyOf(int from, size_t hexLength);
   PinnedFile(PinnedFile&& other) noexcept;
   PinnedFile& operator=(PinnedFile&& other) noexcept;
   ~PinnedFile();
@@ -44,6 +46,13 @@ class PinnedFile {
   int fd_ = -1;
   std::string hex_;
 };
+
+// The size of `fd` when it is a memory file sealed against writing, growing
+// and shrinking (as PinnedFile makes them) and open for reading; nothing
+// otherwise. Such a file gives whoever reads it the bytes its maker wrote,
+// never an answer that depends on the reader's rights (as a procfs or sysfs
+// file does): root takes a file from a worker only in this form.
+std::optional<uint64_t> sealedSize(int fd);
 
 // The file an application holds that is never part of its digest: the link
 // the installer places to the tool.

@@ -30,6 +30,12 @@ std::string currentPath(const FolderFd& fd) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
+// Both descriptors hold the one folder (held open, its number is not reused).
+bool sameFolder(const FolderFd& a, const FolderFd& b) {
+  struct stat x {}, y {};
+  return a && b && ::fstat(a.get(), &x) == 0 && ::fstat(b.get(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+}
+
 int refuse(int fd, std::string* why, const std::string& reason) {
   if (fd >= 0) ::close(fd);
   if (why) *why = reason;
@@ -38,18 +44,47 @@ int refuse(int fd, std::string* why, const std::string& reason) {
 
 }  // namespace
 
-std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t owner, std::string* why) {
+std::string MachineFolder::refusal(const std::string& path) {
+  return "cannot use the machine folder " + path +
+         ": it must be an absolute path without links to a folder of the asking user's own that nobody else may write";
+}
+
+FolderFd MachineFolder::openOwned(const std::string& path, uid_t owner, std::string* why) {
   FolderFd fd = FolderFd::open(path);
   struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    if (why) *why = "cannot open the machine folder " + path + " (it must be an absolute path without links)";
+  if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner ||
+      (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    if (why) *why = refusal(path);
+    return {};
+  }
+  return fd;
+}
+
+bool MachineFolder::leadsTo(const std::string& path, const FolderFd& folder) { return sameFolder(FolderFd::open(path), folder); }
+
+std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t owner, std::string* why) {
+  FolderFd fd = openOwned(path, owner, why);
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
+  const UserRights::User user{st.st_uid, st.st_gid};
+  // Root walked the path: the owner must reach the same folder by it, or a
+  // folder of theirs that only root can enter would be told apart.
+  const bool reached = ::geteuid() == owner ||
+                       UserRights::runDropped(user, [&](int) { return leadsTo(path, fd) ? 0 : 1; }, 0).status == 0;
+  if (!reached) {
+    if (why) *why = refusal(path);
     return std::nullopt;
   }
-  if (st.st_uid != owner || (st.st_mode & (S_IWGRP | S_IWOTH))) {
-    if (why) *why = "the machine folder " + path + " is not the server user's own";
+  return MachineFolder(std::move(fd), path, user);
+}
+
+std::optional<MachineFolder> MachineFolder::reopen(std::string* why) const {
+  FolderFd again = FolderFd::open(path_);
+  if (!sameFolder(again, fd_)) {
+    if (why) *why = refusal(path_);
     return std::nullopt;
   }
-  return MachineFolder(std::move(fd), path, UserRights::User{st.st_uid, st.st_gid});
+  return MachineFolder(std::move(again), path_, owner_);
 }
 
 std::optional<std::string> MachineFolder::readFile(const std::string& name, size_t maxBytes) const {

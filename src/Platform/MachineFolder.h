@@ -1,10 +1,12 @@
 // MachineFolder: a user's macsim machine folder as a program running as root
 // for that user (the NFS app) holds it. The folder is opened once, without
 // following a link on the way, and checked on that descriptor: a folder of
-// the user's that nobody else may write. Root never goes back to its path:
-// a path checked first and used later can be swapped in between (a
-// machine.json that is a FIFO would hold root right there), a descriptor
-// cannot.
+// the user's that nobody else may write, and one the user reaches by that
+// path too. Root never goes back to its path: a path checked first and used
+// later can be swapped in between (a machine.json that is a FIFO would hold
+// root right there), a descriptor cannot. Every refusal reads the same
+// (refusal()): root walks the path with its own rights, and a different
+// answer would tell the user what a folder only root may enter holds.
 //
 // Through the descriptor: machine.json and the other files root reads are
 // plain files opened without waiting (never a link, a FIFO or a device) and
@@ -15,8 +17,9 @@
 // never opened, even to check it. A changed image is probed
 // again by macsim run as the owner (UserRights), never as root.
 //
-// Threads: one object per thread. refresh() forks: call it while the
-// process has one thread.
+// Threads: one object per thread. open() and refresh() fork: call them while
+// the process has one thread, and before it enters namespaces of its own
+// (the child is the user's to trace).
 #pragma once
 
 #include <sys/types.h>
@@ -36,8 +39,22 @@ class MachineFolder final : public MachineSource {
   static constexpr size_t kMaxFileBytes = size_t{16} << 20;
 
   // `path` (absolute, no link in it) when it is a folder of `owner` that
-  // nobody else may write; nothing (with `why`) otherwise.
+  // nobody else may write and that `owner` reaches by `path`; nothing (with
+  // refusal(path) in `why`) otherwise.
   static std::optional<MachineFolder> open(const std::string& path, uid_t owner, std::string* why);
+  // The same folder opened again by its path, as this process sees it now
+  // (once it entered mounts of its own); nothing (with `why`) when the path
+  // leads elsewhere now.
+  std::optional<MachineFolder> reopen(std::string* why) const;
+
+  // What every refusal of the machine folder `path` says.
+  static std::string refusal(const std::string& path);
+  // open()'s check alone, with this process's rights: `path` opened when it
+  // is a folder of `owner` that nobody else may write; else nothing, with
+  // refusal(path).
+  static FolderFd openOwned(const std::string& path, uid_t owner, std::string* why);
+  // `path`, walked now with this process's rights, leads to `folder`.
+  static bool leadsTo(const std::string& path, const FolderFd& folder);
 
   // The folder's owner, with the folder's group.
   const UserRights::User& owner() const { return owner_; }

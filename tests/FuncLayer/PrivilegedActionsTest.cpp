@@ -13,13 +13,17 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <sstream>
 #include <future>
@@ -152,6 +156,12 @@ class RaisedNfsApp {
   bool send(const nfsproto::MessageMount& message) {
     return nfsproto::writeAll(connection_, &message, sizeof message, std::chrono::seconds(5));
   }
+  // The app's process (the peer of its connection).
+  pid_t pid() const {
+    ucred peer{};
+    socklen_t length = sizeof peer;
+    return ::getsockopt(connection_, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 ? peer.pid : -1;
+  }
   // The code of the app's mount result; -1 when none came within `limit`.
   int reply(std::chrono::seconds limit) {
     nfsproto::MessageReply r{};
@@ -162,6 +172,73 @@ class RaisedNfsApp {
   int listener_ = -1;
   int connection_ = -1;
   std::future<vc::ProcessResult> app_;
+};
+
+// The network namespace a process lives in ("net:[N]").
+std::string netOf(pid_t pid) {
+  char buffer[64] = {};
+  const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/ns/net").c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The processes whose real user is `uid` and whose command line holds every one of `words`.
+std::vector<pid_t> processesOf(uid_t uid, const Args& words = {}) {
+  std::vector<pid_t> found;
+  for (const auto& e : fs::directory_iterator("/proc")) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream status(e.path() / "status");
+    std::string line, command = vctest::readFile(e.path() / "cmdline");
+    while (std::getline(status, line) && line.rfind("Uid:", 0) != 0) {
+    }
+    std::istringstream ids(line.size() > 4 ? line.substr(4) : std::string());
+    uid_t real = 0;
+    if (!(ids >> real) || real != uid) continue;
+    if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return command.find(w) != std::string::npos; })) {
+      found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return found;
+}
+
+// The machine's lock, held by the user until release(): a macsim run on the
+// machine waits for it, in whatever process and namespace it runs.
+class LockHeldByUser {
+ public:
+  explicit LockHeldByUser(const std::string& lockFile) {
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold_, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      char c = 1;
+      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
+      const int fd = dropped ? ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
+      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], &c, 1) != 1) ::_exit(1);
+      ::close(hold_[1]);
+      [[maybe_unused]] auto n = ::read(hold_[0], &c, 1);  // until the test lets go
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(hold_[0]);
+    char c = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~LockHeldByUser() { release(); }
+  LockHeldByUser(const LockHeldByUser&) = delete;
+  LockHeldByUser& operator=(const LockHeldByUser&) = delete;
+  bool held() const { return held_; }
+  void release() {
+    if (hold_[1] >= 0) ::close(hold_[1]);
+    hold_[1] = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  int hold_[2] = {-1, -1};
+  pid_t pid_ = -1;
+  bool held_ = false;
 };
 
 // Public: the rows are lambdas that act on the fixture.
@@ -797,7 +874,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ::close(listener);
          app.get();
          // The refusal is in root's own log for the server's user.
-         EXPECT_NE(vctest::readFile(vc::RootState::runningPath(0) + "/qmx_nfs_disk2s4.log").find("not the server user's own"),
+         EXPECT_NE(vctest::readFile(vc::RootState::runningPath(0) + "/qmx_nfs_disk2s4.log").find("cannot use the machine folder"),
                    std::string::npos);
        }},
       {"an NFS app the user's NTFS server did not start",
@@ -1086,6 +1163,97 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_NE(t.rogueWorker({"frame", "2", digest + " Applications/Install macOS Mine.app"}).substr(0, 2), "1\n");
          for (const std::string& line : t.recordedApps()) EXPECT_EQ(line.find("Mine"), std::string::npos) << line;
        }},
+      {"a procfs file of a root process handed to root's monitor as a file to copy",
+       [](PrivilegedActions& t) {
+         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
+         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+         LoopDevice loop(image);
+         if (loop.path().empty()) return;
+         t.handOver();
+         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         // Its reader's rights decide what it shows of the process's memory layout.
+         const std::string stat = "/proc/" + std::to_string(::getpid()) + "/stat";
+         t.rogueWorker({"file", stat, "4", numberOf(loop.path()), "copy-file", "0", "::/STAT"});
+         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"});
+         // Code start, code end and stack start, as the file shows them.
+         auto layout = [](const std::string& text) {
+           std::istringstream fields(text.substr(std::min(text.rfind(')'), text.size())));
+           std::vector<std::string> all{std::istream_iterator<std::string>(fields), {}};
+           return all.size() > 26 ? all[24] + " " + all[25] + " " + all[26] : text;
+         };
+         if (landed.ok()) {
+           EXPECT_EQ(layout(landed.out), layout(t.userRuns("cat \"$1\"", {stat}).out)) << "root read it for the user";
+         }
+       }},
+      {"a machine folder hidden in a folder only root may enter, and a missing one",
+       [](PrivilegedActions& t) {
+         // Root's folder, holding a folder of root's and one of the user's
+         // where root listens on a socket.
+         const std::string hidden = t.base_ + "/hidden";
+         ASSERT_EQ(::mkdir(hidden.c_str(), 0700), 0);
+         for (const char* name : {"/roots", "/users"}) ASSERT_EQ(::mkdir((hidden + name).c_str(), 0700), 0);
+         ASSERT_EQ(::chown((hidden + "/users").c_str(), kUser, kUser), 0);
+         const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         std::strcpy(addr.sun_path, (hidden + "/users/server.sock").c_str());
+         ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ASSERT_EQ(::listen(listener, 4), 0);
+         t.handOver();
+         // What each raised door answers for `folder`, the folder's name taken out.
+         auto answers = [&](const std::string& folder) {
+           const auto macsim = runProgram(std::string(VC_BIN_DIR) + "/macsim", {"--machine", folder, "diskutil", "list"},
+                                          {"PKEXEC_UID=" + std::string(kUserText)});
+           std::string why = "opened";
+           vc::MachineFolder::open(folder, kUser, &why);
+           const auto app = runProgram(std::string(VC_BIN_DIR) + "/NFSServer", {"7", "1", t.root_, folder + "/server.sock"},
+                                       {"PKEXEC_UID=" + std::string(kUserText)});
+           std::string all = std::to_string(macsim.exitStatus) + " " + macsim.err + why + std::to_string(app.exitStatus) + " " + app.err;
+           for (size_t at; (at = all.find(folder)) != std::string::npos;) all.replace(at, folder.size(), "FOLDER");
+           return all;
+         };
+         const std::string missing = answers(hidden + "/missing");
+         EXPECT_EQ(answers(hidden + "/roots"), missing);
+         EXPECT_EQ(answers(hidden + "/users"), missing);
+         ::close(listener);
+       }},
+      {"a changed image served by the NFS app",
+       [](PrivilegedActions& t) {
+         std::string image;
+         const nlohmann::json m = t.machine_->machine();
+         for (const auto& d : m["disks"]) {
+           if (d["id"] == "disk2") image = t.root_ + "/" + d.value("image", std::string());
+         }
+         t.handOver();
+         // The image changed since the machine looked at it: the app has it
+         // probed again by macsim run as the user, and the user holds the
+         // machine's lock meanwhile, so that the probe waits where it runs.
+         t.asUser("touch \"$1\"", {image});
+         auto app = t.nfsApp();
+         LockHeldByUser lock(t.root_ + "/.machine.lock");
+         ASSERT_TRUE(lock.held());
+         t.arm("nfs-reopened");
+         // Let go however the row ends, before the app is waited for.
+         std::shared_ptr<void> released(nullptr, [&](void*) { t.release("nfs-reopened"); });
+         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
+         std::vector<pid_t> probes;
+         for (int i = 0; i < 3000 && probes.empty(); ++i) {
+           probes = processesOf(kUser, {"refresh", t.root_});
+           if (probes.empty()) std::this_thread::sleep_for(10ms);
+         }
+         ASSERT_EQ(probes.size(), 1u) << "the app had the changed image probed by no process of the user's";
+         const std::string probeNet = netOf(probes[0]);
+         lock.release();
+         // The app in its own namespaces, holding the machine folder.
+         ASSERT_TRUE(t.reached("nfs-reopened"));
+         const std::string appNet = netOf(app->pid());
+         EXPECT_NE(appNet, netOf(::getpid())) << "the app has no network of its own";
+         EXPECT_NE(probeNet, appNet) << "the user's probe ran in the app's network";
+         for (pid_t user : processesOf(kUser)) EXPECT_NE(netOf(user), appNet) << "a process of the user's is in the app's network";
+         t.release("nfs-reopened");
+         EXPECT_EQ(app->reply(120s), nfsproto::kServed)
+             << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_disk2s4.log");
+       }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.trick);
@@ -1160,6 +1328,10 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
                                  {"MTOOLS_SKIP_CHECK=1"});
   EXPECT_NE(listed.out.find("Install macOS Test.app/Contents/SharedSupport/payload"), std::string::npos)
       << listed.out << listed.err;
+  const auto payload = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@" + std::to_string(offset),
+                                                     "::/Install macOS Test.app/Contents/SharedSupport/payload"},
+                                  {"MTOOLS_SKIP_CHECK=1"});
+  EXPECT_EQ(payload.out, "the real installer");
 
   // Once root forgets the device, neither root's tools nor the NFS app's opener take it.
   struct stat dev {};

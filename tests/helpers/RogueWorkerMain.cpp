@@ -6,12 +6,15 @@
 //
 //   frame KIND PART…   one request of that kind, its parts as given; prints
 //                      each part of the answer on a line, or "no answer"
+//   file PATH KIND PART…  the same, with PATH (opened by the worker, the
+//                      user) riding along as the request's descriptor
 //   flood KIND BYTES   one request whose single part claims BYTES and sends
 //                      them; prints "taken N" (bytes the monitor read before
 //                      it hung up) and "monitor-peak-kib K" (its memory)
 //
 // Built for the tests only, never installed or raised by the launcher. Like
 // macsim, it also is the starter of the tools root's monitor runs.
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "core/MonitorChannel.h"
 #include "core/RootSide.h"
 #include "image/HostTools.h"
 #include "model/MachineStore.h"
@@ -63,13 +67,8 @@ bool get(int fd, void* data, size_t n) {
   return true;
 }
 
-int frame(int fd, uint32_t kind, const std::vector<std::string>& parts) {
-  const uint32_t count = static_cast<uint32_t>(parts.size());
-  bool sent = put(fd, &kind, 4) && put(fd, &count, 4);
-  for (const std::string& p : parts) {
-    const uint64_t size = p.size();
-    sent = sent && put(fd, &size, 8) && put(fd, p.data(), p.size());
-  }
+// The answer to a request sent, each part on a line.
+int answer(int fd, bool sent) {
   uint32_t answered = 0, replies = 0;
   if (!sent || !get(fd, &answered, 4) || !get(fd, &replies, 4) || replies > 16) {
     std::puts("no answer");
@@ -83,6 +82,22 @@ int frame(int fd, uint32_t kind, const std::vector<std::string>& parts) {
     std::printf("%s\n", p.c_str());
   }
   return 0;
+}
+
+int frame(int fd, uint32_t kind, const std::vector<std::string>& parts) {
+  const uint32_t count = static_cast<uint32_t>(parts.size());
+  bool sent = put(fd, &kind, 4) && put(fd, &count, 4);
+  for (const std::string& p : parts) {
+    const uint64_t size = p.size();
+    sent = sent && put(fd, &size, 8) && put(fd, p.data(), p.size());
+  }
+  return answer(fd, sent);
+}
+
+int withFile(int fd, const std::string& path, uint32_t kind, const std::vector<std::string>& parts) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return std::perror(path.c_str()), 1;
+  return answer(fd, macsim::MonitorChannel::send(fd, kind, parts, file));
 }
 
 long peakKib(pid_t pid) {
@@ -127,6 +142,10 @@ int main(int argc, char** argv) {
   if (!macsim::RootSide::actingFor() || fd < 0 || args.size() < 2) {
     std::fprintf(stderr, "macsim-rogue-worker: not a worker of root's\n");
     return 78;
+  }
+  if (args[0] == "file" && args.size() >= 3) {
+    const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10));
+    return withFile(fd, args[1], kind, std::vector<std::string>(args.begin() + 3, args.end()));
   }
   const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10));
   if (args[0] == "flood" && args.size() == 3) return flood(fd, kind, std::strtoull(args[2].c_str(), nullptr, 10));

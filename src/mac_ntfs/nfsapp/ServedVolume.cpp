@@ -16,9 +16,9 @@ using namespace std::chrono_literals;
 
 ServedVolume::~ServedVolume() { close(); }
 
-int32_t ServedVolume::openBacking(const std::string& partition, const vc::MachineFolder& machine,
-                                  const bitlocker::Credential& credential, std::unique_ptr<VolumeBacking>& backing) {
-  auto window = machine.resolve("/dev/" + partition);
+int32_t ServedVolume::openBacking(const std::string& partition, const std::optional<vc::DeviceWindow>& window,
+                                  const vc::MachineFolder& machine, const bitlocker::Credential& credential,
+                                  std::unique_ptr<VolumeBacking>& backing) {
   if (!window || !window->writable) {
     std::fprintf(stderr, "NFSServer: %s is no writable disk of the machine\n", partition.c_str());
     return nfsproto::kPermissionDenied;
@@ -49,11 +49,11 @@ bool ServedVolume::mounted() const {
   return false;
 }
 
-int32_t ServedVolume::open(const nfsproto::MessageMount& message, const vc::MachineFolder& machine,
-                           const bitlocker::Credential& credential) {
+int32_t ServedVolume::open(const nfsproto::MessageMount& message, const std::optional<vc::DeviceWindow>& window,
+                           const vc::MachineFolder& machine, const bitlocker::Credential& credential) {
   std::unique_ptr<VolumeBacking> backing;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
-  if (int32_t code = openBacking(partition, machine, credential, backing); code != nfsproto::kServed) return code;
+  if (int32_t code = openBacking(partition, window, machine, credential, backing); code != nfsproto::kServed) return code;
   std::string windowFolder = std::string(kWorkFolder) + "/window";
   if (!vc::Paths::makeFolders(windowFolder) || !vc::Paths::makeFolders(folder())) return nfsproto::kPermissionDenied;
   window_ = std::make_unique<VolumeWindow>(std::move(backing));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "FuncLayer/LibBitLocker/Unlock.h"
@@ -19,10 +20,11 @@ class ServedVolume {
   static constexpr const char* kWorkFolder = "/run/volcraft-nfs";
   ~ServedVolume();
   // A mount-result code: 0 the NTFS is mounted on folder(). The partition
-  // is one of `machine`, reached through its descriptor; `credential`
-  // unlocks it when it is a BitLocker volume.
-  int32_t open(const nfsproto::MessageMount& message, const vc::MachineFolder& machine,
-               const bitlocker::Credential& credential);
+  // is `window` (resolved in `machine` beforehand; nothing: no such disk) of
+  // `machine`, reached through its descriptor; `credential` unlocks it when
+  // it is a BitLocker volume. Nothing here runs as the user.
+  int32_t open(const nfsproto::MessageMount& message, const std::optional<vc::DeviceWindow>& window,
+               const vc::MachineFolder& machine, const bitlocker::Credential& credential);
   // Unmounts the NTFS (ntfs-3g writes everything back first) and closes the window.
   void close();
   std::string folder() const { return std::string(kWorkFolder) + "/export"; }
@@ -31,8 +33,9 @@ class ServedVolume {
   bool settled() const { return !window_ || window_->settled(); }
 
  private:
-  int32_t openBacking(const std::string& partition, const vc::MachineFolder& machine,
-                      const bitlocker::Credential& credential, std::unique_ptr<VolumeBacking>& backing);
+  int32_t openBacking(const std::string& partition, const std::optional<vc::DeviceWindow>& window,
+                      const vc::MachineFolder& machine, const bitlocker::Credential& credential,
+                      std::unique_ptr<VolumeBacking>& backing);
   void bindOnMountPoint(const nfsproto::MessageMount& message, const vc::MachineFolder& machine);
   bool mounted() const;
   std::unique_ptr<VolumeWindow> window_;

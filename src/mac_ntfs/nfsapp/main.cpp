@@ -12,7 +12,9 @@
 // machine folder only when the user at the other end of the socket owns it;
 // it opens that folder once and goes through the descriptor from then on
 // (MachineFolder). A startup key comes as a path of that user's: only what
-// the user may read of it is read (MessageCredential).
+// the user may read of it is read (MessageCredential). Whatever runs as the
+// user (that read, the folder's check, a new probe of a changed image) runs
+// before the app enters its private mount and network namespaces.
 // Its logs and share file go to root's own folder for that user
 // (RootState::running), never to a folder the message names.
 // For pkexec's user, that end must be that user's: a socket given as an
@@ -143,13 +145,13 @@ int main(int argc, char** argv) {
   ::clearenv();
   ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
   if (!rootState.empty()) ::setenv(vc::RootState::kTestVariable, rootState.c_str(), 1);
-  // Nothing is read from a server that is not the asking user's.
-  if (server >= 0 && user && !peerIs(server, *user)) {
-    std::fprintf(stderr, "NFSServer: the server is not the user's who asked\n");
-    ::close(server);
+  // Nothing is read from a server that is not the asking user's. Every
+  // refusal reads the same: root walked the socket's path with its own rights.
+  if (server < 0 || (user && !peerIs(server, *user))) {
+    std::fprintf(stderr, "NFSServer: cannot reach a server of the asking user's at the socket named\n");
+    if (server >= 0) ::close(server);
     return 1;
   }
-  if (server < 0) return 1;
   nfsproto::MessageMount message{};
   if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
@@ -169,28 +171,31 @@ int main(int argc, char** argv) {
       ::close(log);
     }
   }
-  // Read as the server's user, before the private mounts hide anything of theirs.
+  auto refuse = [&](const std::string& why) {
+    std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
+    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
+    return 1;
+  };
+  // Every step that runs as the user comes first, before the private
+  // namespaces: the key is read, the folder's path walked and a changed
+  // image probed again (macsim refresh) by children of the user's, and such
+  // a child is the user's to trace; none may live in the app's namespaces.
   bitlocker::Credential credential = credentialOf(message.credentials, {peer.uid, peer.gid});
   std::memset(&message.credentials, 0, sizeof message.credentials);
   std::string why;
-  if (!privnet::enter(&why)) {
-    std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
-    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
-    return 1;
-  }
-  // The machine folder is opened once and reached only through that
-  // descriptor from here on; its path is never looked at again. (Opened
-  // inside the app's own mounts, so that the volume can be bound on a folder
-  // of it.)
-  const auto machine = vc::MachineFolder::open(argv[3], peer.uid, &why);
-  if (!machine) {
-    std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
-    reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
-    return 1;
-  }
+  // The machine folder is opened once and reached only through descriptors.
+  const auto checked = vc::MachineFolder::open(argv[3], peer.uid, &why);
+  if (!checked) return refuse(why);
   vc::RootState::pause("nfs-machine");
+  const auto window = checked->resolve("/dev/" + partition);
+  if (!privnet::enter(&why)) return refuse(why);
+  // Opened again inside the app's own mounts, so that the volume can be bound
+  // on a folder of it, and only while the path still leads to the folder checked.
+  const auto machine = checked->reopen(&why);
+  if (!machine) return refuse(why);
+  vc::RootState::pause("nfs-reopened");
   ServedVolume volume;
-  int32_t code = volume.open(message, *machine, credential);
+  int32_t code = volume.open(message, window, *machine, credential);
   vc::wipe(credential.secret);
   NfsExport share(message, volume, *machine);
   if (code == nfsproto::kServed) code = share.start();
