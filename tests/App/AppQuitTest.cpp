@@ -162,9 +162,9 @@ TEST_F(AppQuit, AQuitWaitsForATaskThatIsStillWindingDown) {
   ASSERT_TRUE(tasks.StartTask(tasks.CreateTask(1)));
   quitFromTheMenu();
   time.advance(std::chrono::seconds(5));
+  // Without the wait the service's stop and the quit come within moments.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return quits > 0 || nfs->stops > 0; }, 3000));
   EXPECT_FALSE(confirmWindow);
-  EXPECT_EQ(nfs->stops, 0);
-  EXPECT_EQ(quits, 0);
   clones->release();
   ASSERT_TRUE(tasks.WaitForTasksToEnd(std::chrono::seconds(30)));
   time.advance(ExitRoad::kPollInterval);
