@@ -66,8 +66,12 @@ bool ITask::Execute() {
     vc::SystemLog::write("Execute: the task is not owned by a shared_ptr");
     return false;
   }
-  if (!ClaimStart()) return false;
-  m_activity->enter();  // counted before the thread starts, so a wait right after sees it
+  // Counted before the claim and the thread: a started task is never seen idle before it ran.
+  m_activity->enter();
+  if (!ClaimStart()) {
+    m_activity->leave();
+    return false;
+  }
   m_thread = std::thread([self, activity = m_activity]() mutable {
     self->TaskFunc();
     // Maybe the last owner: the task then ends here. Only after that does
@@ -79,17 +83,17 @@ bool ITask::Execute() {
 }
 
 bool ITask::ExecuteSync() {
+  m_activity->enter();
+  struct Ended {
+    Activity& activity;
+    ~Ended() { activity.leave(); }
+  } ended{*m_activity};
   if (!ClaimStart()) return false;
   {
     std::lock_guard lock(m_reportMutex);
     m_isSync = true;
     m_queue = &vc::Dispatch::global();
   }
-  m_activity->enter();
-  struct Ended {
-    Activity& activity;
-    ~Ended() { activity.leave(); }
-  } ended{*m_activity};
   return TaskFunc();
 }
 
@@ -108,6 +112,8 @@ std::shared_ptr<void> ITask::HoldRunning() {
   m_activity->enter();
   return std::shared_ptr<void>(nullptr, [activity = m_activity](void*) { activity->leave(); });
 }
+
+bool ITask::HasStarted() const { return m_started.load(); }
 
 bool ITask::IsRunning() const {
   std::lock_guard lock(m_activity->m);

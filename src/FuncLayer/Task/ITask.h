@@ -67,6 +67,8 @@ class ITask : public std::enable_shared_from_this<ITask> {
   // Runs TaskFunc on the calling thread and returns its result.
   bool ExecuteSync();
 
+  // Whether a start was accepted; from then on IsRunning tells whether it ended.
+  bool HasStarted() const;
   // Whether the task is still at work: its TaskFunc runs (through Execute or
   // ExecuteSync), the thread Execute started has not yet let go of the task,
   // reports queued by ExecuteSync are still being delivered, or a hold from

@@ -1,6 +1,7 @@
-// StartedTasks: the tasks an owner has started, each held until it has wholly
-// ended (ITask::IsRunning answers false: its TaskFunc returned, its thread let
-// go of it, its queued reports were delivered).
+// StartedTasks: the tasks an owner starts, each held until it has wholly ended
+// (ITask::HasStarted and no longer IsRunning: its TaskFunc returned, its
+// thread let go of it, its queued reports were delivered). A task is added
+// before its start, so none is missed; until it starts it is kept.
 //
 // Held to the end, a task is never destroyed on one of its own threads while
 // its owner lives, so a wait here covers everything a task's threads still do
@@ -65,7 +66,9 @@ class StartedTasks {
   std::vector<std::shared_ptr<Task>> takeEnded() {
     std::vector<std::shared_ptr<Task>> ended;
     std::lock_guard lock(m_);
-    auto end = std::stable_partition(tasks_.begin(), tasks_.end(), [](const auto& t) { return t->IsRunning(); });
+    // Started first, then idle: a task counts as running before its start is accepted.
+    auto end = std::stable_partition(tasks_.begin(), tasks_.end(),
+                                     [](const auto& t) { return !t->HasStarted() || t->IsRunning(); });
     std::move(end, tasks_.end(), std::back_inserter(ended));
     tasks_.erase(end, tasks_.end());
     return ended;
