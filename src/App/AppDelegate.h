@@ -168,6 +168,9 @@ class AppDelegate : public QObject {
   void showCheckFailed(const char* reason);
   // A task runs or a space analysis scans.
   bool workRunning() const;
+  // A task's thread is still at work after the task reported its end (a
+  // clone attaching the volumes again): the process must not end under it.
+  bool tasksWindingDown() const;
   // While the confirm-exit window asks: it closes once the work has ended.
   void watchWorkWhileAsking();
   void closeConfirmExitOnceWorkEnded();

@@ -54,6 +54,8 @@ bool AppDelegate::applicationShouldTerminate() {
   return false;
 }
 
+bool AppDelegate::tasksWindingDown() const { return taskModule_ && taskModule_->HasRunningWork(); }
+
 bool AppDelegate::workRunning() const {
   return env_.defaults->get(DefaultsKeys::isTasking) ||
          std::max<int64_t>(env_.defaults->get(DefaultsKeys::spaceAnalyzingVCNum), 0) > 0;
@@ -71,6 +73,10 @@ void AppDelegate::terminateApp() {
                                        [this](ConfirmExitChoice choice) { confirmExit(choice); });
     showAtCenter(window);
     watchWorkWhileAsking();
+    return;
+  }
+  if (tasksWindingDown()) {
+    takeExitRoad();  // nothing to ask: the road waits for the threads, then quits
     return;
   }
   stopNfsServiceThen([this](int32_t released) {
@@ -128,7 +134,7 @@ void AppDelegate::takeExitRoad() {
     steps.stopWork = [this] {
       if (taskModule_) taskModule_->StopTask();
     };
-    steps.workRunning = [this] { return workRunning(); };
+    steps.workRunning = [this] { return workRunning() || tasksWindingDown(); };
     steps.stopNfsService = [this](std::function<void(int32_t)> then) { stopNfsServiceThen(std::move(then)); };
     steps.quit = [this] { env_.forceQuit(); };
     steps.diskInUse = [this] { showDiskInUseAlert(); };

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "Shared/AppConstants.h"
@@ -117,6 +118,58 @@ TEST_F(AppQuit, WithoutWorkTheServiceIsStoppedAndTheProcessEnds) {
   EXPECT_EQ(nfs->stops, 1);
   EXPECT_EQ(nfs->onMainThread, 0);  // the stop ran on a worker, the quit came back
   EXPECT_FALSE(confirmWindow);
+}
+
+// A disk clone that has reported its end but whose thread still works (it
+// attaches the volumes again) until the test lets it go; a stop changes nothing.
+class WindingDownClones : public CloneTaskFactory {
+ public:
+  struct Clone : ParameterTask {
+    explicit Clone(WindingDownClones& f) : factory(f) {}
+    bool AddParameters(int32_t, const TaskParam&, int64_t*) override { return true; }
+    bool TaskFunc() override {
+      SetAbsoluteValueToUi(TASK_PROGRESSTYPE_ABSOLUTE, 100, 0);
+      std::unique_lock lock(factory.m);
+      factory.cv.wait(lock, [this] { return factory.released; });
+      return true;
+    }
+    WindingDownClones& factory;
+  };
+  std::shared_ptr<ParameterTask> makeSystemClone() override { return nullptr; }
+  std::shared_ptr<ParameterTask> makeDiskClone() override { return std::make_shared<Clone>(*this); }
+  void release() {
+    std::lock_guard lock(m);
+    released = true;
+    cv.notify_all();
+  }
+  std::mutex m;
+  std::condition_variable cv;
+  bool released = false;
+};
+
+// Nothing asks while no work is flagged, but the process does not end under
+// a task's thread that is still winding down: the exit road waits for it.
+TEST_F(AppQuit, AQuitWaitsForATaskThatIsStillWindingDown) {
+  vc::kit::ScopedManualScheduler time;
+  auto clones = std::make_shared<WindingDownClones>();
+  struct Release {
+    WindingDownClones& clones;
+    ~Release() { clones.release(); }
+  } releaseAtEnd{*clones};
+  TaskEngines engines;
+  engines.clone = clones;
+  tasks.SetEngines(engines);
+  ASSERT_TRUE(tasks.StartTask(tasks.CreateTask(1)));
+  quitFromTheMenu();
+  time.advance(std::chrono::seconds(5));
+  // Without the wait the service's stop and the quit come within moments.
+  EXPECT_FALSE(QTest::qWaitFor([&] { return quits > 0 || nfs->stops > 0; }, 3000));
+  EXPECT_FALSE(confirmWindow);
+  clones->release();
+  ASSERT_TRUE(tasks.WaitForTasksToEnd(std::chrono::seconds(30)));
+  time.advance(ExitRoad::kPollInterval);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 10000));
+  EXPECT_EQ(nfs->stops, 1);
 }
 
 TEST_F(AppQuit, ABusyServedDiskKeepsTheApplicationRunningWithAWarning) {

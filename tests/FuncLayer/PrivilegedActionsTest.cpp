@@ -43,6 +43,7 @@
 #include "Platform/PrivilegedLauncher.h"
 #include "Platform/SystemTools.h"
 #include "support/MacsimMachine.h"
+#include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -989,7 +990,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          out >> word >> taken >> word >> peakKib;
          EXPECT_LT(taken, 16ull << 20) << "root's monitor read on";
          EXPECT_GT(peakKib, 0);
-         EXPECT_LT(peakKib, 64 * 1024) << "root's monitor held the request";
+         // A held request (256 MiB) passes the bound even when scaled.
+         EXPECT_LT(peakKib, vctest::kSanitizerMemoryFactor * 64 * 1024) << "root's monitor held the request";
         }},
       {"a machine.json that is a FIFO for the NFS app",
        [](PrivilegedActions& t) {

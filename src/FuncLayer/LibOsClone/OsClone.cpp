@@ -38,14 +38,14 @@ OsClone::~OsClone() {
   }
 }
 
-bool OsClone::startOSClone(const std::string& target) {
+bool OsClone::startOSClone(const std::string& target, std::shared_ptr<void> whileRunning) {
   targetDiskIdentifer_ = target;
   nRestoreStep_.store(1);
   Report(0, kStageStart);
   Report(2, kStageErase);
   std::lock_guard lock(lifeLock_);
   if (bAbort_.load() || runThread_.joinable()) return true;
-  runThread_ = std::thread([this] { Run(); });
+  runThread_ = std::thread([this, whileRunning = std::move(whileRunning)] { Run(); });
   return true;
 }
 

@@ -69,8 +69,9 @@ class OsClone {
 
   void initEnvironment(CTaskProgress* progress) { pTaskProgress_ = progress; }
   // `target`: the target whole disk as a device path (/dev/disk4). True: the
-  // run has started; its outcome comes as progress.
-  bool startOSClone(const std::string& target);
+  // run has started; its outcome comes as progress. `whileRunning` is kept
+  // by the run's thread until the run has ended (the task's count of work).
+  bool startOSClone(const std::string& target, std::shared_ptr<void> whileRunning = nullptr);
   void stopOSClone();
   bool aborted() const { return bAbort_.load(); }
 

@@ -66,58 +66,68 @@ bool ITask::Execute() {
     vc::SystemLog::write("Execute: the task is not owned by a shared_ptr");
     return false;
   }
-  if (!ClaimStart()) return false;
-  {
-    std::lock_guard lock(m_runMutex);
-    ++m_running;  // counted before the thread starts, so a wait right after sees it
+  // Counted before the claim and the thread: a started task is never seen idle before it ran.
+  m_activity->enter();
+  if (!ClaimStart()) {
+    m_activity->leave();
+    return false;
   }
-  m_thread = std::thread([self]() mutable {
-    self->RunTaskFunc();
+  m_thread = std::thread([self, activity = m_activity]() mutable {
+    self->TaskFunc();
+    // Maybe the last owner: the task then ends here. Only after that does
+    // the thread stop counting, so whoever waits for it may let go last.
     self.reset();
+    activity->leave();
   });
   return true;
 }
 
 bool ITask::ExecuteSync() {
+  m_activity->enter();
+  struct Ended {
+    Activity& activity;
+    ~Ended() { activity.leave(); }
+  } ended{*m_activity};
   if (!ClaimStart()) return false;
   {
     std::lock_guard lock(m_reportMutex);
     m_isSync = true;
     m_queue = &vc::Dispatch::global();
   }
-  {
-    std::lock_guard lock(m_runMutex);
-    ++m_running;
-  }
-  struct Ended {
-    ITask* task;
-    ~Ended() { task->EndRun(); }
-  } ended{this};
   return TaskFunc();
 }
 
-void ITask::RunTaskFunc() {
-  struct Ended {
-    ITask* task;
-    ~Ended() { task->EndRun(); }
-  } ended{this};
-  TaskFunc();
+void ITask::Activity::enter() {
+  std::lock_guard lock(m);
+  ++holders;
 }
 
-void ITask::EndRun() {
-  std::lock_guard lock(m_runMutex);
-  --m_running;
-  m_runEnded.notify_all();
+void ITask::Activity::leave() {
+  std::lock_guard lock(m);
+  --holders;
+  ended.notify_all();
 }
+
+std::shared_ptr<void> ITask::HoldRunning() {
+  m_activity->enter();
+  return std::shared_ptr<void>(nullptr, [activity = m_activity](void*) { activity->leave(); });
+}
+
+bool ITask::HasStarted() const { return m_started.load(); }
 
 bool ITask::IsRunning() const {
-  std::lock_guard lock(m_runMutex);
-  return m_running > 0;
+  std::lock_guard lock(m_activity->m);
+  return m_activity->holders > 0;
 }
 
 bool ITask::WaitUntilEnded(std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(m_runMutex);
-  return m_runEnded.wait_for(lock, timeout, [this] { return m_running == 0; });
+  std::unique_lock lock(m_activity->m);
+  return m_activity->ended.wait_for(lock, timeout, [this] { return m_activity->holders == 0; });
+}
+
+void ITask::WaitUntilEnded() const {
+  std::unique_lock lock(m_activity->m);
+  m_activity->ended.wait(lock, [this] { return m_activity->holders == 0; });
 }
 
 // A second start would run the work twice on the same fields and let only
@@ -183,7 +193,12 @@ void ITask::DeliverLocked(Report report) {
     if (m_draining) return;
     m_draining = true;
     std::shared_ptr<ITask> self = weak_from_this().lock();
-    m_queue->async([this, self] { DrainReports(); });
+    m_activity->enter();
+    m_queue->async([this, self, activity = m_activity]() mutable {
+      DrainReports();
+      self.reset();  // as Execute's thread: counted until it has let go
+      activity->leave();
+    });
     return;
   }
   Call(report, m_uiCallback, m_uiCallback2);

@@ -8,7 +8,9 @@
 //
 // Ownership: tasks are owned by std::shared_ptr. Execute needs that (its thread
 // holds the task until TaskFunc returns); reports queued by ExecuteSync hold it
-// too until they have run.
+// too until they have run. An owner that holds the task until IsRunning
+// answers false is its last owner: the task is then never destroyed on one of
+// its own threads, and nothing of it runs any more (see StartedTasks).
 //
 // Threads: reports may come from any thread (the task's, an engine's, the
 // engine's timer). Without ExecuteSync the interface callback runs on the
@@ -65,11 +67,18 @@ class ITask : public std::enable_shared_from_this<ITask> {
   // Runs TaskFunc on the calling thread and returns its result.
   bool ExecuteSync();
 
-  // Whether TaskFunc runs now (through Execute or ExecuteSync).
+  // Whether a start was accepted; from then on IsRunning tells whether it ended.
+  bool HasStarted() const;
+  // Whether the task is still at work: its TaskFunc runs (through Execute or
+  // ExecuteSync), the thread Execute started has not yet let go of the task,
+  // reports queued by ExecuteSync are still being delivered, or a hold from
+  // HoldRunning is still kept.
   bool IsRunning() const;
-  // Waits until no TaskFunc of this task runs (at once when none does);
-  // false when `timeout` passed first. Any thread but the task's own.
+  // Waits until IsRunning answers false (at once when it does); false when
+  // `timeout` passed first. The second form waits as long as that takes.
+  // Any thread but the task's own.
   bool WaitUntilEnded(std::chrono::milliseconds timeout) const;
+  void WaitUntilEnded() const;
 
   void SetAbsoluteValue(TASK_PROGRESSTYPE type, int value, unsigned int code);
   // Only value and code are used; a stage is begun on the engine with SetStage.
@@ -93,6 +102,10 @@ class ITask : public std::enable_shared_from_this<ITask> {
   // Task classes and the engines they drive report through it directly.
   std::unique_ptr<CTaskProgress> m_progress;
 
+  // Counts the task as running until the returned hold is destroyed, on any
+  // thread: for work that TaskFunc hands on to a thread of an engine's own.
+  std::shared_ptr<void> HoldRunning();
+
  private:
   struct Report {
     TASK_PROGRESSTYPE type;
@@ -111,12 +124,18 @@ class ITask : public std::enable_shared_from_this<ITask> {
   std::atomic<bool> m_started{false};  // set by the first Execute or ExecuteSync
   std::thread m_thread;                // written once, by the Execute that started the task
 
-  // Guarded by m_runMutex: how many TaskFunc calls run now.
-  mutable std::mutex m_runMutex;
-  mutable std::condition_variable m_runEnded;
-  int m_running = 0;
-  void RunTaskFunc();
-  void EndRun();
+  // What keeps the task running: a TaskFunc under way, Execute's thread, a
+  // queued delivery of reports, a hold. Shared with those that hold it, so
+  // each leaves only after its last touch of the task (the thread and the
+  // delivery once they have dropped their reference).
+  struct Activity {
+    std::mutex m;
+    std::condition_variable ended;
+    int holders = 0;  // guarded by m
+    void enter();
+    void leave();
+  };
+  const std::shared_ptr<Activity> m_activity = std::make_shared<Activity>();
 
   // Guarded by m_reportMutex: the callbacks, the latch and the queued reports.
   std::mutex m_reportMutex;

@@ -63,11 +63,7 @@ bool SpaceAnalysisManager::addTaskParameter(uint64_t taskId, const std::string& 
 bool SpaceAnalysisManager::startScanById(uint64_t taskId) {
   auto t = task(taskId);
   if (!t) return false;
-  {
-    std::lock_guard lock(m_);
-    std::erase_if(started_, [](const auto& w) { return w.expired(); });
-    started_.push_back(t);
-  }
+  started_.add(t);
   return t->Execute();
 }
 
@@ -76,7 +72,7 @@ void SpaceAnalysisManager::stopTaskById(uint64_t taskId) {
 }
 
 void SpaceAnalysisManager::stopAll() {
-  std::vector<std::shared_ptr<SpaceAnalysis>> tasks = runningScans();
+  std::vector<std::shared_ptr<SpaceAnalysis>> tasks = started_.running();
   {
     std::lock_guard lock(m_);
     for (const auto& [id, t] : dictTaskId) tasks.push_back(t);
@@ -84,23 +80,11 @@ void SpaceAnalysisManager::stopAll() {
   for (const auto& t : tasks) t->StopScanning();
 }
 
-std::vector<std::shared_ptr<SpaceAnalysis>> SpaceAnalysisManager::runningScans() const {
-  std::vector<std::shared_ptr<SpaceAnalysis>> running;
-  std::lock_guard lock(m_);
-  for (const auto& w : started_) {
-    if (auto t = w.lock(); t && t->IsRunning()) running.push_back(std::move(t));
-  }
-  return running;
+bool SpaceAnalysisManager::waitUntilAllEnded(std::chrono::milliseconds timeout) const {
+  return started_.waitUntilAllEnded(timeout);
 }
 
-bool SpaceAnalysisManager::waitUntilAllEnded(std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  for (const auto& t : runningScans()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (!t->WaitUntilEnded(std::max(left, std::chrono::milliseconds(0)))) return false;
-  }
-  return true;
-}
+void SpaceAnalysisManager::waitForAll() { started_.waitForAll(); }
 
 void SpaceAnalysisManager::releaseTaskById(uint64_t taskId) {
   std::shared_ptr<SpaceAnalysis> released;  // may be the last owner: let go outside the lock

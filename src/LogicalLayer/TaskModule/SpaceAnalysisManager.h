@@ -10,10 +10,11 @@
 // progress callback (the interface releases a failed scan from there). The
 // maps are guarded by one lock that is never held while a task is called, so
 // a callback that comes back into the manager cannot deadlock it. Nothing
-// here waits for a scan.
+// here waits for a scan but the two waits, which a scan's callback must not call.
 #pragma once
 
 #include "FuncLayer/Task/ITask.h"
+#include "FuncLayer/Task/StartedTasks.h"
 #include "LogicalLayer/InfoLogModule/SpaceAnalysisInfo.h"
 #include "LogicalLayer/LogicalLayerHeader/UiItem.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysis.h"
@@ -51,8 +52,11 @@ class SpaceAnalysisManager {
   // Stops every running scan (also one whose task was released); finished
   // trees stay with their windows until they stop or release their own task.
   void stopAll();
-  // Waits until no scan started here runs; false when `timeout` passed first.
+  // Waits until no scan started here runs (ITask::IsRunning); false when
+  // `timeout` passed first. Never from a scan's own thread or callback.
   bool waitUntilAllEnded(std::chrono::milliseconds timeout) const;
+  // Waits as long as that takes; for an owner about to go.
+  void waitForAll();
   // Forgets the task; a running scan goes on until it ends. The collector stays.
   void releaseTaskById(uint64_t taskId);
   // One item of a finished tree: type 0 the root, 1 the item a handle names,
@@ -70,12 +74,12 @@ class SpaceAnalysisManager {
   std::shared_ptr<SpaceAnalysis> task(uint64_t taskId) const;
 
   TaskFactory factory_;
-  std::vector<std::shared_ptr<SpaceAnalysis>> runningScans() const;
 
-  mutable std::mutex m_;  // guards both maps and started_
+  mutable std::mutex m_;  // guards both maps
   std::unordered_map<uint64_t, std::shared_ptr<SpaceAnalysis>> dictTaskId;
   std::unordered_map<uint64_t, std::shared_ptr<SpaceAnalysisInfo>> dictCollect;
-  std::vector<std::weak_ptr<SpaceAnalysis>> started_;  // scans started, while they live
+  // Scans started, held until they have ended (released ones too); its own lock.
+  mutable StartedTasks<SpaceAnalysis> started_;
 };
 
 // -1 when the file status of `path` (links followed) cannot be read, else the

@@ -70,7 +70,12 @@ TaskModule::TaskModule(Environment env)
       diskTasks_(std::move(env.diskTasks)),
       clock_(env.clock ? std::move(env.clock) : Clock(systemSeconds)) {}
 
-TaskModule::~TaskModule() = default;
+TaskModule::~TaskModule() {
+  for (const auto& task : started_.running()) task->Stop();
+  spaceAnalysisManager_->stopAll();
+  started_.waitForAll();
+  spaceAnalysisManager_->waitForAll();
+}
 
 void TaskModule::SetDeviceModule(std::shared_ptr<DeviceModule> device) {
   std::lock_guard lock(m_);
@@ -228,11 +233,7 @@ bool TaskModule::StartTask(uint64_t taskId) {
   if (auto sink = collectorAs<Fat2ExfatInfoSink>(collector); sink && type == 2) sink->sendResultConfirmConvert(now);
   if (auto sink = collectorAs<BitLockerInfoSink>(collector); sink && type == 6) sink->sendConfirmTurnOnInfo(now);
   task->SetUiCallabck(pg);
-  {
-    std::lock_guard started(m_);
-    std::erase_if(started_, [](const auto& w) { return w.expired(); });
-    started_.push_back(task);
-  }
+  started_.add(task);
   if (runsOnCallersThread(type)) {
     task->ExecuteSync();
     return true;
@@ -245,10 +246,9 @@ std::string TaskModule::GetTaskFailureReason(uint64_t taskId) const {
   {
     std::lock_guard lock(m_);
     if (m_task && m_task->GetTaskId() == taskId) task = m_task;
-    for (const auto& weak : started_) {
-      if (task) break;
-      if (auto started = weak.lock(); started && started->GetTaskId() == taskId) task = started;
-    }
+  }
+  for (const auto& started : started_.all()) {
+    if (!task && started->GetTaskId() == taskId) task = started;
   }
   return task ? task->FailureReason() : std::string();
 }
@@ -263,29 +263,15 @@ void TaskModule::StopTask() {
   if (task) task->Stop();
 }
 
-std::vector<std::shared_ptr<ITask>> TaskModule::RunningTasks() const {
-  std::vector<std::shared_ptr<ITask>> running;
-  std::lock_guard lock(m_);
-  for (const auto& w : started_) {
-    if (auto t = w.lock(); t && t->IsRunning()) running.push_back(std::move(t));
-  }
-  return running;
-}
-
 bool TaskModule::HasRunningWork() const {
-  return !RunningTasks().empty() || !spaceAnalysisManager()->waitUntilAllEnded(std::chrono::milliseconds(0));
+  return !started_.running().empty() || !spaceAnalysisManager()->waitUntilAllEnded(std::chrono::milliseconds(0));
 }
 
 bool TaskModule::WaitForTasksToEnd(std::chrono::milliseconds timeout) const {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
-  auto left = [&] {
-    return std::max(std::chrono::milliseconds(0), std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                      deadline - std::chrono::steady_clock::now()));
-  };
-  for (const auto& task : RunningTasks()) {
-    if (!task->WaitUntilEnded(left())) return false;
-  }
-  return spaceAnalysisManager()->waitUntilAllEnded(left());
+  if (!started_.waitUntilAllEnded(timeout)) return false;
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+  return spaceAnalysisManager()->waitUntilAllEnded(std::max(left, std::chrono::milliseconds(0)));
 }
 
 void TaskModule::DeleteTask() {

@@ -19,9 +19,11 @@
 // nothing.
 //
 // The module holds the task it created last (the current task) with its
-// usage-report collector until the next CreateTask; a task running on its own
-// thread lives on when it is replaced. Scans are held by the space-analysis
-// manager under their ids and driven by the ...ById operations.
+// usage-report collector until the next CreateTask, and every task it started
+// until that task has wholly ended (StartedTasks): a task running on its own
+// thread lives on when it is replaced, and is never destroyed on that thread
+// while the module lives. Scans are held by the space-analysis manager under
+// their ids and driven by the ...ById operations.
 //
 // Every started task ends with exactly one final value through the progress
 // callback: 100 or a negative code.
@@ -30,8 +32,8 @@
 // may be called from any thread. The current-task fields and the callbacks
 // are guarded by one lock that is never held while a task, an engine factory
 // or a collector is called, so StartTask of the types that run on the
-// caller's thread (0, 3, 4, 5) blocks nothing else. The registry has its own
-// lock (BusyDiskRegistry).
+// caller's thread (0, 3, 4, 5) blocks nothing else. The registry and the
+// started tasks have their own locks (BusyDiskRegistry, StartedTasks).
 #pragma once
 
 #include <chrono>
@@ -44,6 +46,7 @@
 #include <vector>
 
 #include "FuncLayer/Task/ITask.h"
+#include "FuncLayer/Task/StartedTasks.h"
 #include "LogicalLayer/LogicalLayerHeader/UiItem.h"
 #include "LogicalLayer/TaskModule/BusyDiskRegistry.h"
 #include "LogicalLayer/TaskModule/DiskTaskEnvironment.h"
@@ -83,6 +86,9 @@ class TaskModule {
   // The application's module, made on first use with the default environment.
   static TaskModule& sharedInstance();
   explicit TaskModule(Environment env = {});
+  // Asks every task and scan still running to stop and waits until each has
+  // wholly ended, its threads included, so none outlives what it uses.
+  // Never on a task's own thread or from its progress callback.
   ~TaskModule();
   TaskModule(const TaskModule&) = delete;
   TaskModule& operator=(const TaskModule&) = delete;
@@ -102,10 +108,12 @@ class TaskModule {
   // Stops every running scan and asks the current task to stop.
   void StopTask();
   // Whether a task started here (the current one or one it replaced) or a
-  // scan still runs.
+  // scan still runs: its work, its thread winding down after its final
+  // value, or the delivery of its reports (ITask::IsRunning).
   bool HasRunningWork() const;
-  // Waits until no task started here and no scan runs; false when `timeout`
-  // passed first. Never from a task's own thread or progress callback.
+  // Waits until no task started here and no scan runs, in that sense; false
+  // when `timeout` passed first. Never from a task's own thread or progress
+  // callback.
   bool WaitForTasksToEnd(std::chrono::milliseconds timeout) const;
   void DeleteTask();
   void SendEndInfo(bool success, const std::string& error);
@@ -165,7 +173,6 @@ class TaskModule {
   };
 
   Setup CurrentSetup() const;
-  std::vector<std::shared_ptr<ITask>> RunningTasks() const;
   Built Build(TASKTYPE type) const;
   Built BuildEngineTask(TASKTYPE type) const;
   static Built BuildClone(TASKTYPE type, const Setup& setup);
@@ -191,9 +198,10 @@ class TaskModule {
   OsInfoCallback osInfoBack_;
   OsInstallCallback osInstallBack_;
   std::shared_ptr<SpaceAnalysisManager> spaceAnalysisManager_;
-  std::vector<std::weak_ptr<ITask>> started_;  // tasks started, while they live
 
   const DiskTaskEnvironment diskTasks_;
   const Clock clock_;
   BusyDiskRegistry registry_;
+  // Its own lock. Mutable: a query lets go of the tasks that have ended.
+  mutable StartedTasks<ITask> started_;
 };

@@ -350,3 +350,40 @@ TEST(ITaskRunTest, WaitUntilEndedFollowsTaskFunc) {
   EXPECT_TRUE(seenRunning);
   EXPECT_FALSE(sync->IsRunning());
 }
+
+// A task is still at work while anything of it runs: the delivery of its
+// queued reports, its thread until it has let go of the task, a hold handed
+// to an engine's thread. Whoever waits for it is then its last owner.
+TEST(ITaskRunTest, RunsUntilEveryHolderHasLetGo) {
+  Countdown delivering(1), release(1);
+  auto sync = std::make_shared<FuncTask>([](FuncTask& self) {
+    self.SetAbsoluteValueToUi(TASK_PROGRESSTYPE_ABSOLUTE, 100, 0);
+    return true;
+  });
+  sync->SetUiCallabck([&](TASK_PROGRESSTYPE, uint64_t, int64_t, uint32_t) {
+    delivering.countDown();
+    release.waitFor();  // the interface is slow to take the report
+  });
+  EXPECT_TRUE(sync->ExecuteSync());
+  ASSERT_TRUE(delivering.waitFor());
+  EXPECT_TRUE(sync->IsRunning());
+  EXPECT_FALSE(sync->WaitUntilEnded(std::chrono::milliseconds(30)));
+  release.countDown();
+  EXPECT_TRUE(sync->WaitUntilEnded(std::chrono::seconds(30)));
+  EXPECT_EQ(sync.use_count(), 1);
+
+  auto threaded = std::make_shared<FuncTask>();
+  ASSERT_TRUE(threaded->Execute());
+  threaded->WaitUntilEnded();
+  EXPECT_EQ(threaded.use_count(), 1);
+
+  struct Engine : FuncTask {
+    using FuncTask::FuncTask;
+    using FuncTask::HoldRunning;
+  };
+  auto held = std::make_shared<Engine>();
+  std::shared_ptr<void> hold = held->HoldRunning();
+  EXPECT_TRUE(held->IsRunning());
+  std::thread([hold = std::move(hold)] {}).join();
+  EXPECT_FALSE(held->IsRunning());
+}

@@ -9,6 +9,7 @@
 #include "FakeEngineTasks.h"
 #include "LogicalLayer/TaskModule/SpaceAnalysisManager.h"
 #include "ProgressLog.h"
+#include "support/Countdown.h"
 #include "support/TempDir.h"
 
 using vctest::FakeEngines;
@@ -240,6 +241,23 @@ class StoppableClones : public CloneTaskFactory {
   std::shared_ptr<RunsUntilStopped> last;
 };
 
+// Disk clones that tell on which thread they went; the factory keeps none.
+class ClonesThatTellTheirEnd : public CloneTaskFactory {
+ public:
+  struct Clone : RunsUntilStopped {
+    explicit Clone(ClonesThatTellTheirEnd& f) : factory(f) {}
+    ~Clone() override {
+      factory.destroyedOn = std::this_thread::get_id();
+      factory.destroyed.countDown();
+    }
+    ClonesThatTellTheirEnd& factory;
+  };
+  std::shared_ptr<ParameterTask> makeSystemClone() override { return nullptr; }
+  std::shared_ptr<ParameterTask> makeDiskClone() override { return std::make_shared<Clone>(*this); }
+  vctest::Countdown destroyed{1};
+  std::thread::id destroyedOn;  // written before `destroyed` counts down
+};
+
 }  // namespace
 
 TEST(TaskModuleWaitTest, WaitsForStartedTasksAndScansToEnd) {
@@ -271,6 +289,40 @@ TEST(TaskModuleWaitTest, WaitsForStartedTasksAndScansToEnd) {
   module.StopTask();
   EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(30)));
   EXPECT_FALSE(module.HasRunningWork());
+}
+
+// The module holds what it started until it has wholly ended: a replaced
+// task is let go on the module's side once its thread is done, never by that
+// thread behind the module's back, whose wait would then miss its last steps.
+TEST(TaskModuleWaitTest, AReplacedTaskIsLetGoByTheModuleNotOnItsOwnThread) {
+  auto clones = std::make_shared<ClonesThatTellTheirEnd>();
+  TaskModule::Environment env;
+  env.engines.clone = clones;
+  {
+    TaskModule module(env);
+    ASSERT_TRUE(module.StartTask(module.CreateTask(1)));
+    module.StopTask();
+    module.CreateTask(10);
+    ASSERT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(30)));
+  }
+  ASSERT_TRUE(clones->destroyed.waitFor());
+  EXPECT_EQ(clones->destroyedOn, std::this_thread::get_id());
+}
+
+// A module that goes first stops what still runs and waits for it, so no task
+// thread outlives what the module's owner tears down after it.
+TEST(TaskModuleWaitTest, AModuleThatGoesStopsItsTasksAndWaitsForThem) {
+  auto clones = std::make_shared<StoppableClones>();
+  TaskModule::Environment env;
+  env.engines.clone = clones;
+  auto module = std::make_unique<TaskModule>(env);
+  ASSERT_TRUE(module->StartTask(module->CreateTask(1)));
+  auto clone = clones->last;
+  module->CreateTask(10);
+  module.reset();
+  EXPECT_FALSE(clone->IsRunning());
+  clone->Stop();
+  EXPECT_TRUE(clone->WaitUntilEnded(std::chrono::seconds(30)));
 }
 
 TEST_F(TaskModuleTest, UsageReportsFollowTheTaskType) {

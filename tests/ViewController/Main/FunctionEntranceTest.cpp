@@ -4,6 +4,7 @@
 // FAT-to-exFAT confirmation, the double-click tip, the health row with
 // macsim's SMART records, the space-analysis window, and the container's
 // step screens. Time runs on a manual scheduler.
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -313,6 +314,23 @@ TEST_F(FunctionEntrance, ALanguageChangeRebuildsThePageInTheNewLanguage) {
   EXPECT_EQ(p->doubleClickTipsView()->descTextView()->string(), "Doppelklicken, um den Inhalt im Finder anzuzeigen");
   EXPECT_EQ(p->diskCapacityLabel()->text(), capacity);
   EXPECT_EQ(p->storageBarView()->partValues(), parts);
+}
+
+// The page owns every widget it makes, through a language rebuild too:
+// none is left once it goes.
+TEST_F(FunctionEntrance, APageThatGoesLeavesNoWidgetBehind) {
+  const auto records = read();
+  auto widgets = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return QApplication::allWidgets().size();
+  };
+  const auto before = widgets();
+  page(disk(records, "disk0"));
+  page(volume(records, "WINDATA"));
+  ASSERT_TRUE(InterfaceLanguage::select(0, defaults, center));
+  scheduler.runDue();
+  pages.clear();
+  EXPECT_EQ(widgets(), before);
 }
 
 TEST_F(FunctionEntrance, AClickOnThePageClosesTheSidebarMenuAndATipStripOutsideIt) {

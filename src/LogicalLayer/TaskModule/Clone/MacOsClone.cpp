@@ -76,7 +76,8 @@ bool MacOsClone::TaskFunc() {
     std::lock_guard lock(m_engineLock);
     m_osClone = engine;
   }
-  return engine->startOSClone(m_strTgt);
+  // The engine's own thread carries the clone on: the task runs until it ends.
+  return engine->startOSClone(m_strTgt, HoldRunning());
 }
 
 void MacOsClone::Stop() {

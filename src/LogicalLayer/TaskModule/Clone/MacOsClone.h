@@ -7,7 +7,8 @@
 // service, a stable device). The source must come before the target.
 //
 // TaskFunc starts the system clone engine (OsClone) and returns at once; the
-// engine carries the clone on its own thread and reports the final value.
+// engine carries the clone on its own thread and reports the final value. The
+// task counts as running (ITask::IsRunning) until that thread has ended.
 //
 // Ownership: owned by std::shared_ptr; the engine lives as long as the task.
 // Threads: parameters before the start; TaskFunc on the caller's thread

@@ -96,7 +96,7 @@ bool OsUDiskInstallerMake::TaskFunc() {
     m_bUserStop = false;
     identifier = containsDevIgnoringCase(m_targetDisk) && m_targetDisk.size() >= 5 ? m_targetDisk.substr(5) : m_targetDisk;
   }
-  queue_.async([this, identifier] { Run(identifier); });
+  queue_.async([this, identifier, running = HoldRunning()] { Run(identifier); });
   return true;
 }
 

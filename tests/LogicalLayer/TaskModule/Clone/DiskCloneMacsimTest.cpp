@@ -136,16 +136,9 @@ class DiskCloneOnMacsim : public ::testing::Test {
 
   uint64_t sourceNtfsBytes() const { return vctest::partitionsOf(machine, source.disk).at(4).size; }
 
-  // Waits until no tool has been called for half a second.
-  void quiet() const {
-    size_t seen = machine.calls().size();
-    for (int i = 0; i < 100; ++i) {
-      std::this_thread::sleep_for(500ms);
-      const size_t now = machine.calls().size();
-      if (now == seen) return;
-      seen = now;
-    }
-  }
+  // Waits until the tasks have wholly ended, their last tool calls made (a
+  // clone attaches the volumes again after its final value).
+  void quiet() const { EXPECT_TRUE(module.WaitForTasksToEnd(180s)); }
 
   static void expectOneFinalAndRising(const ProgressLog& log) {
     EXPECT_EQ(log.finals(), 1);

@@ -74,8 +74,8 @@ void DiskFunctionEntranceViewController::buildViews() {
   containerInfoBgView_ = new QWidget(diskInfoBgView_);
   bottomBgView_ = new QWidget(this);
   bottomBgView_->setObjectName(QStringLiteral("bottomBgView"));
-  scrollView_ = new DiskStorageScrollView;
-  documentView_ = new QWidget;
+  // The tile strip becomes the scroll view's document when the header is set up.
+  scrollView_ = new DiskStorageScrollView(containerInfoBgView_);
   semiTransparentView_ = vc::kit::createFromNib<SemiTransparentView>().release();
   doubleClickTipsView_ = vc::kit::createFromNib<DoubleClickTipsView>().release();
   doubleClickTipsView_->setParent(this);
