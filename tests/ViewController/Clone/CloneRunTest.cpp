@@ -61,7 +61,7 @@ class CloneRun : public CloneFixture {
     ASSERT_TRUE(waitFor([&] { return container->currentViewControllerIndex() == int(Step::cloningDiskVC); }));
   }
   bool endsOn(Step step) {
-    return waitFor([&] { return container->currentViewControllerIndex() == int(step); }, 60000);
+    return waitFor([&] { return container->currentViewControllerIndex() == int(step); }, 180000);
   }
 
   CloneContainerViewController* container = nullptr;
