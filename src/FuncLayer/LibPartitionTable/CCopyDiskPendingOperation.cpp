@@ -153,8 +153,7 @@ bool CCopyDiskPendingOperation::GPTCopy() {
   return TableCopy(table, true);
 }
 
-// A disk that is one volume: its used clusters, boot sector and (NTFS) the
-// backup boot sector in the disk's last block.
+// A disk that is one volume: the disk less the volume's free clusters.
 bool CCopyDiskPendingOperation::PartitionCopy() {
   log("start dbr copy.");
   Stage(6, 100, kStepPreparing);
@@ -167,7 +166,7 @@ bool CCopyDiskPendingOperation::PartitionCopy() {
   }
   m_stageSectors = plan.blocks();
   m_stageCopied = 0;
-  if (!CopyPlan(plan)) return false;
+  if (!CopyRanges(plan.ranges())) return false;
   Finish();
   return true;
 }
@@ -218,9 +217,7 @@ bool CCopyDiskPendingOperation::CopyStage(const DiskCopyPlan::Stage& stage, unsi
   Stage(start, start + m_share, kStepCopyingVolume);
   m_stageSectors = stage.blocks;
   m_stageCopied = 0;
-  for (const BlockRange& r : stage.ranges)
-    if (!CopyBySector(r.first, r.first, r.count)) return false;
-  return true;
+  return CopyRanges(stage.ranges);
 }
 
 VolumeCopyPlan CCopyDiskPendingOperation::Plan(uint64_t first, uint64_t length) {
@@ -229,8 +226,8 @@ VolumeCopyPlan CCopyDiskPendingOperation::Plan(uint64_t first, uint64_t length) 
   return plan;
 }
 
-bool CCopyDiskPendingOperation::CopyPlan(const VolumeCopyPlan& plan) {
-  for (const BlockRange& r : plan.ranges())
+bool CCopyDiskPendingOperation::CopyRanges(const std::vector<BlockRange>& ranges) {
+  for (const BlockRange& r : ranges)
     if (!CopyBySector(r.first, r.first, r.count)) return false;
   return true;
 }

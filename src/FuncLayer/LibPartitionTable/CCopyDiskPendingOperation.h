@@ -96,7 +96,7 @@ class CCopyDiskPendingOperation {
   bool FitsBoth(const std::vector<BlockRange>& parts) const;
   static uint64_t LastUsedBlock(QMX::PartitionTable& table);
   bool CopyStage(const DiskCopyPlan::Stage& stage, unsigned index);
-  bool CopyPlan(const VolumeCopyPlan& plan);
+  bool CopyRanges(const std::vector<BlockRange>& ranges);
   bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);
   bool GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source);
   bool TargetGptChecks(QMX::PartitionTable& source);

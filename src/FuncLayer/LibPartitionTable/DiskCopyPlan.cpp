@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
@@ -14,9 +15,14 @@ namespace {
 
 constexpr uint64_t kGapKeep = 0x20000;  // blocks of a later gap kept before its partition
 
+// [first, first + count) cut to the disk's `total` blocks; nothing when none is left.
+std::optional<BlockRange> inside(uint64_t first, uint64_t count, uint64_t total) {
+  if (first >= total || count == 0) return std::nullopt;
+  return BlockRange{first, std::min(count, total - first)};
+}
+
 void addInside(std::vector<BlockRange>& to, uint64_t first, uint64_t count, uint64_t total) {
-  if (first >= total || count == 0) return;
-  to.push_back({first, std::min(count, total - first)});
+  if (const auto range = inside(first, count, total)) to.push_back(*range);
 }
 
 }  // namespace
@@ -55,16 +61,15 @@ std::vector<DiskCopyPlan::Unit> DiskCopyPlan::unitsOf(CDiskIO* source, uint64_t 
     QMX::MbrHeader mbr;
     std::memcpy(&mbr, block.data(), sizeof mbr);
     for (const QMX::MbrPartitionEntry& e : mbr.entries) {
-      std::vector<BlockRange> range;
       if (e.type == 0 || e.type == QMX::kProtectiveType || e.firstSector == 0) continue;
-      addInside(range, e.firstSector, e.sectorCount, sourceBlocks);
-      if (range.empty()) continue;
+      const auto range = inside(e.firstSector, e.sectorCount, sourceBlocks);
+      if (!range) continue;
       const bool whole = QMX::IsVolumeSetMbrType(e.type) || QMX::IsExtendedType(e.type);
-      auto same = std::find_if(units.begin(), units.end(), [&](const Unit& u) { return u.range == range[0]; });
+      auto same = std::find_if(units.begin(), units.end(), [&](const Unit& u) { return u.range == *range; });
       if (same != units.end()) {
         same->volumeSet = same->volumeSet || whole;
       } else {
-        units.push_back({range[0], whole});
+        units.push_back({*range, whole});
       }
     }
   }
