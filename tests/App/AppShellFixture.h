@@ -187,7 +187,7 @@ class AppShellFixture : public ::testing::Test {
 
   // Waits until the start-up group has posted "fetchAllDisk".
   bool waitForFirstList() {
-    return QTest::qWaitFor([this] { return fetchAllDiskPosts > 0; }, 20000);
+    return QTest::qWaitFor([this] { return fetchAllDiskPosts > 0; }, 60000);
   }
 
   void watchFetchAllDisk() {

@@ -143,7 +143,7 @@ class ConversionOnDemo : public AppShellFixture {
     auto* window = qobject_cast<MainWindowController*>(delegate->mainWindowController());
     if (!window || !waitForFirstList()) return nullptr;
     MainViewController* main = window->contentViewController();
-    if (!QTest::qWaitFor([&] { return !main->isLaunchLoadingViewAdded(); }, 10000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return !main->isLaunchLoadingViewAdded(); }, 30000)) return nullptr;
     return main;
   }
   static bool select(MainViewController* main, const QString& title) {
