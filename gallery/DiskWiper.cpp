@@ -215,6 +215,7 @@ GalleryRegistration diskWiper([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"), [] { return refusedResult(DiskWiper::kVolumeNotClean); });
   r.addImage(QStringLiteral("diskWiper/Failed/partitionedDisk"), [] { return refusedResult(DiskWiper::kPartitionedDisk); });
   r.addImage(QStringLiteral("diskWiper/Failed/notWholeSectors"), [] { return refusedResult(DiskWiper::kNotWholeSectors); });
+  r.addImage(QStringLiteral("diskWiper/Failed/volumeNeedsCheck"), [] { return refusedResult(DiskWiper::kVolumeNeedsCheck); });
   r.addImage(QStringLiteral("diskWiper/Failed/windowsNotShutDown"),
              [] { return refusedResult(DiskWiper::kWindowsNotShutDown); });
   for (int i = 0; i < 8; ++i) {

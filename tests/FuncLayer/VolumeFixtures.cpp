@@ -39,10 +39,6 @@ ToolOutput runWithEnv(const std::vector<std::string>& argv, std::vector<std::str
 // mtools refuses images whose size is not a whole number of tracks.
 ToolOutput mtool(const std::vector<std::string>& argv) { return runWithEnv(argv, {"MTOOLS_SKIP_CHECK=1"}); }
 
-void mustMtool(const std::vector<std::string>& argv) {
-  ToolOutput r = mtool(argv);
-  ASSERT_EQ(r.status, 0) << argv.at(0) << ": " << r.out << r.err;
-}
 
 uint64_t numberAfter(const std::string& text, const std::string& pattern) {
   std::smatch m;
@@ -105,6 +101,11 @@ ToolOutput runToolStdout(const std::vector<std::string>& argv) { return runWithE
 
 void mustRun(const std::vector<std::string>& argv) {
   ToolOutput r = runToolStdout(argv);
+  ASSERT_EQ(r.status, 0) << argv.at(0) << ": " << r.out << r.err;
+}
+
+void mustMtool(const std::vector<std::string>& argv) {
+  ToolOutput r = mtool(argv);
   ASSERT_EQ(r.status, 0) << argv.at(0) << ": " << r.out << r.err;
 }
 
@@ -273,16 +274,30 @@ void clearBitmapBit(const std::string& image, const std::vector<std::pair<uint64
 void crashNtfsVolume(const std::string& image, const std::string& name) {
   mustRun({"ntfsfix", image});
   ASSERT_TRUE(ntfsMarkedDirty(image));
-  if (name.empty()) return;
+  if (!name.empty()) freeNtfsFileInBitmap(image, name);
+}
+
+void freeNtfsFileInBitmap(const std::string& image, const std::string& name) {
+  freeNtfsInBitmap(image, {"-F", name}, false);
+}
+
+void freeNtfsInBitmap(const std::string& image, const std::vector<std::string>& select, bool lastOnly) {
   const std::string info = runToolStdout({"ntfsinfo", "-f", "-m", image}).out;
   const uint64_t clusterBytes = numberAfter(info, R"(Cluster Size:\s*([0-9]+))");
   const auto bitmap = ntfsRuns(image, {"-i", "6"});
-  const auto file = ntfsRuns(image, {"-F", name});
+  const auto file = ntfsRuns(image, select);
   ASSERT_GT(clusterBytes, 0u);
   ASSERT_FALSE(bitmap.empty());
-  ASSERT_FALSE(file.empty()) << name << " holds no clusters";
+  ASSERT_FALSE(file.empty()) << select.back() << " holds no clusters";
+  if (lastOnly) return clearBitmapBit(image, bitmap, clusterBytes, file.back().first + file.back().second - 1);
   for (const auto& [lcn, count] : file)
     for (uint64_t c = lcn; c < lcn + count; ++c) clearBitmapBit(image, bitmap, clusterBytes, c);
+}
+
+bool ntfsAccountingPasses(const std::string& image) {
+  const ToolOutput r = runToolStdout({"ntfsclone", "--save-image", "--metadata", "-O", "/dev/null", image});
+  EXPECT_TRUE(r.status == 0 || (r.out + r.err).find("Cluster accounting failed") != std::string::npos) << r.out << r.err;
+  return r.status == 0;
 }
 
 bool ntfsMarkedDirty(const std::string& image) {
@@ -396,6 +411,37 @@ const char* fatMarkName(FatMark mark) {
   }
   return "?";
 }
+
+std::vector<uint32_t> damageFatChain(const std::string& image, uint64_t offsetBytes, const std::string& name,
+                                     FatChainDamage how) {
+  std::vector<uint32_t> chain;
+  const std::string shown = mtool({"mshowfat", "-i", fatTarget(image, offsetBytes), "::/" + name}).out;
+  static const std::regex range("<([0-9]+)(?:-([0-9]+))?>");
+  for (auto it = std::sregex_iterator(shown.begin(), shown.end(), range); it != std::sregex_iterator(); ++it) {
+    const uint32_t first = static_cast<uint32_t>(std::stoul((*it)[1].str()));
+    const uint32_t last = (*it)[2].matched ? static_cast<uint32_t>(std::stoul((*it)[2].str())) : first;
+    for (uint32_t c = first; c <= last; ++c) chain.push_back(c);
+  }
+  EXPECT_GT(chain.size(), how == FatChainDamage::Cut ? 1u : 0u) << name << ": " << shown;
+  const std::string boot = readAt(image, offsetBytes, kSector);
+  const auto le16 = [&](size_t at) { return uint32_t(uint8_t(boot[at])) | uint32_t(uint8_t(boot[at + 1])) << 8; };
+  const bool fat32 = le16(22) == 0;
+  const uint64_t sector = le16(11), fatStart = le16(14), fats = uint8_t(boot[16]);
+  const uint64_t fatSectors = fat32 ? le32(boot, 36) : le16(22);
+  const size_t entryBytes = fat32 ? 4 : 2;
+  const uint32_t end = fat32 ? 0x0FFFFFFF : 0xFFFF;
+  for (uint64_t f = 0; f < fats; ++f) {
+    for (size_t i = 0; i < chain.size(); ++i) {
+      const uint32_t value = how == FatChainDamage::Cut && i == 0 ? end : 0;
+      std::string entry(entryBytes, '\0');
+      for (size_t k = 0; k < entryBytes; ++k) entry[k] = static_cast<char>(value >> (8 * k));
+      writeAt(image, offsetBytes + (fatStart + f * fatSectors) * sector + uint64_t{chain[i]} * entryBytes, entry);
+    }
+  }
+  return chain;
+}
+
+bool fsckFatPasses(const std::string& image) { return runToolStdout({"fsck.fat", "-n", image}).status == 0; }
 
 void setOemName(const std::string& image, uint64_t offsetBytes, const std::string& name) {
   writeAt(image, offsetBytes + 3, (name + std::string(8, ' ')).substr(0, 8));

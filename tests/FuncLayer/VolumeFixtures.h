@@ -29,6 +29,8 @@ struct ToolOutput {
 ToolOutput runToolStdout(const std::vector<std::string>& argv);
 // Runs a tool and fails the test unless it exits with 0.
 void mustRun(const std::vector<std::string>& argv);
+// The same for an mtools program, which then takes images of any size.
+void mustMtool(const std::vector<std::string>& argv);
 
 // NTFS in the file `image` (`bytes` long, clusters of `cluster` bytes) with
 // `files` in its root folder and a $MFT broken into several runs.
@@ -67,6 +69,16 @@ NtfsRun ntfsFirstRun(const std::string& image, uint64_t inode);
 // cleared in $Bitmap, so only its file record still knows them. Runs found
 // by ntfsinfo. An empty `name` only marks the volume.
 void crashNtfsVolume(const std::string& image, const std::string& name);
+// Clears, in $Bitmap, the bits of the clusters that `name` (in the root
+// folder) holds and leaves the volume marked clean: the damage a driver
+// fault leaves behind, which only a check mends.
+void freeNtfsFileInBitmap(const std::string& image, const std::string& name);
+// The same for the first run list ntfsinfo shows of the file `select` names
+// ({"-F", name} or {"-i", inode}); with `lastOnly`, only its last cluster.
+void freeNtfsInBitmap(const std::string& image, const std::vector<std::string>& select, bool lastOnly);
+// ntfsclone's cluster accounting (its metadata image, written nowhere)
+// passes: every cluster a file record names is marked in $Bitmap.
+bool ntfsAccountingPasses(const std::string& image);
 // $Volume's dirty flag as ntfsinfo reads it.
 bool ntfsMarkedDirty(const std::string& image);
 // What ntfs-3g says of mounting the volume for writing, without touching it
@@ -92,6 +104,16 @@ std::string fatFile(const std::string& image, uint64_t offsetBytes, const std::s
 enum class FatMark { Mounted, NoCleanShutdown, HardError };
 void markFat(const std::string& image, uint64_t offsetBytes, FatMark mark);
 const char* fatMarkName(FatMark mark);
+// Damage to the chain of `name` (as mshowfat shows it) in every FAT of the
+// volume at `offsetBytes`, leaving it marked clean: Freed marks every
+// cluster of the chain free; Cut ends it after its first cluster and frees
+// the rest. Answers the chain's clusters, in chain order.
+enum class FatChainDamage { Freed, Cut };
+std::vector<uint32_t> damageFatChain(const std::string& image, uint64_t offsetBytes, const std::string& name,
+                                     FatChainDamage how);
+// fsck.fat -n finds nothing to mend in the volume that fills `image`.
+bool fsckFatPasses(const std::string& image);
+
 // Replaces the 8-byte maker's name of the boot sector at `offsetBytes`.
 void setOemName(const std::string& image, uint64_t offsetBytes, const std::string& name);
 

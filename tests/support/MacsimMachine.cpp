@@ -251,6 +251,38 @@ bool MacsimMachine::markFat32Dirty(const std::string& devicePath) const {
   return bool(io.write(&state, 1).flush());
 }
 
+bool MacsimMachine::freeFat32Chain(const std::string& devicePath, const std::string& name) const {
+  const auto w = window(devicePath);
+  if (!w) return false;
+  vc::ProcessSpec spec;
+  spec.program = "mshowfat";
+  spec.args = {"-i", w->backingPath + "@@" + std::to_string(w->offset), "::/" + name};
+  spec.extraEnv = {"MTOOLS_SKIP_CHECK=1"};
+  vc::MainThreadWatch::Allowance reading;
+  const std::string shown = vc::ProcessRunner::shared().run(spec).out;
+  std::vector<uint32_t> chain;
+  for (size_t at = shown.find('<'); at != std::string::npos; at = shown.find('<', at + 1)) {
+    const size_t end = shown.find('>', at), dash = shown.find('-', at);
+    const uint32_t first = static_cast<uint32_t>(std::stoul(shown.substr(at + 1)));
+    const uint32_t last = dash < end ? static_cast<uint32_t>(std::stoul(shown.substr(dash + 1))) : first;
+    for (uint32_t c = first; c <= last; ++c) chain.push_back(c);
+  }
+  std::fstream io(w->backingPath, std::ios::binary | std::ios::in | std::ios::out);
+  unsigned char boot[512] = {};
+  io.seekg(static_cast<std::streamoff>(w->offset));
+  if (chain.empty() || !io.read(reinterpret_cast<char*>(boot), sizeof boot)) return false;
+  const uint64_t sector = boot[11] | boot[12] << 8, reserved = boot[14] | boot[15] << 8, fats = boot[16];
+  const uint64_t fatSectors = boot[36] | boot[37] << 8 | boot[38] << 16 | uint64_t{boot[39]} << 24;
+  const char zero[4] = {};
+  for (uint64_t f = 0; f < fats; ++f) {
+    for (uint32_t c : chain) {
+      io.seekp(static_cast<std::streamoff>(w->offset + (reserved + f * fatSectors) * sector + uint64_t{c} * 4));
+      if (!io.write(zero, sizeof zero)) return false;
+    }
+  }
+  return bool(io.flush());
+}
+
 namespace {
 
 // `length` bytes at `from` of one file copied to `to` of another.

@@ -75,6 +75,11 @@ class MacsimMachine {
   // mount leaves it until the volume is cleanly unmounted; false when it
   // cannot be read or written.
   bool markFat32Dirty(const std::string& devicePath) const;
+  // Marks every cluster of the chain of `name` (in the top folder of the
+  // FAT32 volume at `devicePath`, as mshowfat shows it) free in both FATs
+  // and leaves the volume marked clean, as a driver's fault may; false when
+  // the chain cannot be found or written.
+  bool freeFat32Chain(const std::string& devicePath, const std::string& name) const;
   // Writes a hiberfil.sys of 64 KiB that begins with `signature` into the
   // root folder of the NTFS volume at `devicePath` (through ntfscp on a copy
   // of its bytes), as Windows leaves a volume it hibernated; false on any

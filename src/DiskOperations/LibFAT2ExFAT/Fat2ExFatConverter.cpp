@@ -38,8 +38,13 @@ int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat) {
     return EXFAT_SUCCESS;
   }
   if (disk.ReadFailed()) return EXFAT_READ_ERROR;
-  EXFAT_LOG(ERROR, fatVolume ? "the volume was not cleanly unmounted or recorded a disk error; repair it"
-                             : "no FAT volume whose FAT can be read");
+  if (!fatVolume) {
+    EXFAT_LOG(ERROR, "no FAT volume whose FAT can be read");
+  } else if (trust.verdict == AllocationTrust::Verdict::Disagrees) {
+    EXFAT_LOG(ERROR, "the files of the volume use clusters its FAT calls free; the volume needs a check (fsck, chkdsk)");
+  } else {
+    EXFAT_LOG(ERROR, "the volume was not cleanly unmounted or recorded a disk error; repair it");
+  }
   return EXFAT_FS_CHECK_ERROR;
 }
 

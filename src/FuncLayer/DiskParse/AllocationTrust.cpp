@@ -10,7 +10,17 @@
 namespace AllocationTrust {
 namespace {
 
-Verdict fromClean(CleanState state) { return state == CleanState::Clean ? Verdict::Trusted : Verdict::NotClean; }
+// Asked only of a clean volume: the walk is the costly part.
+template <class Agreement>
+Verdict fromCleanAndRecords(CleanState state, Agreement agreement) {
+  if (state != CleanState::Clean) return Verdict::NotClean;
+  switch (agreement()) {
+    case MapAgreement::Agrees: return Verdict::Trusted;
+    case MapAgreement::Disagrees: return Verdict::Disagrees;
+    case MapAgreement::MapUnreadable: break;
+  }
+  return Verdict::NoMap;
+}
 
 // Windows' marks first: a hibernated volume may also look dirty, and its
 // reason is the one that tells the user what to do.
@@ -23,21 +33,22 @@ Answer ntfs(BlockSource* device, uint64_t firstBlock) {
     case CNtfsParse::Shutdown::Unreadable: return {FileSystem::Ntfs, Verdict::NotClean};
     default: return {FileSystem::Ntfs, Verdict::NotShutDown};
   }
-  return {FileSystem::Ntfs, fromClean(parser.GetCleanState(device))};
+  return {FileSystem::Ntfs,
+          fromCleanAndRecords(parser.GetCleanState(device), [&] { return parser.GetMapAgreement(device); })};
 }
 
 Answer exfat(BlockSource* device, uint64_t firstBlock) {
   CExFatParse parser;
   parser.Init(device, firstBlock);
   if (!parser.GetLayout()) return {FileSystem::ExFat, Verdict::NoMap};
-  return {FileSystem::ExFat, fromClean(parser.GetCleanState())};
+  return {FileSystem::ExFat, fromCleanAndRecords(parser.GetCleanState(), [&] { return parser.GetMapAgreement(); })};
 }
 
 Answer fat(BlockSource* device, uint64_t firstBlock) {
   CFatParse parser;
   parser.Init(device, firstBlock);
   if (!parser.GetLayout()) return {};
-  return {FileSystem::Fat, fromClean(parser.GetCleanState())};
+  return {FileSystem::Fat, fromCleanAndRecords(parser.GetCleanState(), [&] { return parser.GetMapAgreement(); })};
 }
 
 }  // namespace

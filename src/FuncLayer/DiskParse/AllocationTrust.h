@@ -13,9 +13,21 @@
 //   - an exFAT volume marked VolumeDirty or MediaFailure;
 //   - an NTFS volume whose $Volume is marked dirty, that Windows hibernated
 //     or fast-started, or whose journal still holds work.
-// A mark that cannot be read soundly counts as not clean. Anything that is
-// not a FAT16, FAT32, exFAT or NTFS volume these readers accept has no map
-// to trust.
+// A mark that cannot be read soundly counts as not clean.
+//
+// A clean volume is trusted only when its own records agree with its map
+// (MapAgreement): every cluster an NTFS file record names is marked in
+// $Bitmap, every FAT chain runs over used clusters to its end and is as long
+// as its entry's size needs, every exFAT stream's clusters are marked in the
+// bitmap. A driver fault or a write cut short can leave a clean volume whose
+// map calls a file's clusters free; only a check tool mends it. A record
+// that cannot be read soundly counts as a disagreement: a writer that cannot
+// prove a cluster free treats it as used. A map that cannot be read at all
+// is no map (NoMap). The walk reads records only (the MFT, the FAT, the
+// folders), once per Judge.
+//
+// Anything that is not a FAT16, FAT32, exFAT or NTFS volume these readers
+// accept has no map to trust (FAT12 among them).
 //
 // A plain function over a lent BlockSource; it only reads. One thread at a
 // time.
@@ -34,6 +46,7 @@ enum class Verdict {
   NoMap,        // no volume whose map this system reads
   NotClean,     // marked as not cleanly unmounted or with errors, or unreadable marks
   NotShutDown,  // NTFS that Windows hibernated or left with work in its journal
+  Disagrees,    // clean, but its records name clusters its map calls free: it needs a check
 };
 
 struct Answer {

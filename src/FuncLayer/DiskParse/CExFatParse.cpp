@@ -111,7 +111,7 @@ bool CExFatParse::findBitmap(uint32_t& first, uint64_t& length) {
   return false;
 }
 
-bool CExFatParse::GetFreeClusters(UsedRunMap& free) {
+bool CExFatParse::readBitmap(std::vector<uint8_t>& bits) {
   if (!m_layout || !m_pDiskIo) return false;
   const Layout& l = *m_layout;
   uint32_t first = 0;
@@ -124,22 +124,27 @@ bool CExFatParse::GetFreeClusters(UsedRunMap& free) {
   // leaves the heap before them is refused.
   chain(first, count, clusters);
   if (clusters.size() != count) return false;
+  bits.assign(count * l.clusterBytes, 0);
+  for (uint64_t i = 0; i < count; ++i) {
+    if (!read(l.heapOffset + uint64_t{clusters[i] - kFirstCluster} * l.clusterBytes, bits.data() + i * l.clusterBytes,
+              l.clusterBytes))
+      return false;
+  }
+  bits.resize(needed);
+  return true;
+}
+
+bool CExFatParse::GetFreeClusters(UsedRunMap& free) {
+  std::vector<uint8_t> bits;
+  if (!readBitmap(bits)) return false;
   UsedRunMap found;
   uint64_t open = 0, openLength = 0;
-  std::vector<uint8_t> data(l.clusterBytes);
-  uint64_t bit = 0;
-  for (uint64_t i = 0; i < count; ++i) {
-    if (!read(l.heapOffset + uint64_t{clusters[i] - kFirstCluster} * l.clusterBytes, data.data(), data.size()))
-      return false;
-    for (size_t byte = 0; byte < data.size() && bit < l.clusterCount; ++byte) {
-      for (int b = 0; b < 8 && bit < l.clusterCount; ++b, ++bit) {
-        if (data[byte] & (1u << b)) {
-          if (openLength) found.emplace(open + kFirstCluster, openLength);
-          openLength = 0;
-        } else if (openLength++ == 0) {
-          open = bit;
-        }
-      }
+  for (uint64_t bit = 0; bit < m_layout->clusterCount; ++bit) {
+    if (bits[bit >> 3] & (1u << (bit & 7))) {
+      if (openLength) found.emplace(open + kFirstCluster, openLength);
+      openLength = 0;
+    } else if (openLength++ == 0) {
+      open = bit;
     }
   }
   if (openLength) found.emplace(open + kFirstCluster, openLength);

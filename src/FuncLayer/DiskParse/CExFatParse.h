@@ -12,6 +12,13 @@
 // set while the volume is mounted and its metadata may be in flux,
 // MediaFailure (bit 2) once the medium reported errors; either is Dirty.
 //
+// GetMapAgreement walks the directory tree from the root: the clusters of
+// every stream (through its FAT chain, or its contiguous run when
+// NoFatChain is set), the root folder's, the allocation bitmap's own and the
+// up-case table's must all be marked in the allocation bitmap, and no
+// cluster may belong to two of them. It reads the FAT, the bitmap and the
+// folders, never a file's data.
+//
 // Ownership: the BlockSource (a CDiskIO, say) is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
 #pragma once
@@ -21,6 +28,7 @@
 #include <vector>
 
 #include "FuncLayer/DiskParse/CleanState.h"
+#include "FuncLayer/DiskParse/MapAgreement.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
 class BlockSource;
@@ -48,6 +56,7 @@ class CExFatParse {
   bool GetFreeClusters(UsedRunMap& free);
   // Unreadable when the boot sector is not a sound exFAT one.
   CleanState GetCleanState() const;
+  MapAgreement GetMapAgreement();
 
  private:
   bool readBoot();
@@ -55,6 +64,8 @@ class CExFatParse {
   bool chain(uint32_t first, uint64_t limit, std::vector<uint32_t>& clusters);
   bool findBitmap(uint32_t& first, uint64_t& length);
   bool read(uint64_t offset, void* buffer, uint64_t length);
+  // The allocation bitmap, one bit per cluster from cluster 2.
+  bool readBitmap(std::vector<uint8_t>& bits);
 
   BlockSource* m_pDiskIo = nullptr;
   uint64_t m_firstBlock = 0;

@@ -93,8 +93,11 @@ std::optional<CFatParse::Layout> CFatParse::GetLayout() const {
     l.entryBytes = 4;
     if (ext32.extFlags & kMirroringOff) l.activeFat = ext32.extFlags & kActiveFatMask;
     if (l.activeFat >= b.numFats) return std::nullopt;
+    l.rootCluster = ext32.rootCluster;
   }
-  l.dataStart = l.fatStart + uint64_t{b.numFats} * l.fatSectors + rootSectors;
+  l.rootStart = l.fatStart + uint64_t{b.numFats} * l.fatSectors;
+  l.rootSectors = rootSectors;
+  l.dataStart = l.rootStart + rootSectors;
   if (l.dataStart >= l.totalSectors) return std::nullopt;
   l.clusters = (l.totalSectors - l.dataStart) / l.sectorsPerCluster;
   const bool countFits = fat16 ? l.clusters >= kFat12Clusters && l.clusters <= kFat16MaxClusters

@@ -24,6 +24,13 @@
 // bit (0x8000 on FAT16, 0x08000000 on FAT32), clear while it is mounted, and
 // the hard-error bit (0x4000, 0x04000000), cleared once the medium failed.
 //
+// GetMapAgreement walks the directory tree from the root, as a check tool
+// does: every entry's chain through the FAT in use must run over clusters
+// of the volume that are marked used, end with an end-of-chain mark, and be
+// as long as its size needs (a folder's chain has no size and is as long as
+// it is). No cluster may belong to two chains, nor a folder hold itself. It
+// reads the FAT and the folders, never a file's data.
+//
 // Ownership: the BlockSource (a CDiskIO, say) is lent and must outlive the reader. One volume per
 // reader; one thread at a time. It only reads.
 #pragma once
@@ -32,6 +39,7 @@
 #include <optional>
 
 #include "FuncLayer/DiskParse/CleanState.h"
+#include "FuncLayer/DiskParse/MapAgreement.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
 class BlockSource;
@@ -45,6 +53,9 @@ class CFatParse {
     uint64_t fatStart = 0;      // the reserved sectors
     uint64_t fatSectors = 0;    // one FAT
     uint32_t activeFat = 0;     // the FAT in use, from 0
+    uint64_t rootStart = 0;     // FAT16: the root directory's first sector
+    uint64_t rootSectors = 0;   // FAT16: its length; 0 on FAT32
+    uint32_t rootCluster = 0;   // FAT32: the root directory's first cluster
     uint64_t dataStart = 0;     // first sector of cluster 2
     uint64_t totalSectors = 0;
     uint64_t clusters = 0;      // clusters 2 .. clusters + 1 exist
@@ -69,6 +80,7 @@ class CFatParse {
   // hard error; Unreadable for any other volume or when the first sector of
   // the FAT in use cannot be read.
   CleanState GetCleanState();
+  MapAgreement GetMapAgreement();
 
  private:
   bool ParseDataBit(const Layout& layout, UsedRunMap& runs);

@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint64_t kBitmapChunk = 1u << 20;
 constexpr uint64_t kMaxVolumeBytes = uint64_t{1} << 62;
+constexpr uint64_t kMaxAttributeListBytes = 1u << 20;
 
 bool isPowerOfTwoIn(uint64_t value, uint64_t low, uint64_t high) {
   return value >= low && value <= high && std::has_single_bit(value);
@@ -29,6 +30,7 @@ void CNtfsParse::Init(BlockSource* device, uint64_t firstSector) {
   m_pDiskIo = device;
   m_u64StartSector = firstSector;
   m_vecMftRuns.clear();
+  m_mftBytes = 0;
   m_bReady = device && SetBpbInfo(device) && SetMFTRunInfo(device);
 }
 
@@ -66,8 +68,7 @@ bool CNtfsParse::SetMFTRunInfo(BlockSource* device) {
   if (!record.Load(std::move(bytes)) || record.RecordNumber() > 0 || record.BaseRecord() != 0) return false;
   // Extension records of $MFT are found through the runs collected so far,
   // so the runs are gathered straight into the index.
-  uint64_t dataSize = 0;
-  if (!GetFileDataFrom80H20H(device, record, ntfs::kMftRecord, m_vecMftRuns, dataSize)) return false;
+  if (!GetFileDataFrom80H20H(device, record, ntfs::kMftRecord, m_vecMftRuns, m_mftBytes)) return false;
   return m_vecMftRuns.front().u64StartCluster == m_sBpb.mftCluster;
 }
 
@@ -109,14 +110,30 @@ bool CNtfsParse::appendPiece(const NtfsFileRecord& record, uint32_t offset, uint
   return true;
 }
 
-bool CNtfsParse::appendListedPieces(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
-                                    const NtfsStream& stream, std::vector<SRunInfo>& runs, uint64_t& nextVcn,
-                                    uint64_t& dataSize) {
+bool CNtfsParse::attributeList(BlockSource* device, const NtfsFileRecord& record,
+                               std::vector<NtfsFileRecord::ListedAttribute>& entries) {
   uint32_t offset = 0, length = 0;
   const NtfsFileRecord::Lookup list = record.FindAttribute(ntfs::kAttrAttributeList, offset, length);
   if (list != NtfsFileRecord::Lookup::Found) return list == NtfsFileRecord::Lookup::Absent;
+  std::vector<uint8_t> value;
+  if (!record.ResidentValue(offset, length, value)) {
+    // A long list lies in clusters of its own.
+    NtfsFileRecord::RunPiece piece;
+    if (!record.NonResidentRuns(offset, length, totalClusters(), piece) || piece.lowestVcn != 0 ||
+        piece.dataSize > kMaxAttributeListBytes)
+      return false;
+    value.resize(piece.dataSize);
+    if (!readStream(device, piece.runs, 0, value.size(), value.data())) return false;
+  }
+  return NtfsFileRecord::ParseAttributeList(value, entries);
+}
+
+bool CNtfsParse::appendListedPieces(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
+                                    const NtfsStream& stream, std::vector<SRunInfo>& runs, uint64_t& nextVcn,
+                                    uint64_t& dataSize) {
   std::vector<NtfsFileRecord::ListedAttribute> entries;
-  if (!record.AttributeList(offset, length, entries)) return false;
+  if (!attributeList(device, record, entries)) return false;
+  uint32_t offset = 0, length = 0;
   for (const NtfsFileRecord::ListedAttribute& e : entries) {
     const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask;
     if (e.entry.type != stream.type || e.name != stream.name || holder == number) continue;

@@ -1,7 +1,7 @@
 // CNtfsParse: which parts of an NTFS volume hold data.
 //
 // Reads the boot sector, the runs of $MFT (also those listed in its attribute
-// list) and the allocation bitmap ($Bitmap, record 6), and turns the bitmap
+// list, which may lie in clusters of its own) and the allocation bitmap ($Bitmap, record 6), and turns the bitmap
 // into runs of used units: one unit is one bitmap byte, 8 clusters, used when
 // any of its clusters is. Units count from the volume's first sector; the last
 // unit may reach past the volume's end when the cluster count is not a
@@ -25,6 +25,16 @@
 // (every node once; a node reached twice is damage), so no name order is
 // trusted.
 //
+// GetMapAgreement is the cluster accounting of a check tool: it walks every
+// in-use file record of $MFT, base and extension records alike, and every
+// cluster that the run list of any of their non-resident attributes names
+// (data streams, index allocations, bitmaps, attribute lists, the system
+// files) must be marked used in $Bitmap. A base record's attribute list must
+// name only extension records that are in use and belong to it. It reads
+// $MFT, $Bitmap and non-resident attribute lists, never a file's data. A
+// record marked in use that cannot be read soundly counts as a
+// disagreement; a $Bitmap that cannot be read is MapUnreadable.
+//
 // Ownership: the BlockSource (a CDiskIO, say) is lent and must outlive the reader. One volume per
 // reader; one thread at a time.
 #pragma once
@@ -35,6 +45,7 @@
 #include <vector>
 
 #include "FuncLayer/DiskParse/CleanState.h"
+#include "FuncLayer/DiskParse/MapAgreement.h"
 #include "FuncLayer/DiskParse/NtfsFileRecord.h"
 #include "FuncLayer/DiskParse/NtfsLogFile.h"
 #include "FuncLayer/DiskParse/NtfsOnDisk.h"
@@ -78,6 +89,7 @@ class CNtfsParse {
     Unreadable,    // the journal, the root folder or hiberfil.sys cannot be read soundly
   };
   Shutdown GetShutdownState(BlockSource* device);
+  MapAgreement GetMapAgreement(BlockSource* device);
 
  private:
   bool SetBpbInfo(BlockSource* device);
@@ -93,6 +105,10 @@ class CNtfsParse {
                              const NtfsStream& stream = NtfsStream());
   bool appendPiece(const NtfsFileRecord& record, uint32_t offset, uint32_t length, std::vector<SRunInfo>& runs,
                    uint64_t& nextVcn, uint64_t& dataSize) const;
+  // The entries of `record`'s attribute list, resident or not; none when it
+  // has no list.
+  bool attributeList(BlockSource* device, const NtfsFileRecord& record,
+                     std::vector<NtfsFileRecord::ListedAttribute>& entries);
   bool appendListedPieces(BlockSource* device, const NtfsFileRecord& record, uint64_t number, const NtfsStream& stream,
                           std::vector<SRunInfo>& runs, uint64_t& nextVcn, uint64_t& dataSize);
   // `length` bytes at byte `offset` of a file whose data lies in `runs`.
@@ -110,12 +126,15 @@ class CNtfsParse {
   // Up to `length` bytes from the start of the unnamed data of file
   // `reference`; `length` becomes the bytes there were.
   bool readFileStart(BlockSource* device, uint64_t reference, uint8_t* out, uint64_t& length);
+  // The accounting (CNtfsParseAccounting.cpp).
+  bool loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;
   uint64_t totalClusters() const;
 
   SNTFSBPB m_sBpb;
   std::vector<SRunInfo> m_vecMftRuns;  // in VCN order
+  uint64_t m_mftBytes = 0;             // $MFT's data size
   BlockSource* m_pDiskIo = nullptr;
   uint64_t m_u64StartSector = 0;
   uint32_t m_recordSize = 0;

@@ -53,6 +53,8 @@ uint64_t NtfsFileRecord::BaseRecord() const {
   return bytes_.empty() ? 0 : header().baseRecord & ntfs::kRecordNumberMask;
 }
 
+bool NtfsFileRecord::IsExtension() const { return !bytes_.empty() && header().baseRecord != 0; }
+
 uint16_t NtfsFileRecord::SequenceNumber() const { return bytes_.empty() ? 0 : header().sequence; }
 
 int64_t NtfsFileRecord::RecordNumber() const {
@@ -115,9 +117,7 @@ bool NtfsFileRecord::nameIs(size_t at, uint8_t units, std::u16string_view name) 
   return units == name.size() && utf16At(bytes_, at, units) == name;
 }
 
-bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length, std::vector<ListedAttribute>& entries) const {
-  std::vector<uint8_t> list;
-  if (!ResidentValue(offset, length, list)) return false;
+bool NtfsFileRecord::ParseAttributeList(const std::vector<uint8_t>& list, std::vector<ListedAttribute>& entries) {
   for (size_t pos = 0; pos < list.size();) {
     if (list.size() - pos < sizeof(NtfsAttributeListEntry)) return false;
     const auto e = load<NtfsAttributeListEntry>(list, pos);
@@ -128,4 +128,33 @@ bool NtfsFileRecord::AttributeList(uint32_t offset, uint32_t length, std::vector
     pos += e.length;
   }
   return true;
+}
+
+bool NtfsFileRecord::AllocatedRuns(uint64_t totalClusters, std::vector<SRunInfo>& runs) const {
+  if (bytes_.empty()) return false;
+  const uint32_t used = header().usedSize;
+  for (uint32_t pos = header().firstAttribute; used - pos >= 4;) {
+    if (load<uint32_t>(bytes_, pos) == ntfs::kAttrEnd) return true;
+    if (used - pos < sizeof(NtfsAttributeHeader)) return false;
+    const auto a = load<NtfsAttributeHeader>(bytes_, pos);
+    if (a.length < sizeof(NtfsAttributeHeader) || a.length % 8 != 0 || a.length > used - pos) return false;
+    if (a.nonResident) {
+      if (a.length < sizeof(NtfsNonResidentAttribute)) return false;
+      const auto n = load<NtfsNonResidentAttribute>(bytes_, pos);
+      if (n.runListOffset < sizeof(NtfsNonResidentAttribute) || n.runListOffset >= a.length) return false;
+      if (!NtfsRunList::DecodeAllocated(bytes_.data() + pos + n.runListOffset, a.length - n.runListOffset,
+                                        totalClusters, runs))
+        return false;
+    }
+    pos += a.length;
+  }
+  return false;  // no end marker inside the used size
+}
+
+NtfsFileRecord::Use NtfsFileRecord::UseOf(const uint8_t* bytes, size_t size) {
+  if (size < sizeof(NtfsRecordHeader)) return Use::Free;
+  if (std::memcmp(bytes, "BAAD", 4) == 0) return Use::Unknown;
+  NtfsRecordHeader h;
+  std::memcpy(&h, bytes, sizeof h);
+  return std::memcmp(h.magic, "FILE", 4) == 0 && (h.flags & 0x01) ? Use::InUse : Use::Free;
 }

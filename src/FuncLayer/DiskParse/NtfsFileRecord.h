@@ -41,6 +41,9 @@ class NtfsFileRecord {
 
   // The base record's number (low 48 bits); 0 in a base record.
   uint64_t BaseRecord() const;
+  // An extension record holds attributes of its base record; $MFT's own
+  // extension records name base record 0, with its sequence number.
+  bool IsExtension() const;
   // Bumped each time the record is reused; file references carry it.
   uint16_t SequenceNumber() const;
   // The record's own number when its header carries one (NTFS 3.1), else -1.
@@ -55,9 +58,18 @@ class NtfsFileRecord {
   // The value of the resident attribute at `offset`, which must lie inside
   // the attribute.
   bool ResidentValue(uint32_t offset, uint32_t length, std::vector<uint8_t>& value) const;
-  // The entries of the resident attribute list at `offset`. A non-resident
-  // list is not read (false).
-  bool AttributeList(uint32_t offset, uint32_t length, std::vector<ListedAttribute>& entries) const;
+  // The entries of an attribute list's value, however it was stored.
+  static bool ParseAttributeList(const std::vector<uint8_t>& list, std::vector<ListedAttribute>& entries);
+  // Appends the clusters that the run lists of every non-resident attribute
+  // of this record name, holes left out. False when an attribute or a run
+  // list is damaged or names a cluster past `totalClusters`.
+  bool AllocatedRuns(uint64_t totalClusters, std::vector<SRunInfo>& runs) const;
+  // Whether this record is in use, read from raw record bytes before any
+  // check: a cleared flag or a signature other than "FILE" and "BAAD" (a
+  // record never written) is not in use; "BAAD" is a record a check found
+  // torn, whose state is unknown.
+  enum class Use { Free, InUse, Unknown };
+  static Use UseOf(const uint8_t* bytes, size_t size);
 
  private:
   bool checkHeader() const;

@@ -31,11 +31,12 @@ bool relativeStart(uint64_t previous, int64_t distance, uint64_t& start) {
   return true;
 }
 
-}  // namespace
-
-bool NtfsRunList::Decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
-                         std::vector<SRunInfo>& runs) {
+// Holes are taken only when `holes` is set; they are left out of `runs`.
+bool decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters, bool holes,
+            std::vector<SRunInfo>& runs) {
   std::vector<SRunInfo> decoded;
+  bool first = true;
+  uint64_t base = 0;  // the first cluster of the last run that had one
   uint32_t pos = 0;
   while (pos < available) {
     const uint8_t header = bytes[pos];
@@ -45,24 +46,41 @@ bool NtfsRunList::Decode(const uint8_t* bytes, uint32_t available, uint64_t tota
     }
     const unsigned lengthBytes = header & 0x0F;
     const unsigned offsetBytes = header >> 4;
-    if (lengthBytes == 0 || lengthBytes > 8 || offsetBytes == 0 || offsetBytes > 8) return false;
+    if (lengthBytes == 0 || lengthBytes > 8 || offsetBytes > 8 || (offsetBytes == 0 && !holes)) return false;
     if (available - pos - 1 < lengthBytes + offsetBytes) return false;
     const uint8_t* field = bytes + pos + 1;
+    pos += 1 + lengthBytes + offsetBytes;
     SRunInfo run;
     run.u64ClusterCount = readUnsigned(field, lengthBytes);
     if (run.u64ClusterCount == 0) return false;
-    if (decoded.empty()) {
-      run.u64StartCluster = readUnsigned(field + lengthBytes, offsetBytes);
-    } else if (!relativeStart(decoded.back().u64StartCluster, readSigned(field + lengthBytes, offsetBytes),
-                              run.u64StartCluster)) {
+    if (offsetBytes == 0) continue;  // a hole
+    if (first) {
+      // Signed like every later offset: a first run before cluster 0 is damage.
+      const int64_t start = readSigned(field + lengthBytes, offsetBytes);
+      if (start < 0) return false;
+      run.u64StartCluster = static_cast<uint64_t>(start);
+    } else if (!relativeStart(base, readSigned(field + lengthBytes, offsetBytes), run.u64StartCluster)) {
       return false;
     }
     if (run.u64StartCluster > totalClusters || run.u64ClusterCount > totalClusters - run.u64StartCluster)
       return false;
+    first = false;
+    base = run.u64StartCluster;
     decoded.push_back(run);
-    pos += 1 + lengthBytes + offsetBytes;
   }
   return false;
+}
+
+}  // namespace
+
+bool NtfsRunList::Decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
+                         std::vector<SRunInfo>& runs) {
+  return decode(bytes, available, totalClusters, false, runs);
+}
+
+bool NtfsRunList::DecodeAllocated(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
+                                  std::vector<SRunInfo>& runs) {
+  return decode(bytes, available, totalClusters, true, runs);
 }
 
 uint64_t NtfsRunList::Clusters(const std::vector<SRunInfo>& runs) {

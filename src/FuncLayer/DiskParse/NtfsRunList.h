@@ -31,6 +31,12 @@ class NtfsRunList {
   // `runs` keeps what it held before the call.
   static bool Decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
                      std::vector<SRunInfo>& runs);
+  // As Decode, for any attribute: a sparse or compressed one has entries
+  // without an offset field (holes, which hold no cluster and do not move
+  // the base of the next offset); only the runs that hold clusters are
+  // appended.
+  static bool DecodeAllocated(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
+                              std::vector<SRunInfo>& runs);
   // Sum of the cluster counts (saturating).
   static uint64_t Clusters(const std::vector<SRunInfo>& runs);
 };

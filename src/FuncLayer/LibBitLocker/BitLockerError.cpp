@@ -48,6 +48,10 @@ const char* describe(BitLockerError error) {
     case BitLockerError::WindowsNotShutDown:
       return "Windows hibernated this volume or did not shut it down fully, so its free space cannot be trusted "
              "and nothing was written. Start Windows and shut it down fully, then try again";
+    case BitLockerError::VolumeNeedsCheck:
+      return "The files of this volume use clusters that its allocation map calls free, so its free space cannot "
+             "be trusted and nothing was written. The volume needs a check: repair it with chkdsk on Windows or "
+             "fsck on Linux, then try again";
     case BitLockerError::PartitionedDisk:
       return "the disk's first sector could also be a partition table, so the disk is not taken for one volume "
              "and nothing was written; turn BitLocker on for one of its partitions instead";

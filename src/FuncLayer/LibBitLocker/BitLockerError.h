@@ -26,6 +26,7 @@ enum class BitLockerError {
   // Turn-on of a volume whose NTFS bitmap may miss clusters files hold:
   VolumeNotClean,         // $Volume marked dirty, or its marks unreadable
   WindowsNotShutDown,     // Windows hibernated it or left work in its journal
+  VolumeNeedsCheck,       // its file records name clusters $Bitmap calls free
   PartitionedDisk,        // turn-on of a whole disk whose first sector could also be a partition table
 };
 

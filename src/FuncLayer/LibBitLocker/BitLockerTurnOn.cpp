@@ -111,6 +111,7 @@ BitLockerError admit(BlockSource* volume, bool wholeDisk) {
     case AllocationTrust::Verdict::NoMap: return BitLockerError::NotNtfs;
     case AllocationTrust::Verdict::NotClean: return BitLockerError::VolumeNotClean;
     case AllocationTrust::Verdict::NotShutDown: return BitLockerError::WindowsNotShutDown;
+    case AllocationTrust::Verdict::Disagrees: return BitLockerError::VolumeNeedsCheck;
   }
   return BitLockerError::NotNtfs;
 }

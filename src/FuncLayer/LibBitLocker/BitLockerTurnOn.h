@@ -22,7 +22,8 @@
 // The bitmap shows every cluster a file holds only on a volume that was
 // shut down cleanly (AllocationTrust), so prepare() writes nothing on one
 // that Windows hibernated or left with work in its journal
-// (WindowsNotShutDown) or whose $Volume is marked dirty (VolumeNotClean).
+// (WindowsNotShutDown), whose $Volume is marked dirty (VolumeNotClean), or
+// whose file records name clusters the bitmap calls free (VolumeNeedsCheck).
 // Nor on a whole disk or image whose first sector could also be a partition
 // table (BareVolumeRule, PartitionedDisk): its free space is its partitions'.
 // A stopped turn-on goes on whatever these marks say: it places nothing
@@ -64,7 +65,7 @@ class BitLockerTurnOn {
   // turn-on was stopped is unlocked with `password` to go on (one that is
   // encrypted to its end already leaves run() nothing to do).
   // NotConvertible for a BitLocker volume whose conversion is a turn-off;
-  // WindowsNotShutDown, VolumeNotClean or PartitionedDisk, with nothing
+  // WindowsNotShutDown, VolumeNotClean, VolumeNeedsCheck or PartitionedDisk, with nothing
   // written, for a plain volume that cannot be trusted (above).
   BitLockerError prepare(const std::string& password);
   // The encryption method of a new volume, 0x8000 to 0x8005; before

@@ -39,6 +39,7 @@ uint32_t refusalCode(FreeSpaceMap::Refusal why) {
   switch (why) {
     case FreeSpaceMap::Refusal::NotClean: return DiskWiper::kVolumeNotClean;
     case FreeSpaceMap::Refusal::NotShutDown: return DiskWiper::kWindowsNotShutDown;
+    case FreeSpaceMap::Refusal::NeedsCheck: return DiskWiper::kVolumeNeedsCheck;
     case FreeSpaceMap::Refusal::PartitionTable: return DiskWiper::kPartitionedDisk;
     default: return DiskWiper::kNoFreeSpaceMap;
   }
@@ -268,6 +269,10 @@ std::string DiskWiper::CodeText(uint32_t code) {
     case kWindowsNotShutDown:
       return "Windows hibernated this volume or did not shut it down fully, so its free space cannot be trusted "
              "and nothing was written. Start Windows and shut it down fully, then try again";
+    case kVolumeNeedsCheck:
+      return "The files of this volume use clusters that its allocation map calls free, so its free space cannot "
+             "be trusted and nothing was written. The volume needs a check: repair it with chkdsk on Windows or "
+             "fsck on Linux, then try again";
     default: return "Unknown error";
   }
 }

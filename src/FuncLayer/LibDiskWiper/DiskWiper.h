@@ -10,7 +10,8 @@
 // becomes a whole one. Nor is anything written on a volume that was not
 // cleanly unmounted, whose map may miss clusters in use (kVolumeNotClean),
 // nor on an NTFS volume that Windows hibernated or did not shut down fully
-// (kWindowsNotShutDown), nor on a disk whose first sector holds a partition
+// (kWindowsNotShutDown), nor on a clean volume whose records name clusters
+// its map calls free (kVolumeNeedsCheck), nor on a disk whose first sector holds a partition
 // table, whatever boot sector of a former volume stands in front of it
 // (kPartitionedDisk).
 //
@@ -69,6 +70,7 @@ class DiskWiper {
     kPartitionedDisk = 0x10A000C,
     kNotWholeSectors = 0x10A000D,
     kWindowsNotShutDown = 0x10A000E,
+    kVolumeNeedsCheck = 0x10A000F,
   };
 
   enum class Scope { Whole, FreeSpace };

@@ -22,6 +22,7 @@ Refusal refusalOf(AllocationTrust::Verdict verdict) {
   switch (verdict) {
     case AllocationTrust::Verdict::NotClean: return Refusal::NotClean;
     case AllocationTrust::Verdict::NotShutDown: return Refusal::NotShutDown;
+    case AllocationTrust::Verdict::Disagrees: return Refusal::NeedsCheck;
     default: return Refusal::NoMap;
   }
 }

@@ -12,7 +12,9 @@
 // The map on disk is trusted only where AllocationTrust says so: after a
 // crash, a pulled cable or a Windows hibernation clusters may be in use that
 // the map does not show yet, and wiping them would destroy files. Such a
-// volume gives nothing, with its own reason (NotClean, NotShutDown).
+// volume gives nothing, with its own reason (NotClean, NotShutDown). So does
+// a clean volume whose records name clusters its map calls free (NeedsCheck):
+// only a check tool can tell which of those clusters a file still holds.
 //
 // A target that BareVolumeRule does not take for one bare volume (some
 // system could read a partition table in its first sector, whatever boot
@@ -38,7 +40,7 @@ class FreeSpaceMap {
  public:
   enum class FileSystem { Fat, ExFat, Ntfs };
   // Why Read gave nothing.
-  enum class Refusal { None, NoMap, NotClean, NotShutDown, PartitionTable };
+  enum class Refusal { None, NoMap, NotClean, NotShutDown, NeedsCheck, PartitionTable };
 
   FileSystem fileSystem = FileSystem::Fat;
   uint64_t clusterBytes = 0;

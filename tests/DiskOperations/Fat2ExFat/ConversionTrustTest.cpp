@@ -159,6 +159,36 @@ TEST_P(ConversionOfTheFatInUse, ReadsTheFatTheVolumeNamesOrRefusesUntouched) {
   }
 }
 
+// A volume marked clean whose FATs call a file's clusters free, or end its
+// chain before its size: the exFAT metadata could land on that file. The
+// converter refuses with the image as it was, as fsck.fat finds fault.
+TEST(ConversionRefusal, AFileOutsideItsFatLeavesTheVolumeUntouched) {
+  for (const bool cut : {false, true}) {
+    SCOPED_TRACE(cut ? "chain cut short" : "chain freed");
+    vctest::TempDir dir;
+    const std::string image = dir / "volume.img";
+    makeFat32(image, FatOptions());
+    const Fat32 volume(image);
+    const Mtools m(image);
+    m("mcopy", {randomFile(dir.path(), "big", 5000000, 6), "::big.bin"});
+    m("mcopy", {randomFile(dir.path(), "small", 3000, 7), "::small.bin"});
+    const auto runs = chainRuns(m, "::big.bin");
+    ASSERT_FALSE(runs.empty());
+    for (int fat : {0, 1}) {
+      for (const auto& [first, last] : runs)
+        for (uint32_t c = first; c <= last; ++c) volume.setEntry(fat, c, 0);
+      if (cut) volume.setEntry(fat, runs.front().first, 0x0FFFFFFF);
+    }
+    std::string report;
+    ASSERT_FALSE(fsckFat(image, 0, &report)) << "fsck.fat finds nothing wrong";
+    const std::string hash = fileHash(image);
+    FaultyDisk write(image);
+    EXPECT_EQ(convertInPlace(image, write), EXFAT_FS_CHECK_ERROR);
+    EXPECT_EQ(write.writes(), 0u);
+    EXPECT_EQ(fileHash(image), hash);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Volumes, ConversionOfTheFatInUse,
     ::testing::Values(Row{"SecondInUseFirstAsMade", 0x81, Stale::AsMade},

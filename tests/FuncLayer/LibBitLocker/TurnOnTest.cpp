@@ -83,9 +83,10 @@ TEST(TurnOn, OthersReadTheVolumeAndTurnOffRestoresIt) {
 // seen so by ntfs-3g where it tells, whose $Bitmap lags behind their files
 // as such a volume's may: a file copied in last holds clusters the bitmap
 // calls free, where the first metadata copy would go. Each is refused
-// before a byte is written, with the free-space wipe's words. The same
-// volume shut down cleanly is turned on, and every file of dislocker's
-// decrypted copy reads back as before.
+// before a byte is written, with the free-space wipe's words; so is a
+// volume marked clean whose bitmap lags the same way (a driver's fault),
+// which only its records tell. The same volume shut down cleanly is turned
+// on, and every file of dislocker's decrypted copy reads back as before.
 TEST(TurnOn, AVolumeWhoseBitmapMayLagIsLeftUntouched) {
   vctest::TempDir dir;
   const std::string volume = dir / "volume.img", late = dir / "late.bin", out = dir / "dislocker.img";
@@ -104,6 +105,8 @@ TEST(TurnOn, AVolumeWhoseBitmapMayLagIsLeftUntouched) {
       {"journal with work", [&] { vctest::putNtfsRestartPages(volume, false); }, 15,
        BitLockerError::WindowsNotShutDown},
       {"check scheduled", [&] { vctest::mustRun({"ntfsfix", volume}); }, -1, BitLockerError::VolumeNotClean},
+      // Marked clean, so ntfs-3g mounts it, but late.bin's clusters are free in $Bitmap.
+      {"clean, a file outside its map", [] {}, 0, BitLockerError::VolumeNeedsCheck},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -139,6 +142,8 @@ TEST(TurnOn, AVolumeWhoseBitmapMayLagIsLeftUntouched) {
                DiskWiper::CodeText(DiskWiper::kWindowsNotShutDown).c_str());
   EXPECT_STREQ(bitlocker::describe(BitLockerError::VolumeNotClean),
                DiskWiper::CodeText(DiskWiper::kVolumeNotClean).c_str());
+  EXPECT_STREQ(bitlocker::describe(BitLockerError::VolumeNeedsCheck),
+               DiskWiper::CodeText(DiskWiper::kVolumeNeedsCheck).c_str());
 }
 
 // A disk that held one whole-disk NTFS volume and was then partitioned by

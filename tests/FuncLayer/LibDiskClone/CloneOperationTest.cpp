@@ -184,6 +184,51 @@ TEST_F(RawCopy, VolumesNotClosedCleanlyAreCopiedWhole) {
   }
 }
 
+// Volumes marked clean whose records name clusters their maps call free (a
+// driver's fault, which ntfsclone's accounting and fsck.fat report): an
+// NTFS file whose clusters $Bitmap calls free, a FAT32 file whose chain the
+// FATs call free. The raw copy takes them whole, the file with them.
+TEST_F(RawCopy, VolumesWhoseFilesLieOutsideTheirMapsAreCopiedWhole) {
+  const std::string ntfs = dir / "ntfs.img", fat = dir / "fat.img", target = dir / "target.img";
+  const std::string copy = dir / "copy.img";
+  const auto ntfsFiles = vctest::sampleFiles(33, {2 * MiB, 40000});
+  vctest::makeNtfsVolume(ntfs, 16 * MiB, 4096, ntfsFiles);
+  vctest::freeNtfsFileInBitmap(ntfs, ntfsFiles[0].name);
+  ASSERT_FALSE(vctest::ntfsAccountingPasses(ntfs));
+  vctest::makeSparse(fat, 40 * MiB);
+  const auto fatFiles = vctest::makeFatVolume(fat, 0, 40 * MiB / 512, 32, 1, vctest::sampleFiles(34, {MiB, 3000}));
+  vctest::setOemName(fat, 0, "MSDOS5.0");
+  const std::string fatsBefore = vctest::readAt(fat, 0, MiB);  // boot sector and both FATs
+  vctest::damageFatChain(fat, 0, fatFiles[0].name, vctest::FatChainDamage::Freed);
+  ASSERT_FALSE(vctest::fsckFatPasses(fat));
+  const struct {
+    std::string volume;
+    uint64_t bytes;
+    std::function<void()> filesReadBack;
+  } cases[] = {
+      {ntfs, 16 * MiB,
+       [&] {
+         for (const auto& f : ntfsFiles) EXPECT_EQ(vctest::ntfsFile(copy, f.name), f.bytes) << f.name;
+       }},
+      {fat, 40 * MiB,
+       [&] {
+         vctest::writeAt(copy, 0, fatsBefore);
+         for (const auto& f : fatFiles) EXPECT_EQ(vctest::fatFile(copy, 0, f.name), f.bytes) << f.name;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.volume);
+    vctest::makeSparse(target, 48 * MiB);
+    {
+      CDiskIO from(c.volume, nullptr), to(target, nullptr);
+      ASSERT_TRUE(engine.clonePartitionByIO(from, 0, to, MiB, c.bytes, 512));
+    }
+    EXPECT_TRUE(vctest::readAt(target, MiB, c.bytes) == vctest::readAt(c.volume, 0, c.bytes)) << "a block was not copied";
+    vctest::extractRange(target, MiB, c.bytes, copy);
+    c.filesReadBack();
+  }
+}
+
 TEST(RestoreProgress, PinfLinesMoveTheBarWithinThePartitionsShare) {
   Reports reports;
   CloneOperation engine;

@@ -18,6 +18,7 @@
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/LibDiskWiper/DiskWiper.h"
 #include "FuncLayer/LibDiskWiper/FreeSpaceMap.h"
+#include "FuncLayer/ExfatFiles.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "WipeTestSupport.h"
 #include "support/TempDir.h"
@@ -412,6 +413,62 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
     if (c.code == DiskWiper::kWindowsNotShutDown) {
       EXPECT_NE(result.text.find("Start Windows and shut it down fully"), std::string::npos) << result.text;
     }
+  }
+}
+
+// Clean volumes, by every mark, one of whose files lies in clusters the map
+// calls free: a driver fault leaves them so, and the check tools report it.
+// Wiping the free space would destroy that file; the wipe refuses, writes
+// nothing and says the volume needs a check.
+TEST(FreeSpaceWipeRefusal, AVolumeWhoseFileUsesClustersItsMapCallsFreeIsLeftUntouched) {
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  };
+  const auto fat = [&](const char* bits, vctest::FatChainDamage how) {
+    return [&, bits, how] {
+      writeAll(image, Bytes(kVolume, 0xA5));
+      ASSERT_TRUE(tool({"mkfs.fat", "-F", bits, image}).ok());
+      writeAll(dir / "one", Bytes(300000, 7));
+      ASSERT_TRUE(tool({"mcopy", "-i", image, dir / "one", "::one"}).ok());
+      vctest::damageFatChain(image, 0, "one", how);
+      EXPECT_FALSE(vctest::fsckFatPasses(image));
+    };
+  };
+  const std::vector<Case> cases = {
+      {"NTFS",
+       [&] {
+         makeVolume(Kind{"NTFS", 512}, image, dir.path());
+         vctest::freeNtfsFileInBitmap(image, "one");
+         EXPECT_FALSE(vctest::ntfsAccountingPasses(image));
+       }},
+      {"FAT16", fat("16", vctest::FatChainDamage::Freed)},
+      {"FAT32", fat("32", vctest::FatChainDamage::Freed)},
+      {"FAT32, chain cut short", fat("32", vctest::FatChainDamage::Cut)},
+      {"exFAT",
+       [&] {
+         writeAll(image, Bytes(kVolume, 0xA5));
+         ASSERT_TRUE(tool({"mkfs.exfat", image}).ok());
+         const std::string one = vctest::patternBytes(300000, 7);
+         vctest::setExfatBitmap(image, vctest::addExfatFile(image, "one", one, vctest::ExfatChain::Chained), false);
+         EXPECT_FALSE(vctest::fsckExfatPasses(image));
+         EXPECT_EQ(vctest::exfatFile(image, "one"), one);
+       }},
+  };
+  FileNodes nodes(image, kVolume);
+  DiskWiper::Services services = unguarded(nodes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    const Bytes before = readAll(image);
+    const auto result =
+        DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros, {}, DiskWiper::Scope::FreeSpace);
+    EXPECT_EQ(result.code, DiskWiper::kVolumeNeedsCheck) << result.text;
+    EXPECT_NE(result.text.find("needs a check"), std::string::npos) << result.text;
+    EXPECT_NE(result.text.find("chkdsk"), std::string::npos) << result.text;
+    EXPECT_TRUE(readAll(image) == before) << "a byte of the volume changed";
   }
 }
 

@@ -777,6 +777,48 @@ TEST(CopyDisk, PartitionsNotClosedCleanlyAreCopiedWhole) {
   }
 }
 
+// Partitions marked clean whose file records name clusters the map calls
+// free (a driver's fault; fsck.fat and ntfsclone's accounting report it):
+// a FAT32 file whose chain both FATs call free, an NTFS file whose clusters
+// $Bitmap calls free. Each such partition reaches the target whole, and the
+// file with it: ntfscat reads it from the copy, and mtools does once the
+// copy gets the FATs the volume had before the damage.
+TEST(CopyDisk, PartitionsWhoseFilesLieOutsideTheirMapsAreCopiedWhole) {
+  vctest::TempDir dir;
+  const std::string source = dir / "source.img", target = dir / "target.img", copy = dir / "copy.img";
+  for (const bool fat : {true, false}) {
+    SCOPED_TRACE(fat ? "FAT32" : "NTFS");
+    gptDisk(source);
+    const std::vector<Part> parts = partitions(source);
+    ASSERT_EQ(parts.size(), 2u);
+    const Part damaged = fat ? parts[0] : parts[1];
+    const std::string fatsBefore = vctest::readAt(source, damaged.offset(), kMiB);
+    vctest::extractRange(source, damaged.offset(), damaged.bytes(), copy);
+    if (fat) {
+      vctest::damageFatChain(copy, 0, gptFatFiles()[2].name, vctest::FatChainDamage::Freed);
+      ASSERT_FALSE(vctest::fsckFatPasses(copy));
+    } else {
+      vctest::freeNtfsFileInBitmap(copy, gptNtfsFiles()[2].name);
+      ASSERT_FALSE(vctest::ntfsAccountingPasses(copy));
+    }
+    vctest::embedImage(copy, source, damaged.offset());
+    vctest::makeSparse(target, 96 * kMiB);
+
+    expectSucceeded(copyDisk(source, target));
+
+    EXPECT_EQ(partitions(target), parts);
+    const auto volumeOf = [&](const std::string& disk) { return vctest::readAt(disk, damaged.offset(), damaged.bytes()); };
+    EXPECT_TRUE(volumeOf(target) == volumeOf(source)) << "a block of the damaged volume was not copied";
+    vctest::extractRange(target, damaged.offset(), damaged.bytes(), copy);
+    if (fat) {
+      vctest::writeAt(copy, 0, fatsBefore);
+      for (const TestFile& f : gptFatFiles()) EXPECT_EQ(vctest::fatFile(copy, 0, f.name), f.bytes) << f.name;
+    } else {
+      for (const TestFile& f : gptNtfsFiles()) EXPECT_EQ(vctest::ntfsFile(copy, f.name), f.bytes) << f.name;
+    }
+  }
+}
+
 // ---- Block 0 read two ways ----------------------------------------------------------------
 
 // Boot code of a whole-disk volume whose bytes at 446 happen to read as a

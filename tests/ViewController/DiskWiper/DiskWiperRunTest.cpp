@@ -238,6 +238,24 @@ TEST_F(DiskWiperRun, AFreeSpaceWipeOfADirtyVolumeEndsOnTheFailureStepSayingWhyAn
   ASSERT_EQ(container->currentViewControllerIndex(), int(Step::diskWiperSelectDiskVC));
 }
 
+// The stick's FAT32 volume, marked clean, with the chain of one of its files
+// marked free in both FATs (a driver's fault, which fsck.fat reports): the
+// free-space wipe would overwrite that file, so it is refused before its
+// first write and the failure step says the volume needs a check.
+TEST_F(DiskWiperRun, AFreeSpaceWipeOfAVolumeWhoseFileLiesOutsideItsFatEndsOnTheFailureStepAskingForACheck) {
+  const std::string volume = "/dev/" + diskNamed("USB Flash Disk") + "s1";
+  const auto window = machine.window(volume);
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(machine.freeFat32Chain(volume, "notes.txt"));
+  const std::string before = readAll(window->backingPath);
+  auto* failed = refusedFreeSpaceWipe(QStringLiteral("STICK"));
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->messageLabel()->text().toStdString(),
+            "Nothing was written: files of this volume use clusters that its allocation map calls free. The volume "
+            "needs a check: repair it with chkdsk or fsck, then try again.");
+  EXPECT_TRUE(readAll(window->backingPath) == before) << "a byte of the stick changed";
+}
+
 // An NTFS volume Windows hibernated (hiberfil.sys begins with "HIBR"): its
 // $Bitmap may lag behind its files, so the free-space wipe is refused before
 // its first write and the failure step says to shut Windows down fully.

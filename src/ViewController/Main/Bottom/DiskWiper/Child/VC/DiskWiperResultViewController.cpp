@@ -94,6 +94,10 @@ void DiskWiperFailedViewController::viewWillAppear() {
       messageLabel_->setText(text("Nothing was written: Windows hibernated this volume or did not shut it down "
                                   "fully, so its free space cannot be trusted. Start Windows and shut it down "
                                   "fully, then try again."));
+    } else if (*reason == -int64_t(DiskWiper::kVolumeNeedsCheck)) {
+      messageLabel_->setText(text("Nothing was written: files of this volume use clusters that its allocation map "
+                                  "calls free. The volume needs a check: repair it with chkdsk or fsck, then try "
+                                  "again."));
     } else if (*reason == -int64_t(DiskWiper::kNoFreeSpaceMap)) {
       messageLabel_->setText(text("Nothing was written: the free space of this volume cannot be read."));
     } else if (*reason == -int64_t(DiskWiper::kPartitionedDisk)) {

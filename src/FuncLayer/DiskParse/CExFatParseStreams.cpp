@@ -1,0 +1,172 @@
+// CExFatParse: whether every stream's clusters are marked in the bitmap.
+#include <optional>
+#include <vector>
+
+#include "FuncLayer/DiskParse/CExFatParse.h"
+#include "FuncLayer/DiskParse/FatPages.h"
+
+namespace {
+
+constexpr uint32_t kFirstCluster = 2;
+constexpr uint32_t kBadCluster = 0xFFFFFFF7;
+constexpr uint64_t kMaxFolderBytes = 256ull << 20;  // the largest folder exFAT allows
+constexpr size_t kEntryBytes = 32;
+constexpr uint8_t kEndOfFolder = 0x00;
+constexpr uint8_t kInUse = 0x80;
+constexpr uint8_t kBitmap = 0x81;
+constexpr uint8_t kUpcase = 0x82;
+constexpr uint8_t kLabel = 0x83;
+constexpr uint8_t kFile = 0x85;
+constexpr uint8_t kStream = 0xC0;
+constexpr uint8_t kBenignPrimary = 0xA0;    // 0xA0 .. 0xBF
+constexpr uint8_t kSecondary = 0xC0;        // 0xC0 .. 0xFF
+constexpr uint8_t kAllocationPossible = 0x01;
+constexpr uint8_t kNoFatChain = 0x02;
+constexpr uint16_t kFolderAttribute = 0x10;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return uint32_t{le16(p)} | uint32_t{le16(p + 2)} << 16; }
+uint64_t le64(const uint8_t* p) { return uint64_t{le32(p)} | uint64_t{le32(p + 4)} << 32; }
+
+// Where an entry's clusters are: the fields at 20 (first cluster) and 24
+// (data length) of every entry that has clusters.
+struct Stream {
+  uint32_t first = 0;
+  uint64_t length = 0;
+  bool noFatChain = false;
+};
+
+Stream streamOf(const uint8_t* e, bool noFatChain) { return {le32(e + 20), le64(e + 24), noFatChain}; }
+
+using Read = std::function<bool(uint64_t offset, uint8_t* out, uint64_t length)>;
+
+class StreamWalk {
+ public:
+  StreamWalk(const CExFatParse::Layout& l, Read read, std::vector<uint8_t> bitmap)
+      : l_(l),
+        read_(std::move(read)),
+        bitmap_(std::move(bitmap)),
+        claimed_(uint64_t{l.clusterCount} + kFirstCluster),
+        fat_([this](uint64_t offset, uint8_t* out, uint64_t length) { return read_(l_.fatOffset + offset, out, length); },
+             4, uint64_t{l.clusterCount} + kFirstCluster, l.bytesPerSector) {}
+
+  MapAgreement run() {
+    std::vector<uint32_t> root;
+    // The root folder has no size: its chain is as long as it is.
+    MapAgreement a = claim({l_.rootCluster, 0, false}, &root, true);
+    if (a == MapAgreement::Agrees) a = folder(root, true);
+    while (a == MapAgreement::Agrees && !folders_.empty()) {
+      const std::vector<uint32_t> clusters = std::move(folders_.back());
+      folders_.pop_back();
+      a = folder(clusters, false);
+    }
+    return a;
+  }
+
+ private:
+  bool marked(uint32_t cluster) const {
+    const uint64_t bit = cluster - kFirstCluster;
+    return bitmap_[bit >> 3] & (1u << (bit & 7));
+  }
+
+  // Takes one cluster of a stream: inside the heap, marked, not yet taken.
+  MapAgreement take(uint32_t cluster, std::vector<uint32_t>* clusters) {
+    if (cluster < kFirstCluster || cluster > uint64_t{l_.clusterCount} + 1 || claimed_[cluster])
+      return MapAgreement::Disagrees;
+    if (!marked(cluster)) return MapAgreement::Disagrees;
+    claimed_[cluster] = true;
+    if (clusters) clusters->push_back(cluster);
+    return MapAgreement::Agrees;
+  }
+
+  // Every cluster of `s`: exactly the clusters its length needs, or with
+  // `toEnd` (the root folder, which has no length) its whole FAT chain.
+  MapAgreement claim(const Stream& s, std::vector<uint32_t>* clusters, bool toEnd = false) {
+    const uint64_t need = toEnd ? 0 : (s.length + l_.clusterBytes - 1) / l_.clusterBytes;
+    if (need == 0 && !toEnd) return MapAgreement::Agrees;
+    if (s.noFatChain) {
+      if (s.first < kFirstCluster || need > uint64_t{l_.clusterCount} + kFirstCluster - s.first)
+        return MapAgreement::Disagrees;
+      for (uint64_t i = 0; i < need; ++i)
+        if (MapAgreement a = take(static_cast<uint32_t>(s.first + i), clusters); a != MapAgreement::Agrees) return a;
+      return MapAgreement::Agrees;
+    }
+    uint64_t taken = 0;
+    for (uint32_t cluster = s.first;;) {
+      if (MapAgreement a = take(cluster, clusters); a != MapAgreement::Agrees) return a;
+      if (++taken == need) return MapAgreement::Agrees;
+      const std::optional<uint32_t> next = fat_.entry(cluster);
+      if (!next) return MapAgreement::MapUnreadable;
+      if (*next == 0xFFFFFFFF) return toEnd ? MapAgreement::Agrees : MapAgreement::Disagrees;
+      if (*next == 0 || *next == kBadCluster) return MapAgreement::Disagrees;
+      cluster = *next;
+    }
+  }
+
+  MapAgreement folder(const std::vector<uint32_t>& clusters, bool root) {
+    if (clusters.size() > kMaxFolderBytes / l_.clusterBytes + 1) return MapAgreement::Disagrees;
+    std::vector<uint8_t> bytes(clusters.size() * l_.clusterBytes);
+    for (size_t i = 0; i < clusters.size(); ++i) {
+      const uint64_t at = l_.heapOffset + uint64_t{clusters[i] - kFirstCluster} * l_.clusterBytes;
+      if (!read_(at, bytes.data() + i * l_.clusterBytes, l_.clusterBytes)) return MapAgreement::Disagrees;
+    }
+    const size_t entries = bytes.size() / kEntryBytes;
+    for (size_t i = 0; i < entries; ++i) {
+      const uint8_t* e = bytes.data() + i * kEntryBytes;
+      const uint8_t type = e[0];
+      if (type == kEndOfFolder) break;
+      if (!(type & kInUse) || type == kLabel || type >= kSecondary) continue;
+      MapAgreement a = MapAgreement::Agrees;
+      if (type == kBitmap || type == kUpcase) {
+        a = root ? claim(streamOf(e, false), nullptr) : MapAgreement::Disagrees;
+      } else if (type == kFile) {
+        a = fileSet(bytes, i, entries);
+        i += e[1];
+      } else if (type >= kBenignPrimary) {
+        if (e[2] & kAllocationPossible) a = claim(streamOf(e, e[2] & kNoFatChain), nullptr);
+      } else {
+        a = MapAgreement::Disagrees;  // a critical entry no reader of this system knows
+      }
+      if (a != MapAgreement::Agrees) return a;
+    }
+    return MapAgreement::Agrees;
+  }
+
+  // A file's entry set at `i`: its stream and any other secondary entry
+  // with clusters. A folder's stream is kept to be walked.
+  MapAgreement fileSet(const std::vector<uint8_t>& bytes, size_t i, size_t entries) {
+    const uint8_t* file = bytes.data() + i * kEntryBytes;
+    const size_t secondaries = file[1];
+    if (secondaries < 2 || secondaries > entries - 1 - i) return MapAgreement::Disagrees;
+    const uint8_t* stream = file + kEntryBytes;
+    if (stream[0] != kStream) return MapAgreement::Disagrees;
+    const bool isFolder = le16(file + 4) & kFolderAttribute;
+    for (size_t k = 1; k <= secondaries; ++k) {
+      const uint8_t* e = file + k * kEntryBytes;
+      if (!(e[0] & kInUse) || e[0] < kSecondary) return MapAgreement::Disagrees;
+      if (!(e[1] & kAllocationPossible)) continue;
+      std::vector<uint32_t> clusters;
+      const bool walk = isFolder && k == 1;
+      const MapAgreement a = claim(streamOf(e, e[1] & kNoFatChain), walk ? &clusters : nullptr);
+      if (a != MapAgreement::Agrees) return a;
+      if (walk && !clusters.empty()) folders_.push_back(std::move(clusters));
+    }
+    return MapAgreement::Agrees;
+  }
+
+  const CExFatParse::Layout& l_;
+  Read read_;
+  std::vector<uint8_t> bitmap_;
+  std::vector<bool> claimed_;
+  FatPages fat_;
+  std::vector<std::vector<uint32_t>> folders_;  // found, not yet read
+};
+
+}  // namespace
+
+MapAgreement CExFatParse::GetMapAgreement() {
+  std::vector<uint8_t> bitmap;
+  if (!m_layout || !m_pDiskIo || !readBitmap(bitmap)) return MapAgreement::MapUnreadable;
+  const Read read = [this](uint64_t offset, uint8_t* out, uint64_t length) { return this->read(offset, out, length); };
+  return StreamWalk(*m_layout, read, std::move(bitmap)).run();
+}

@@ -1,0 +1,266 @@
+// Whether a clean volume's map is trusted depends on its records: volumes
+// made by their own tools are trusted however their files are laid out, and
+// the same volumes with a file whose clusters the map calls free are not,
+// where the check tools (ntfsclone's cluster accounting, fsck.fat,
+// fsck.exfat) find the same damage.
+#include "FuncLayer/DiskParse/AllocationTrust.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "FuncLayer/DiskImage.h"
+#include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/ExfatFiles.h"
+#include "FuncLayer/VolumeFixtures.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using vctest::ExfatChain;
+using vctest::FatChainDamage;
+constexpr uint64_t kMiB = 1 << 20;
+
+AllocationTrust::Answer judge(const std::string& image) {
+  CDiskIO io(image, nullptr);
+  return AllocationTrust::Judge(&io, 0);
+}
+
+// The check tool's word on the volume that fills `image`.
+bool checkToolPasses(AllocationTrust::FileSystem fs, const std::string& image) {
+  switch (fs) {
+    case AllocationTrust::FileSystem::Ntfs: return vctest::ntfsAccountingPasses(image);
+    case AllocationTrust::FileSystem::Fat: return vctest::fsckFatPasses(image);
+    case AllocationTrust::FileSystem::ExFat: return vctest::fsckExfatPasses(image);
+    default: return false;
+  }
+}
+
+void makeFat(const std::string& image, int bits) {
+  vctest::makeSparse(image, 48 * kMiB);
+  vctest::mustRun({"mkfs.fat", "-F", std::to_string(bits), image});
+  vctest::TempDir files;
+  vctest::writeFile(files / "big.bin", vctest::patternBytes(300000, 1));
+  vctest::writeFile(files / "empty.bin", "");
+  vctest::writeFile(files / "A long file name.txt", vctest::patternBytes(5000, 2));
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"mlabel", "-i", image, "::TRUSTME"},
+           {"mcopy", "-i", image, files / "big.bin", "::gone.bin"},
+           {"mmd", "-i", image, "::d"},
+           {"mmd", "-i", image, "::d/e"},
+           {"mcopy", "-i", image, files / "A long file name.txt", "::d/e/"},
+           {"mcopy", "-i", image, files / "big.bin", "::big.bin"},
+           {"mcopy", "-i", image, files / "empty.bin", "::d/empty.bin"},
+           {"mdel", "-i", image, "::gone.bin"}})
+    vctest::mustMtool(args);
+}
+
+void makeExfat(const std::string& image) {
+  vctest::makeSparse(image, 48 * kMiB);
+  vctest::mustRun({"mkfs.exfat", image});
+  vctest::addExfatFile(image, "whole.bin", vctest::patternBytes(200000, 3), ExfatChain::Contiguous);
+  vctest::addExfatFile(image, "chained.bin", vctest::patternBytes(70000, 4), ExfatChain::Chained);
+  vctest::addExfatFile(image, "split.bin", vctest::patternBytes(90000, 5), ExfatChain::Fragmented);
+  vctest::addExfatFile(image, "empty.bin", "", ExfatChain::Chained);
+}
+
+// Files f0.bin (3 MiB), a resident f1.bin and f2.bin (70000 bytes).
+void makeNtfs(const std::string& image) {
+  vctest::makeNtfsVolume(image, 40 * kMiB, 4096, vctest::sampleFiles(6, {3 * kMiB, 100, 70000}));
+}
+
+void makeNtfs4k(const std::string& image) {
+  vctest::makeSparse(image, 40 * kMiB);
+  vctest::mustRun({"mkntfs", "-F", "-Q", "-q", "-s", "4096", image});
+  vctest::TempDir files;
+  vctest::writeFile(files / "f0.bin", vctest::patternBytes(3 * kMiB, 6));
+  vctest::mustRun({"ntfscp", "-q", image, files / "f0.bin", "f0.bin"});
+}
+
+struct Layout {
+  const char* what;
+  AllocationTrust::FileSystem fs;
+  std::function<void(const std::string&)> make;
+};
+
+const std::vector<Layout>& layouts() {
+  using FS = AllocationTrust::FileSystem;
+  static const std::vector<Layout> all = {
+      {"NTFS, fragmented $MFT, a resident file", FS::Ntfs, [](const std::string& i) { makeNtfs(i); }},
+      {"NTFS of 4096-byte sectors", FS::Ntfs, makeNtfs4k},
+      {"FAT16, folders, long names, an empty file", FS::Fat, [](const std::string& i) { makeFat(i, 16); }},
+      {"FAT32", FS::Fat, [](const std::string& i) { makeFat(i, 32); }},
+      {"exFAT, contiguous, chained and split files", FS::ExFat, makeExfat},
+  };
+  return all;
+}
+
+TEST(AllocationTrust, HealthyVolumesAreTrusted) {
+  for (const Layout& l : layouts()) {
+    SCOPED_TRACE(l.what);
+    vctest::TempDir dir;
+    const std::string image = dir / "volume.img";
+    l.make(image);
+    ASSERT_TRUE(checkToolPasses(l.fs, image));
+    const AllocationTrust::Answer answer = judge(image);
+    EXPECT_EQ(answer.fileSystem, l.fs);
+    EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Trusted);
+  }
+}
+
+// Each volume is clean by every mark; only its records tell.
+TEST(AllocationTrust, AVolumeWhoseRecordsNameClustersItsMapCallsFreeIsNotTrusted) {
+  using FS = AllocationTrust::FileSystem;
+  struct Damage {
+    const char* what;
+    FS fs;
+    std::function<void(const std::string&)> make;
+    std::function<void(const std::string&)> damage;
+  };
+  const auto ntfs = [](const std::string& i) { makeNtfs(i); };
+  const auto fat16 = [](const std::string& i) { makeFat(i, 16); };
+  const auto fat32 = [](const std::string& i) { makeFat(i, 32); };
+  const auto exfatFile = [](ExfatChain chain, bool lastOnly) {
+    return [chain, lastOnly](const std::string& i) {
+      vctest::makeSparse(i, 48 * kMiB);
+      vctest::mustRun({"mkfs.exfat", i});
+      auto clusters = vctest::addExfatFile(i, "victim.bin", vctest::patternBytes(90000, 9), chain);
+      if (lastOnly) clusters.erase(clusters.begin(), clusters.end() - 1);
+      vctest::setExfatBitmap(i, clusters, false);
+    };
+  };
+  const std::vector<Damage> cases = {
+      {"NTFS, a file's clusters", FS::Ntfs, ntfs, [](const std::string& i) { vctest::freeNtfsFileInBitmap(i, "f0.bin"); }},
+      {"NTFS, a file's last cluster", FS::Ntfs, ntfs,
+       [](const std::string& i) { vctest::freeNtfsInBitmap(i, {"-F", "f2.bin"}, true); }},
+      {"NTFS, a cluster of $LogFile", FS::Ntfs, ntfs,
+       [](const std::string& i) { vctest::freeNtfsInBitmap(i, {"-i", "2"}, true); }},
+      {"FAT16, a file's chain freed", FS::Fat, fat16,
+       [](const std::string& i) { vctest::damageFatChain(i, 0, "big.bin", FatChainDamage::Freed); }},
+      {"FAT32, a file's chain freed", FS::Fat, fat32,
+       [](const std::string& i) { vctest::damageFatChain(i, 0, "big.bin", FatChainDamage::Freed); }},
+      {"FAT32, a file's chain cut short", FS::Fat, fat32,
+       [](const std::string& i) { vctest::damageFatChain(i, 0, "big.bin", FatChainDamage::Cut); }},
+      {"FAT32, a folder's chain freed", FS::Fat, fat32,
+       [](const std::string& i) { vctest::damageFatChain(i, 0, "d", FatChainDamage::Freed); }},
+      {"exFAT, a contiguous file", FS::ExFat, [](const std::string&) {}, exfatFile(ExfatChain::Contiguous, false)},
+      {"exFAT, a chained file", FS::ExFat, [](const std::string&) {}, exfatFile(ExfatChain::Chained, false)},
+      {"exFAT, a split file's last cluster", FS::ExFat, [](const std::string&) {},
+       exfatFile(ExfatChain::Fragmented, true)},
+  };
+  for (const Damage& c : cases) {
+    SCOPED_TRACE(c.what);
+    vctest::TempDir dir;
+    const std::string image = dir / "volume.img";
+    c.make(image);
+    c.damage(image);
+    EXPECT_FALSE(checkToolPasses(c.fs, image)) << "the check tool finds nothing wrong";
+    const AllocationTrust::Answer answer = judge(image);
+    EXPECT_EQ(answer.fileSystem, c.fs);
+    EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Disagrees);
+  }
+}
+
+// ntfs-3g, mounted through FUSE, as a driver lays files out: compressed,
+// sparse, a named stream, hard links, a file in hundreds of pieces whose
+// runs need an attribute list and extension records, many small files that
+// grow $MFT, deleted files. Every kind agrees with its map.
+class MountedNtfs {
+ public:
+  explicit MountedNtfs(const std::string& image, const std::string& at) : at_(at) {
+    std::filesystem::create_directories(at);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execlp("ntfs-3g", "ntfs-3g", "-o", "no_detach,compression,streams_interface=xattr", image.c_str(), at.c_str(),
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 200 && !mounted(); ++i) ::usleep(50000);
+  }
+  ~MountedNtfs() { unmount(); }
+  bool mounted() const {
+    std::ifstream mounts("/proc/self/mounts");
+    std::string line;
+    while (std::getline(mounts, line))
+      if (line.find(" " + at_ + " ") != std::string::npos) return true;
+    return false;
+  }
+  // Returns once ntfs-3g has written everything back and ended.
+  void unmount() {
+    if (pid_ <= 0) return;
+    vctest::runToolStdout({"umount", at_});
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  std::string at_;
+  pid_t pid_ = -1;
+};
+
+// Writes zeros into `path` until the volume is full.
+void fillUp(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  const std::string chunk(1 << 20, '\0');
+  while (::write(fd, chunk.data(), chunk.size()) > 0) {
+  }
+  ::close(fd);
+}
+
+TEST(AllocationTrust, NtfsFilesOfEveryKindAMountedDriverWritesAreTrusted) {
+  if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE mount here";
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img", at = dir / "mnt";
+  vctest::makeSparse(image, 64 * kMiB);
+  vctest::mustRun({"mkntfs", "-F", "-Q", "-q", image});
+  {
+    MountedNtfs mount(image, at);
+    if (!mount.mounted()) GTEST_SKIP() << "ntfs-3g cannot mount here";
+    const std::string small = vctest::patternBytes(4096, 1);
+    std::filesystem::create_directories(at + "/compressed");
+    const unsigned char be[4] = {0, 0, 0x08, 0x10};  // a compressed folder: its new files are compressed
+    ASSERT_EQ(::setxattr((at + "/compressed").c_str(), "system.ntfs_attrib_be", be, 4, 0), 0);
+    vctest::writeFile(at + "/compressed/text.txt", std::string(3 << 20, 'v') + vctest::patternBytes(100000, 2));
+    {
+      std::ofstream sparse(at + "/sparse.bin");
+      sparse.seekp(20 << 20);
+      sparse << vctest::patternBytes(10000, 3);
+    }
+    const std::string stream = vctest::patternBytes(60000, 4);
+    vctest::writeFile(at + "/streams.bin", "main");
+    ASSERT_EQ(::setxattr((at + "/streams.bin").c_str(), "user.side", stream.data(), stream.size(), 0), 0);
+    // Small files and a filler take the volume; every other small file goes,
+    // and one file written then lies in the holes.
+    for (int i = 0; i < 4000; ++i) vctest::writeFile(at + "/hole" + std::to_string(i), small);
+    fillUp(at + "/filler");
+    for (int i = 0; i < 4000; i += 2) std::filesystem::remove(at + "/hole" + std::to_string(i));
+    vctest::writeFile(at + "/pieces.bin", vctest::patternBytes(1500 * 4096, 5));
+    std::filesystem::create_hard_link(at + "/pieces.bin", at + "/again.bin");
+    std::filesystem::remove(at + "/filler");
+    for (int i = 1; i < 4000; i += 4) std::filesystem::remove(at + "/hole" + std::to_string(i));
+    mount.unmount();
+  }
+  const std::string pieces = vctest::runToolStdout({"ntfsinfo", "-v", "-F", "pieces.bin", image}).out;
+  ASSERT_NE(pieces.find("$ATTRIBUTE_LIST"), std::string::npos) << "the split file needs no attribute list";
+  const std::string text = vctest::runToolStdout({"ntfsinfo", "-v", "-F", "compressed/text.txt", image}).out;
+  ASSERT_NE(text.find("COMPRESSED"), std::string::npos) << "the text was not compressed";
+  const std::string sparse = vctest::runToolStdout({"ntfsinfo", "-v", "-F", "sparse.bin", image}).out;
+  ASSERT_NE(sparse.find("SPARSE"), std::string::npos) << "the file has no holes";
+  ASSERT_TRUE(vctest::ntfsAccountingPasses(image));
+  EXPECT_EQ(judge(image).verdict, AllocationTrust::Verdict::Trusted);
+
+  // The same volume with one cluster of the split file marked free.
+  vctest::freeNtfsInBitmap(image, {"-F", "pieces.bin"}, true);
+  ASSERT_FALSE(vctest::ntfsAccountingPasses(image));
+  EXPECT_EQ(judge(image).verdict, AllocationTrust::Verdict::Disagrees);
+}
+
+}  // namespace

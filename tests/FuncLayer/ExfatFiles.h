@@ -1,0 +1,31 @@
+// Files put into an exFAT volume that mkfs.exfat made, written straight into
+// its root folder, allocation bitmap and FAT as the exFAT layout has them
+// (no exFAT writer of this project, no mount): fsck.exfat checks the result
+// and sleuthkit reads the files back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace vctest {
+
+enum class ExfatChain {
+  Contiguous,  // one run, NoFatChain set: the FAT is not used
+  Chained,     // one run through a FAT chain
+  Fragmented,  // every other free cluster, through a FAT chain
+};
+
+// Adds `name` (at most 15 ASCII characters) holding `bytes` to the root
+// folder of the exFAT volume that fills `image`; answers its clusters in
+// file order.
+std::vector<uint32_t> addExfatFile(const std::string& image, const std::string& name, const std::string& bytes,
+                                   ExfatChain chain);
+// Marks `clusters` used or free in the allocation bitmap, nothing else.
+void setExfatBitmap(const std::string& image, const std::vector<uint32_t>& clusters, bool used);
+// fsck.exfat -n finds nothing to mend.
+bool fsckExfatPasses(const std::string& image);
+// The file `name` of the root folder as sleuthkit reads it.
+std::string exfatFile(const std::string& image, const std::string& name);
+
+}  // namespace vctest
