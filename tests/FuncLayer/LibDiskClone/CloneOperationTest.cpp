@@ -186,38 +186,53 @@ TEST_F(RawCopy, VolumesNotClosedCleanlyAreCopiedWhole) {
 
 // Volumes marked clean whose records name clusters their maps call free (a
 // driver's fault, which ntfsclone's accounting and fsck.fat report): an
-// NTFS file whose clusters $Bitmap calls free, a FAT32 file whose chain the
-// FATs call free. The raw copy takes them whole, the file with them.
+// NTFS file whose clusters $Bitmap calls free, a FAT32 or FAT16 file whose
+// chain the FATs call free. The raw copy takes them whole, the file with
+// them: ntfscat reads it from the copy, and mtools does once the copy gets
+// the FATs the volume had before the damage.
 TEST_F(RawCopy, VolumesWhoseFilesLieOutsideTheirMapsAreCopiedWhole) {
-  const std::string ntfs = dir / "ntfs.img", fat = dir / "fat.img", target = dir / "target.img";
-  const std::string copy = dir / "copy.img";
-  const auto ntfsFiles = vctest::sampleFiles(33, {2 * MiB, 40000});
-  vctest::makeNtfsVolume(ntfs, 16 * MiB, 4096, ntfsFiles);
-  vctest::freeNtfsFileInBitmap(ntfs, ntfsFiles[0].name);
-  ASSERT_FALSE(vctest::ntfsAccountingPasses(ntfs));
-  vctest::makeSparse(fat, 40 * MiB);
-  const auto fatFiles = vctest::makeFatVolume(fat, 0, 40 * MiB / 512, 32, 1, vctest::sampleFiles(34, {MiB, 3000}));
-  vctest::setOemName(fat, 0, "MSDOS5.0");
-  const std::string fatsBefore = vctest::readAt(fat, 0, MiB);  // boot sector and both FATs
-  vctest::damageFatChain(fat, 0, fatFiles[0].name, vctest::FatChainDamage::Freed);
-  ASSERT_FALSE(vctest::fsckFatPasses(fat));
-  const struct {
+  const std::string target = dir / "target.img", copy = dir / "copy.img";
+  struct Case {
+    const char* what;
     std::string volume;
     uint64_t bytes;
+    std::function<void()> make;
     std::function<void()> filesReadBack;
-  } cases[] = {
-      {ntfs, 16 * MiB,
+  };
+  const auto ntfsFiles = vctest::sampleFiles(33, {2 * MiB, 40000});
+  std::vector<vctest::TestFile> fatFiles;
+  std::string fatsBefore;  // boot sector and both FATs, before the damage
+  const auto fat = [&](const std::string& volume, int bits, int sectorsPerCluster) {
+    return [&, volume, bits, sectorsPerCluster] {
+      vctest::makeSparse(volume, 40 * MiB);
+      fatFiles = vctest::makeFatVolume(volume, 0, 40 * MiB / 512, bits, sectorsPerCluster,
+                                       vctest::sampleFiles(34, {MiB, 3000}));
+      vctest::setOemName(volume, 0, "MSDOS5.0");
+      fatsBefore = vctest::readAt(volume, 0, MiB);
+      vctest::damageFatChain(volume, 0, fatFiles[0].name, vctest::FatChainDamage::Freed);
+      ASSERT_FALSE(vctest::fsckFatPasses(volume));
+    };
+  };
+  const auto fatFilesReadBack = [&] {
+    vctest::writeAt(copy, 0, fatsBefore);
+    for (const auto& f : fatFiles) EXPECT_EQ(vctest::fatFile(copy, 0, f.name), f.bytes) << f.name;
+  };
+  const Case cases[] = {
+      {"NTFS", dir / "ntfs.img", 16 * MiB,
+       [&] {
+         vctest::makeNtfsVolume(dir / "ntfs.img", 16 * MiB, 4096, ntfsFiles);
+         vctest::freeNtfsFileInBitmap(dir / "ntfs.img", ntfsFiles[0].name);
+         ASSERT_FALSE(vctest::ntfsAccountingPasses(dir / "ntfs.img"));
+       },
        [&] {
          for (const auto& f : ntfsFiles) EXPECT_EQ(vctest::ntfsFile(copy, f.name), f.bytes) << f.name;
        }},
-      {fat, 40 * MiB,
-       [&] {
-         vctest::writeAt(copy, 0, fatsBefore);
-         for (const auto& f : fatFiles) EXPECT_EQ(vctest::fatFile(copy, 0, f.name), f.bytes) << f.name;
-       }},
+      {"FAT32", dir / "fat32.img", 40 * MiB, fat(dir / "fat32.img", 32, 1), fatFilesReadBack},
+      {"FAT16", dir / "fat16.img", 40 * MiB, fat(dir / "fat16.img", 16, 4), fatFilesReadBack},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.volume);
+    SCOPED_TRACE(c.what);
+    c.make();
     vctest::makeSparse(target, 48 * MiB);
     {
       CDiskIO from(c.volume, nullptr), to(target, nullptr);
