@@ -171,6 +171,9 @@ class CloneOperation {
 
  private:
   struct Pass;  // counters of one macOS-way run
+  // How the source's EFI system partition reaches the empty one the disk
+  // tool makes: by its used clusters when it fits there, else file by file.
+  enum class EfiWay { None, Clusters, Files };
 
   bool blockSizesMatch(const std::string& source, const std::string& target);
   bool restorePass(Pass& pass, const std::string& partitionMap, uint64_t ioVelocity);
@@ -178,6 +181,10 @@ class CloneOperation {
   void freeSpace(const Pass& pass);
   bool rawPass(Pass& pass, const std::string& target);
   bool rawOne(Pass& pass, size_t index, const std::string& target);
+  // Nullopt, with the failure reported, when the EFI volume cannot go over.
+  std::optional<EfiWay> planEfi(const std::vector<ocsPartitionInfo>& source);
+  bool copyEfi(EfiWay way, const ocsPartitionInfo& from, const ocsPartitionInfo* efi, const std::string& target);
+  bool copyEfiFiles(const std::string& from, const std::string& to);
   bool holdsVolumeSet(const std::string& sourceDisk, uint64_t offset);
   bool keepNtfsBackupBoot(CDiskIO& source, CDiskIO& target, const ocsPartitionInfo& to, uint64_t sourceSize,
                           uint16_t perSector);

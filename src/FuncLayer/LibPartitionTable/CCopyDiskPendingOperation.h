@@ -94,6 +94,7 @@ class CCopyDiskPendingOperation {
   bool PartitionCopy();
   bool TableCopy(QMX::PartitionTable& table, bool gpt);
   bool FitsBoth(const std::vector<BlockRange>& parts) const;
+  bool FitsContainers(QMX::PartitionTable& table) const;
   static uint64_t LastUsedBlock(QMX::PartitionTable& table);
   bool CopyStage(const DiskCopyPlan::Stage& stage, unsigned index);
   bool CopyRanges(const std::vector<BlockRange>& ranges);
