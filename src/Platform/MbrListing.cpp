@@ -59,7 +59,7 @@ class Walk {
           if (next || e.first == 0) {
             disagree();
           } else {
-            next = {{container.first + e.first, e.count}};
+            next = std::make_pair(container.first + e.first, uint64_t{e.count});
           }
           continue;
         }

@@ -80,6 +80,37 @@ void sfdisk(const std::string& image, const std::string& script) {
   mustRunHostTool({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", image}, "label: dos\n" + script);
 }
 
+// One entry of the record at `sector` (its first entry is slot 0), and the record's signature.
+void putEntry(const std::string& image, uint64_t sector, int slot, uint8_t type, uint32_t first, uint32_t count) {
+  std::string e(16, '\0');
+  e[4] = static_cast<char>(type);
+  for (int i = 0; i < 4; ++i) {
+    e[8 + i] = static_cast<char>(first >> (8 * i));
+    e[12 + i] = static_cast<char>(count >> (8 * i));
+  }
+  patchFile(image, sector * kSector + 446 + 16 * static_cast<uint64_t>(slot), e);
+  patchFile(image, sector * kSector + 510, "\x55\xAA");
+}
+
+// The boot loaders of an EFI system partition made as the disk tool makes one.
+void addEfi(LayoutDisk& d, const std::string& image, uint64_t bytes) {
+  TempDir dir;
+  const std::string volume = dir / "efi.img", file = dir / "file";
+  mustRunHostTool({"mkfs.fat", "-F", "32", "-S", "512", "-n", "EFI", "-C", volume, std::to_string(bytes / 1024)});
+  LayoutVolume v{40 * kSector, bytes, false,
+                 {{"EFI/Boot/bootx64.efi", pattern(300 * 1024, 30)},
+                  {"EFI/Microsoft/Boot/bootmgfw.efi", pattern(600 * 1024 + 11, 31)},
+                  {"EFI/refind/refind.conf", "timeout 5\n"}}};
+  for (const char* folder : {"::/EFI", "::/EFI/Boot", "::/EFI/Microsoft", "::/EFI/Microsoft/Boot", "::/EFI/refind"})
+    mustRunHostTool({"mmd", "-i", volume, folder});
+  for (const auto& [name, content] : v.files) {
+    writeFile(file, content);
+    mustRunHostTool({"mcopy", "-i", volume, file, "::" + name});
+  }
+  mustRunHostTool({"dd", "if=" + volume, "of=" + image, "bs=512", "seek=40", "conv=notrunc,sparse", "status=none"});
+  d.efi = v;
+}
+
 void deletedFirstLogical(LayoutDisk& d, const std::string& image) {
   sfdisk(image, "start=2048,size=32768,type=7\nstart=34816,type=5\n"
                 "start=36864,size=163840,type=83\nstart=202752,size=49152,type=7\n");
@@ -138,47 +169,16 @@ void efiFirst(LayoutDisk& d, const std::string& image) {
   d.freeClusters.resize(1);  // the LDM partition is not one volume
 }
 
-// One entry of the record at `sector` (its first entry is slot 0), and the record's signature.
-void putEntry(const std::string& image, uint64_t sector, int slot, uint8_t type, uint32_t first, uint32_t count) {
-  std::string e(16, '\0');
-  e[4] = static_cast<char>(type);
-  for (int i = 0; i < 4; ++i) {
-    e[8 + i] = static_cast<char>(first >> (8 * i));
-    e[12 + i] = static_cast<char>(count >> (8 * i));
-  }
-  patchFile(image, sector * kSector + 446 + 16 * static_cast<uint64_t>(slot), e);
-  patchFile(image, sector * kSector + 510, "\x55\xAA");
-}
-
-// The boot loaders of an EFI system partition made as the disk tool makes one.
-void addEfi(LayoutDisk& d, const std::string& image, uint64_t bytes) {
-  TempDir dir;
-  const std::string volume = dir / "efi.img", file = dir / "file";
-  mustRunHostTool({"mkfs.fat", "-F", "32", "-S", "512", "-n", "EFI", "-C", volume, std::to_string(bytes / 1024)});
-  LayoutVolume v{40 * kSector, bytes, false,
-                 {{"EFI/Boot/bootx64.efi", pattern(300 * 1024, 30)},
-                  {"EFI/Microsoft/Boot/bootmgfw.efi", pattern(600 * 1024 + 11, 31)},
-                  {"EFI/refind/refind.conf", "timeout 5\n"}}};
-  for (const char* folder : {"::/EFI", "::/EFI/Boot", "::/EFI/Microsoft", "::/EFI/Microsoft/Boot", "::/EFI/refind"})
-    mustRunHostTool({"mmd", "-i", volume, folder});
-  for (const auto& [name, content] : v.files) {
-    writeFile(file, content);
-    mustRunHostTool({"mcopy", "-i", volume, file, "::" + name});
-  }
-  mustRunHostTool({"dd", "if=" + volume, "of=" + image, "bs=512", "seek=40", "conv=notrunc,sparse", "status=none"});
-  d.efi = v;
-}
-
 // An EBR whose link to the next one is its third entry: systems that read
 // two entries lose every logical behind it.
 void linkInThirdEntry(LayoutDisk& d, const std::string& image) {
   putEntry(image, 0, 0, 0x07, 2048, 32768);
   putEntry(image, 0, 1, 0x05, 36864, 290816);
-  putEntry(image, 36864, 0, 0x0C, 2048, 40960);
+  putEntry(image, 36864, 0, 0x0C, 2048, 81920);
   putEntry(image, 36864, 2, 0x05, 204800, 86016);
   putEntry(image, 241664, 0, 0x07, 2048, 81920);
   addVolume(d, image, 2048 * kSector, 32768 * kSector, true, 40);
-  addVolume(d, image, 38912 * kSector, 40960 * kSector, false, 41);
+  addVolume(d, image, 38912 * kSector, 81920 * kSector, false, 41);
   addVolume(d, image, 243712 * kSector, 81920 * kSector, true, 42);
 }
 
@@ -196,9 +196,9 @@ void dataInThirdEntry(LayoutDisk& d, const std::string& image) {
 
 // A primary of type 0 that has a start and a size, behind the others.
 void untypedPrimary(LayoutDisk& d, const std::string& image) {
-  putEntry(image, 0, 0, 0x0C, 2048, 40960);
+  putEntry(image, 0, 0, 0x0C, 2048, 81920);
   putEntry(image, 0, 1, 0x00, 133120, 81920);
-  addVolume(d, image, 2048 * kSector, 40960 * kSector, false, 46);
+  addVolume(d, image, 2048 * kSector, 81920 * kSector, false, 46);
   addVolume(d, image, 133120 * kSector, 81920 * kSector, true, 47);
   d.freeClusters.pop_back();  // its type tells nothing: it goes whole
 }
@@ -217,7 +217,7 @@ void emptyFirstEntry(LayoutDisk& d, const std::string& image) {
 // A GPT and a hybrid MBR: 0xEE over the GPT's own sectors, then partition 2's entry.
 void hybridMbr(LayoutDisk& d, const std::string& image) {
   mustRunHostTool({"sgdisk", "-n", "1:2048:+40M", "-t", "1:0700", "-n", "2:0:+40M", "-t", "2:0700", image});
-  mustRunHostTool({"sgdisk", "-h", "2:EE", image});
+  mustRunHostTool({"sgdisk", "-h", "2", image});
   addVolume(d, image, 2048 * kSector, 40 * kMiB, true, 50);
   addVolume(d, image, (2048 + 40 * 2048) * kSector, 40 * kMiB, false, 51);
 }
@@ -300,8 +300,13 @@ LayoutDisk makeLayoutDisk(const std::string& image, Kind kind) {
 
 std::vector<std::string> partxList(const std::string& image) {
   std::vector<std::string> lines;
-  std::istringstream in(runHostTool({"partx", "--show", "-g", "-r", "-o", "NR,START,SECTORS,TYPE", image}).out);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  std::istringstream in(runHostTool({"partx", "--show", "-g", "-o", "NR,START,SECTORS,TYPE", image}).out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string number, start, sectors, type;
+    words >> number >> start >> sectors >> type;
+    lines.push_back(number + " " + start + " " + sectors + " " + type);
+  }
   return lines;
 }
 

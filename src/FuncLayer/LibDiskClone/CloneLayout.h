@@ -3,7 +3,8 @@
 //
 // The layout mirrors the source: one entry (format, name, size) per source
 // partition in disk order, the EFI system partition excepted (the disk tool
-// makes the target's own on a GPT map), and on a target much larger than the
+// makes the target's own on a GPT map, and the clone copies the source's
+// volume into it), and on a target much larger than the
 // source one more partition over the rest, which the clone later turns into
 // free space. An NTFS volume that will not be grown to fill a larger
 // partition keeps its own partition's size, so that no part of the target

@@ -1,8 +1,15 @@
 // CloneOperation: the disk clone engine. Copies a whole source disk onto a
 // whole target disk, one of two ways:
 //
-//   the macOS way   rebuilds the source's layout on the target with the disk
-//                   tool, copies every partition it can with the restore tool,
+//   the macOS way   checks that the target takes the layout (every partition
+//                   paired with one at least as large, as the disk tool will
+//                   lay them out) and that the EFI volume can go over, and
+//                   refuses before the first write if not; rebuilds the
+//                   source's layout on the target with the disk tool, puts the
+//                   source's EFI volume into the EFI partition the disk tool
+//                   made (used clusters, or its files when the source's
+//                   partition is larger), copies every partition it can
+//                   with the restore tool,
 //                   frees the rest of a much larger target, and copies every
 //                   remaining partition raw (all of it less the free
 //                   clusters of a trusted NTFS or FAT volume; a partition

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "FuncLayer/DiskParse/VolumeWindow.h"
 #include "Platform/DiskEvents.h"

@@ -68,10 +68,10 @@ std::vector<DiskCopyPlan::Unit> DiskCopyPlan::unitsOf(CDiskIO* source, uint64_t 
     QMX::MbrHeader mbr;
     std::memcpy(&mbr, block.data(), sizeof mbr);
     for (const QMX::MbrPartitionEntry& e : mbr.entries) {
-      if (e.type == 0 || e.type == QMX::kProtectiveType || e.firstSector == 0) continue;
+      if (e.type == QMX::kProtectiveType || e.firstSector == 0) continue;
       const auto range = inside(e.firstSector, e.sectorCount, sourceBlocks);
       if (!range) continue;
-      const bool whole = QMX::IsVolumeSetMbrType(e.type) || QMX::IsExtendedType(e.type);
+      const bool whole = QMX::IsVolumeSetMbrType(e.type) || QMX::IsExtendedType(e.type) || e.type == 0;
       auto same = std::find_if(units.begin(), units.end(), [&](const Unit& u) { return u.range == *range; });
       if (same != units.end()) {
         same->volumeSet = same->volumeSet || whole;

@@ -258,9 +258,13 @@ void putEntry(const std::string& img, uint64_t sector, int slot, const std::stri
 // libblkid list them; extended containers left out.
 std::vector<std::string> partxData(const std::string& img) {
   std::vector<std::string> out;
-  std::istringstream in(vctest::runTool({"partx", "--show", "-g", "-r", "-o", "NR,START,SECTORS,TYPE", img}).out);
-  for (std::string line; std::getline(in, line);)
-    if (line.find(" 0x5") == std::string::npos && line.find(" 0xf") == std::string::npos) out.push_back(line);
+  std::istringstream in(vctest::runTool({"partx", "--show", "-g", "-o", "NR,START,SECTORS,TYPE", img}).out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string number, start, sectors, type;
+    words >> number >> start >> sectors >> type;
+    if (type != "0x5" && type != "0xf") out.push_back(number + " " + start + " " + sectors + " " + type);
+  }
   return out;
 }
 
