@@ -77,7 +77,7 @@ bool CloneOperation::copyEfi(EfiWay way, const ocsPartitionInfo& from, const ocs
   }
   const ocsPartitionInfo& to = *efi;
   setStep(TASK_PROGRESSTYPE_ABSOLUTE, static_cast<uint32_t>(progressStart_), static_cast<uint32_t>(progressStart_),
-          kStepCopyingVolume, kEfiStageSeconds);
+          kStepInitializingTarget, kEfiStageSeconds);
   runCmd(kDiskTool, {"unmountDisk", "force", "/dev/" + target});
   if (way == EfiWay::Files) return copyEfiFiles(from.identifier.value_or(""), to.identifier.value_or(""));
   if (to.partitionSize < from.partitionSize) {
