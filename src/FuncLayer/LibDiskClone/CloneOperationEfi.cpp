@@ -102,6 +102,13 @@ bool CloneOperation::copyEfiFiles(const std::string& from, const std::string& to
     Fail(kWriteError);
     return false;
   }
+  // The windows' paths go into mtools' configuration as quoted words.
+  const bool plain = (source.file() + target.file()).find_first_of("\"\n\\") == std::string::npos;
+  if (!plain) {
+    OcLog::Error("the temporary folder's path cannot be named to mtools");
+    Fail(kWriteError);
+    return false;
+  }
   const std::string config = folder.path() + "/mtoolsrc";
   std::ofstream(config) << "drive s: file=\"" << source.file() << "\"\ndrive t: file=\"" << target.file() << "\"\n";
   auto run = [&](const char* tool, std::vector<std::string> args) {
