@@ -1,9 +1,17 @@
 #include "image/PartitionTable.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "image/BootSector.h"
 #include "image/HostTools.h"
+#include "Platform/MbrListing.h"
+#include "core/RootSide.h"
 #include "model/Guid.h"
 
 namespace macsim::PartitionTable {
@@ -35,6 +43,47 @@ TableEntry entryFrom(const nlohmann::json& p, bool gpt) {
   return e;
 }
 
+// sfdisk lists one partition per EBR and only the first container; the
+// kernel and libblkid list every entry of all four slots. The list is theirs,
+// as the disk's readers in this system take it (vc::MbrListing); sfdisk's
+// stands where the bytes cannot be read.
+void mbrEntries(const std::string& path, TableInfo& info) {
+  const int fd = RootSide::openBacking(path, O_RDONLY);
+  if (fd < 0) return;
+  const uint32_t sectorSize = info.sectorSize ? info.sectorSize : 512;
+  const off_t bytes = ::lseek(fd, 0, SEEK_END);
+  auto readRecord = [&](uint64_t sector, uint8_t* out) {
+    size_t got = 0;
+    while (got < vc::MbrListing::kRecordBytes) {
+      const ssize_t n = ::pread(fd, out + got, vc::MbrListing::kRecordBytes - got, off_t(sector * sectorSize + got));
+      if (n <= 0) return false;
+      got += size_t(n);
+    }
+    return true;
+  };
+  uint8_t mbr[vc::MbrListing::kRecordBytes];
+  const bool read = bytes > 0 && readRecord(0, mbr);
+  const vc::MbrListing::Listing listing =
+      read ? vc::MbrListing::read(mbr, uint64_t(bytes) / sectorSize, readRecord) : vc::MbrListing::Listing{};
+  ::close(fd);
+  using End = vc::MbrListing::Listing::End;
+  if (!read || !(listing.usable() || listing.end == End::NoSignature)) return;
+  std::vector<vc::MbrListing::Entry> all = listing.partitions;
+  all.insert(all.end(), listing.containers.begin(), listing.containers.end());
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+  info.entries.clear();
+  for (const vc::MbrListing::Entry& e : all) {
+    char type[8];
+    std::snprintf(type, sizeof type, "0x%02x", unsigned(e.type));
+    TableEntry entry;
+    entry.index = int(e.number);
+    entry.startLba = e.first;
+    entry.sizeLba = e.count;
+    entry.type = type;
+    info.entries.push_back(entry);
+  }
+}
+
 }  // namespace
 
 std::optional<TableInfo> read(const std::string& path, std::string* why) {
@@ -47,7 +96,10 @@ std::optional<TableInfo> read(const std::string& path, std::string* why) {
   }
   if (result.exitStatus != 0) return info;  // no recognized table
   try {
-    auto pt = nlohmann::json::parse(result.out).at("partitiontable");
+    // sfdisk may say something first ("omitting empty partition (5)") on the same stream.
+    const size_t json = result.out.find('{');
+    if (json == std::string::npos) throw std::runtime_error("no JSON");
+    auto pt = nlohmann::json::parse(result.out.substr(json)).at("partitiontable");
     std::string label = pt.value("label", std::string());
     bool gpt = label == "gpt";
     info.scheme = gpt ? "GPT" : label == "dos" ? "MBR" : "";
@@ -57,6 +109,7 @@ std::optional<TableInfo> read(const std::string& path, std::string* why) {
     info.firstLba = pt.value("firstlba", uint64_t{0});
     info.lastLba = pt.value("lastlba", uint64_t{0});
     for (const auto& p : pt.value("partitions", nlohmann::json::array())) info.entries.push_back(entryFrom(p, gpt));
+    if (!gpt) mbrEntries(path, info);
   } catch (const std::exception& e) {
     if (why) *why = std::string("sfdisk output not understood: ") + e.what();
     return std::nullopt;

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "Helpers.h"
 #include "Platform/MachineFolder.h"
+#include "support/CopyLayoutDisks.h"
 
 using macsimtest::host;
 using vctest::MacsimMachine;
@@ -73,6 +76,38 @@ TEST(DeviceNodesMachine, HostDevicesAndBackingsOpenedForRoot) {
   machine["disks"][2]["device"] = "/dev/sdz";
   m.writeMachine(machine);
   EXPECT_TRUE(vc::DeviceNodes::shared().hostDeviceAttached());
+}
+
+}  // namespace
+
+namespace {
+
+// MBR disks with entries that only some readers take (a link or a logical
+// in an EBR's third entry, a primary of type 0, a first EBR with an empty
+// first entry and a link on): each attaches, and every partition partx
+// lists is the machine's, in its slot, at its offset, of its size.
+TEST(DeviceNodesMachine, EveryMbrEntryTheKernelListsIsAPartition) {
+  using Kind = vctest::LayoutDisk::Kind;
+  for (Kind kind : {Kind::LinkInThirdEntry, Kind::DataInThirdEntry, Kind::UntypedPrimary, Kind::EmptyFirstEntry}) {
+    SCOPED_TRACE(vctest::layoutDiskName(kind));
+    MacsimMachine m(MacsimMachine::Kind::Empty);
+    const std::string image = m.makeImage("odd.img", 0);
+    vctest::makeLayoutDisk(image, kind);
+    const std::string disk = m.attach(image);
+    ASSERT_FALSE(disk.empty());
+    const std::vector<std::string> listed = vctest::partxList(image);
+    ASSERT_GE(listed.size(), 2u);
+    for (const std::string& line : listed) {
+      std::istringstream words(line);
+      std::string number;
+      uint64_t start = 0, sectors = 0;
+      words >> number >> start >> sectors;
+      const auto w = m.window("/dev/" + disk + "s" + number);
+      ASSERT_TRUE(w) << line;
+      EXPECT_EQ(w->offset, start * 512) << line;
+      EXPECT_EQ(w->length, sectors * 512) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -80,6 +80,37 @@ void sfdisk(const std::string& image, const std::string& script) {
   mustRunHostTool({"sfdisk", "-q", "--no-reread", "--no-tell-kernel", image}, "label: dos\n" + script);
 }
 
+// One entry of the record at `sector` (its first entry is slot 0), and the record's signature.
+void putEntry(const std::string& image, uint64_t sector, int slot, uint8_t type, uint32_t first, uint32_t count) {
+  std::string e(16, '\0');
+  e[4] = static_cast<char>(type);
+  for (int i = 0; i < 4; ++i) {
+    e[8 + i] = static_cast<char>(first >> (8 * i));
+    e[12 + i] = static_cast<char>(count >> (8 * i));
+  }
+  patchFile(image, sector * kSector + 446 + 16 * static_cast<uint64_t>(slot), e);
+  patchFile(image, sector * kSector + 510, "\x55\xAA");
+}
+
+// The boot loaders of an EFI system partition made as the disk tool makes one.
+void addEfi(LayoutDisk& d, const std::string& image, uint64_t bytes) {
+  TempDir dir;
+  const std::string volume = dir / "efi.img", file = dir / "file";
+  mustRunHostTool({"mkfs.fat", "-F", "32", "-S", "512", "-n", "EFI", "-C", volume, std::to_string(bytes / 1024)});
+  LayoutVolume v{40 * kSector, bytes, false,
+                 {{"EFI/Boot/bootx64.efi", pattern(300 * 1024, 30)},
+                  {"EFI/Microsoft/Boot/bootmgfw.efi", pattern(600 * 1024 + 11, 31)},
+                  {"EFI/refind/refind.conf", "timeout 5\n"}}};
+  for (const char* folder : {"::/EFI", "::/EFI/Boot", "::/EFI/Microsoft", "::/EFI/Microsoft/Boot", "::/EFI/refind"})
+    mustRunHostTool({"mmd", "-i", volume, folder});
+  for (const auto& [name, content] : v.files) {
+    writeFile(file, content);
+    mustRunHostTool({"mcopy", "-i", volume, file, "::" + name});
+  }
+  mustRunHostTool({"dd", "if=" + volume, "of=" + image, "bs=512", "seek=40", "conv=notrunc,sparse", "status=none"});
+  d.efi = v;
+}
+
 void deletedFirstLogical(LayoutDisk& d, const std::string& image) {
   sfdisk(image, "start=2048,size=32768,type=7\nstart=34816,type=5\n"
                 "start=36864,size=163840,type=83\nstart=202752,size=49152,type=7\n");
@@ -128,9 +159,7 @@ void efiFirst(LayoutDisk& d, const std::string& image) {
   // The EFI partition as the disk tool makes it, so a clone's rebuilt table fits an equal disk.
   mustRunHostTool({"sgdisk", "-a", "8", "-n", "1:40:+200M", "-t", "1:EF00", "-c", "1:EFI System Partition", "-n", "2:0:+40M", "-t",
        "2:0700", "-n", "3:0:+96M", "-t", "3:4200", image});
-  TempDir dir;
-  mustRunHostTool({"mkfs.fat", "-F", "32", "-S", "512", "-n", "EFI", "-C", dir / "efi.img", std::to_string(200 * 1024)});
-  mustRunHostTool({"dd", "if=" + (dir / "efi.img"), "of=" + image, "bs=512", "seek=40", "conv=notrunc,sparse", "status=none"});
+  addEfi(d, image, 200 * kMiB);
   const uint64_t ntfs = (40 + 200 * 2048) * kSector, ldm = ntfs + 40 * kMiB;
   addVolume(d, image, ntfs, 30 * kMiB, true, 16);
   addData(d, image, ntfs + 30 * kMiB, 10 * kMiB, 17);
@@ -138,6 +167,67 @@ void efiFirst(LayoutDisk& d, const std::string& image) {
   addVolume(d, image, ldm + 48 * kMiB, 40 * kMiB, true, 19);
   addData(d, image, ldm + 95 * kMiB, kMiB, 20);
   d.freeClusters.resize(1);  // the LDM partition is not one volume
+}
+
+// An EBR whose link to the next one is its third entry: systems that read
+// two entries lose every logical behind it.
+void linkInThirdEntry(LayoutDisk& d, const std::string& image) {
+  putEntry(image, 0, 0, 0x07, 2048, 32768);
+  putEntry(image, 0, 1, 0x05, 36864, 290816);
+  putEntry(image, 36864, 0, 0x0C, 2048, 81920);
+  putEntry(image, 36864, 2, 0x05, 204800, 86016);
+  putEntry(image, 241664, 0, 0x07, 2048, 81920);
+  addVolume(d, image, 2048 * kSector, 32768 * kSector, true, 40);
+  addVolume(d, image, 38912 * kSector, 81920 * kSector, false, 41);
+  addVolume(d, image, 243712 * kSector, 81920 * kSector, true, 42);
+}
+
+// A logical in the first EBR's third entry, far in front of the next one.
+void dataInThirdEntry(LayoutDisk& d, const std::string& image) {
+  putEntry(image, 0, 0, 0x0F, 2048, 325632);
+  putEntry(image, 2048, 0, 0x83, 2048, 4096);
+  putEntry(image, 2048, 1, 0x05, 204800, 120832);
+  putEntry(image, 2048, 2, 0x07, 20480, 81920);
+  putEntry(image, 206848, 0, 0x0C, 2048, 81920);
+  addData(d, image, 4096 * kSector, 4096 * kSector, 43);
+  addVolume(d, image, 22528 * kSector, 81920 * kSector, true, 44);
+  addVolume(d, image, 208896 * kSector, 81920 * kSector, false, 45);
+}
+
+// A primary of type 0 that has a start and a size, behind the others.
+void untypedPrimary(LayoutDisk& d, const std::string& image) {
+  putEntry(image, 0, 0, 0x0C, 2048, 81920);
+  putEntry(image, 0, 1, 0x00, 133120, 81920);
+  addVolume(d, image, 2048 * kSector, 81920 * kSector, false, 46);
+  addVolume(d, image, 133120 * kSector, 81920 * kSector, true, 47);
+  d.freeClusters.pop_back();  // its type tells nothing: it goes whole
+}
+
+// The first EBR's first entry is empty and its second links on (sfdisk
+// says "omitting empty partition (5)" before its JSON).
+void emptyFirstEntry(LayoutDisk& d, const std::string& image) {
+  putEntry(image, 0, 0, 0x07, 2048, 32768);
+  putEntry(image, 0, 1, 0x05, 36864, 290816);
+  putEntry(image, 36864, 1, 0x05, 4096, 86016);
+  putEntry(image, 40960, 0, 0x0C, 2048, 81920);
+  addVolume(d, image, 2048 * kSector, 32768 * kSector, true, 48);
+  addVolume(d, image, 43008 * kSector, 81920 * kSector, false, 49);
+}
+
+// A GPT and a hybrid MBR: 0xEE over the GPT's own sectors, then partition 2's entry.
+void hybridMbr(LayoutDisk& d, const std::string& image) {
+  mustRunHostTool({"sgdisk", "-n", "1:2048:+40M", "-t", "1:0700", "-n", "2:0:+40M", "-t", "2:0700", image});
+  mustRunHostTool({"sgdisk", "-h", "2", image});
+  addVolume(d, image, 2048 * kSector, 40 * kMiB, true, 50);
+  addVolume(d, image, (2048 + 40 * 2048) * kSector, 40 * kMiB, false, 51);
+}
+
+// An EFI system partition of 300 MiB, larger than the disk tool makes one.
+void largeEfi(LayoutDisk& d, const std::string& image) {
+  mustRunHostTool({"sgdisk", "-a", "8", "-n", "1:40:+300M", "-t", "1:EF00", "-c", "1:EFI System Partition", "-n",
+                   "2:0:+40M", "-t", "2:0700", image});
+  addEfi(d, image, 300 * kMiB);
+  addVolume(d, image, (40 + 300 * 2048) * kSector, 40 * kMiB, true, 52);
 }
 
 std::string volumeFile(const std::string& image, const LayoutVolume& v, const std::string& scratch) {
@@ -165,6 +255,12 @@ const char* layoutDiskName(Kind kind) {
     case Kind::GptDynamic: return "GPT dynamic disk (LDM data) with two volumes";
     case Kind::VolumesSmallerThanPartitions: return "NTFS and FAT32 smaller than their partitions";
     case Kind::EfiFirst: return "GPT from an EFI partition: NTFS smaller than its partition, LDM data";
+    case Kind::LinkInThirdEntry: return "MBR whose first EBR links on in its third entry";
+    case Kind::DataInThirdEntry: return "MBR with a logical in an EBR's third entry";
+    case Kind::UntypedPrimary: return "MBR with a primary of type 0 holding NTFS";
+    case Kind::EmptyFirstEntry: return "MBR whose first EBR has an empty first entry and a link on";
+    case Kind::HybridMbr: return "GPT with a hybrid MBR, 0xEE first";
+    case Kind::LargeEfi: return "GPT from an EFI partition of 300 MiB";
   }
   return "?";
 }
@@ -172,10 +268,17 @@ const char* layoutDiskName(Kind kind) {
 LayoutDisk makeLayoutDisk(const std::string& image, Kind kind) {
   LayoutDisk d;
   d.kind = kind;
-  d.bytes = kind == Kind::EfiFirst ? 352 * kMiB
-            : kind == Kind::DeletedFirstLogical || kind == Kind::LogicalsOutOfOrder ? 160 * kMiB
-                                                                                  : 128 * kMiB;
-  d.gpt = kind == Kind::GptDynamic || kind == Kind::EfiFirst;
+  switch (kind) {
+    case Kind::EfiFirst: d.bytes = 352 * kMiB; break;
+    case Kind::LargeEfi: d.bytes = 400 * kMiB; break;
+    case Kind::DeletedFirstLogical:
+    case Kind::LogicalsOutOfOrder:
+    case Kind::LinkInThirdEntry:
+    case Kind::DataInThirdEntry:
+    case Kind::EmptyFirstEntry: d.bytes = 160 * kMiB; break;
+    default: d.bytes = 128 * kMiB; break;
+  }
+  d.gpt = kind == Kind::GptDynamic || kind == Kind::EfiFirst || kind == Kind::HybridMbr || kind == Kind::LargeEfi;
   std::filesystem::remove(image);
   mustRunHostTool({"truncate", "-s", std::to_string(d.bytes), image});
   switch (kind) {
@@ -185,8 +288,33 @@ LayoutDisk makeLayoutDisk(const std::string& image, Kind kind) {
     case Kind::GptDynamic: gptDynamic(d, image); break;
     case Kind::VolumesSmallerThanPartitions: volumesSmallerThanPartitions(d, image); break;
     case Kind::EfiFirst: efiFirst(d, image); break;
+    case Kind::LinkInThirdEntry: linkInThirdEntry(d, image); break;
+    case Kind::DataInThirdEntry: dataInThirdEntry(d, image); break;
+    case Kind::UntypedPrimary: untypedPrimary(d, image); break;
+    case Kind::EmptyFirstEntry: emptyFirstEntry(d, image); break;
+    case Kind::HybridMbr: hybridMbr(d, image); break;
+    case Kind::LargeEfi: largeEfi(d, image); break;
   }
   return d;
+}
+
+std::vector<std::string> partxList(const std::string& image) {
+  std::vector<std::string> lines;
+  std::istringstream in(runHostTool({"partx", "--show", "-g", "-o", "NR,START,SECTORS,TYPE", image}).out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string number, start, sectors, type;
+    words >> number >> start >> sectors >> type;
+    lines.push_back(number + " " + start + " " + sectors + " " + type);
+  }
+  return lines;
+}
+
+std::string tableChecks(const std::string& image, bool gpt) {
+  std::string out = runHostTool({"sfdisk", "-V", image}).out;
+  if (gpt) out += runHostTool({"sgdisk", "-v", image}).out;
+  for (size_t at; (at = out.find(image)) != std::string::npos;) out.erase(at, image.size());
+  return out;
 }
 
 std::vector<std::string> sfdiskDump(const std::string& image) {
@@ -217,6 +345,27 @@ std::vector<std::pair<uint64_t, uint64_t>> dataPartitions(const std::string& ima
   return parts;
 }
 
+std::optional<std::pair<uint64_t, uint64_t>> efiPartition(const std::string& image) {
+  const auto json = nlohmann::json::parse(runHostTool({"sfdisk", "--json", image}).out, nullptr, false);
+  if (!json.is_object()) return std::nullopt;
+  for (const auto& p : json["partitiontable"]["partitions"])
+    if (p.value("type", "") == "C12A7328-F81F-11D2-BA4B-00A0C93EC93B")
+      return std::pair(p.value("start", uint64_t{0}) * kSector, p.value("size", uint64_t{0}) * kSector);
+  return std::nullopt;
+}
+
+// The files of volume `v`, read back from `image` (and fsck.fat -n clean for FAT).
+void expectFiles(const std::string& image, const LayoutVolume& v) {
+  TempDir dir;
+  const std::string volume = volumeFile(image, v, dir / "volume.img");
+  for (const auto& [name, content] : v.files)
+    EXPECT_TRUE(fileOf(volume, v, name, dir) == content) << name << " of the volume at byte " << v.offset;
+  if (!v.ntfs) {
+    const auto checked = runHostTool({"fsck.fat", "-n", volume});
+    EXPECT_EQ(checked.exitStatus, 0) << checked.out;
+  }
+}
+
 // Every file of every volume and every data range, read on the target at
 // `moved(offset)`.
 void expectContents(const std::string& source, const std::string& target, const LayoutDisk& disk,
@@ -239,11 +388,14 @@ void expectLayoutDiskCopied(const std::string& source, const std::string& target
   const std::vector<std::string> table = sfdiskDump(source);
   EXPECT_GT(table.size(), 3u) << "the source has no table";
   EXPECT_EQ(sfdiskDump(target), table);
+  EXPECT_EQ(partxList(target), partxList(source));
   if (disk.gpt) {
     const std::string verify = runHostTool({"sgdisk", "-v", target}).out;
     EXPECT_NE(verify.find("No problems found"), std::string::npos) << verify;
   }
+  if (sameSize) EXPECT_EQ(tableChecks(target, disk.gpt), tableChecks(source, disk.gpt));
   expectContents(source, target, disk, [](uint64_t offset) { return offset; });
+  if (disk.efi) expectFiles(target, *disk.efi);
   if (sameSize)
     EXPECT_TRUE(readRange(target, disk.bytes - kMiB, kMiB) == readRange(source, disk.bytes - kMiB, kMiB))
         << "the disk's last MiB";
@@ -253,6 +405,14 @@ void expectLayoutDiskRebuilt(const std::string& source, const std::string& targe
   const auto from = dataPartitions(source), to = dataPartitions(target);
   ASSERT_EQ(to.size(), from.size()) << "partitions on the target";
   for (size_t i = 0; i < from.size(); ++i) EXPECT_GE(to[i].second, from[i].second) << "partition " << i;
+  if (disk.efi) {
+    const auto efi = efiPartition(target);
+    ASSERT_TRUE(efi) << "the target has no EFI system partition";
+    LayoutVolume v = *disk.efi;
+    v.offset = efi->first;
+    v.bytes = efi->second;
+    expectFiles(target, v);
+  }
   expectContents(source, target, disk, [&](uint64_t offset) {
     for (size_t i = 0; i < from.size(); ++i)
       if (offset >= from[i].first && offset < from[i].first + from[i].second) return offset - from[i].first + to[i].first;

@@ -10,14 +10,20 @@
 //     database in the disk's last MiB, inside that partition;
 //   - an NTFS and a FAT32 volume smaller than their partitions, with data
 //     after each volume's end;
-//   - a GPT that starts with an EFI system partition (a clone copies it the
-//     macOS way): NTFS smaller than its partition with data after it, and
-//     an "LDM data" partition holding two volumes.
+//   - a GPT that starts with an EFI system partition holding boot loaders
+//     (a clone copies it the macOS way): NTFS smaller than its partition
+//     with data after it, and an "LDM data" partition holding two volumes;
+//     and one whose EFI partition is larger than the disk tool makes one;
+//   - MBRs whose entries only some readers take: an EBR's link in its third
+//     entry, a logical in an EBR's third entry, a primary of type 0 that
+//     holds a volume, a first EBR with an empty first entry and a link on;
+//   - a GPT beside a hybrid MBR (0xEE first, then a data partition's entry).
 // Tables by sfdisk and sgdisk, volumes by mkntfs and mkfs.fat (OEM name
 // MSDOS5.0, so the copy reads its FAT), files by ntfscp and mcopy.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,9 +45,20 @@ struct LayoutDisk {
     GptDynamic,
     VolumesSmallerThanPartitions,
     EfiFirst,
+    LinkInThirdEntry,
+    DataInThirdEntry,
+    UntypedPrimary,
+    EmptyFirstEntry,
+    HybridMbr,
+    LargeEfi,
   };
-  static constexpr Kind kAll[] = {Kind::DeletedFirstLogical, Kind::LogicalsOutOfOrder,           Kind::MbrDynamic,
-                                  Kind::GptDynamic,          Kind::VolumesSmallerThanPartitions, Kind::EfiFirst};
+  static constexpr Kind kAll[] = {Kind::DeletedFirstLogical, Kind::LogicalsOutOfOrder, Kind::MbrDynamic,
+                                  Kind::GptDynamic,          Kind::VolumesSmallerThanPartitions,
+                                  Kind::EfiFirst,            Kind::LinkInThirdEntry,   Kind::DataInThirdEntry,
+                                  Kind::UntypedPrimary,      Kind::EmptyFirstEntry,    Kind::HybridMbr,
+                                  Kind::LargeEfi};
+  // Cloned the macOS way: the disk tool makes the table anew.
+  bool rebuiltByClone() const { return kind == Kind::EfiFirst || kind == Kind::LargeEfi; }
 
   Kind kind = Kind::DeletedFirstLogical;
   uint64_t bytes = 0;
@@ -54,17 +71,24 @@ struct LayoutDisk {
   // Offsets of free clusters inside trusted volumes: a copy by allocation
   // leaves them alone on the target.
   std::vector<uint64_t> freeClusters;
+  // The EFI system partition's volume and files, on the kinds that have one.
+  std::optional<LayoutVolume> efi;
 };
 
 const char* layoutDiskName(LayoutDisk::Kind kind);
 // Makes `image` (created sparse); fails the test when a tool fails.
 LayoutDisk makeLayoutDisk(const std::string& image, LayoutDisk::Kind kind);
 
+// partx --show's partitions (number, start, sectors, type): what the
+// kernel and libblkid list.
+std::vector<std::string> partxList(const std::string& image);
+// sfdisk -V's and (on a GPT) sgdisk -v's words on the disk, without its path.
+std::string tableChecks(const std::string& image, bool gpt);
 // sfdisk -d's lines without the device names and the lines that name the
 // disk's own path or size: equal for a faithful copy onto any disk.
 std::vector<std::string> sfdiskDump(const std::string& image);
-// The oracles on a target copied from `source`: the same sfdisk dump,
-// sgdisk -v clean for a GPT, every file read back equal with ntfscat or
+// The oracles on a target copied from `source`: the same sfdisk dump and
+// partx list, sfdisk -V and sgdisk -v saying what they say of the source, every file read back equal with ntfscat or
 // mtools, every data range and the disk's last MiB equal (with `sameSize`).
 void expectLayoutDiskCopied(const std::string& source, const std::string& target, const LayoutDisk& disk,
                             bool sameSize = true);

@@ -9,6 +9,8 @@ namespace {
 
 bool contains(const std::string& text, const char* word) { return text.find(word) != std::string::npos; }
 
+uint64_t alignDown(uint64_t bytes) { return bytes - bytes % kToolAlign; }
+
 std::string typeOf(const ocsPartitionInfo& p) { return p.partitionType.value_or(""); }
 
 // Bytes the entry of partition `i` asks for.
@@ -118,6 +120,43 @@ std::vector<std::string> Plan::arguments(const std::string& target) const {
   return args;
 }
 
+std::vector<ocsPartitionInfo> expectedTarget(const Plan& plan, uint64_t targetSize) {
+  const bool gpt = plan.mapName == "GPT";
+  const uint64_t end = gpt ? (targetSize > kGptBackupBytes ? alignDown(targetSize - kGptBackupBytes) : 0)
+                           : alignDown(targetSize);
+  uint64_t cursor = gpt ? kGptFirstByte : kMbrFirstByte;
+  std::vector<ocsPartitionInfo> out;
+  auto add = [&](const std::string& name, uint64_t bytes) {
+    ocsPartitionInfo p;
+    p.identifier = "expected";
+    p.partitionName = name;
+    p.partitionOffset = cursor;
+    p.partitionSize = bytes;
+    out.push_back(p);
+    cursor += bytes;
+  };
+  if (gpt) add("EFI", kEfiBytes);
+  std::vector<uint64_t> sizes;
+  for (const Entry& e : plan.entries) sizes.push_back(alignDown(e.size));
+  if (plan.extra) sizes.push_back(0);  // the rest
+  uint64_t fixed = 0;
+  for (uint64_t s : sizes) fixed += s;
+  if (cursor >= end) return {};
+  const uint64_t available = end - cursor;
+  if (fixed > available) {
+    const uint64_t over = fixed - available;
+    if (plan.extra || sizes.empty() || over > kToolSlack || sizes.back() <= over + kToolAlign) return {};
+    sizes.back() = alignDown(sizes.back() - over);
+    fixed = available;
+  }
+  for (size_t i = 0; i < sizes.size(); ++i) {
+    const uint64_t bytes = sizes[i] ? sizes[i] : alignDown(available - fixed);
+    if (bytes == 0) return {};
+    add(i < plan.entries.size() ? plan.entries[i].name : std::string(), bytes);
+  }
+  return out;
+}
+
 std::optional<Pairing> pair(const Plan& plan, const std::vector<ocsPartitionInfo>& source,
                             const std::vector<ocsPartitionInfo>& target) {
   std::vector<size_t> candidates;
@@ -127,11 +166,12 @@ std::optional<Pairing> pair(const Plan& plan, const std::vector<ocsPartitionInfo
   std::stable_sort(candidates.begin(), candidates.end(),
                    [&](size_t a, size_t b) { return target[a].partitionOffset < target[b].partitionOffset; });
   // The EFI partition the disk tool makes first on a GPT map has no entry.
+  Pairing pairing;
   if (plan.mapName == "GPT" && !candidates.empty() && isEfi(target[candidates.front()])) {
+    pairing.efi = candidates.front();
     candidates.erase(candidates.begin());
   }
   if (candidates.size() < plan.entries.size()) return std::nullopt;
-  Pairing pairing;
   pairing.targetOf.resize(source.size());
   for (size_t k = 0; k < plan.entries.size(); ++k) {
     const size_t from = plan.entries[k].source;

@@ -3,7 +3,8 @@
 //
 // The layout mirrors the source: one entry (format, name, size) per source
 // partition in disk order, the EFI system partition excepted (the disk tool
-// makes the target's own on a GPT map), and on a target much larger than the
+// makes the target's own on a GPT map, and the clone copies the source's
+// volume into it), and on a target much larger than the
 // source one more partition over the rest, which the clone later turns into
 // free space. An NTFS volume that will not be grown to fill a larger
 // partition keeps its own partition's size, so that no part of the target
@@ -30,6 +31,16 @@ namespace CloneLayout {
 inline constexpr uint64_t kLastPartitionSlack = 209715200;  // 200 MiB after the last partition
 inline constexpr uint64_t kFreeSpaceThreshold = 419430400;  // 400 MiB: larger targets get free space
 inline constexpr size_t kMbrMaxPartitions = 4;
+// How the disk tool lays a map out: a GPT's EFI system partition of 200 MiB
+// at block 40 first, partitions on 4 KiB, a GPT's backup half in the last 33
+// blocks, an MBR map from 1 MiB; a last partition that overshoots the end by
+// at most 1 MiB is cut to fit.
+inline constexpr uint64_t kEfiBytes = 209715200;
+inline constexpr uint64_t kGptFirstByte = 40 * 512;
+inline constexpr uint64_t kGptBackupBytes = 33 * 512;
+inline constexpr uint64_t kMbrFirstByte = 1 << 20;
+inline constexpr uint64_t kToolAlign = 4096;
+inline constexpr uint64_t kToolSlack = 1 << 20;
 
 struct Entry {
   size_t source = 0;  // index into the (offset-ordered) source list
@@ -73,7 +84,14 @@ const Entry* entryOf(const Plan& plan, size_t index);
 struct Pairing {
   std::vector<std::optional<size_t>> targetOf;  // per source index: index into the target list
   std::optional<size_t> extra;                  // the target record of the extra partition
+  std::optional<size_t> efi;                    // the target record of the EFI partition the disk tool made
 };
+// The partitions the disk tool will make for `plan` on a target of
+// `targetSize` bytes, in disk order, as records with an identifier, offset
+// and size (the EFI one named "EFI"); empty when it would refuse the layout.
+// Paired with the source before the disk tool runs, they tell whether the
+// target can take the clone while it is still untouched.
+std::vector<ocsPartitionInfo> expectedTarget(const Plan& plan, uint64_t targetSize);
 // Pairs the target records read back after partitioning. Nullopt when the
 // target lacks a partition for some entry or one is smaller than its source.
 std::optional<Pairing> pair(const Plan& plan, const std::vector<ocsPartitionInfo>& source,

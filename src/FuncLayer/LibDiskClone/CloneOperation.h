@@ -1,8 +1,15 @@
 // CloneOperation: the disk clone engine. Copies a whole source disk onto a
 // whole target disk, one of two ways:
 //
-//   the macOS way   rebuilds the source's layout on the target with the disk
-//                   tool, copies every partition it can with the restore tool,
+//   the macOS way   checks that the target takes the layout (every partition
+//                   paired with one at least as large, as the disk tool will
+//                   lay them out) and that the EFI volume can go over, and
+//                   refuses before the first write if not; rebuilds the
+//                   source's layout on the target with the disk tool, puts the
+//                   source's EFI volume into the EFI partition the disk tool
+//                   made (used clusters, or its files when the source's
+//                   partition is larger), copies every partition it can
+//                   with the restore tool,
 //                   frees the rest of a much larger target, and copies every
 //                   remaining partition raw (all of it less the free
 //                   clusters of a trusted NTFS or FAT volume; a partition
@@ -171,6 +178,9 @@ class CloneOperation {
 
  private:
   struct Pass;  // counters of one macOS-way run
+  // How the source's EFI system partition reaches the empty one the disk
+  // tool makes: by its used clusters when it fits there, else file by file.
+  enum class EfiWay { None, Clusters, Files };
 
   bool blockSizesMatch(const std::string& source, const std::string& target);
   bool restorePass(Pass& pass, const std::string& partitionMap, uint64_t ioVelocity);
@@ -178,6 +188,10 @@ class CloneOperation {
   void freeSpace(const Pass& pass);
   bool rawPass(Pass& pass, const std::string& target);
   bool rawOne(Pass& pass, size_t index, const std::string& target);
+  // Nullopt, with the failure reported, when the EFI volume cannot go over.
+  std::optional<EfiWay> planEfi(const std::vector<ocsPartitionInfo>& source);
+  bool copyEfi(EfiWay way, const ocsPartitionInfo& from, const ocsPartitionInfo* efi, const std::string& target);
+  bool copyEfiFiles(const std::string& from, const std::string& to);
   bool holdsVolumeSet(const std::string& sourceDisk, uint64_t offset);
   bool keepNtfsBackupBoot(CDiskIO& source, CDiskIO& target, const ocsPartitionInfo& to, uint64_t sourceSize,
                           uint16_t perSector);

@@ -58,6 +58,15 @@ bool CloneOperation::macClone(const std::string& source, const std::string& part
   pass.source = CloneLayout::ordered(partitions);
   std::vector<std::string> args;
   pass.ntfsRaw = macPreHandle(pass.source, partitionMap, target, targetSize, args);
+  // Every check runs before the disk tool writes: the layout, its pairing
+  // with the target the disk tool will make, the EFI partition's way.
+  if (!layout_ || !CloneLayout::pair(*layout_, pass.source, CloneLayout::expectedTarget(*layout_, targetSize))) {
+    OcLog::Error("the target is too small for the source's partitions");
+    Fail(kOutOfBounds);
+    return false;
+  }
+  const std::optional<EfiWay> efi = planEfi(pass.source);
+  if (!efi) return false;
   const bool partitioned = initDstPartitionByTool2(args);
   if (Stopped()) return false;
   if (!partitioned) {
@@ -73,6 +82,11 @@ bool CloneOperation::macClone(const std::string& source, const std::string& part
     return false;
   }
   pass.pairing = std::move(*pairing);
+  const auto& efiTarget = pass.pairing.efi;
+  if (*efi != EfiWay::None &&
+      !copyEfi(*efi, pass.source.front(), efiTarget ? &pass.target[*efiTarget] : nullptr, target)) {
+    return false;
+  }
   if (!restorePass(pass, partitionMap, ioVelocity)) return false;
   if (layout_->extra) {
     if (Stopped()) return false;

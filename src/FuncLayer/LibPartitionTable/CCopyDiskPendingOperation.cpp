@@ -187,8 +187,9 @@ bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) 
   if (plan.mapsRefused()) log("used clusters unreadable or untrusted, copying a volume whole.");
   const QMX::GPTHeader* source = gpt ? &static_cast<QMX::GptPartitionTable&>(table).GetMainHeader() : nullptr;
   std::optional<GptTargetHeaders> headers;
-  // A target too small for anything planned is refused before the first write.
-  if (!FitsBoth(plan.partitions()) || !inside(0, plan.end(), m_tgtBlocks) ||
+  // A target too small for anything planned, or for an extended container
+  // the target's table will name, is refused before the first write.
+  if (!FitsBoth(plan.partitions()) || !inside(0, plan.end(), m_tgtBlocks) || !FitsContainers(table) ||
       (source && !(headers = GptTargetHeaders::Make(*source, m_tgtBlocks, m_blockSize, LastUsedBlock(table))))) {
     log("partitions out of bounds.");
     Fail(kOutOfBounds);
@@ -202,6 +203,18 @@ bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) 
   if (headers && (Stopped() || !GPTBackupCopy(*headers, *source) || !TargetGptChecks(table))) return false;
   Finish();
   return true;
+}
+
+// The part of each extended container that lies on the source lies on the
+// target too, so the target's table names no partition past its end.
+bool CCopyDiskPendingOperation::FitsContainers(QMX::PartitionTable& table) const {
+  const auto* mbr = dynamic_cast<const QMX::MbrPartitionTable*>(&table);
+  if (!mbr) return true;
+  const auto& containers = mbr->GetExtendedContainers();
+  return std::all_of(containers.begin(), containers.end(), [this](const std::pair<uint64_t, uint64_t>& c) {
+    const uint64_t end = c.first + c.second;
+    return std::min(end, m_srcBlocks) <= m_tgtBlocks;
+  });
 }
 
 bool CCopyDiskPendingOperation::FitsBoth(const std::vector<BlockRange>& parts) const {
@@ -284,7 +297,9 @@ bool CCopyDiskPendingOperation::GPTBackupCopy(const GptTargetHeaders& layout, co
          FitProtectiveMbr();
 }
 
-// The protective entry spans the whole target (at most 2^32 - 1 blocks).
+// The protective entry spans the whole target (at most 2^32 - 1 blocks)
+// when it is the only entry in use. A hybrid MBR's entries name the ranges
+// they named on the source: stretched, its 0xEE entry would overlap them.
 bool CCopyDiskPendingOperation::FitProtectiveMbr() {
   std::vector<uint8_t> block(m_blockSize, 0);
   if (m_pSrcIo->ReadAt(0, block.data(), block.size()) != static_cast<int64_t>(block.size())) {
@@ -296,6 +311,8 @@ bool CCopyDiskPendingOperation::FitProtectiveMbr() {
   std::memcpy(&mbr, block.data(), sizeof mbr);
   QMX::MbrPartitionEntry& entry = mbr.entries[0];
   if (entry.type != QMX::kProtectiveType || entry.firstSector == 0 || entry.firstSector >= m_tgtBlocks) return true;
+  for (int i = 1; i < 4; ++i)
+    if (mbr.entries[i].type != 0 || mbr.entries[i].sectorCount != 0) return true;
   entry.sectorCount = static_cast<uint32_t>(std::min<uint64_t>(m_tgtBlocks - entry.firstSector, 0xFFFFFFFFu));
   std::memcpy(block.data(), &mbr, sizeof mbr);
   return WriteBlocks(0, block);

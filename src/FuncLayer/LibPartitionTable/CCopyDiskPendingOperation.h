@@ -8,9 +8,11 @@
 //                      MBR's ranges, the last 0x20000 blocks of each later
 //                      gap) less the free clusters of NTFS and FAT volumes
 //                      whose maps AllocationTrust trusts; a partition that
-//                      may hold several volumes goes whole. A GPT copy then
-//                      writes headers and arrays for the target's size and
-//                      the protective MBR's size field.
+//                      may hold several volumes, or an MBR entry of type 0,
+//                      goes whole. A GPT copy then writes headers and arrays
+//                      for the target's size and, where 0xEE is sector 0's
+//                      only entry, the protective entry's size (a hybrid
+//                      MBR stays as it was).
 //   one NTFS or FAT    the disk less the volume's free clusters, last block
 //                      included (block for block where AllocationTrust does
 //                      not trust its map).
@@ -21,9 +23,10 @@
 //                      target smaller than the source it is refused); also a
 //                      table that lists no partition or cannot be read, an
 //                      extended chain that ends abnormally (a loop, a link
-//                      off the disk, too many records) or a GPT entry in use
-//                      that the list leaves out, so that partitions may be
-//                      missing. A GPT copied so onto a larger disk gets its
+//                      off the disk, too many records), an MBR entry that
+//                      some systems read and others do not (MbrListing), or
+//                      a GPT entry in use that the list leaves out, so that
+//                      partitions may be missing. A GPT copied so onto a larger disk gets its
 //                      backup half and protective MBR written for the
 //                      target's size.
 // Tables are read in the disks' own blocks (512 or 4096 bytes). A GPT written
@@ -31,8 +34,9 @@
 // partitions); one that does not check ends the copy with kWriteError. A
 // source GPT that does not load is copied as it is, and the log says so.
 // Partitions keep their positions: nothing is moved or resized, and a target
-// too small for anything planned (or for the source, in a block-for-block
-// copy) is refused before anything is written.
+// too small for anything planned or for an extended container the table
+// names (or for the source, in a block-for-block copy) is refused before
+// anything is written.
 // Blocks the copy skips are not touched on the target.
 //
 // Progress and failure go only through the task's CTaskProgress (type 1);
@@ -94,6 +98,7 @@ class CCopyDiskPendingOperation {
   bool PartitionCopy();
   bool TableCopy(QMX::PartitionTable& table, bool gpt);
   bool FitsBoth(const std::vector<BlockRange>& parts) const;
+  bool FitsContainers(QMX::PartitionTable& table) const;
   static uint64_t LastUsedBlock(QMX::PartitionTable& table);
   bool CopyStage(const DiskCopyPlan::Stage& stage, unsigned index);
   bool CopyRanges(const std::vector<BlockRange>& ranges);

@@ -8,6 +8,7 @@
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
 #include "FuncLayer/LibPartitionTable/MbrHeader.h"
+#include "FuncLayer/LibPartitionTable/MbrPartition.h"
 #include "FuncLayer/LibPartitionTable/MbrPartitionTable.h"
 #include "FuncLayer/LibPartitionTable/VolumeSetTypes.h"
 
@@ -23,6 +24,12 @@ std::optional<BlockRange> inside(uint64_t first, uint64_t count, uint64_t total)
 
 void addInside(std::vector<BlockRange>& to, uint64_t first, uint64_t count, uint64_t total) {
   if (const auto range = inside(first, count, total)) to.push_back(*range);
+}
+
+// An MBR entry of type 0 that has a size: the kernel lists it, but its type
+// tells nothing of what it holds, so it goes block for block.
+bool untyped(const QMX::Partition& p) {
+  return dynamic_cast<const QMX::MbrPartition*>(&p) && p.GetType() == QMX::PartitionType::None;
 }
 
 }  // namespace
@@ -53,7 +60,7 @@ std::vector<DiskCopyPlan::Unit> DiskCopyPlan::unitsOf(CDiskIO* source, uint64_t 
   std::vector<Unit> units;
   for (uint64_t i = 0; i < table.GetPartitionCount(); ++i)
     if (const QMX::Partition* p = table.GetPartition(static_cast<int>(i)))
-      units.push_back({{p->GetFirstLBA(), p->GetLengthLBA()}, QMX::HoldsVolumeSet(*p)});
+      units.push_back({{p->GetFirstLBA(), p->GetLengthLBA()}, QMX::HoldsVolumeSet(*p) || untyped(*p)});
   const int blockSize = source ? source->GetBlockSize() : 0;
   std::vector<uint8_t> block(static_cast<size_t>(std::max(blockSize, 0)));
   if (dynamic_cast<QMX::GptPartitionTable*>(&table) && block.size() >= sizeof(QMX::MbrHeader) &&
@@ -61,10 +68,10 @@ std::vector<DiskCopyPlan::Unit> DiskCopyPlan::unitsOf(CDiskIO* source, uint64_t 
     QMX::MbrHeader mbr;
     std::memcpy(&mbr, block.data(), sizeof mbr);
     for (const QMX::MbrPartitionEntry& e : mbr.entries) {
-      if (e.type == 0 || e.type == QMX::kProtectiveType || e.firstSector == 0) continue;
+      if (e.type == QMX::kProtectiveType || e.firstSector == 0) continue;
       const auto range = inside(e.firstSector, e.sectorCount, sourceBlocks);
       if (!range) continue;
-      const bool whole = QMX::IsVolumeSetMbrType(e.type) || QMX::IsExtendedType(e.type);
+      const bool whole = QMX::IsVolumeSetMbrType(e.type) || QMX::IsExtendedType(e.type) || e.type == 0;
       auto same = std::find_if(units.begin(), units.end(), [&](const Unit& u) { return u.range == *range; });
       if (same != units.end()) {
         same->volumeSet = same->volumeSet || whole;

@@ -9,7 +9,8 @@
 // MBR names), and the last 0x20000 blocks of the space before each later
 // partition. From a partition it leaves out only what VolumeCopyPlan leaves
 // out: free clusters of a volume whose map is trusted, inside that volume.
-// A partition that may hold several volumes (VolumeSetTypes) is taken whole.
+// A partition that may hold several volumes (VolumeSetTypes), and an MBR
+// entry of type 0 that has a size, is taken whole.
 // A GPT's backup half is not in the plan: the copy writes it for the target.
 //
 // The plan comes in one stage per partition, in disk order: stage i holds

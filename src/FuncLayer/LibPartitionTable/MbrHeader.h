@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "FuncLayer/LibPartitionTable/HostEndian.h"
+#include "Platform/MbrListing.h"
 
 namespace QMX {
 
@@ -32,6 +33,6 @@ constexpr uint16_t kBootSignature = 0xAA55;
 constexpr uint8_t kProtectiveType = 0xEE;
 
 // Link entries of an extended chain.
-constexpr bool IsExtendedType(uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
+inline bool IsExtendedType(uint8_t type) { return vc::MbrListing::isExtendedType(type); }
 
 }  // namespace QMX

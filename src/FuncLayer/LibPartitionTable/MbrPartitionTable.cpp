@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
-#include <set>
 
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/LibPartitionTable/MbrPartition.h"
 #include "FuncLayer/LibPartitionTable/SectorIO.h"
+#include "Platform/MbrListing.h"
 
 namespace QMX {
 
@@ -17,7 +16,7 @@ MbrPartitionTable::MbrPartitionTable(DiskDevice* device) : device_(device) {}
 bool MbrPartitionTable::Load() {
   partitions_.clear();
   ebrSectors_.clear();
-  nextLogicalSlot_ = 5;
+  containers_.clear();
   chainDamaged_ = false;
   const bool ok = guarded([this] { return device_ && loadTable(); });
   if (!ok) partitions_.clear();
@@ -27,55 +26,34 @@ bool MbrPartitionTable::Load() {
   return ok;
 }
 
+// Every entry as the kernel and libblkid list it (vc::MbrListing decides).
 bool MbrPartitionTable::loadTable() {
   if (!mbr_) mbr_ = std::make_unique<MbrHeader>();
   *mbr_ = readRecord(0, "Load", "Read MBR failed");
-  if (mbr_->bootSignature != kBootSignature) return false;
-  const uint64_t total = device_->GetTotalSectors();
-  for (uint32_t i = 0; i < 4; ++i) {
-    const MbrPartitionEntry entry = mbr_->entries[i];
-    if (entry.type == 0) continue;
-    if (entry.type == kProtectiveType) return false;
-    if (IsExtendedType(entry.type)) {
-      extendedStart_ = entry.firstSector;
-      if (!parseChain(extendedStart_, total)) return false;
-      continue;
-    }
-    addPartition(entry, 0, i, i + 1);
+  using Listing = vc::MbrListing::Listing;
+  const Listing listing = vc::MbrListing::read(
+      reinterpret_cast<const uint8_t*>(mbr_.get()), device_->GetTotalSectors(), [this](uint64_t sector, uint8_t* out) {
+        const MbrHeader record = readRecord(sector, "ParseLogicPartition", "Read EBR failed");
+        std::memcpy(out, &record, sizeof record);
+        return true;
+      });
+  ebrSectors_ = listing.records;
+  if (listing.end == Listing::End::TooLong) {
+    chainDamaged_ = true;
+    throw PartitionTableError::ChainTooLong;
   }
+  if (!listing.usable()) return false;
+  chainDamaged_ = listing.end == Listing::End::Incomplete;
+  for (const vc::MbrListing::Entry& e : listing.partitions) {
+    MbrPartitionEntry entry{};
+    entry.status = e.status;
+    entry.type = e.type;
+    entry.firstSector = static_cast<uint32_t>(e.first - e.recordSector);
+    entry.sectorCount = static_cast<uint32_t>(e.count);
+    partitions_.push_back(std::make_unique<MbrPartition>(entry, device_, e.recordSector, e.entryIndex, e.number));
+  }
+  for (const vc::MbrListing::Entry& c : listing.containers) containers_.push_back({c.first, c.count});
   return true;
-}
-
-bool MbrPartitionTable::parseChain(uint64_t start, uint64_t totalSectors) {
-  std::set<uint64_t> visited;
-  uint64_t current = start;
-  for (int pass = 0;; ++pass) {
-    if (pass == kMaxExtendedBootRecords) {
-      chainDamaged_ = true;
-      throw PartitionTableError::ChainTooLong;
-    }
-    // A link outside the disk or back to an EBR already read ends the walk
-    // early: later partitions, if any, cannot be found.
-    if (current >= totalSectors || !visited.insert(current).second) {
-      chainDamaged_ = true;
-      return true;
-    }
-    const MbrHeader ebr = readRecord(current, "ParseLogicPartition", "Read EBR failed");
-    ebrSectors_.push_back(current);
-    if (ebr.bootSignature != kBootSignature) return false;
-    std::optional<uint64_t> next;
-    for (uint32_t slot = 0; slot < 2; ++slot) {
-      const MbrPartitionEntry entry = ebr.entries[slot];
-      if (entry.sectorCount == 0) continue;
-      if (IsExtendedType(entry.type)) {
-        if (!next) next = extendedStart_ + entry.firstSector;
-        continue;
-      }
-      addPartition(entry, current, slot, nextLogicalSlot_++);
-    }
-    if (!next) return true;
-    current = *next;
-  }
 }
 
 // A record fills the first 512 bytes of its block, whatever the block's size.
@@ -85,11 +63,6 @@ MbrHeader MbrPartitionTable::readRecord(uint64_t sector, const char* where, cons
   if (block.size() < sizeof record) throw IOException(IOError::Read, text, where);
   std::memcpy(&record, block.data(), sizeof record);
   return record;
-}
-
-void MbrPartitionTable::addPartition(const MbrPartitionEntry& entry, uint64_t sector, uint32_t index,
-                                     uint32_t slot) {
-  partitions_.push_back(std::make_unique<MbrPartition>(entry, device_, sector, index, slot));
 }
 
 Partition* MbrPartitionTable::GetPartition(int index) {

@@ -1,16 +1,17 @@
 // QMX::MbrPartitionTable: the classic partition table with extended chains.
 //
-// Load reads the four primary entries of sector 0 and, behind each extended
-// entry, the chain of extended boot records (EBRs). In an EBR's two entries
-// the first one of an extended type with a size is the link to the next EBR;
-// every other entry with a size is a logical partition, whatever its type or
-// place, numbered from 5 in chain order (as the kernel and sfdisk number
-// them). An empty entry ends nothing: the walk follows the link past it and
-// ends at an EBR without a link. A link that leaves the disk or returns to an
-// EBR already read also ends the walk, with what was found so far, but marks
-// the list incomplete; more than 125 EBRs are an error
-// (TableError::Kind::ChainTooLong). Logical sectors are 64-bit (EBR sector +
-// relative start). The list is sorted by first sector once, at the end of Load.
+// Load lists every partition the kernel and libblkid list (vc::MbrListing
+// says which entries those are): every entry of sector 0 with a size,
+// whatever its type, and behind each extended one the chain of extended
+// boot records (EBRs), whose entries in any of the four slots may be data
+// (a logical partition, numbered from 5 in chain order) or the link to the
+// next EBR. Where the readers of the disk part ways (an entry some read and
+// others drop, a second link or container) or the chain ends early (a link
+// off the disk or back to an EBR already read), the list is marked
+// incomplete; more than 125 EBRs are an error
+// (TableError::Kind::ChainTooLong). An EBR without its signature makes the
+// disk no MBR disk here. Logical sectors are 64-bit (EBR sector + relative
+// start). The list is sorted by first sector once, at the end of Load.
 // Every EBR the walk read is kept by its sector, in chain order: a copy takes
 // them wherever they lie, however far from the logical partition they hold.
 // Sectors are the device's own: on a DiskDevice counting in 4096-byte blocks
@@ -19,16 +20,18 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "FuncLayer/LibPartitionTable/MbrHeader.h"
 #include "FuncLayer/LibPartitionTable/PartitionTable.h"
+#include "Platform/MbrListing.h"
 
 namespace QMX {
 
 class MbrPartitionTable : public PartitionTable {
  public:
-  static constexpr int kMaxExtendedBootRecords = 125;
+  static constexpr int kMaxExtendedBootRecords = vc::MbrListing::kMaxRecords;
 
   explicit MbrPartitionTable(DiskDevice* device);
 
@@ -38,6 +41,9 @@ class MbrPartitionTable : public PartitionTable {
   bool IsIncomplete() const override { return chainDamaged_; }
   // The sectors of the EBRs the last Load read, in chain order.
   const std::vector<uint64_t>& GetExtendedBootRecords() const { return ebrSectors_; }
+  // The extended containers of sector 0 as (first sector, sectors): a disk
+  // must hold them whole, although they are not in the partition list.
+  const std::vector<std::pair<uint64_t, uint64_t>>& GetExtendedContainers() const { return containers_; }
   // Position in the list of the first partition with the smallest (largest)
   // first sector; 0xFFFFFFFF without partitions.
   uint32_t GetLeftmostPartitionIndex() const;
@@ -48,16 +54,13 @@ class MbrPartitionTable : public PartitionTable {
 
  private:
   bool loadTable();
-  bool parseChain(uint64_t start, uint64_t totalSectors);
   MbrHeader readRecord(uint64_t sector, const char* where, const char* text);
-  void addPartition(const MbrPartitionEntry& entry, uint64_t sector, uint32_t index, uint32_t slot);
 
-  uint64_t extendedStart_ = 0;
   std::vector<std::unique_ptr<Partition>> partitions_;
   std::vector<uint64_t> ebrSectors_;
+  std::vector<std::pair<uint64_t, uint64_t>> containers_;
   DiskDevice* device_;
   std::unique_ptr<MbrHeader> mbr_;
-  uint32_t nextLogicalSlot_ = 5;
   bool chainDamaged_ = false;
 };
 

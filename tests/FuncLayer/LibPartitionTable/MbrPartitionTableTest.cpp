@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
+#include <sstream>
 #include <vector>
 
 #include "FuncLayer/DailyLogFile.h"
@@ -242,6 +245,121 @@ TEST(MbrChainTest, EveryLogicalPartitionOfAnUnusualChainIsFound) {
     }
     EXPECT_EQ(listed, c.slots) << c.name;
     EXPECT_EQ(table.GetPartitionCount(), c.slots.size()) << c.name;
+  }
+}
+
+// Records written entry by entry: slot 0..3 of sector `sector`.
+void putEntry(const std::string& img, uint64_t sector, int slot, const std::string& e) {
+  writeAt(img, sector * 512 + 446 + 16 * static_cast<uint64_t>(slot), e);
+  writeAt(img, sector * 512 + 510, "\x55\xAA");
+}
+
+// partx's data partitions ("number start sectors type"), as the kernel and
+// libblkid list them; extended containers left out.
+std::vector<std::string> partxData(const std::string& img) {
+  std::vector<std::string> out;
+  std::istringstream in(vctest::runTool({"partx", "--show", "-g", "-o", "NR,START,SECTORS,TYPE", img}).out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string number, start, sectors, type;
+    words >> number >> start >> sectors >> type;
+    if (type != "0x5" && type != "0xf") out.push_back(number + " " + start + " " + sectors + " " + type);
+  }
+  return out;
+}
+
+// All four entries of every EBR and every sized entry of sector 0, as the
+// kernel and libblkid read them: a link in any slot, a logical in the third
+// entry, a primary of type 0, an empty first entry before the link. Entries
+// the readers part ways on make the list incomplete.
+TEST(MbrChainTest, EveryEntryTheKernelListsInAnyOfTheFourSlots) {
+  const std::string none(16, '\0');
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    bool incomplete;
+  } cases[] = {
+      {"a link in the third entry",
+       [](const std::string& img) {
+         putEntry(img, 0, 0, entry(0x05, 2048, 40960));
+         putEntry(img, 2048, 0, entry(0x83, 1, 100));
+         putEntry(img, 2048, 2, entry(0x05, 2048, 4096));
+         putEntry(img, 4096, 0, entry(0x83, 1, 200));
+       },
+       false},
+      {"a logical in the third entry between two others",
+       [](const std::string& img) {
+         putEntry(img, 0, 0, entry(0x0F, 2048, 40960));
+         putEntry(img, 2048, 0, entry(0x83, 1, 100));
+         putEntry(img, 2048, 1, entry(0x05, 4096, 2048));
+         putEntry(img, 2048, 2, entry(0x07, 1024, 512));
+         putEntry(img, 6144, 0, entry(0x0C, 1, 100));
+       },
+       false},
+      {"a primary of type 0 with a start and a size",
+       [](const std::string& img) {
+         putEntry(img, 0, 0, entry(0x0C, 2048, 4096));
+         putEntry(img, 0, 2, entry(0x00, 8192, 4096));
+       },
+       false},
+      {"an empty first entry and a link on",
+       [](const std::string& img) {
+         putEntry(img, 0, 0, entry(0x05, 2048, 40960));
+         putEntry(img, 2048, 1, entry(0x05, 2048, 4096));
+         putEntry(img, 4096, 0, entry(0x83, 1, 100));
+       },
+       false},
+      {"a third entry past the container",
+       [](const std::string& img) {
+         putEntry(img, 0, 0, entry(0x05, 2048, 40960));
+         putEntry(img, 2048, 0, entry(0x83, 1, 100));
+         putEntry(img, 2048, 2, entry(0x83, 50000, 100));
+       },
+       true},
+      {"a second link",
+       [](const std::string& img) {
+         putEntry(img, 0, 0, entry(0x05, 2048, 40960));
+         putEntry(img, 2048, 0, entry(0x05, 2048, 100));
+         putEntry(img, 2048, 1, entry(0x05, 4096, 100));
+         putEntry(img, 4096, 0, entry(0x83, 1, 50));
+         putEntry(img, 6144, 0, entry(0x83, 1, 50));
+       },
+       true},
+      {"two extended containers",
+       [](const std::string& img) {
+         putEntry(img, 0, 0, entry(0x05, 2048, 4096));
+         putEntry(img, 0, 1, entry(0x05, 8192, 4096));
+         putEntry(img, 2048, 0, entry(0x83, 1, 100));
+         putEntry(img, 8192, 0, entry(0x83, 1, 100));
+       },
+       true},
+  };
+  vctest::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string img = dir / "entries.img";
+    std::filesystem::remove(img);
+    vctest::makeSparse(img, 32 * kMiB);
+    c.make(img);
+    DiskDevice dev(img, nullptr);
+    MbrPartitionTable table(&dev);
+    ASSERT_TRUE(table.Load());
+    EXPECT_EQ(table.IsIncomplete(), c.incomplete);
+    std::vector<std::string> mine;
+    for (uint32_t slot = 1; slot < 16; ++slot) {
+      const QMX::Partition* p = table.GetPartitionBySlot(slot);
+      if (!p) continue;
+      char line[64];
+      std::snprintf(line, sizeof line, "%u %llu %llu 0x%x", slot, static_cast<unsigned long long>(p->GetFirstLBA()),
+                    static_cast<unsigned long long>(p->GetLengthLBA()), static_cast<unsigned>(p->GetType()));
+      mine.push_back(line);
+    }
+    const std::vector<std::string> listed = partxData(img);
+    if (c.incomplete) {
+      EXPECT_LE(mine.size(), listed.size());
+    } else {
+      EXPECT_EQ(mine, listed);
+    }
   }
 }
 

@@ -316,7 +316,7 @@ TEST_F(EngineClone, EveryBlockASystemReadsReachesTheTarget) {
 
     ASSERT_EQ(cloneByEngine(source, target), 100);
 
-    if (kind == LayoutDisk::Kind::EfiFirst) {  // the macOS way: the disk tool made the table
+    if (disk.rebuiltByClone()) {  // the macOS way: the disk tool made the table
       vctest::expectLayoutDiskRebuilt(sourceImage, targetImage, disk);
     } else {
       vctest::expectLayoutDiskCopied(sourceImage, targetImage, disk);
