@@ -1373,19 +1373,23 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_GE(cpuMs, 0);
            EXPECT_LT(cpuMs, 1000) << "root's monitor read the holes of " << size;
          }
-         // Root stops reading once the worker is killed, and once the request's deadline passed.
-         EXPECT_FALSE(t.rootReadOnAfter([&] {
+         // Root stops reading once the user killed the worker, and once the
+         // request's deadline (5 s for a small package) passed.
+         const auto killWorker = [] {
            const auto workers = processesOf(kUser, {"macsim-rogue-worker"});
            ASSERT_EQ(workers.size(), 1u);
            ::kill(workers[0], SIGKILL);
            for (int i = 0; i < 3000 && processState(workers[0]) != 'Z'; ++i) std::this_thread::sleep_for(10ms);
-         })) << "root read on for a worker that was killed";
-         EXPECT_FALSE(t.rootReadOnAfter([] { std::this_thread::sleep_for(6s); })) << "root read on past the deadline";
+         };
+         EXPECT_FALSE(t.rootReadOnAfter(killWorker)) << "root read on for a worker that was killed";
+         const auto pastTheDeadline = [] { std::this_thread::sleep_for(6s); };
+         EXPECT_FALSE(t.rootReadOnAfter(pastTheDeadline)) << "root read on past the deadline";
        }},
       {"a socket name that is a link, or a socket that is not the user's, for the NFS app",
        [](PrivilegedActions& t) {
-         // Sockets root listens on: in a folder only root may enter, in
-         // another user's folder of their own, and one in the user's folder.
+         // Sockets root listens on: in a folder only root may enter (one of
+         // them the user's), in another user's folder of their own, and one
+         // in the user's folder.
          const std::string roots = t.base_ + "/roots", other = t.base_ + "/other", mine = t.base_ + "/mine";
          for (const std::string& folder : {roots, other, mine}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
          auto listening = [](const std::string& path) {
@@ -1397,14 +1401,15 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_EQ(::listen(fd, 4), 0);
            return fd;
          };
-         const int listeners[] = {listening(roots + "/server.sock"), listening(other + "/server.sock"),
-                                  listening(mine + "/roots.sock")};
+         const int listeners[] = {listening(roots + "/server.sock"), listening(roots + "/users.sock"),
+                                  listening(other + "/server.sock"), listening(mine + "/roots.sock")};
          ASSERT_TRUE(runProgram("/bin/chown", {"-R", "65533:65533", other}).ok());
          ASSERT_EQ(::chown(mine.c_str(), kUser, kUser), 0);
+         ASSERT_EQ(::chown((roots + "/users.sock").c_str(), kUser, kUser), 0);
          t.handOver();
-         t.asUser("ln -s \"$2\" \"$1/a.sock\" && ln -s \"$3\" \"$1/b.sock\"",
-                  {mine, roots + "/server.sock", other + "/server.sock"});
-         for (const char* name : {"/a.sock", "/b.sock", "/roots.sock"}) {
+         t.asUser("ln -s \"$2\" \"$1/a.sock\" && ln -s \"$3\" \"$1/b.sock\" && ln -s \"$4\" \"$1/c.sock\"",
+                  {mine, roots + "/server.sock", other + "/server.sock", roots + "/users.sock"});
+         for (const char* name : {"/a.sock", "/b.sock", "/c.sock", "/roots.sock"}) {
            const auto app = runProgram(std::string(VC_BIN_DIR) + "/NFSServer", {"7", "1", t.root_, mine + name},
                                        {"PKEXEC_UID=" + std::string(kUserText)});
            EXPECT_EQ(app.exitStatus, 1) << name;
@@ -1428,7 +1433,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            return app->reply(60s);
          };
          // Refused, with the words of old, into one fixed log; no file is named after them.
-         for (const std::string& invented : {"invented", "disk99s1", "disk0002s4x"}) {
+         for (const char* invented : {"invented", "disk99s1", "disk0002s4x"}) {
            EXPECT_EQ(mount(invented), nfsproto::kPermissionDenied) << invented;
          }
          EXPECT_NE(vctest::readFile(refusals).find("NFSServer: disk99s1 is no writable disk of the machine"), std::string::npos);

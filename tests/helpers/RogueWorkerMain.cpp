@@ -20,6 +20,7 @@
 //                      the answer, then "held N": how many of them someone
 //                      still holds open
 //
+// Root takes the call as an installer call that names a package's digest.
 // Built for the tests only, never installed or raised by the launcher. Like
 // macsim, it also is the starter of the tools root's monitor runs.
 #include <fcntl.h>
@@ -218,8 +219,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return macsim::HostTools::execTiedToParent(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string why;
-  if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why) ||
-      !macsim::RootSide::enter(macsim::MachineStore::defaultRoot(), false, &why)) {
+  if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why)) {
+    std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
+    return 77;
+  }
+  // Root received the call as an installer call naming a package's digest
+  // (the user chose it), so its monitor reads the packages it is handed.
+  macsim::RootSide::setCall("installer", {"-pkgDigest", "Package.pkg=" + std::string(64, '0')});
+  if (!macsim::RootSide::enter(macsim::MachineStore::defaultRoot(), false, &why)) {
     std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
     return 77;
   }
