@@ -47,6 +47,11 @@ RequestBounds::RequestBounds(const WorkerWatch& watch, Clock::duration limit, Cl
 bool RequestBounds::goOn() const { return now_() < deadline_ && !watch_.gone(); }
 
 StopWhenGone::StopWhenGone(const WorkerWatch& watch) {
+  // Gone already: nothing is to start at all.
+  if (watch.gone()) {
+    stop_->request();
+    return;
+  }
   thread_ = std::thread([this, channel = watch.channel(), pidfd = watch.pidfd()] {
     // Without an event descriptor the end is looked for now and then.
     const int wait = done_.fd() >= 0 ? -1 : 100;
@@ -63,7 +68,7 @@ StopWhenGone::StopWhenGone(const WorkerWatch& watch) {
 
 StopWhenGone::~StopWhenGone() {
   done_.request();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 }  // namespace macsim

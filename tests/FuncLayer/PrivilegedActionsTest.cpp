@@ -1384,6 +1384,27 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(t.rootReadOnAfter(killWorker)) << "root read on for a worker that was killed";
          const auto pastTheDeadline = [] { std::this_thread::sleep_for(6s); };
          EXPECT_FALSE(t.rootReadOnAfter(pastTheDeadline)) << "root read on past the deadline";
+         // Nor does root run a tool for a worker that is gone: a file copy
+         // onto the user's stick, held before the tool starts.
+         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
+         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+         LoopDevice loop(image);
+         if (loop.path().empty()) return;
+         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         t.arm("device-copy-file");
+         auto copy = std::async(std::launch::async, [&] {
+           return t.rogueRun({"sealed", "4096", "4096", "4", numberOf(loop.path()), "copy-file", "0", "::/LATE"});
+         });
+         EXPECT_TRUE(t.reached("device-copy-file"));
+         killWorker();
+         t.release("device-copy-file");
+         copy.get();
+         EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
+             << "root copied a file for a worker that was gone";
+         // A copy of holes for the tool to read is refused like a package of them.
+         const std::string holes = t.rogueWorker({"sealed", std::to_string(4ull << 60), "0", "4", numberOf(loop.path()),
+                                                  "copy-file", "0", "::/HOLES"});
+         EXPECT_NE(holes.find("the copy is larger than the device, or mostly holes"), std::string::npos) << holes;
        }},
       {"a socket name that is a link, or a socket that is not the user's, for the NFS app",
        [](PrivilegedActions& t) {

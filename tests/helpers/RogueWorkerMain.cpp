@@ -11,10 +11,11 @@
 //   flood KIND BYTES   one request whose single part claims BYTES and sends
 //                      them; prints "taken N" (bytes the monitor read before
 //                      it hung up) and "monitor-peak-kib K" (its memory)
-//   sealed SIZE DATA   a record-package request with a sealed memory file of
-//                      SIZE bytes whose first DATA bytes are written (the
-//                      rest holes); prints the answer, then "monitor-cpu-ms
-//                      M" (the processor time root's monitor has used)
+//   sealed SIZE DATA [KIND PART…]  a request (by default record-package)
+//                      with a sealed memory file of SIZE bytes whose first
+//                      DATA bytes are written (the rest holes); prints the
+//                      answer, then "monitor-cpu-ms M" (the processor time
+//                      root's monitor has used)
 //   descriptors KIND PART…  one request of that kind with two descriptors
 //                      in one message (the write ends of two pipes); prints
 //                      the answer, then "held N": how many of them someone
@@ -153,7 +154,7 @@ long monitorCpuMs() {
   return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
-int sealed(int fd, uint64_t size, uint64_t data) {
+int sealed(int fd, uint64_t size, uint64_t data, uint32_t kind, const std::vector<std::string>& parts) {
   const int file = ::memfd_create("package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   const std::string bytes(1 << 16, 'x');
   for (uint64_t put = 0; file >= 0 && put < data;) {
@@ -165,7 +166,7 @@ int sealed(int fd, uint64_t size, uint64_t data) {
       ::fcntl(file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
     return std::perror("memfd"), 1;
   }
-  const bool sent = macsim::MonitorChannel::send(fd, macsim::MonitorChannel::kRecordPackage, {}, file);
+  const bool sent = macsim::MonitorChannel::send(fd, kind, parts, file);
   pollfd p{fd, POLLIN, 0};
   ::poll(&p, 1, 120000);  // an answer, or none in time
   if (!(p.revents & POLLIN)) std::puts("no answer in time");
@@ -241,7 +242,12 @@ int main(int argc, char** argv) {
   }
   const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10));
   if (args[0] == "flood" && args.size() == 3) return flood(fd, kind, std::strtoull(args[2].c_str(), nullptr, 10));
-  if (args[0] == "sealed" && args.size() == 3) return sealed(fd, std::strtoull(args[1].c_str(), nullptr, 10), std::strtoull(args[2].c_str(), nullptr, 10));
+  if (args[0] == "sealed" && args.size() >= 3) {
+    const uint32_t request = args.size() > 3 ? static_cast<uint32_t>(std::strtoul(args[3].c_str(), nullptr, 10))
+                                             : macsim::MonitorChannel::kRecordPackage;
+    return sealed(fd, std::strtoull(args[1].c_str(), nullptr, 10), std::strtoull(args[2].c_str(), nullptr, 10), request,
+                  std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 4), args.end()));
+  }
   if (args[0] == "descriptors") return descriptors(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
   if (args[0] == "frame") return frame(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
   std::fprintf(stderr, "macsim-rogue-worker: unknown action %s\n", args[0].c_str());
