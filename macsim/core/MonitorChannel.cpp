@@ -68,8 +68,8 @@ bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadl
   for (;;) {
     int wait = -1;
     if (deadline) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
-      wait = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60000));
+      const auto left = *deadline - std::chrono::steady_clock::now();
+      wait = static_cast<int>(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 0, 60000));
     }
     pollfd p{fd, POLLIN, 0};
     const int r = ::poll(&p, 1, wait);

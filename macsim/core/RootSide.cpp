@@ -188,7 +188,8 @@ std::vector<std::string> serveRecordPackage(const vc::UniqueFd& package, uid_t o
   for (const auto& [app, hex] : *apps) {
     if (app.find('\n') == std::string::npos) kept.push_back(hex + " " + app);
   }
-  return vc::RootRecord::write(*folder, kAppsRecord, kept) ? std::vector<std::string>{"1"} : refused("root's record cannot be written");
+  if (!vc::RootRecord::write(*folder, kAppsRecord, kept)) return refused("root's record cannot be written");
+  return {"1"};
 }
 
 std::vector<std::string> serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed,

@@ -128,7 +128,8 @@ void discard(PinnedTree& tree) {
   if (!tree.path.empty()) ::rmdir(tree.path.c_str());  // only an empty folder, never through a link
 }
 
-std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLength, std::string* why, uint64_t maxBytes) {
+std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLength, std::string* why,
+                                           uint64_t maxBytes) {
   const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   if (from < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -136,12 +137,10 @@ std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLe
     if (why) *why = "cannot open " + path;
     return std::nullopt;
   }
-  auto pinned = static_cast<uint64_t>(st.st_size) <= maxBytes ? copyOf(from, hexLength, maxBytes) : std::nullopt;
+  const bool tooLarge = static_cast<uint64_t>(st.st_size) > maxBytes;
+  auto pinned = tooLarge ? std::nullopt : copyOf(from, hexLength, maxBytes);
   ::close(from);
-  if (!pinned && why) {
-    *why = static_cast<uint64_t>(st.st_size) > maxBytes ? path + " is larger than " + std::to_string(maxBytes >> 30) + " GiB"
-                                                        : "cannot read " + path;
-  }
+  if (!pinned && why) *why = tooLarge ? path + " is larger than " + std::to_string(maxBytes >> 30) + " GiB" : "cannot read " + path;
   return pinned;
 }
 
