@@ -20,9 +20,9 @@
 // never opened, even to check it. A changed image is probed
 // again by macsim run as the owner (UserRights), never as root.
 //
-// Threads: one object per thread. open(), openOwned() and refresh() fork: call them while
-// the process has one thread, and before it enters namespaces of its own
-// (the child is the user's to trace).
+// Threads: one object per thread. open(), openOwned() and refresh() fork:
+// call them while the process has one thread, and before it enters
+// namespaces of its own (the child is the user's to trace).
 #pragma once
 
 #include <sys/types.h>
