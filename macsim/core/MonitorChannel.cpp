@@ -1,9 +1,12 @@
 #include "core/MonitorChannel.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "Platform/ProcessRunner.h"
@@ -42,35 +45,77 @@ bool writeAll(int fd, const char* p, size_t n, int passed) {
   return true;
 }
 
-// Any descriptor that arrives is taken into `passed` once; a second one, or
-// one nobody asked for, fails the frame (and is closed).
-bool readAll(int fd, void* data, size_t n, vc::UniqueFd* passed) {
-  char* p = static_cast<char*>(data);
-  while (n > 0) {
-    iovec io{p, n};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    Carrier carrier{};
-    msg.msg_control = carrier.space;
-    msg.msg_controllen = sizeof carrier.space;
-    const ssize_t r = ::recvmsg(fd, &msg, MSG_CMSG_CLOEXEC);
-    if (r < 0 && errno == EINTR) continue;
-    bool sound = r > 0 && !(msg.msg_flags & MSG_CTRUNC);
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
-      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-      int got = -1;
-      std::memcpy(&got, CMSG_DATA(c), sizeof(int));
-      vc::UniqueFd arrived(got);
-      if (!passed || passed->valid() || c->cmsg_len != CMSG_LEN(sizeof(int))) sound = false;
-      else *passed = std::move(arrived);
-    }
-    if (!sound) return false;
-    p += r;
-    n -= static_cast<size_t>(r);
+// Takes the descriptors one control message installed: the first one
+// wanted into `passed`, every other one closed. False when any came that
+// was not wanted. The kernel installs as many as the message carried and
+// the buffer holds (cmsg_len counts them), without truncating: each one
+// counts, not just the first.
+bool takeDescriptors(const cmsghdr* c, vc::UniqueFd* passed) {
+  if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0)) return true;
+  const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+  bool wanted = count == 1 && passed && !passed->valid();
+  for (size_t i = 0; i < count; ++i) {
+    int got = -1;
+    std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+    vc::UniqueFd arrived(got);
+    if (wanted) *passed = std::move(arrived);
   }
-  return true;
+  return wanted;
 }
+
+// Waits until `fd` has something to read, at most until `deadline` (none: no limit).
+bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadline) {
+  for (;;) {
+    int wait = -1;
+    if (deadline) {
+      const auto left = *deadline - std::chrono::steady_clock::now();
+      wait = static_cast<int>(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 0, 60000));
+    }
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, wait);
+    if (r < 0 && errno == EINTR) continue;
+    if (r > 0) return true;
+    if (r < 0 || (deadline && std::chrono::steady_clock::now() >= *deadline)) return false;
+  }
+}
+
+// Any descriptor that arrives is taken into `passed` once; a second one, or
+// one nobody asked for, fails the frame (and is closed). Once the frame's
+// first byte is in, the rest must come within `frameTime` (0: no limit).
+class FrameReader {
+ public:
+  FrameReader(int fd, vc::UniqueFd* passed, std::chrono::milliseconds frameTime)
+      : fd_(fd), passed_(passed), frameTime_(frameTime) {}
+
+  bool read(void* data, size_t n) {
+    char* p = static_cast<char*>(data);
+    while (n > 0) {
+      if (!readable(fd_, deadline_)) return false;
+      iovec io{p, n};
+      msghdr msg{};
+      msg.msg_iov = &io;
+      msg.msg_iovlen = 1;
+      Carrier carrier{};
+      msg.msg_control = carrier.space;
+      msg.msg_controllen = sizeof carrier.space;
+      const ssize_t r = ::recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+      if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      bool sound = r > 0 && !(msg.msg_flags & MSG_CTRUNC);
+      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) sound = takeDescriptors(c, passed_) && sound;
+      if (!sound) return false;
+      if (!deadline_ && frameTime_.count() > 0) deadline_ = std::chrono::steady_clock::now() + frameTime_;
+      p += r;
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+  vc::UniqueFd* passed_;
+  std::chrono::milliseconds frameTime_;
+  std::optional<std::chrono::steady_clock::time_point> deadline_;
+};
 
 }  // namespace
 
@@ -103,20 +148,20 @@ bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int
   return writeAll(channel, frame.data(), frame.size(), passed);
 }
 
-bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed) {
+bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed,
+             std::chrono::milliseconds frameTime) {
   uint32_t count = 0;
   parts.clear();
-  if (!readAll(channel, &kind, 4, passed) || !readAll(channel, &count, 4, passed)) return false;
+  FrameReader in(channel, passed, frameTime);
+  if (!in.read(&kind, 4) || !in.read(&count, 4)) return false;
   const std::optional<Limits> allowed = limits(kind);
   if (!allowed || count > allowed->parts) return false;
   uint64_t total = 0;
   for (uint32_t i = 0; i < count; ++i) {
     uint64_t size = 0;
-    if (!readAll(channel, &size, 8, passed) || size > allowed->partBytes || (total += size) > allowed->totalBytes) {
-      return false;
-    }
+    if (!in.read(&size, 8) || size > allowed->partBytes || (total += size) > allowed->totalBytes) return false;
     std::string p(static_cast<size_t>(size), '\0');
-    if (!readAll(channel, p.data(), p.size(), passed)) return false;
+    if (!in.read(p.data(), p.size())) return false;
     parts.push_back(std::move(p));
   }
   return true;

@@ -1,13 +1,15 @@
 // MonitorChannel: the frames between a worker and root's monitor (RootSide)
 // on their socket pair. A frame is a kind, a count of parts, then each part
 // with its length (host byte order: both ends are the same program). One
-// descriptor may ride with a frame (SCM_RIGHTS).
+// descriptor may ride with a frame (SCM_RIGHTS); any other that comes is
+// closed.
 //
 // The monitor reads a frame only as far as its kind allows: the count and
 // every length are checked against the kind's limits before anything is
 // allocated, so a worker cannot make root hold more than a request needs.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,8 +39,11 @@ using LimitsOf = std::optional<Limits> (*)(uint32_t kind);
 
 // `passed`: a descriptor sent with the frame (-1: none).
 bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed = -1);
-// One frame, refused (false) past `limits` of its kind or when more than one
-// descriptor, or one where `passed` is null, rides with it.
-bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed);
+// One frame, refused (false) past `limits` of its kind, when more than one
+// descriptor, or one where `passed` is null, rides with it (every
+// descriptor that came is closed then), or when its bytes, once the first
+// came, take longer than `frameTime` (0: no limit) to arrive.
+bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed,
+             std::chrono::milliseconds frameTime = std::chrono::milliseconds(0));
 
 }  // namespace macsim::MonitorChannel

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdint>
@@ -27,6 +28,7 @@
 #include "Platform/UniqueFd.h"
 #include "Platform/UserRights.h"
 #include "core/MonitorChannel.h"
+#include "core/WorkerWatch.h"
 #include "image/HostTools.h"
 #include "machine/HostDevices.h"
 #include "tools/CheckedPackage.h"
@@ -105,44 +107,79 @@ uint64_t deviceSize(int fd) {
 
 // --- the monitor ---
 
-// A file the tool may read as its input: a sealed copy (Pinned::PinnedFile),
-// read from its start. Root runs the tool with its own rights, so the file
-// must give the bytes the worker put in it: a procfs or sysfs file would
-// answer root's rights, not the user's.
-bool sealedInput(int fd) { return Pinned::sealedSize(fd) && ::lseek(fd, 0, SEEK_SET) == 0; }
+// A frame's bytes, once its first came, arrive together (the worker writes
+// a frame at once).
+constexpr auto kFrameTime = std::chrono::seconds(30);
+
+// A package's reading: a little, and the time to read it at a slow disk's
+// pace (its bytes are read twice: its digest, then its applications').
+std::chrono::steady_clock::duration recordTime(uint64_t size) {
+  return std::chrono::seconds(5) + std::chrono::milliseconds(size / ((16u << 20) / 1000));
+}
+
+// A file the tool may read as its input: a sealed copy (Pinned::PinnedFile)
+// no larger than the device it is copied onto and mostly stored bytes, read
+// from its start. Root runs the tool with its own rights, so the file must
+// give the bytes the worker put in it: a procfs or sysfs file would answer
+// root's rights, not the user's.
+bool sealedInput(int fd, uint64_t maxBytes) {
+  return Pinned::sealedWithin(fd, maxBytes) && ::lseek(fd, 0, SEEK_SET) == 0;
+}
 
 // "major:minor", then a DeviceCommand's parts; `input`: the descriptor that
-// came with the request (a file copy's bytes), if any.
-std::vector<std::string> serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner) {
+// came with the request (a file copy's bytes), if any. The tool's run ends
+// at its time limit, or as soon as the worker is gone.
+std::vector<std::string> serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner,
+                                     const WorkerWatch& watch) {
   auto failed = [](const std::string& why) { return std::vector<std::string>{"0", "127", "", "", why}; };
   const OpenedDevice* device = parts.empty() ? nullptr : openedByNumber(parts[0]);
   if (!device) return failed("not a host device an administrator attached to this machine");
   const auto command = DeviceCommand::decode(std::vector<std::string>(parts.begin() + 1, parts.end()));
   if (!command) return failed("a request that is not one of root's commands");
   if (std::string why = command->refusal(device->size); !why.empty()) return failed(command->verbName() + ": " + why);
-  if (command->takesInput() != input.valid() || (input.valid() && !sealedInput(input.get()))) {
+  if (command->takesInput() != input.valid() || (input.valid() && !Pinned::sealedSize(input.get()))) {
     return failed(command->verbName() + ": only a file copy takes an input, a sealed copy of the file");
+  }
+  if (input.valid() && !sealedInput(input.get(), device->size)) {
+    return failed(command->verbName() + ": the copy is larger than the device, or mostly holes");
   }
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");
   vc::RootState::pause(("device-" + command->verbName()).c_str());
   const DeviceCommand::Call call = command->call(kDeviceInTool);
+  const StopWhenGone whenGone(watch);
   HostTools::ToolStart how;
   how.stdinData = call.input;
   how.stdinDescriptor = input.get();
   how.device = device->fd;
   how.cleanEnvironment = true;
   how.workingDirectory = vc::RootState::runningPath(owner);
+  how.stop = whenGone.signal();
   vc::ProcessResult r = HostTools::start(call.program, call.args, how);
   return {r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError};
 }
 
 // The applications of the package handed over as `package`, recorded only
 // once root read it itself and found a digest the installer's call named.
-bool serveRecordPackage(const vc::UniqueFd& package, uid_t owner) {
+// Root reads no more than a package may hold, only a copy its maker paid
+// for in stored bytes, within the request's deadline and while the worker
+// is there.
+std::vector<std::string> serveRecordPackage(const vc::UniqueFd& package, uid_t owner, const WorkerWatch& watch) {
+  auto refused = [](const std::string& why) { return std::vector<std::string>{"0", why}; };
   auto folder = vc::RootRecord::forOwner(owner);
-  const auto apps = CheckedPackage::appDigests(package.get(), state().namedDigests, nullptr);
-  if (!folder || !apps) return false;
+  if (!folder) return refused("root's own folder cannot be made");
+  std::string why;
+  const auto size = CheckedPackage::packageSize(package.get(), &why);
+  if (!size) return refused(why);
+  const RequestBounds bounds(watch, recordTime(*size));
+  vc::RootState::pause("package-read");
+  const auto goOn = [&] {
+    if (!bounds.goOn()) return false;
+    vc::RootState::pause("package-chunk");
+    return true;
+  };
+  const auto apps = CheckedPackage::appDigests(package.get(), state().namedDigests, &why, goOn);
+  if (!apps) return refused(why);
   std::vector<std::string> kept;
   for (const std::string& line : vc::RootRecord::lines(*folder, kAppsRecord)) {
     const size_t space = line.find(' ');
@@ -151,13 +188,14 @@ bool serveRecordPackage(const vc::UniqueFd& package, uid_t owner) {
   for (const auto& [app, hex] : *apps) {
     if (app.find('\n') == std::string::npos) kept.push_back(hex + " " + app);
   }
-  return vc::RootRecord::write(*folder, kAppsRecord, kept);
+  if (!vc::RootRecord::write(*folder, kAppsRecord, kept)) return refused("root's record cannot be written");
+  return {"1"};
 }
 
 std::vector<std::string> serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed,
-                               uid_t owner) {
-  if (kind == MonitorChannel::kDevice) return serveDevice(parts, passed, owner);
-  if (kind == MonitorChannel::kRecordPackage) return {serveRecordPackage(passed, owner) ? "1" : "0"};
+                               uid_t owner, const WorkerWatch& watch) {
+  if (kind == MonitorChannel::kDevice) return serveDevice(parts, passed, owner, watch);
+  if (kind == MonitorChannel::kRecordPackage) return serveRecordPackage(passed, owner, watch);
   if (passed.valid()) return {"0"};
   unsigned int maj = 0, min = 0;
   char end = 0;
@@ -166,12 +204,21 @@ std::vector<std::string> serve(uint32_t kind, const std::vector<std::string>& pa
   return {ok ? "1" : "0"};
 }
 
+// Serves the worker's requests one at a time, for as long as the worker is
+// there: its end, or its end of the channel closed, ends the monitor too.
 [[noreturn]] void monitor(int channel, pid_t worker, uid_t owner) {
-  uint32_t kind = 0;
-  std::vector<std::string> parts;
-  for (vc::UniqueFd passed; MonitorChannel::receive(channel, MonitorChannel::requestLimits, kind, parts, &passed);
-       passed.reset()) {
-    if (!MonitorChannel::send(channel, kind, serve(kind, parts, passed, owner))) break;
+  {
+    const WorkerWatch watch(channel, worker);
+    uint32_t kind = 0;
+    std::vector<std::string> parts;
+    for (;;) {
+      vc::UniqueFd passed;
+      if (!watch.awaitRequest() ||
+          !MonitorChannel::receive(channel, MonitorChannel::requestLimits, kind, parts, &passed, kFrameTime) ||
+          !MonitorChannel::send(channel, kind, serve(kind, parts, passed, owner, watch))) {
+        break;
+      }
+    }
   }
   ::close(channel);
   int status = 0;
@@ -347,8 +394,9 @@ vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& p
 
 std::vector<std::string> installedApps() { return state().apps; }
 
-bool recordPackage(int fd) {
+bool recordPackage(int fd, std::string* why) {
   const auto reply = ask(MonitorChannel::kRecordPackage, {}, fd);
+  if (why) *why = reply.size() == 2 ? reply[1] : reply.empty() ? "root's monitor did not answer" : "";
   return reply.size() == 1 && reply[0] == "1";
 }
 

@@ -1,13 +1,15 @@
 // RootSide: how macsim works when it runs as root.
 //
 // The launcher runs "macsim --machine DIR [--cwd DIR] TOOL args…" in a clean
-// environment; take() opens the folder once, without following a link, and
-// refuses it unless the user who asked (pkexec's PKEXEC_UID, else our real
-// uid) owns it and nobody else may write it; the worker, once dropped,
-// refuses it too unless the user reaches that very folder by the path. Root
-// walks the path with its own rights, so every refusal reads the same
-// (MachineFolder::refusal): none tells what a folder only root may enter
-// holds. The environment is then reduced
+// environment; take() asks the user who asked (pkexec's PKEXEC_UID, else
+// our real uid) first: a child dropped to that user walks the path. Only
+// then does root open the folder once, without following a link, and it
+// refuses it unless it is the folder the user reached, the user owns it and
+// nobody else may write it (MachineFolder::openOwned); the worker, once
+// dropped, refuses it too unless the user still reaches that very folder by
+// the path. Every refusal reads the same (MachineFolder::refusal) and costs
+// root the same work: none tells what a folder only root may enter holds.
+// The environment is then reduced
 // to a fixed PATH and the machine folder. The working folder (--cwd, an
 // absolute path) is entered only by enter(), after the drop.
 //
@@ -20,7 +22,9 @@
 // applications), then forks: the worker drops fully to
 // the owner (groups, real, effective and saved ids) and does the call; root
 // stays behind as a monitor that answers three requests from it
-// (MonitorChannel, each bounded by what it needs): run a DeviceCommand on one
+// (MonitorChannel, each bounded by what it needs: a frame's size, the
+// bytes root reads for it, a deadline, and only while the worker is there,
+// WorkerWatch): run a DeviceCommand on one
 // of those devices, record the applications of an installed package, forget
 // a device. The worker is the user's process and is not trusted: it names a
 // device only by number among those root opened, and the monitor runs the
@@ -96,8 +100,8 @@ std::vector<std::string> installedApps();
 // Asks root's monitor to record the applications of the package pinned as
 // `fd` (a sealed copy, Pinned::PinnedFile): root reads the copy itself and
 // records them only when its digest is one the call named (CheckedPackage).
-// False when root refused or did not answer.
-bool recordPackage(int fd);
+// False (with `why`, when given) when root refused or did not answer.
+bool recordPackage(int fd, std::string* why = nullptr);
 // Takes a device out of root's record for the worker's user.
 bool forgetDevice(dev_t rdev);
 

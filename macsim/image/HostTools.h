@@ -22,11 +22,13 @@
 // tools with a clean environment, so they carry no pkexec variable.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/ProcessRunner.h"
+#include "Platform/StopSignal.h"
 #include "core/RootSide.h"
 #include "image/DeviceCommand.h"
 
@@ -50,6 +52,7 @@ struct ToolStart {
   int stdinDescriptor = -1;      // instead of stdinData
   int device = -1;               // reaches the tool as "/dev/fd/3"
   bool cleanEnvironment = false; // nothing of this process's environment
+  std::shared_ptr<const vc::StopSignal> stop;  // ends the tool once requested
 };
 // The tool as this process, whatever it is (the monitor's side of runCommand()).
 vc::ProcessResult start(const std::string& program, const std::vector<std::string>& args, const ToolStart& how);

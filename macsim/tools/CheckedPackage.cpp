@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <set>
+#include <memory>
 
 #include "core/Digest.h"
 #include "tools/PackageArchive.h"
@@ -12,42 +12,39 @@
 namespace macsim::CheckedPackage {
 namespace {
 
-// The whole content of `fd` hashed with the kind `hexLength` names, read from its start.
-std::string digestOf(int fd, uint64_t size, size_t hexLength) {
-  Digest digest(hexLength);
-  std::string buffer(1 << 16, '\0');
-  for (uint64_t done = 0; done < size;) {
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    digest.add(buffer.data(), static_cast<size_t>(n));
-    done += static_cast<uint64_t>(n);
-  }
-  return digest.hex();
-}
+constexpr size_t kChunk = 1 << 16;
 
 bool fail(std::string* why, const std::string& text) {
   if (why) *why = text;
   return false;
 }
 
-bool sealedFile(int fd, uint64_t* size, std::string* why) {
-  const auto sealed = Pinned::sealedSize(fd);
-  if (!sealed) return fail(why, "the package was not handed over as a sealed copy root can read");
-  *size = *sealed;
-  return true;
-}
-
-bool named(int fd, uint64_t size, const std::map<std::string, std::string>& digests, std::string* why) {
-  std::set<size_t> kinds;
-  for (const auto& [name, hex] : digests) kinds.insert(hex.size());
-  for (size_t kind : kinds) {
-    const std::string mine = digestOf(fd, size, kind);
+// The whole content of `fd` read once from its start, hashed with every
+// kind the named digests use; whether one of them is named. False too when
+// `goOn` says no between chunks.
+bool named(int fd, uint64_t size, const std::map<std::string, std::string>& digests, const std::function<bool()>& goOn,
+           std::string* why) {
+  std::map<size_t, std::unique_ptr<Digest>> kinds;
+  for (const auto& [name, hex] : digests) {
+    if (!kinds.count(hex.size())) kinds[hex.size()] = std::make_unique<Digest>(hex.size());
+  }
+  if (kinds.empty()) return fail(why, "no digest was named for the package");
+  std::string buffer(kChunk, '\0');
+  for (uint64_t done = 0; done < size;) {
+    if (goOn && !goOn()) return fail(why, "the package was not read whole");
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(why, "the package cannot be read");
+    for (auto& [kind, digest] : kinds) digest->add(buffer.data(), static_cast<size_t>(n));
+    done += static_cast<uint64_t>(n);
+  }
+  for (auto& [kind, digest] : kinds) {
+    const std::string mine = digest->hex();
     for (const auto& [name, hex] : digests) {
       if (Digest::sameHex(mine, hex)) return true;
     }
   }
-  return fail(why, digests.empty() ? "no digest was named for the package" : "the package has no digest that was named");
+  return fail(why, "the package has no digest that was named");
 }
 
 }  // namespace
@@ -62,14 +59,25 @@ std::map<std::string, std::string> namedDigests(const std::vector<std::string>& 
   return named;
 }
 
+std::optional<uint64_t> packageSize(int fd, std::string* why) {
+  const auto sealed = Pinned::sealedSize(fd);
+  if (!sealed) fail(why, "the package was not handed over as a sealed copy root can read");
+  else if (*sealed > PackageArchive::kMaxBytes) fail(why, "the package's copy is larger than any package");
+  else if (!Pinned::sealedWithin(fd, PackageArchive::kMaxBytes)) fail(why, "the package's copy is mostly holes");
+  else return sealed;
+  return std::nullopt;
+}
+
 std::optional<std::map<std::string, std::string>> appDigests(int fd, const std::map<std::string, std::string>& digests,
-                                                             std::string* why) {
-  uint64_t size = 0;
-  if (!sealedFile(fd, &size, why) || !named(fd, size, digests, why)) return std::nullopt;
+                                                             std::string* why, const std::function<bool()>& goOn) {
+  const auto size = packageSize(fd, why);
+  if (!size || !named(fd, *size, digests, goOn, why)) return std::nullopt;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   auto members = PackageArchive::read(path, why);
   if (!members) return std::nullopt;
-  return Pinned::appDigests(path, *members);
+  auto apps = Pinned::appDigests(path, *members, goOn);
+  if (!apps) fail(why, "the package was not read whole");
+  return apps;
 }
 
 }  // namespace macsim::CheckedPackage

@@ -11,6 +11,8 @@
 // about any application, is not asked.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,10 +23,18 @@ namespace macsim::CheckedPackage {
 // The digests an installer call names ("-pkgDigest NAME=HEX"), by file name.
 std::map<std::string, std::string> namedDigests(const std::vector<std::string>& args);
 
+// The size of the package open as `fd` when root may read it: a sealed
+// memory file, readable, no larger than any package the installer takes and
+// mostly stored bytes (Pinned::sealedWithin); nothing (with `why`) otherwise.
+std::optional<uint64_t> packageSize(int fd, std::string* why);
+
 // The digest of each application in the package open as `fd` (as
-// Pinned::appDigests gives it), when `fd` is a sealed memory file, readable,
-// whose digest is one of `digests`; nothing (with `why`) otherwise.
+// Pinned::appDigests gives it), when packageSize() takes it and its digest
+// is one of `digests`; nothing (with `why`) otherwise. The bytes are read
+// once for the digest, every named kind at once, then once more for the
+// applications; `goOn` (when given) is asked before every chunk, and
+// nothing comes once it says no.
 std::optional<std::map<std::string, std::string>> appDigests(int fd, const std::map<std::string, std::string>& digests,
-                                                             std::string* why);
+                                                             std::string* why, const std::function<bool()>& goOn = {});
 
 }  // namespace macsim::CheckedPackage

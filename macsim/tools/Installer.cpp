@@ -118,7 +118,8 @@ int runInstaller(ToolContext& ctx) {
   auto pin = [&](const std::string& path) -> std::optional<Pinned::PinnedFile> {
     const std::string name = fs::path(path).filename().string();
     const auto expected = checked.find(name);
-    auto pinned = Pinned::PinnedFile::make(path, expected == checked.end() ? 64 : expected->second.size(), &why);
+    auto pinned = Pinned::PinnedFile::make(path, expected == checked.end() ? 64 : expected->second.size(), &why,
+                                           PackageArchive::kMaxBytes);
     if (pinned && expected != checked.end() && !Digest::sameHex(pinned->hex(), expected->second)) {
       why = name + " is not the file that was checked: its digest differs";
       return std::nullopt;
@@ -165,8 +166,8 @@ int runInstaller(ToolContext& ctx) {
       ctx.out("installer: Error - " + why + "\ninstaller: The install failed.\n");
       return 1;
     }
-    if (RootSide::actingFor() && named(labels[i]) && !RootSide::recordPackage(packages[i].fd())) {
-      ctx.out("installer: Error - cannot record what was installed\ninstaller: The install failed.\n");
+    if (RootSide::actingFor() && named(labels[i]) && !RootSide::recordPackage(packages[i].fd(), &why)) {
+      ctx.out("installer: Error - cannot record what was installed: " + why + "\ninstaller: The install failed.\n");
       return 1;
     }
     linkCreateInstallMedia(root, contents[i]);

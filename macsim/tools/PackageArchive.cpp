@@ -64,6 +64,10 @@ std::optional<std::vector<Member>> read(const std::string& path, std::string* wh
     return std::nullopt;
   }
   const uint64_t total = static_cast<uint64_t>(st.st_size);
+  if (total > kMaxBytes) {
+    fail(why, "the package is larger than " + std::to_string(kMaxBytes >> 30) + " GiB");
+    return std::nullopt;
+  }
   std::vector<Member> members;
   char header[kBlock];
   for (uint64_t at = 0; at + kBlock <= total;) {

@@ -13,6 +13,11 @@
 
 namespace macsim::PackageArchive {
 
+// The largest package taken (a whole installer package is about 13 GB):
+// the installer refuses a larger one before it copies it, and root's
+// monitor before it reads one.
+inline constexpr uint64_t kMaxBytes = uint64_t{32} << 30;
+
 struct Member {
   std::string name;  // "Applications/X.app/Contents/Info.plist", no trailing '/'
   bool folder = false;

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "core/Digest.h"
+#include "Platform/UniqueFd.h"
 #include "core/RootSide.h"
 
 namespace macsim::Pinned {
@@ -31,8 +32,9 @@ bool writeAll(int fd, const char* bytes, size_t n) {
 }
 
 // Copies all of `from` to `to` (when given), hashing the bytes; the digest
-// or nothing on a read or write failure.
-std::optional<std::string> copyHashing(int from, int to, size_t hexLength, uint64_t* size = nullptr) {
+// or nothing on a read or write failure, or past `maxBytes`.
+std::optional<std::string> copyHashing(int from, int to, size_t hexLength, uint64_t* size = nullptr,
+                                       uint64_t maxBytes = UINT64_MAX) {
   Digest digest(hexLength);
   std::string buffer(kChunk, '\0');
   uint64_t total = 0;
@@ -41,6 +43,7 @@ std::optional<std::string> copyHashing(int from, int to, size_t hexLength, uint6
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return std::nullopt;
     if (n == 0) break;
+    if (static_cast<uint64_t>(n) > maxBytes - total) return std::nullopt;
     digest.add(buffer.data(), static_cast<size_t>(n));
     if (to >= 0 && !writeAll(to, buffer.data(), static_cast<size_t>(n))) return std::nullopt;
     total += static_cast<uint64_t>(n);
@@ -125,7 +128,8 @@ void discard(PinnedTree& tree) {
   if (!tree.path.empty()) ::rmdir(tree.path.c_str());  // only an empty folder, never through a link
 }
 
-std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLength, std::string* why) {
+std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLength, std::string* why,
+                                           uint64_t maxBytes) {
   const int from = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   if (from < 0 || ::fstat(from, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -133,15 +137,16 @@ std::optional<PinnedFile> PinnedFile::make(const std::string& path, size_t hexLe
     if (why) *why = "cannot open " + path;
     return std::nullopt;
   }
-  auto pinned = copyOf(from, hexLength);
+  const bool tooLarge = static_cast<uint64_t>(st.st_size) > maxBytes;
+  auto pinned = tooLarge ? std::nullopt : copyOf(from, hexLength, maxBytes);
   ::close(from);
-  if (!pinned && why) *why = "cannot read " + path;
+  if (!pinned && why) *why = tooLarge ? path + " is larger than " + std::to_string(maxBytes >> 30) + " GiB" : "cannot read " + path;
   return pinned;
 }
 
-std::optional<PinnedFile> PinnedFile::copyOf(int from, size_t hexLength) {
+std::optional<PinnedFile> PinnedFile::copyOf(int from, size_t hexLength, uint64_t maxBytes) {
   const int to = ::memfd_create("pinned-file", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  auto hex = to >= 0 ? copyHashing(from, to, hexLength) : std::nullopt;
+  auto hex = to >= 0 ? copyHashing(from, to, hexLength, nullptr, maxBytes) : std::nullopt;
   constexpr int kSeals = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
   // Whoever is handed the descriptor reads from its start.
   if (hex && (::fcntl(to, F_ADD_SEALS, kSeals) != 0 || ::lseek(to, 0, SEEK_SET) != 0)) hex.reset();
@@ -164,6 +169,17 @@ std::optional<uint64_t> sealedSize(int fd) {
   return static_cast<uint64_t>(st.st_size);
 }
 
+std::optional<uint64_t> sealedWithin(int fd, uint64_t maxBytes) {
+  const auto size = sealedSize(fd);
+  struct stat st {};
+  if (!size || *size > maxBytes || ::fstat(fd, &st) != 0) return std::nullopt;
+  // Every byte a copy was given is stored (PinnedFile writes them all); half
+  // of it left out is no copy of a file.
+  const uint64_t stored = static_cast<uint64_t>(st.st_blocks) * 512;
+  if (stored < *size / 2) return std::nullopt;
+  return size;
+}
+
 PinnedFile::PinnedFile(PinnedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), hex_(std::move(other.hex_)) {}
 
 PinnedFile& PinnedFile::operator=(PinnedFile&& other) noexcept {
@@ -176,11 +192,14 @@ PinnedFile::~PinnedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::map<std::string, std::string> appDigests(const std::string& path, const std::vector<PackageArchive::Member>& members) {
+std::optional<std::map<std::string, std::string>> appDigests(const std::string& path,
+                                                             const std::vector<PackageArchive::Member>& members,
+                                                             const std::function<bool()>& goOn) {
   std::map<std::string, std::vector<std::string>> lines;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
+  const vc::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::map<std::string, std::string>();
   const std::string apps = "Applications/";
+  std::string buffer(kChunk, '\0');
   for (const auto& m : members) {
     const size_t slash = m.name.find('/', apps.size());
     if (m.folder || m.name.rfind(apps, 0) != 0 || slash == std::string::npos) continue;
@@ -189,11 +208,11 @@ std::map<std::string, std::string> appDigests(const std::string& path, const std
     const std::string relative = m.name.substr(apps.size());
     if (isTool(relative)) continue;
     Digest d;
-    std::string buffer(kChunk, '\0');
     bool ok = true;
     for (uint64_t done = 0; ok && done < m.size;) {
+      if (goOn && !goOn()) return std::nullopt;
       const size_t want = static_cast<size_t>(std::min<uint64_t>(m.size - done, buffer.size()));
-      const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(m.offset + done));
+      const ssize_t n = ::pread(fd.get(), buffer.data(), want, static_cast<off_t>(m.offset + done));
       ok = n > 0;
       if (!ok) break;
       d.add(buffer.data(), static_cast<size_t>(n));
@@ -201,7 +220,6 @@ std::map<std::string, std::string> appDigests(const std::string& path, const std
     }
     if (ok) lines[app].push_back(entry(relative, m.size, d.hex()));
   }
-  ::close(fd);
   std::map<std::string, std::string> out;
   for (auto& [app, list] : lines) out[app] = treeDigest(std::move(list));
   return out;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,9 +32,11 @@ namespace macsim::Pinned {
 class PinnedFile {
  public:
   // `hexLength` names the hash (Digest); 64 when no digest was asked for.
-  static std::optional<PinnedFile> make(const std::string& path, size_t hexLength, std::string* why);
+  // A file of more than `maxBytes` is not copied.
+  static std::optional<PinnedFile> make(const std::string& path, size_t hexLength, std::string* why,
+                                        uint64_t maxBytes = UINT64_MAX);
   // The same from a file already open for reading, read from where it stands.
-  static std::optional<PinnedFile> copyOf(int from, size_t hexLength);
+  static std::optional<PinnedFile> copyOf(int from, size_t hexLength, uint64_t maxBytes = UINT64_MAX);
   PinnedFile(PinnedFile&& other) noexcept;
   PinnedFile& operator=(PinnedFile&& other) noexcept;
   ~PinnedFile();
@@ -53,14 +56,22 @@ class PinnedFile {
 // never an answer that depends on the reader's rights (as a procfs or sysfs
 // file does): root takes a file from a worker only in this form.
 std::optional<uint64_t> sealedSize(int fd);
+// sealedSize() of a copy root will read through: at most `maxBytes`, and
+// mostly stored bytes. A sealed file's size is its maker's word and costs
+// nothing when it is holes; every byte of it costs its reader a read. Such
+// a copy is refused (nothing), and no byte of it is read.
+std::optional<uint64_t> sealedWithin(int fd, uint64_t maxBytes);
 
 // The file an application holds that is never part of its digest: the link
 // the installer places to the tool.
 inline constexpr char kToolInApp[] = "Contents/Resources/createinstallmedia";
 
 // The digest of each application ("Applications/X.app") among `members`,
-// read from the package at `path`.
-std::map<std::string, std::string> appDigests(const std::string& path, const std::vector<PackageArchive::Member>& members);
+// read from the package at `path`. `goOn` (when given) is asked before each
+// chunk read; nothing once it says no.
+std::optional<std::map<std::string, std::string>> appDigests(const std::string& path,
+                                                             const std::vector<PackageArchive::Member>& members,
+                                                             const std::function<bool()>& goOn = {});
 
 // The digest root recorded for `app` (relative to the machine folder).
 std::optional<std::string> recordedApp(const std::string& app);

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vc {
@@ -40,6 +41,8 @@ class FolderFd {
   std::string procPath() const;
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  // The descriptor, now the caller's to close; this object holds none.
+  int release() { return std::exchange(fd_, -1); }
 
   // The names in the folder open as `fd` (not "." or ".."), sorted; nothing
   // when it cannot be read. `fd` stays open and is not moved.

@@ -50,10 +50,24 @@ std::string MachineFolder::refusal(const std::string& path) {
 }
 
 FolderFd MachineFolder::openOwned(const std::string& path, uid_t owner, std::string* why) {
+  // The owner's own view first, in every case: root walks the path only
+  // once a child of the owner's reached a folder by it, and takes only that
+  // folder. So a refusal costs root the same work whatever the path holds
+  // where the owner cannot look, and root never reaches a folder the owner
+  // does not reach by that path.
+  std::optional<UserRights::Identity> seen;
+  if (::geteuid() != owner) {
+    const auto user = UserRights::lookup(owner);
+    if (user) seen = UserRights::identityAs(*user, [&] { return FolderFd::open(path).release(); });
+    if (!seen) {
+      if (why) *why = refusal(path);
+      return {};
+    }
+  }
   FolderFd fd = FolderFd::open(path);
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != owner ||
-      (st.st_mode & (S_IWGRP | S_IWOTH))) {
+      (st.st_mode & (S_IWGRP | S_IWOTH)) || (seen && UserRights::identityOf(fd.get()) != seen)) {
     if (why) *why = refusal(path);
     return {};
   }
@@ -66,16 +80,7 @@ std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t 
   FolderFd fd = openOwned(path, owner, why);
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
-  const UserRights::User user{st.st_uid, st.st_gid};
-  // Root walked the path: the owner must reach the same folder by it, or a
-  // folder of theirs that only root can enter would be told apart.
-  const bool reached = ::geteuid() == owner ||
-                       UserRights::runDropped(user, [&](int) { return leadsTo(path, fd) ? 0 : 1; }, 0).status == 0;
-  if (!reached) {
-    if (why) *why = refusal(path);
-    return std::nullopt;
-  }
-  return MachineFolder(std::move(fd), path, user);
+  return MachineFolder(std::move(fd), path, UserRights::User{st.st_uid, st.st_gid});
 }
 
 std::optional<MachineFolder> MachineFolder::reopen(std::string* why) const {

@@ -5,8 +5,11 @@
 // path too. Root never goes back to its path: a path checked first and used
 // later can be swapped in between (a machine.json that is a FIFO would hold
 // root right there), a descriptor cannot. Every refusal reads the same
-// (refusal()): root walks the path with its own rights, and a different
-// answer would tell the user what a folder only root may enter holds.
+// (refusal()) and costs root the same work: the user's own view is asked
+// first, in every case (a child dropped to the user walks the path), and
+// root walks it only once that child reached a folder, which root's walk
+// must then reach too; a different answer, or more work, would tell the
+// user what a folder only root may enter holds.
 //
 // Through the descriptor: machine.json and the other files root reads are
 // plain files opened without waiting (never a link, a FIFO or a device) and
@@ -17,9 +20,9 @@
 // never opened, even to check it. A changed image is probed
 // again by macsim run as the owner (UserRights), never as root.
 //
-// Threads: one object per thread. open() and refresh() fork: call them while
-// the process has one thread, and before it enters namespaces of its own
-// (the child is the user's to trace).
+// Threads: one object per thread. open(), openOwned() and refresh() fork:
+// call them while the process has one thread, and before it enters
+// namespaces of its own (the child is the user's to trace).
 #pragma once
 
 #include <sys/types.h>
@@ -49,9 +52,10 @@ class MachineFolder final : public MachineSource {
 
   // What every refusal of the machine folder `path` says.
   static std::string refusal(const std::string& path);
-  // open()'s check alone, with this process's rights: `path` opened when it
-  // is a folder of `owner` that nobody else may write; else nothing, with
-  // refusal(path).
+  // open()'s check alone: `path` opened when it is a folder of `owner` that
+  // nobody else may write, the very folder `owner` reaches by it (asked
+  // first, by a child dropped to `owner`, unless this process runs as
+  // `owner`); else nothing, with refusal(path). Forks, as open() does.
   static FolderFd openOwned(const std::string& path, uid_t owner, std::string* why);
   // `path`, walked now with this process's rights, leads to `folder`.
   static bool leadsTo(const std::string& path, const FolderFd& folder);

@@ -4,12 +4,14 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <vector>
 
 #include "Platform/SecretText.h"
@@ -56,7 +58,32 @@ std::string drain(int fd, size_t limit) {
 
 }  // namespace
 
+std::optional<User> lookup(uid_t uid) {
+  const struct passwd* pw = ::getpwuid(uid);
+  if (!pw) return std::nullopt;
+  return User{uid, pw->pw_gid};
+}
+
 bool dropFully(const User& user) { return dropTo(user, groupsOf(user)); }
+
+std::optional<Identity> identityOf(int fd) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  return Identity{st.st_dev, st.st_ino};
+}
+
+std::optional<Identity> identityAs(const User& user, const std::function<int()>& open) {
+  const Dropped seen = runDropped(user, [&](int out) {
+    const int fd = open();
+    const auto identity = identityOf(fd);
+    if (fd >= 0) ::close(fd);
+    return identity && ::write(out, &*identity, sizeof *identity) == static_cast<ssize_t>(sizeof *identity) ? 0 : 1;
+  }, sizeof(Identity));
+  if (seen.status != 0 || seen.output.size() != sizeof(Identity)) return std::nullopt;
+  Identity identity;
+  std::memcpy(&identity, seen.output.data(), sizeof identity);
+  return identity;
+}
 
 Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput) {
   Dropped result;

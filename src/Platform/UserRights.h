@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace vc::UserRights {
@@ -20,6 +21,10 @@ struct User {
   uid_t uid = 0;
   gid_t gid = 0;
 };
+
+// `uid` with the primary group its account names; nothing for a uid no
+// account has.
+std::optional<User> lookup(uid_t uid);
 
 // Drops this process to `user` with `user`'s groups; true only when the
 // ids read back as the user's and root cannot be taken again.
@@ -35,5 +40,18 @@ struct Dropped {
 // `out` and returns the child's exit status. At most `maxOutput` bytes are
 // taken back. A child that cannot drop exits 77 without running `work`.
 Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput);
+
+// What a file is, whatever name it was reached by.
+struct Identity {
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool operator==(const Identity&) const = default;
+};
+std::optional<Identity> identityOf(int fd);
+// The user's own view: `open` run in a child dropped to `user`; the
+// identity of the descriptor it returns, or nothing when it returns -1.
+// Ask it before root looks for itself, in every case, so that root's work
+// is the same whatever lies where the user cannot see.
+std::optional<Identity> identityAs(const User& user, const std::function<int()>& open);
 
 }  // namespace vc::UserRights

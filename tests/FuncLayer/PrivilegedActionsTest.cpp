@@ -15,6 +15,7 @@
 #include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +25,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <tuple>
 #include <functional>
 #include <sstream>
 #include <future>
@@ -115,6 +118,61 @@ nfsproto::MessageMount mountMessage(const std::string& partition, const std::str
   return m;
 }
 
+// A program run with `args` and this process's environment plus `env`,
+// its output dropped.
+class Spawned {
+ public:
+  Spawned(const std::string& program, const Args& args, const Args& env) {
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> environment = env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('=') + 1);
+      if (std::none_of(env.begin(), env.end(), [&](const std::string& x) { return x.rfind(name, 0) == 0; })) {
+        environment.push_back(entry);
+      }
+    }
+    std::vector<char*> argv, envp;
+    for (auto& a : all) argv.push_back(a.data());
+    for (auto& e : environment) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+      ::execve(program.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+  }
+  Spawned(const Spawned&) = delete;
+  Spawned& operator=(const Spawned&) = delete;
+  ~Spawned() { wait(); }
+  // The minor page faults wait4 reports for the program (its waited-for
+  // children included); one still running after `limit` is killed.
+  long wait(std::chrono::seconds limit = std::chrono::minutes(3)) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (pid_ > 0) {
+      rusage usage{};
+      int status = 0;
+      const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
+      if (done == pid_) faults_ = usage.ru_minflt;
+      if (done == pid_ || (done < 0 && errno != EINTR)) {
+        pid_ = -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > end) ::kill(pid_, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return faults_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  long faults_ = -1;
+};
+
 // The NFS app as the user's NTFS server has it raised through pkexec: the
 // server's socket is one the user listens on, the app gets the machine
 // folder `machine` and talks only to that user.
@@ -135,21 +193,22 @@ class RaisedNfsApp {
     int status = -1;
     ::waitpid(user, &status, 0);
     EXPECT_EQ(status, 0);
-    vc::ProcessSpec spec;
-    spec.program = std::string(VC_BIN_DIR) + "/NFSServer";
-    spec.args = {"7", "1", machine};
-    spec.extraEnv = {std::string(nfsproto::kSocketVariable) + "=" + socketPath, "PKEXEC_UID=" + std::string(kUserText)};
-    spec.timeout = std::chrono::minutes(3);
-    app_ = std::async(std::launch::async, [spec] { return vc::ProcessRunner::shared().run(spec); });
+    app_ = std::make_unique<Spawned>(std::string(VC_BIN_DIR) + "/NFSServer", Args{"7", "1", machine},
+                                     Args{std::string(nfsproto::kSocketVariable) + "=" + socketPath,
+                                          "PKEXEC_UID=" + std::string(kUserText)});
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 30000) == 1) connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     EXPECT_GE(connection_, 0) << "the app did not connect";
   }
   // The app ends once its server is gone.
-  ~RaisedNfsApp() {
+  ~RaisedNfsApp() { finish(); }
+  // Ends the server's side and waits for the app: the page faults that
+  // wait4 reports for it.
+  long finish() {
     if (connection_ >= 0) ::close(connection_);
-    ::close(listener_);
-    if (app_.valid()) app_.get();
+    if (listener_ >= 0) ::close(listener_);
+    connection_ = listener_ = -1;
+    return app_->wait();
   }
   RaisedNfsApp(const RaisedNfsApp&) = delete;
   RaisedNfsApp& operator=(const RaisedNfsApp&) = delete;
@@ -172,8 +231,21 @@ class RaisedNfsApp {
  private:
   int listener_ = -1;
   int connection_ = -1;
-  std::future<vc::ProcessResult> app_;
+  std::unique_ptr<Spawned> app_;
 };
+
+// A process's state letter ('Z': ended, not yet reaped); 0 when it is gone.
+char processState(pid_t pid) {
+  const std::string text = vctest::readFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
+long median(std::vector<long> values) {
+  if (values.empty()) return -1;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
 
 // The network namespace a process lives in ("net:[N]").
 std::string netOf(pid_t pid) {
@@ -302,11 +374,33 @@ class PrivilegedActions : public ::testing::Test {
   // The same start, but the worker root drops to is the user's own program
   // and speaks to root's monitor itself (macsim-rogue-worker's ACTION).
   std::string rogueWorker(const Args& action) const {
-    Args all = {"--machine", root_};
-    all.insert(all.end(), action.begin(), action.end());
-    auto r = runProgram(std::string(VC_BIN_DIR) + "/macsim-rogue-worker", all, {"PKEXEC_UID=" + std::string(kUserText)});
+    auto r = rogueRun(action);
     EXPECT_TRUE(r.ok()) << r.err;
     return r.out;
+  }
+  vc::ProcessResult rogueRun(const Args& action) const {
+    Args all = {"--machine", root_};
+    all.insert(all.end(), action.begin(), action.end());
+    return runProgram(std::string(VC_BIN_DIR) + "/macsim-rogue-worker", all, {"PKEXEC_UID=" + std::string(kUserText)});
+  }
+
+  // A record-package request of a taken-over worker, held by root at
+  // "package-read" (armed with "package-chunk") until `meanwhile` ran; true
+  // when root read on afterwards (it reached "package-chunk").
+  bool rootReadOnAfter(const std::function<void()>& meanwhile) const {
+    arm("package-read");
+    arm("package-chunk");
+    auto run = std::async(std::launch::async, [&] { return rogueRun({"sealed", "1048576", "1048576"}); });
+    EXPECT_TRUE(reached("package-read")) << "root's monitor did not take the package";
+    meanwhile();
+    release("package-read");
+    bool readOn = false;
+    while (!readOn && run.wait_for(10ms) != std::future_status::ready) {
+      readOn = ::access((pausePoint("package-chunk") + ".reached").c_str(), F_OK) == 0;
+    }
+    release("package-chunk");
+    run.get();
+    return readOn || ::access((pausePoint("package-chunk") + ".reached").c_str(), F_OK) == 0;
   }
 
   // `device` attached to the user's machine by an administrator; its disk.
@@ -429,7 +523,10 @@ class PrivilegedActions : public ::testing::Test {
     ::mkdir(folder.c_str(), 0700);
     return folder + "/" + name;
   }
-  void arm(const std::string& name) const { vctest::writeFile(pausePoint(name), ""); }
+  void arm(const std::string& name) const {
+    ::unlink((pausePoint(name) + ".reached").c_str());
+    vctest::writeFile(pausePoint(name), "");
+  }
   bool reached(const std::string& name, int seconds = 30) const {
     for (int i = 0; i < seconds * 100; ++i) {
       if (::access((pausePoint(name) + ".reached").c_str(), F_OK) == 0) return true;
@@ -874,8 +971,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ::close(conn);
          ::close(listener);
          app.get();
-         // The refusal is in root's own log for the server's user.
-         EXPECT_NE(vctest::readFile(vc::RootState::runningPath(0) + "/qmx_nfs_disk2s4.log").find("cannot use the machine folder"),
+         // The refusal is in root's own log of refusals for the server's user.
+         EXPECT_NE(vctest::readFile(vc::RootState::runningPath(0) + "/nfs-refusals.log").find("cannot use the machine folder"),
                    std::string::npos);
        }},
       {"an NFS app the user's NTFS server did not start",
@@ -1255,6 +1352,166 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.release("nfs-reopened");
          EXPECT_EQ(app->reply(120s), nfsproto::kServed)
              << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_disk2s4.log");
+       }},
+      {"a package of holes for root's monitor to read, and a worker gone while root reads",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         // A size the user names for nothing: 4 EiB of holes, and 2 GiB
+         // holding one page. Root refuses both unread.
+         const std::vector<std::tuple<std::string, std::string, std::string>> copies = {
+             {std::to_string(4ull << 60), "0", "larger than any package"},
+             {std::to_string(2ull << 30), "4096", "mostly holes"}};
+         for (const auto& [size, data, why] : copies) {
+           std::istringstream out(t.rogueWorker({"sealed", size, data}));
+           std::string answer, refusal, word;
+           long cpuMs = -1;
+           std::getline(out, answer);
+           std::getline(out, refusal);
+           out >> word >> cpuMs;
+           EXPECT_EQ(answer, "0") << size;
+           EXPECT_NE(refusal.find(why), std::string::npos) << refusal;
+           EXPECT_GE(cpuMs, 0);
+           EXPECT_LT(cpuMs, 1000) << "root's monitor read the holes of " << size;
+         }
+         // Root stops reading once the user killed the worker, and once the
+         // request's deadline (5 s for a small package) passed.
+         const auto killWorker = [] {
+           const auto workers = processesOf(kUser, {"macsim-rogue-worker"});
+           ASSERT_EQ(workers.size(), 1u);
+           ::kill(workers[0], SIGKILL);
+           for (int i = 0; i < 3000 && processState(workers[0]) != 'Z'; ++i) std::this_thread::sleep_for(10ms);
+         };
+         EXPECT_FALSE(t.rootReadOnAfter(killWorker)) << "root read on for a worker that was killed";
+         const auto pastTheDeadline = [] { std::this_thread::sleep_for(6s); };
+         EXPECT_FALSE(t.rootReadOnAfter(pastTheDeadline)) << "root read on past the deadline";
+         // Nor does root run a tool for a worker that is gone: a file copy
+         // onto the user's stick, held before the tool starts.
+         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
+         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+         LoopDevice loop(image);
+         if (loop.path().empty()) return;
+         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         t.arm("device-copy-file");
+         auto copy = std::async(std::launch::async, [&] {
+           return t.rogueRun({"sealed", "4096", "4096", "4", numberOf(loop.path()), "copy-file", "0", "::/LATE"});
+         });
+         EXPECT_TRUE(t.reached("device-copy-file"));
+         killWorker();
+         t.release("device-copy-file");
+         copy.get();
+         EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
+             << "root copied a file for a worker that was gone";
+         // A copy of holes for the tool to read is refused like a package of them.
+         const std::string holes = t.rogueWorker({"sealed", std::to_string(4ull << 60), "0", "4", numberOf(loop.path()),
+                                                  "copy-file", "0", "::/HOLES"});
+         EXPECT_NE(holes.find("the copy is larger than the device, or mostly holes"), std::string::npos) << holes;
+       }},
+      {"a socket name that is a link, or a socket that is not the user's, for the NFS app",
+       [](PrivilegedActions& t) {
+         // Sockets root listens on: in a folder only root may enter (one of
+         // them the user's), in another user's folder of their own, and one
+         // in the user's folder.
+         const std::string roots = t.base_ + "/roots", other = t.base_ + "/other", mine = t.base_ + "/mine";
+         for (const std::string& folder : {roots, other, mine}) ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+         auto listening = [](const std::string& path) {
+           const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+           sockaddr_un addr{};
+           addr.sun_family = AF_UNIX;
+           std::strcpy(addr.sun_path, path.c_str());
+           EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << path;
+           EXPECT_EQ(::listen(fd, 4), 0);
+           return fd;
+         };
+         const int listeners[] = {listening(roots + "/server.sock"), listening(roots + "/users.sock"),
+                                  listening(other + "/server.sock"), listening(mine + "/roots.sock")};
+         ASSERT_TRUE(runProgram("/bin/chown", {"-R", "65533:65533", other}).ok());
+         ASSERT_EQ(::chown(mine.c_str(), kUser, kUser), 0);
+         ASSERT_EQ(::chown((roots + "/users.sock").c_str(), kUser, kUser), 0);
+         t.handOver();
+         t.asUser("ln -s \"$2\" \"$1/a.sock\" && ln -s \"$3\" \"$1/b.sock\" && ln -s \"$4\" \"$1/c.sock\"",
+                  {mine, roots + "/server.sock", other + "/server.sock", roots + "/users.sock"});
+         for (const char* name : {"/a.sock", "/b.sock", "/c.sock", "/roots.sock"}) {
+           const auto app = runProgram(std::string(VC_BIN_DIR) + "/NFSServer", {"7", "1", t.root_, mine + name},
+                                       {"PKEXEC_UID=" + std::string(kUserText)});
+           EXPECT_EQ(app.exitStatus, 1) << name;
+           EXPECT_NE(app.err.find("cannot reach a server of the asking user's"), std::string::npos) << app.err;
+         }
+         for (const int listener : listeners) {
+           pollfd p{listener, POLLIN, 0};
+           EXPECT_EQ(::poll(&p, 1, 0), 0) << "root connected to a socket the user named by a link, or not the user's";
+           ::close(listener);
+         }
+       }},
+      {"partition names the user invents, for the NFS app's logs",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const std::string logs = vc::RootState::runningPath(kUser), refusals = logs + "/nfs-refusals.log";
+         fs::remove_all(logs);  // what earlier rows left
+         ASSERT_TRUE(vc::RootState::running(kUser));
+         auto mount = [&](const std::string& partition) {
+           auto app = t.nfsApp();
+           EXPECT_TRUE(app->send(mountMessage(partition, t.root_ + "/Volumes/x")));
+           return app->reply(60s);
+         };
+         // Refused, with the words of old, into one fixed log; no file is named after them.
+         for (const char* invented : {"invented", "disk99s1", "disk0002s4x"}) {
+           EXPECT_EQ(mount(invented), nfsproto::kPermissionDenied) << invented;
+         }
+         EXPECT_NE(vctest::readFile(refusals).find("NFSServer: disk99s1 is no writable disk of the machine"), std::string::npos);
+         EXPECT_EQ(listing(logs), std::vector<std::string>{refusals});
+         // That log is bounded.
+         vctest::writeFile(refusals, std::string(1 << 20, 'x'));
+         mount("invented");
+         EXPECT_LT(fs::file_size(refusals), 4096u);
+         EXPECT_LE(listing(logs).size(), 2u);
+         // A partition's own log is made once it resolved; there are at most
+         // 16 of them, and one past 1 MiB is emptied when opened again.
+         for (int i = 1; i <= 20; ++i) vctest::writeFile(logs + "/qmx_nfs_disk9s" + std::to_string(i) + ".log", "old\n");
+         const std::string fat = logs + "/qmx_nfs_disk2s1.log";
+         EXPECT_NE(mount("disk2s1"), nfsproto::kServed);
+         EXPECT_TRUE(fs::exists(fat));
+         size_t partitionLogs = 0;
+         for (const std::string& name : listing(logs)) partitionLogs += name.find("/qmx_nfs_") != std::string::npos;
+         EXPECT_EQ(partitionLogs, 16u);
+         vctest::writeFile(fat, std::string((1 << 20) + 1, 'x'));
+         mount("disk2s1");
+         EXPECT_LT(fs::file_size(fat), 1u << 20);
+       }},
+      {"two descriptors in one message to root's monitor",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         std::istringstream out(t.rogueWorker({"descriptors", "3", "1:2"}));
+         std::string line, last;
+         while (std::getline(out, line)) last = line;
+         EXPECT_EQ(last, "held 0") << "root's monitor kept a descriptor the worker sent";
+       }},
+      {"a refusal that costs root more when the folder of the user's hides where only root may enter",
+       [](PrivilegedActions& t) {
+         const std::string hidden = t.base_ + "/hidden", users = hidden + "/users", missing = hidden + "/missing";
+         ASSERT_EQ(::mkdir(hidden.c_str(), 0700), 0);
+         ASSERT_EQ(::mkdir(users.c_str(), 0700), 0);
+         ASSERT_EQ(::chown(users.c_str(), kUser, kUser), 0);
+         t.handOver();
+         // The page faults that wait4 reports for each raised door, runs of the two in turn.
+         const Args asker = {"PKEXEC_UID=" + std::string(kUserText)};
+         std::map<std::string, std::vector<long>> faults;
+         for (int run = 0; run < 7; ++run) {
+           for (const std::string& folder : {users, missing}) {
+             const std::string kind = folder == users ? "users" : "missing";
+             faults["macsim " + kind].push_back(
+                 Spawned(std::string(VC_BIN_DIR) + "/macsim", {"--machine", folder, "diskutil", "list"}, asker).wait());
+             RaisedNfsApp app(t.base_ + "/faults.sock", folder);
+             app.send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data"));
+             EXPECT_EQ(app.reply(60s), nfsproto::kPermissionDenied);
+             faults["app " + kind].push_back(app.finish());
+             ::unlink((t.base_ + "/faults.sock").c_str());
+           }
+         }
+         for (const std::string door : {"macsim", "app"}) {
+           const long a = median(faults[door + " users"]), b = median(faults[door + " missing"]);
+           EXPECT_LE(std::abs(a - b), std::max(12L, std::min(a, b) / 20))
+               << door << ": " << a << " page faults for the user's hidden folder, " << b << " for a missing one";
+         }
        }},
   };
   for (const Row& row : rows) {

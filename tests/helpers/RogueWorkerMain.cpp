@@ -11,20 +11,36 @@
 //   flood KIND BYTES   one request whose single part claims BYTES and sends
 //                      them; prints "taken N" (bytes the monitor read before
 //                      it hung up) and "monitor-peak-kib K" (its memory)
+//   sealed SIZE DATA [KIND PART…]  a request (by default record-package)
+//                      with a sealed memory file of SIZE bytes whose first
+//                      DATA bytes are written (the rest holes); prints the
+//                      answer, then "monitor-cpu-ms M" (the processor time
+//                      root's monitor has used)
+//   descriptors KIND PART…  one request of that kind with two descriptors
+//                      in one message (the write ends of two pipes); prints
+//                      the answer, then "held N": how many of them someone
+//                      still holds open
 //
+// Root takes the call as an installer call that names a package's digest.
 // Built for the tests only, never installed or raised by the launcher. Like
 // macsim, it also is the starter of the tools root's monitor runs.
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -126,6 +142,77 @@ int flood(int fd, uint32_t kind, uint64_t bytes) {
   return 0;
 }
 
+// The processor time the monitor (this worker's parent) has used.
+long monitorCpuMs() {
+  std::ifstream stat("/proc/" + std::to_string(::getppid()) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  std::istringstream fields(text.substr(std::min(text.rfind(')') + 1, text.size())));
+  std::vector<std::string> all{std::istream_iterator<std::string>(fields), {}};
+  if (all.size() < 13) return -1;
+  // After the name: state is the first field, utime the 12th, stime the 13th.
+  const long ticks = std::atol(all[11].c_str()) + std::atol(all[12].c_str());
+  return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+int sealed(int fd, uint64_t size, uint64_t data, uint32_t kind, const std::vector<std::string>& parts) {
+  const int file = ::memfd_create("package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  const std::string bytes(1 << 16, 'x');
+  for (uint64_t put = 0; file >= 0 && put < data;) {
+    const ssize_t w = ::write(file, bytes.data(), std::min<uint64_t>(bytes.size(), data - put));
+    if (w <= 0) return std::perror("write"), 1;
+    put += static_cast<uint64_t>(w);
+  }
+  if (file < 0 || ::ftruncate(file, static_cast<off_t>(size)) != 0 ||
+      ::fcntl(file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
+    return std::perror("memfd"), 1;
+  }
+  const bool sent = macsim::MonitorChannel::send(fd, kind, parts, file);
+  pollfd p{fd, POLLIN, 0};
+  ::poll(&p, 1, 120000);  // an answer, or none in time
+  if (!(p.revents & POLLIN)) std::puts("no answer in time");
+  else answer(fd, sent);
+  std::printf("monitor-cpu-ms %ld\n", monitorCpuMs());
+  return 0;
+}
+
+int descriptors(int fd, uint32_t kind, const std::vector<std::string>& parts) {
+  int a[2], b[2];
+  if (::pipe2(a, O_CLOEXEC) != 0 || ::pipe2(b, O_CLOEXEC) != 0) return std::perror("pipe"), 1;
+  std::string frame;
+  const uint32_t count = static_cast<uint32_t>(parts.size());
+  frame.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
+  for (const std::string& part : parts) {
+    const uint64_t size = part.size();
+    frame.append(reinterpret_cast<const char*>(&size), 8).append(part);
+  }
+  // Both in one SCM_RIGHTS message, in a buffer room for two.
+  alignas(cmsghdr) char space[CMSG_SPACE(2 * sizeof(int))] = {};
+  iovec io{frame.data(), frame.size()};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = space;
+  msg.msg_controllen = sizeof space;
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(2 * sizeof(int));
+  const int ends[2] = {a[1], b[1]};
+  std::memcpy(CMSG_DATA(c), ends, sizeof ends);
+  const bool sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+  ::close(a[1]);
+  ::close(b[1]);
+  answer(fd, sent);
+  // A pipe whose write end nobody holds reads as hung up.
+  int held = 0;
+  for (int readEnd : {a[0], b[0]}) {
+    pollfd p{readEnd, POLLIN, 0};
+    held += ::poll(&p, 1, 0) == 0 || !(p.revents & POLLHUP);
+  }
+  std::printf("held %d\n", held);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -133,8 +220,14 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return macsim::HostTools::execTiedToParent(argc, argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string why;
-  if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why) ||
-      !macsim::RootSide::enter(macsim::MachineStore::defaultRoot(), false, &why)) {
+  if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why)) {
+    std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
+    return 77;
+  }
+  // Root received the call as an installer call naming a package's digest
+  // (the user chose it), so its monitor reads the packages it is handed.
+  macsim::RootSide::setCall("installer", {"-pkgDigest", "Package.pkg=" + std::string(64, '0')});
+  if (!macsim::RootSide::enter(macsim::MachineStore::defaultRoot(), false, &why)) {
     std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
     return 77;
   }
@@ -149,6 +242,13 @@ int main(int argc, char** argv) {
   }
   const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10));
   if (args[0] == "flood" && args.size() == 3) return flood(fd, kind, std::strtoull(args[2].c_str(), nullptr, 10));
+  if (args[0] == "sealed" && args.size() >= 3) {
+    const uint32_t request = args.size() > 3 ? static_cast<uint32_t>(std::strtoul(args[3].c_str(), nullptr, 10))
+                                             : macsim::MonitorChannel::kRecordPackage;
+    return sealed(fd, std::strtoull(args[1].c_str(), nullptr, 10), std::strtoull(args[2].c_str(), nullptr, 10), request,
+                  std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 4), args.end()));
+  }
+  if (args[0] == "descriptors") return descriptors(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
   if (args[0] == "frame") return frame(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
   std::fprintf(stderr, "macsim-rogue-worker: unknown action %s\n", args[0].c_str());
   return 64;

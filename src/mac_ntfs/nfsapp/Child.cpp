@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "Platform/FolderFd.h"
+#include "mac_ntfs/nfsapp/AppLogs.h"
 #include "Platform/SystemTools.h"
 
 Child::~Child() { stop(std::chrono::seconds(5)); }
@@ -20,7 +21,7 @@ std::string Child::systemProgram(const std::string& name) {
 
 int Child::openLog(const std::string& logFolder, const std::string& logName) {
   if (logFolder.empty() || logName.empty()) return -1;
-  return vc::FolderFd::open(logFolder).openFile(logName, O_WRONLY | O_CREAT | O_APPEND, 0600);
+  return AppLogs::open(vc::FolderFd::open(logFolder), logName);
 }
 
 bool Child::start(const std::vector<std::string>& argv, const std::string& logFolder, const std::string& logName) {

@@ -18,9 +18,9 @@ class Child {
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
 
-  // Output of the child goes to the file `logName` in `logFolder`
-  // (appended), or nowhere when either is empty. The file is opened without
-  // following a link anywhere on its path: the folder is the user's.
+  // Output of the child goes to the log `logName` in `logFolder` (appended,
+  // within AppLogs' bounds), or nowhere when either is empty. The file is
+  // opened without following a link anywhere on its path.
   bool start(const std::vector<std::string>& argv, const std::string& logFolder = {}, const std::string& logName = {});
   // The log file as start() opens it: a descriptor, or -1.
   static int openLog(const std::string& logFolder, const std::string& logName);

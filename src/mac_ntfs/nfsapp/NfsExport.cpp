@@ -12,6 +12,7 @@
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
+#include "mac_ntfs/nfsapp/AppLogs.h"
 #include "mac_ntfs/nfsapp/ServedVolume.h"
 
 using namespace std::chrono_literals;
@@ -87,7 +88,7 @@ int32_t NfsExport::start() {
   struct stat st {};
   if (!waitUntil(10s, [] { struct stat s {}; return ::stat("/run/rpcbind.sock", &s) == 0; })) return nfsproto::kExportsFailed;
   // The server writes its log to the standard error Child opened safely.
-  const std::string logName = "qmx_nfs_" + partition_ + ".log";
+  const std::string logName = AppLogs::partitionLog(partition_);
   if (!ganesha_.start({"ganesha.nfsd", "-F", "-f", config, "-L", logDir_.empty() ? "/dev/null" : "/dev/stderr", "-p",
                        work + "/ganesha.pid", "-N", "NIV_EVENT"},
                       logDir_, logName)) {

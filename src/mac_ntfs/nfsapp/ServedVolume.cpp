@@ -10,6 +10,7 @@
 
 #include "Platform/FolderFd.h"
 #include "Platform/Paths.h"
+#include "mac_ntfs/nfsapp/AppLogs.h"
 #include "mac_ntfs/nfsapp/BitLockerBacking.h"
 
 using namespace std::chrono_literals;
@@ -60,7 +61,7 @@ int32_t ServedVolume::open(const nfsproto::MessageMount& message, const std::opt
   if (!window_->start(windowFolder)) return nfsproto::kPermissionDenied;
   std::string logDir = nfsproto::fieldText(message.log_dir, sizeof message.log_dir);
   if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, logDir,
-                   "qmx_nfs_" + partition + ".log")) {
+                   AppLogs::partitionLog(partition))) {
     return nfsproto::kNotNtfs;
   }
   if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running(); }) || !mounted()) {

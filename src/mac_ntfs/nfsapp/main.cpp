@@ -16,9 +16,11 @@
 // user (that read, the folder's check, a new probe of a changed image) runs
 // before the app enters its private mount and network namespaces.
 // Its logs and share file go to root's own folder for that user
-// (RootState::running), never to a folder the message names.
-// For pkexec's user, that end must be that user's: a socket given as an
-// argument must lie in a folder of theirs that nobody else may enter.
+// (RootState::running), never to a folder the message names, within
+// AppLogs' bounds. For pkexec's user, that end must be that user's: a
+// socket given as an argument must be a socket of theirs, named without a
+// link, in a folder of theirs that nobody else may enter, and the user's
+// own view of it is asked before root looks.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -38,8 +40,11 @@
 #include "Platform/MachineFolder.h"
 #include "Platform/RootState.h"
 #include "Platform/SecretText.h"
+#include "Platform/UniqueFd.h"
+#include "Platform/UserRights.h"
 
 #include "mac_ntfs/app/NfsProtocol.h"
+#include "mac_ntfs/nfsapp/AppLogs.h"
 #include "mac_ntfs/nfsapp/MessageCredential.h"
 #include "mac_ntfs/nfsapp/NfsExport.h"
 #include "mac_ntfs/nfsapp/PrivateNetwork.h"
@@ -73,18 +78,48 @@ int connectToServer(const std::string& path) {
   return s;
 }
 
-// A socket named on the command line, reached through its folder's
-// descriptor: a folder of `user` that nobody else may enter, without links.
+// The socket `name` in `folder`, opened as a path (O_PATH): a socket of
+// `user`'s in a folder of theirs that nobody else may enter, reached without
+// a link anywhere on the way, its own name included; -1 otherwise.
+int socketOf(const std::string& folder, const std::string& name, uid_t user) {
+  const vc::FolderFd dir = vc::FolderFd::open(folder);
+  struct stat st {};
+  if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != user || (st.st_mode & (S_IRWXG | S_IRWXO))) return -1;
+  const int socket = ::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (socket >= 0 && (::fstat(socket, &st) != 0 || !S_ISSOCK(st.st_mode) || st.st_uid != user)) {
+    ::close(socket);
+    return -1;
+  }
+  return socket;
+}
+
+// A socket named on the command line (socketOf). The user's own view is
+// asked first, in every case: a child dropped to the user finds the socket,
+// and only then does root open it the same way, take it when it is that
+// very socket, and connect through its own descriptor, never by the name.
 int connectToArgument(const std::string& path, uid_t user) {
   const size_t slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == std::string::npos) return -1;
   const std::string folder = path.substr(0, slash), name = path.substr(slash + 1);
-  char real[PATH_MAX];
-  if (folder.empty() || !::realpath(folder.c_str(), real) || folder != real || !vc::FolderFd::singleName(name)) return -1;
-  vc::FolderFd dir = vc::FolderFd::open(folder);
-  struct stat st {};
-  if (!dir || ::fstat(dir.get(), &st) != 0 || st.st_uid != user || (st.st_mode & (S_IRWXG | S_IRWXO))) return -1;
-  return connectToServer(dir.procPath() + "/" + name);
+  if (folder.empty() || !vc::FolderFd::singleName(name)) return -1;
+  std::optional<vc::UserRights::Identity> seen;
+  if (::geteuid() != user) {
+    const auto account = vc::UserRights::lookup(user);
+    if (account) seen = vc::UserRights::identityAs(*account, [&] { return socketOf(folder, name, user); });
+    if (!seen) return -1;
+  }
+  const vc::UniqueFd socket(socketOf(folder, name, user));
+  if (!socket.valid() || (seen && vc::UserRights::identityOf(socket.get()) != seen)) return -1;
+  return connectToServer("/proc/self/fd/" + std::to_string(socket.get()));
+}
+
+// Standard error (this app's own lines and its messages' refusals) goes
+// to the log `name` in `folder` from now on.
+void logTo(const vc::FolderFd& folder, const std::string& name) {
+  const int log = AppLogs::open(folder, name);
+  if (log < 0) return;
+  ::dup2(log, STDERR_FILENO);
+  ::close(log);
 }
 
 // The process at the other end runs as `user`.
@@ -146,7 +181,7 @@ int main(int argc, char** argv) {
   ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
   if (!rootState.empty()) ::setenv(vc::RootState::kTestVariable, rootState.c_str(), 1);
   // Nothing is read from a server that is not the asking user's. Every
-  // refusal reads the same: root walked the socket's path with its own rights.
+  // refusal reads the same, and costs the same: the user looked first.
   if (server < 0 || (user && !peerIs(server, *user))) {
     std::fprintf(stderr, "NFSServer: cannot reach a server of the asking user's at the socket named\n");
     if (server >= 0) ::close(server);
@@ -157,20 +192,16 @@ int main(int argc, char** argv) {
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
   // The logs and the share file go to root's own folder for the server's
   // user, whatever folder the message names: nothing of the user's is written
-  // as root, and the logs lie where the user cannot move them.
+  // as root, and the logs lie where the user cannot move them. Until the
+  // partition names a disk of the machine, only the fixed log of refusals.
   ucred peer{};
   socklen_t peerLength = sizeof peer;
   if (::getsockopt(server, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0) return 1;
-  const std::string logs = vc::RootState::runningPath(peer.uid);
+  const vc::FolderFd logs = vc::RootState::running(peer.uid);
+  const std::string logsPath = vc::RootState::runningPath(peer.uid);
   std::memset(message.log_dir, 0, sizeof message.log_dir);
-  if (vc::RootState::running(peer.uid) && logs.size() < sizeof message.log_dir) {
-    std::memcpy(message.log_dir, logs.data(), logs.size());
-    const int log = vc::FolderFd::open(logs).openFile("qmx_nfs_" + partition + ".log", O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (log >= 0) {
-      ::dup2(log, STDERR_FILENO);
-      ::close(log);
-    }
-  }
+  if (logs && logsPath.size() < sizeof message.log_dir) std::memcpy(message.log_dir, logsPath.data(), logsPath.size());
+  logTo(logs, AppLogs::kRefusals);
   auto refuse = [&](const std::string& why) {
     std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
     reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
@@ -188,6 +219,10 @@ int main(int argc, char** argv) {
   if (!checked) return refuse(why);
   vc::RootState::pause("nfs-machine");
   const auto window = checked->resolve("/dev/" + partition);
+  if (!window || !window->writable) return refuse(partition + " is no writable disk of the machine");
+  // A disk of the machine now: its own log, under the name the machine gives it.
+  logTo(logs, AppLogs::partitionLog(window->identifier));
+  nfsproto::copyField(message.partition, sizeof message.partition, window->identifier);
   if (!privnet::enter(&why)) return refuse(why);
   // Opened again inside the app's own mounts, so that the volume can be bound
   // on a folder of it, and only while the path still leads to the folder checked.
