@@ -4,7 +4,8 @@
 //
 //   bench_map_check IMAGE [--runs N]
 //
-// Prints the verdict, one line "checked in SECONDS s" per run and, with more
+// Prints the verdict (and the first disagreeing record, in words), one line
+// "checked in SECONDS s" per run and, with more
 // than one run, "median SECONDS s". Exits 0 when the map is trusted, 1 when
 // it is not, 2 on a bad command line. bench/map_check_compare.sh sets it
 // side by side with ntfsclone's cluster accounting and fsck.fat -n.
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   std::printf("%s\n", verdictName(answer.verdict));
+  if (!answer.disagreement.empty()) std::printf("%s\n", answer.disagreement.c_str());
   for (double t : times) std::printf("checked in %.3f s\n", t);
   if (runs > 1) std::printf("median %.3f s\n", bench::medianOf(times));
   return answer.trusted() ? 0 : 1;

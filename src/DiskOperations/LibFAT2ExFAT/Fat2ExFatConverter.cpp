@@ -41,7 +41,7 @@ int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat) {
   if (!fatVolume) {
     EXFAT_LOG(ERROR, "no FAT volume whose FAT can be read");
   } else if (trust.verdict == AllocationTrust::Verdict::Disagrees) {
-    EXFAT_LOG(ERROR, "the files of the volume use clusters its FAT calls free; the volume needs a check (fsck, chkdsk)");
+    EXFAT_LOG(ERROR, trust.disagreement, "; repair the volume (fsck, chkdsk)");
   } else {
     EXFAT_LOG(ERROR, "the volume was not cleanly unmounted or recorded a disk error; repair it");
   }

@@ -12,14 +12,15 @@ namespace {
 
 // Asked only of a clean volume: the walk is the costly part.
 template <class Agreement>
-Verdict fromCleanAndRecords(CleanState state, Agreement agreement) {
-  if (state != CleanState::Clean) return Verdict::NotClean;
-  switch (agreement()) {
-    case MapAgreement::Agrees: return Verdict::Trusted;
-    case MapAgreement::Disagrees: return Verdict::Disagrees;
+Answer fromCleanAndRecords(FileSystem fs, CleanState state, Agreement agreement) {
+  if (state != CleanState::Clean) return {fs, Verdict::NotClean};
+  std::string why;
+  switch (agreement(&why)) {
+    case MapAgreement::Agrees: return {fs, Verdict::Trusted};
+    case MapAgreement::Disagrees: return {fs, Verdict::Disagrees, why};
     case MapAgreement::MapUnreadable: break;
   }
-  return Verdict::NoMap;
+  return {fs, Verdict::NoMap};
 }
 
 // Windows' marks first: a hibernated volume may also look dirty, and its
@@ -33,22 +34,24 @@ Answer ntfs(BlockSource* device, uint64_t firstBlock) {
     case CNtfsParse::Shutdown::Unreadable: return {FileSystem::Ntfs, Verdict::NotClean};
     default: return {FileSystem::Ntfs, Verdict::NotShutDown};
   }
-  return {FileSystem::Ntfs,
-          fromCleanAndRecords(parser.GetCleanState(device), [&] { return parser.GetMapAgreement(device); })};
+  return fromCleanAndRecords(FileSystem::Ntfs, parser.GetCleanState(device),
+                             [&](std::string* why) { return parser.GetMapAgreement(device, why); });
 }
 
 Answer exfat(BlockSource* device, uint64_t firstBlock) {
   CExFatParse parser;
   parser.Init(device, firstBlock);
   if (!parser.GetLayout()) return {FileSystem::ExFat, Verdict::NoMap};
-  return {FileSystem::ExFat, fromCleanAndRecords(parser.GetCleanState(), [&] { return parser.GetMapAgreement(); })};
+  return fromCleanAndRecords(FileSystem::ExFat, parser.GetCleanState(),
+                             [&](std::string* why) { return parser.GetMapAgreement(why); });
 }
 
 Answer fat(BlockSource* device, uint64_t firstBlock) {
   CFatParse parser;
   parser.Init(device, firstBlock);
   if (!parser.GetLayout()) return {};
-  return {FileSystem::Fat, fromCleanAndRecords(parser.GetCleanState(), [&] { return parser.GetMapAgreement(); })};
+  return fromCleanAndRecords(FileSystem::Fat, parser.GetCleanState(),
+                             [&](std::string* why) { return parser.GetMapAgreement(why); });
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class BlockSource;
 
@@ -52,6 +53,7 @@ enum class Verdict {
 struct Answer {
   FileSystem fileSystem = FileSystem::None;
   Verdict verdict = Verdict::NoMap;
+  std::string disagreement;  // Disagrees: the first record that does, in words
   bool trusted() const { return verdict == Verdict::Trusted; }
 };
 

@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "FuncLayer/DiskParse/CleanState.h"
@@ -56,7 +57,8 @@ class CExFatParse {
   bool GetFreeClusters(UsedRunMap& free);
   // Unreadable when the boot sector is not a sound exFAT one.
   CleanState GetCleanState() const;
-  MapAgreement GetMapAgreement();
+  // `why` gets the first disagreement in words.
+  MapAgreement GetMapAgreement(std::string* why = nullptr);
 
  private:
   bool readBoot();

@@ -1,5 +1,6 @@
 // CExFatParse: whether every stream's clusters are marked in the bitmap.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "FuncLayer/DiskParse/CExFatParse.h"
@@ -50,7 +51,9 @@ class StreamWalk {
         fat_([this](uint64_t offset, uint8_t* out, uint64_t length) { return read_(l_.fatOffset + offset, out, length); },
              4, uint64_t{l.clusterCount} + kFirstCluster, l.bytesPerSector) {}
 
-  MapAgreement run() {
+  // `why` gets the first disagreement in words.
+  MapAgreement run(std::string& why) {
+    why_ = &why;
     std::vector<uint32_t> root;
     // The root folder has no size: its chain is as long as it is.
     MapAgreement a = claim({l_.rootCluster, 0, false}, &root, true);
@@ -69,11 +72,18 @@ class StreamWalk {
     return bitmap_[bit >> 3] & (1u << (bit & 7));
   }
 
+  MapAgreement disagree(std::string text) {
+    *why_ = std::move(text);
+    return MapAgreement::Disagrees;
+  }
+
   // Takes one cluster of a stream: inside the heap, marked, not yet taken.
   MapAgreement take(uint32_t cluster, std::vector<uint32_t>* clusters) {
-    if (cluster < kFirstCluster || cluster > uint64_t{l_.clusterCount} + 1 || claimed_[cluster])
-      return MapAgreement::Disagrees;
-    if (!marked(cluster)) return MapAgreement::Disagrees;
+    const std::string c = "cluster " + std::to_string(cluster);
+    if (cluster < kFirstCluster || cluster > uint64_t{l_.clusterCount} + 1)
+      return disagree("a stream leaves the cluster heap at " + c);
+    if (claimed_[cluster]) return disagree(c + " is reached twice (a loop or a cross-link)");
+    if (!marked(cluster)) return disagree(c + " of a stream is free in the allocation bitmap");
     claimed_[cluster] = true;
     if (clusters) clusters->push_back(cluster);
     return MapAgreement::Agrees;
@@ -86,7 +96,7 @@ class StreamWalk {
     if (need == 0 && !toEnd) return MapAgreement::Agrees;
     if (s.noFatChain) {
       if (s.first < kFirstCluster || need > uint64_t{l_.clusterCount} + kFirstCluster - s.first)
-        return MapAgreement::Disagrees;
+        return disagree("a contiguous stream from cluster " + std::to_string(s.first) + " leaves the cluster heap");
       for (uint64_t i = 0; i < need; ++i)
         if (MapAgreement a = take(static_cast<uint32_t>(s.first + i), clusters); a != MapAgreement::Agrees) return a;
       return MapAgreement::Agrees;
@@ -96,19 +106,26 @@ class StreamWalk {
       if (MapAgreement a = take(cluster, clusters); a != MapAgreement::Agrees) return a;
       if (++taken == need) return MapAgreement::Agrees;
       const std::optional<uint32_t> next = fat_.entry(cluster);
-      if (!next) return MapAgreement::MapUnreadable;
-      if (*next == 0xFFFFFFFF) return toEnd ? MapAgreement::Agrees : MapAgreement::Disagrees;
-      if (*next == 0 || *next == kBadCluster) return MapAgreement::Disagrees;
+      if (!next) {
+        *why_ = "the FAT cannot be read";
+        return MapAgreement::MapUnreadable;
+      }
+      if (*next == 0xFFFFFFFF)
+        return toEnd ? MapAgreement::Agrees
+                     : disagree("the chain from cluster " + std::to_string(s.first) + " is shorter than its stream");
+      if (*next == 0 || *next == kBadCluster)
+        return disagree("the chain from cluster " + std::to_string(s.first) + " runs through a free or bad cluster");
       cluster = *next;
     }
   }
 
   MapAgreement folder(const std::vector<uint32_t>& clusters, bool root) {
-    if (clusters.size() > kMaxFolderBytes / l_.clusterBytes + 1) return MapAgreement::Disagrees;
+    const std::string where = "the directory at cluster " + std::to_string(clusters.front());
+    if (clusters.size() > kMaxFolderBytes / l_.clusterBytes + 1) return disagree(where + " is too long");
     std::vector<uint8_t> bytes(clusters.size() * l_.clusterBytes);
     for (size_t i = 0; i < clusters.size(); ++i) {
       const uint64_t at = l_.heapOffset + uint64_t{clusters[i] - kFirstCluster} * l_.clusterBytes;
-      if (!read_(at, bytes.data() + i * l_.clusterBytes, l_.clusterBytes)) return MapAgreement::Disagrees;
+      if (!read_(at, bytes.data() + i * l_.clusterBytes, l_.clusterBytes)) return disagree(where + " cannot be read");
     }
     const size_t entries = bytes.size() / kEntryBytes;
     for (size_t i = 0; i < entries; ++i) {
@@ -118,14 +135,14 @@ class StreamWalk {
       if (!(type & kInUse) || type == kLabel || type >= kSecondary) continue;
       MapAgreement a = MapAgreement::Agrees;
       if (type == kBitmap || type == kUpcase) {
-        a = root ? claim(streamOf(e, false), nullptr) : MapAgreement::Disagrees;
+        a = root ? claim(streamOf(e, false), nullptr) : disagree(where + " holds a bitmap or up-case entry");
       } else if (type == kFile) {
         a = fileSet(bytes, i, entries);
         i += e[1];
       } else if (type >= kBenignPrimary) {
         if (e[2] & kAllocationPossible) a = claim(streamOf(e, e[2] & kNoFatChain), nullptr);
       } else {
-        a = MapAgreement::Disagrees;  // a critical entry no reader of this system knows
+        a = disagree(where + " holds a critical entry of unknown type");
       }
       if (a != MapAgreement::Agrees) return a;
     }
@@ -137,13 +154,12 @@ class StreamWalk {
   MapAgreement fileSet(const std::vector<uint8_t>& bytes, size_t i, size_t entries) {
     const uint8_t* file = bytes.data() + i * kEntryBytes;
     const size_t secondaries = file[1];
-    if (secondaries < 2 || secondaries > entries - 1 - i) return MapAgreement::Disagrees;
-    const uint8_t* stream = file + kEntryBytes;
-    if (stream[0] != kStream) return MapAgreement::Disagrees;
+    if (secondaries < 2 || secondaries > entries - 1 - i || file[kEntryBytes] != kStream)
+      return disagree("a file's entry set is damaged");
     const bool isFolder = le16(file + 4) & kFolderAttribute;
     for (size_t k = 1; k <= secondaries; ++k) {
       const uint8_t* e = file + k * kEntryBytes;
-      if (!(e[0] & kInUse) || e[0] < kSecondary) return MapAgreement::Disagrees;
+      if (!(e[0] & kInUse) || e[0] < kSecondary) return disagree("a file's entry set is damaged");
       if (!(e[1] & kAllocationPossible)) continue;
       std::vector<uint32_t> clusters;
       const bool walk = isFolder && k == 1;
@@ -160,13 +176,20 @@ class StreamWalk {
   std::vector<bool> claimed_;
   FatPages fat_;
   std::vector<std::vector<uint32_t>> folders_;  // found, not yet read
+  std::string* why_ = nullptr;
 };
 
 }  // namespace
 
-MapAgreement CExFatParse::GetMapAgreement() {
+MapAgreement CExFatParse::GetMapAgreement(std::string* why) {
   std::vector<uint8_t> bitmap;
-  if (!m_layout || !m_pDiskIo || !readBitmap(bitmap)) return MapAgreement::MapUnreadable;
-  const Read read = [this](uint64_t offset, uint8_t* out, uint64_t length) { return this->read(offset, out, length); };
-  return StreamWalk(*m_layout, read, std::move(bitmap)).run();
+  std::string reason = "the allocation bitmap cannot be read";
+  MapAgreement answer = MapAgreement::MapUnreadable;
+  if (m_layout && m_pDiskIo && readBitmap(bitmap)) {
+    const Read read = [this](uint64_t offset, uint8_t* out, uint64_t length) { return this->read(offset, out, length); };
+    reason.clear();
+    answer = StreamWalk(*m_layout, read, std::move(bitmap)).run(reason);
+  }
+  if (why) *why = reason;
+  return answer;
 }

@@ -27,9 +27,11 @@
 // GetMapAgreement walks the directory tree from the root, as a check tool
 // does: every entry's chain through the FAT in use must run over clusters
 // of the volume that are marked used, end with an end-of-chain mark, and be
-// as long as its size needs (a folder's chain has no size and is as long as
-// it is). No cluster may belong to two chains, nor a folder hold itself. It
-// reads the FAT and the folders, never a file's data.
+// at least as long as its size needs (a folder's chain has no size and is as
+// long as it is; clusters past a file's end are marked used, so they are no
+// harm to a writer). No cluster may belong to two chains, nor a folder hold
+// itself. It reads the FAT and the folders, never a file's data; `why` gets
+// the first disagreement in words.
 //
 // Ownership: the BlockSource (a CDiskIO, say) is lent and must outlive the reader. One volume per
 // reader; one thread at a time. It only reads.
@@ -37,6 +39,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "FuncLayer/DiskParse/CleanState.h"
 #include "FuncLayer/DiskParse/MapAgreement.h"
@@ -80,7 +83,7 @@ class CFatParse {
   // hard error; Unreadable for any other volume or when the first sector of
   // the FAT in use cannot be read.
   CleanState GetCleanState();
-  MapAgreement GetMapAgreement();
+  MapAgreement GetMapAgreement(std::string* why = nullptr);
 
  private:
   bool ParseDataBit(const Layout& layout, UsedRunMap& runs);

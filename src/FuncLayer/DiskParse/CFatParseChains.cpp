@@ -1,5 +1,6 @@
 // CFatParse: whether every directory entry's chain agrees with the FAT.
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "FuncLayer/DiskParse/CFatParse.h"
@@ -36,16 +37,19 @@ class TreeWalk {
         claimed_(l.clusters + 2),
         endOfChain_(l.entryBytes == 2 ? 0xFFF8 : 0x0FFFFFF8), bad_(l.entryBytes == 2 ? 0xFFF7 : 0x0FFFFFF7) {}
 
-  MapAgreement run() {
+  // `why` gets the first disagreement in words.
+  MapAgreement run(std::string& why) {
+    why_ = &why;
     MapAgreement a = MapAgreement::Agrees;
     if (l_.entryBytes == 2) {
       std::vector<uint8_t> root(l_.rootSectors * l_.bytesPerSector);
-      if (!parser_.GetSectorData(device_, l_.rootStart, root.size(), root.data())) return MapAgreement::Disagrees;
+      if (!parser_.GetSectorData(device_, l_.rootStart, root.size(), root.data()))
+        return disagree("the root directory cannot be read");
       bool ended = false;
       a = entries(root, ended);
     } else {
       std::vector<uint32_t> clusters;
-      a = follow(l_.rootCluster, std::nullopt, &clusters);
+      a = follow(l_.rootCluster, 0, &clusters);
       if (a == MapAgreement::Agrees) folders_.push_back(std::move(clusters));
     }
     while (a == MapAgreement::Agrees && !folders_.empty()) {
@@ -57,22 +61,38 @@ class TreeWalk {
   }
 
  private:
-  // The chain from `first`: exactly `need` clusters when a size is known.
-  // Every cluster is claimed once, so a loop or a cross-link ends the walk.
-  MapAgreement follow(uint32_t first, std::optional<uint64_t> need, std::vector<uint32_t>* clusters) {
+  MapAgreement disagree(std::string text) {
+    *why_ = std::move(text);
+    return MapAgreement::Disagrees;
+  }
+
+  // The chain from `first`, at least `need` clusters long when a size is
+  // known (the clusters past a file's end are marked used, so nothing is
+  // lost for a writer). Every cluster is claimed once, so a loop or a
+  // cross-link ends the walk.
+  MapAgreement follow(uint32_t first, uint64_t need, std::vector<uint32_t>* clusters) {
+    const std::string from = std::to_string(first);
     uint64_t length = 0;
     for (uint32_t cluster = first;;) {
-      if (cluster < 2 || cluster > l_.clusters + 1 || claimed_[cluster]) return MapAgreement::Disagrees;
+      if (cluster < 2 || cluster > l_.clusters + 1)
+        return disagree("the chain from cluster " + from + " leaves the volume at " + std::to_string(cluster));
+      if (claimed_[cluster])
+        return disagree("cluster " + std::to_string(cluster) + " is reached twice (a loop or a cross-link, from cluster " +
+                        from + ")");
       claimed_[cluster] = true;
-      if (need && ++length > *need) return MapAgreement::Disagrees;
+      ++length;
       if (clusters) clusters->push_back(cluster);
       const std::optional<uint32_t> next = fat_.entry(cluster);
-      if (!next) return MapAgreement::MapUnreadable;
-      if (*next == 0 || *next == bad_) return MapAgreement::Disagrees;  // free or bad, yet in a chain
+      if (!next) {
+        *why_ = "the FAT cannot be read";
+        return MapAgreement::MapUnreadable;
+      }
+      if (*next == 0 || *next == bad_) return disagree("the chain from cluster " + from + " runs through a free or bad cluster");
       if (*next >= endOfChain_) break;
       cluster = *next;
     }
-    return !need || length == *need ? MapAgreement::Agrees : MapAgreement::Disagrees;
+    if (length < need) return disagree("the chain from cluster " + from + " is shorter than its file");
+    return MapAgreement::Agrees;
   }
 
   // `ended` is set at the end-of-folder mark; what follows it is not read.
@@ -89,14 +109,15 @@ class TreeWalk {
       if (e[0] == '.' && (e[1] == ' ' || (e[1] == '.' && e[2] == ' '))) continue;
       const uint32_t first = le16(e + 26) | (l_.entryBytes == 4 ? uint32_t{le16(e + 20)} << 16 : 0);
       MapAgreement a = MapAgreement::Agrees;
+      const uint32_t size = le32(e + 28);
       if (attributes & kFolder) {
         std::vector<uint32_t> clusters;
-        a = follow(first, std::nullopt, &clusters);
+        a = first == 0 ? disagree("a directory points at cluster 0") : follow(first, 0, &clusters);
         if (a == MapAgreement::Agrees) folders_.push_back(std::move(clusters));
-      } else if (const uint64_t need = (le32(e + 28) + clusterBytes - 1) / clusterBytes; need == 0) {
-        if (first != 0) a = MapAgreement::Disagrees;
-      } else {
-        a = follow(first, need, nullptr);
+      } else if (first != 0) {
+        a = follow(first, (size + clusterBytes - 1) / clusterBytes, nullptr);
+      } else if (size != 0) {
+        a = disagree("a file of " + std::to_string(size) + " bytes has no cluster");
       }
       if (a != MapAgreement::Agrees) return a;
     }
@@ -114,7 +135,8 @@ class TreeWalk {
       while (i + n < clusters.size() && clusters[i + n] == clusters[i] + n && (n + 1) * clusterBytes <= kReadBytes) ++n;
       piece.resize(n * clusterBytes);
       const uint64_t sector = l_.dataStart + uint64_t{clusters[i] - 2} * l_.sectorsPerCluster;
-      if (!parser_.GetSectorData(device_, sector, piece.size(), piece.data())) return MapAgreement::Disagrees;
+      if (!parser_.GetSectorData(device_, sector, piece.size(), piece.data()))
+        return disagree("the directory at cluster " + std::to_string(clusters.front()) + " cannot be read");
       if (MapAgreement a = entries(piece, ended); a != MapAgreement::Agrees) return a;
       i += n;
     }
@@ -129,12 +151,15 @@ class TreeWalk {
   std::vector<std::vector<uint32_t>> folders_;  // found, not yet read
   const uint32_t endOfChain_;
   const uint32_t bad_;
+  std::string* why_ = nullptr;
 };
 
 }  // namespace
 
-MapAgreement CFatParse::GetMapAgreement() {
+MapAgreement CFatParse::GetMapAgreement(std::string* why) {
+  std::string reason;
   const std::optional<Layout> layout = GetLayout();
-  if (!layout || !m_pDiskIo) return MapAgreement::MapUnreadable;
-  return TreeWalk(*this, m_pDiskIo, *layout).run();
+  const MapAgreement a = layout && m_pDiskIo ? TreeWalk(*this, m_pDiskIo, *layout).run(reason) : MapAgreement::MapUnreadable;
+  if (why) *why = reason;
+  return a;
 }

@@ -41,6 +41,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -89,7 +90,8 @@ class CNtfsParse {
     Unreadable,    // the journal, the root folder or hiberfil.sys cannot be read soundly
   };
   Shutdown GetShutdownState(BlockSource* device);
-  MapAgreement GetMapAgreement(BlockSource* device);
+  // `why` gets the first disagreement in words.
+  MapAgreement GetMapAgreement(BlockSource* device, std::string* why = nullptr);
 
  private:
   bool SetBpbInfo(BlockSource* device);
@@ -127,6 +129,7 @@ class CNtfsParse {
   // `reference`; `length` becomes the bytes there were.
   bool readFileStart(BlockSource* device, uint64_t reference, uint8_t* out, uint64_t& length);
   // The accounting (CNtfsParseAccounting.cpp).
+  MapAgreement accounting(BlockSource* device, std::string& why);
   bool loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;

@@ -1,5 +1,6 @@
 // CNtfsParse: whether every cluster a file record names is marked used.
 #include <algorithm>
+#include <string>
 #include <unordered_map>
 
 #include "FuncLayer/DiskParse/CNtfsParse.h"
@@ -43,14 +44,28 @@ bool CNtfsParse::loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap) {
   return true;
 }
 
-MapAgreement CNtfsParse::GetMapAgreement(BlockSource* device) {
+MapAgreement CNtfsParse::GetMapAgreement(BlockSource* device, std::string* why) {
+  std::string reason;
+  const MapAgreement answer = accounting(device, reason);
+  if (why) *why = reason;
+  return answer;
+}
+
+MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
+  const auto disagree = [&why](std::string text) {
+    why = std::move(text);
+    return MapAgreement::Disagrees;
+  };
   std::vector<uint8_t> bitmap;
-  if (!m_bReady || !device || !loadBitmap(device, bitmap)) return MapAgreement::MapUnreadable;
+  if (!m_bReady || !device || !loadBitmap(device, bitmap)) {
+    why = "$Bitmap cannot be read";
+    return MapAgreement::MapUnreadable;
+  }
   const uint64_t records = m_mftBytes / m_recordSize;
   const uint64_t perChunk = std::max<uint64_t>(kReadChunk / m_recordSize, 1);
   std::vector<bool> inUse(records);
-  std::unordered_map<uint64_t, uint64_t> baseOf;          // extension record -> its base
-  std::vector<std::pair<uint64_t, uint64_t>> listed;      // (base, record its list names)
+  std::unordered_map<uint64_t, uint64_t> baseOf;      // extension record -> its base
+  std::vector<std::pair<uint64_t, uint64_t>> listed;  // (base, record its list names)
   std::vector<uint8_t> chunk;
   std::vector<SRunInfo> runs;
   std::vector<NtfsFileRecord::ListedAttribute> entries;
@@ -58,28 +73,31 @@ MapAgreement CNtfsParse::GetMapAgreement(BlockSource* device) {
     const uint64_t count = std::min(perChunk, records - first);
     chunk.resize(count * m_recordSize);
     if (!readStream(device, m_vecMftRuns, first * m_recordSize, chunk.size(), chunk.data()))
-      return MapAgreement::Disagrees;
+      return disagree("file records from " + std::to_string(first) + " on cannot be read");
     for (uint64_t i = 0; i < count; ++i) {
       const uint64_t number = first + i;
+      const std::string name = "file record " + std::to_string(number);
       const auto start = chunk.begin() + static_cast<std::ptrdiff_t>(i * m_recordSize);
       const NtfsFileRecord::Use use = NtfsFileRecord::UseOf(&*start, m_recordSize);
       if (use == NtfsFileRecord::Use::Free) continue;
       NtfsFileRecord record;
       if (use == NtfsFileRecord::Use::Unknown || !record.Load(std::vector<uint8_t>(start, start + m_recordSize)))
-        return MapAgreement::Disagrees;
+        return disagree(name + " is in use but torn or damaged");
       const int64_t own = record.RecordNumber();
-      if (own >= 0 && static_cast<uint64_t>(own) != (number & 0xFFFFFFFFu)) return MapAgreement::Disagrees;
+      if (own >= 0 && static_cast<uint64_t>(own) != (number & 0xFFFFFFFFu)) return disagree(name + " names another number");
       inUse[number] = true;
       runs.clear();
-      if (!record.AllocatedRuns(totalClusters(), runs)) return MapAgreement::Disagrees;
+      if (!record.AllocatedRuns(totalClusters(), runs)) return disagree(name + " has a damaged attribute or run list");
       for (const SRunInfo& run : runs)
-        if (!allSet(bitmap, run.u64StartCluster, run.u64ClusterCount)) return MapAgreement::Disagrees;
+        if (!allSet(bitmap, run.u64StartCluster, run.u64ClusterCount))
+          return disagree(name + " names clusters from " + std::to_string(run.u64StartCluster) +
+                          " on that $Bitmap calls free");
       if (record.IsExtension()) {
         baseOf[number] = record.BaseRecord();
         continue;
       }
       entries.clear();
-      if (!attributeList(device, record, entries)) return MapAgreement::Disagrees;
+      if (!attributeList(device, record, entries)) return disagree(name + " has an attribute list that cannot be read");
       for (const NtfsFileRecord::ListedAttribute& e : entries)
         if (const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask; holder != number)
           listed.emplace_back(number, holder);
@@ -90,7 +108,8 @@ MapAgreement CNtfsParse::GetMapAgreement(BlockSource* device) {
   for (const auto& [base, holder] : listed) {
     const auto owner = baseOf.find(holder);
     if (holder >= records || !inUse[holder] || owner == baseOf.end() || owner->second != base)
-      return MapAgreement::Disagrees;
+      return disagree("file record " + std::to_string(base) + " keeps attributes in record " + std::to_string(holder) +
+                      ", which is not its extension in use");
   }
   return MapAgreement::Agrees;
 }

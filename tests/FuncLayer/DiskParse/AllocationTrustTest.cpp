@@ -164,6 +164,7 @@ TEST(AllocationTrust, AVolumeWhoseRecordsNameClustersItsMapCallsFreeIsNotTrusted
     const AllocationTrust::Answer answer = judge(image);
     EXPECT_EQ(answer.fileSystem, c.fs);
     EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Disagrees);
+    EXPECT_FALSE(answer.disagreement.empty()) << "no record named";
   }
 }
 
