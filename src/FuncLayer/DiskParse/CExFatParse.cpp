@@ -9,13 +9,8 @@
 
 namespace {
 
-constexpr uint32_t kFirstCluster = 2;
-constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
+using namespace exfat;
 constexpr uint32_t kMaxClusterCount = 0xFFFFFFF5;
-constexpr uint64_t kMaxDirectoryBytes = 256ull << 20;  // the largest directory exFAT allows
-constexpr uint8_t kEndOfDirectory = 0x00;
-constexpr uint8_t kBitmapEntry = 0x81;
-constexpr size_t kEntryBytes = 32;
 constexpr uint16_t kVolumeDirty = 0x0002;
 constexpr uint16_t kMediaFailure = 0x0004;
 

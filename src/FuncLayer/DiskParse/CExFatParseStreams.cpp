@@ -4,17 +4,13 @@
 #include <vector>
 
 #include "FuncLayer/DiskParse/CExFatParse.h"
+#include "FuncLayer/DiskParse/ExFatOnDisk.h"
 #include "FuncLayer/DiskParse/FatPages.h"
 
 namespace {
 
-constexpr uint32_t kFirstCluster = 2;
-constexpr uint32_t kBadCluster = 0xFFFFFFF7;
-constexpr uint64_t kMaxFolderBytes = 256ull << 20;  // the largest folder exFAT allows
-constexpr size_t kEntryBytes = 32;
-constexpr uint8_t kEndOfFolder = 0x00;
+using namespace exfat;
 constexpr uint8_t kInUse = 0x80;
-constexpr uint8_t kBitmap = 0x81;
 constexpr uint8_t kUpcase = 0x82;
 constexpr uint8_t kLabel = 0x83;
 constexpr uint8_t kFile = 0x85;
@@ -110,7 +106,7 @@ class StreamWalk {
         *why_ = "the FAT cannot be read";
         return MapAgreement::MapUnreadable;
       }
-      if (*next == 0xFFFFFFFF)
+      if (*next == kEndOfChain)
         return toEnd ? MapAgreement::Agrees
                      : disagree("the chain from cluster " + std::to_string(s.first) + " is shorter than its stream");
       if (*next == 0 || *next == kBadCluster)
@@ -121,7 +117,7 @@ class StreamWalk {
 
   MapAgreement folder(const std::vector<uint32_t>& clusters, bool root) {
     const std::string where = "the directory at cluster " + std::to_string(clusters.front());
-    if (clusters.size() > kMaxFolderBytes / l_.clusterBytes + 1) return disagree(where + " is too long");
+    if (clusters.size() > kMaxDirectoryBytes / l_.clusterBytes + 1) return disagree(where + " is too long");
     std::vector<uint8_t> bytes(clusters.size() * l_.clusterBytes);
     for (size_t i = 0; i < clusters.size(); ++i) {
       const uint64_t at = l_.heapOffset + uint64_t{clusters[i] - kFirstCluster} * l_.clusterBytes;
@@ -131,10 +127,10 @@ class StreamWalk {
     for (size_t i = 0; i < entries; ++i) {
       const uint8_t* e = bytes.data() + i * kEntryBytes;
       const uint8_t type = e[0];
-      if (type == kEndOfFolder) break;
+      if (type == kEndOfDirectory) break;
       if (!(type & kInUse) || type == kLabel || type >= kSecondary) continue;
       MapAgreement a = MapAgreement::Agrees;
-      if (type == kBitmap || type == kUpcase) {
+      if (type == kBitmapEntry || type == kUpcase) {
         a = root ? claim(streamOf(e, false), nullptr) : disagree(where + " holds a bitmap or up-case entry");
       } else if (type == kFile) {
         a = fileSet(bytes, i, entries);

@@ -2,6 +2,7 @@
 // and the allocation-bitmap directory entry. Packed, little-endian.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "FuncLayer/LibPartitionTable/HostEndian.h"
@@ -41,3 +42,15 @@ struct ExFatBitmapEntry {  // 32 bytes, type 0x81
 static_assert(sizeof(ExFatBitmapEntry) == 32);
 
 #pragma pack(pop)
+
+namespace exfat {
+
+constexpr uint32_t kFirstCluster = 2;
+constexpr uint32_t kBadCluster = 0xFFFFFFF7;
+constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
+constexpr uint64_t kMaxDirectoryBytes = 256ull << 20;  // the largest directory exFAT allows
+constexpr size_t kEntryBytes = 32;
+constexpr uint8_t kEndOfDirectory = 0x00;
+constexpr uint8_t kBitmapEntry = 0x81;
+
+}  // namespace exfat
