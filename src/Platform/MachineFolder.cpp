@@ -57,8 +57,7 @@ FolderFd MachineFolder::openOwned(const std::string& path, uid_t owner, std::str
   // does not reach by that path.
   std::optional<UserRights::Identity> seen;
   if (::geteuid() != owner) {
-    const auto user = UserRights::lookup(owner);
-    if (user) seen = UserRights::identityAs(*user, [&] { return FolderFd::open(path).release(); });
+    seen = UserRights::identityAs(owner, [&] { return FolderFd::open(path).release(); });
     if (!seen) {
       if (why) *why = refusal(path);
       return {};

@@ -110,17 +110,21 @@ class Walk {
 
 bool isExtendedType(uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
 
+bool hasProtectiveEntry(const uint8_t* mbr) {
+  for (uint32_t i = 0; i < 4; ++i)
+    if (entryOf(mbr, i).type == kProtectiveType) return true;
+  return false;
+}
+
 Listing read(const uint8_t* mbr, uint64_t diskSectors, const ReadRecord& readRecord) {
   Listing out;
   if (!mbr || !signed55AA(mbr)) {
     out.end = Listing::End::NoSignature;
     return out;
   }
-  for (uint32_t i = 0; i < 4; ++i) {
-    if (entryOf(mbr, i).type == kProtectiveType) {
-      out.end = Listing::End::ProtectiveMbr;
-      return out;
-    }
+  if (hasProtectiveEntry(mbr)) {
+    out.end = Listing::End::ProtectiveMbr;
+    return out;
   }
   for (uint32_t i = 0; i < 4; ++i) {
     const Raw e = entryOf(mbr, i);

@@ -62,6 +62,9 @@ struct Listing {
 using ReadRecord = std::function<bool(uint64_t sector, uint8_t* out)>;
 
 bool isExtendedType(uint8_t type);
+// An entry of type 0xEE in any of sector 0's four slots: the kernel reads
+// the disk as a GPT (a hybrid MBR may put that entry last).
+bool hasProtectiveEntry(const uint8_t* mbr);
 // `mbr`: the disk's first kRecordBytes; `diskSectors`: its length in sectors.
 Listing read(const uint8_t* mbr, uint64_t diskSectors, const ReadRecord& readRecord);
 

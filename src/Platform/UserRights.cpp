@@ -58,12 +58,6 @@ std::string drain(int fd, size_t limit) {
 
 }  // namespace
 
-std::optional<User> lookup(uid_t uid) {
-  const struct passwd* pw = ::getpwuid(uid);
-  if (!pw) return std::nullopt;
-  return User{uid, pw->pw_gid};
-}
-
 bool dropFully(const User& user) { return dropTo(user, groupsOf(user)); }
 
 std::optional<Identity> identityOf(int fd) {
@@ -72,8 +66,10 @@ std::optional<Identity> identityOf(int fd) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-std::optional<Identity> identityAs(const User& user, const std::function<int()>& open) {
-  const Dropped seen = runDropped(user, [&](int out) {
+std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open) {
+  const struct passwd* account = ::getpwuid(owner);
+  if (!account) return std::nullopt;
+  const Dropped seen = runDropped(User{owner, account->pw_gid}, [&](int out) {
     const int fd = open();
     const auto identity = identityOf(fd);
     if (fd >= 0) ::close(fd);

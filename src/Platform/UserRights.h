@@ -22,10 +22,6 @@ struct User {
   gid_t gid = 0;
 };
 
-// `uid` with the primary group its account names; nothing for a uid no
-// account has.
-std::optional<User> lookup(uid_t uid);
-
 // Drops this process to `user` with `user`'s groups; true only when the
 // ids read back as the user's and root cannot be taken again.
 bool dropFully(const User& user);
@@ -48,10 +44,11 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 std::optional<Identity> identityOf(int fd);
-// The user's own view: `open` run in a child dropped to `user`; the
-// identity of the descriptor it returns, or nothing when it returns -1.
-// Ask it before root looks for itself, in every case, so that root's work
-// is the same whatever lies where the user cannot see.
-std::optional<Identity> identityAs(const User& user, const std::function<int()>& open);
+// The user's own view: `open` run in a child dropped to `owner` (with the
+// primary group of the owner's account); the identity of the descriptor it
+// returns, or nothing when it returns -1 or no account has that uid. Ask
+// it before root looks for itself, in every case, so that root's work is
+// the same whatever lies where the user cannot see.
+std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open);
 
 }  // namespace vc::UserRights

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "Platform/MbrListing.h"
 #include "Platform/MbrTableRule.h"
 
 namespace {
@@ -50,11 +51,7 @@ int DiskParse::GetPartitionType(CDiskIO* pDiskIo) {
   int error = 0;
   const bool table = vc::MbrTableRule::holdsTable(buf.data(), pDiskIo->GetDiskSize(&error));
   if (int kind = volumeKind(buf); kind != DiskParse::kUnknown && !table) return kind;
-  // An entry of type 0xEE in any slot makes the kernel read a GPT (a hybrid
-  // MBR may put it last).
-  bool protective = false;
-  for (size_t i = 0; i < 4; ++i) protective = protective || buf[446 + 16 * i + 4] == 0xEE;
-  if (!protective) return DiskParse::kMbr;
+  if (!vc::MbrListing::hasProtectiveEntry(buf.data())) return DiskParse::kMbr;
   if (hasGptHeader(*pDiskIo, buf)) return DiskParse::kGpt;
   return firstByte == 0xEB ? DiskParse::kProtectiveNoGpt : DiskParse::kMbr;
 }

@@ -62,28 +62,36 @@ int64_t NtfsFileRecord::RecordNumber() const {
   return header().recordNumber;
 }
 
-NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length,
-                                                     std::u16string_view name) const {
+template <class Visitor>
+NtfsFileRecord::Lookup NtfsFileRecord::walk(Visitor visit) const {
   if (bytes_.empty()) return Lookup::Damaged;
   const uint32_t used = header().usedSize;
   uint32_t pos = header().firstAttribute;
   while (used - pos >= 4) {
-    const uint32_t found = load<uint32_t>(bytes_, pos);
-    if (found == ntfs::kAttrEnd) return Lookup::Absent;
+    if (load<uint32_t>(bytes_, pos) == ntfs::kAttrEnd) return Lookup::Absent;
     if (used - pos < sizeof(NtfsAttributeHeader)) return Lookup::Damaged;
     const auto a = load<NtfsAttributeHeader>(bytes_, pos);
     if (a.length < sizeof(NtfsAttributeHeader) || a.length % 8 != 0 || a.length > used - pos) return Lookup::Damaged;
-    if (found == type) {
-      if (a.nameLength && size_t{a.nameOffset} + 2u * a.nameLength > a.length) return Lookup::Damaged;
-      if (nameIs(pos + a.nameOffset, a.nameLength, name)) {
-        offset = pos;
-        length = a.length;
-        return Lookup::Found;
-      }
+    switch (visit(pos, a)) {
+      case Visit::Next: break;
+      case Visit::Stop: return Lookup::Found;
+      case Visit::Damaged: return Lookup::Damaged;
     }
     pos += a.length;
   }
   return Lookup::Damaged;  // no end marker inside the used size
+}
+
+NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length,
+                                                     std::u16string_view name) const {
+  return walk([&](uint32_t pos, const NtfsAttributeHeader& a) {
+    if (a.type != type) return Visit::Next;
+    if (a.nameLength && size_t{a.nameOffset} + 2u * a.nameLength > a.length) return Visit::Damaged;
+    if (!nameIs(pos + a.nameOffset, a.nameLength, name)) return Visit::Next;
+    offset = pos;
+    length = a.length;
+    return Visit::Stop;
+  });
 }
 
 bool NtfsFileRecord::NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters,
@@ -131,24 +139,15 @@ bool NtfsFileRecord::ParseAttributeList(const std::vector<uint8_t>& list, std::v
 }
 
 bool NtfsFileRecord::AllocatedRuns(uint64_t totalClusters, std::vector<SRunInfo>& runs) const {
-  if (bytes_.empty()) return false;
-  const uint32_t used = header().usedSize;
-  for (uint32_t pos = header().firstAttribute; used - pos >= 4;) {
-    if (load<uint32_t>(bytes_, pos) == ntfs::kAttrEnd) return true;
-    if (used - pos < sizeof(NtfsAttributeHeader)) return false;
-    const auto a = load<NtfsAttributeHeader>(bytes_, pos);
-    if (a.length < sizeof(NtfsAttributeHeader) || a.length % 8 != 0 || a.length > used - pos) return false;
-    if (a.nonResident) {
-      if (a.length < sizeof(NtfsNonResidentAttribute)) return false;
-      const auto n = load<NtfsNonResidentAttribute>(bytes_, pos);
-      if (n.runListOffset < sizeof(NtfsNonResidentAttribute) || n.runListOffset >= a.length) return false;
-      if (!NtfsRunList::DecodeAllocated(bytes_.data() + pos + n.runListOffset, a.length - n.runListOffset,
-                                        totalClusters, runs))
-        return false;
-    }
-    pos += a.length;
-  }
-  return false;  // no end marker inside the used size
+  return walk([&](uint32_t pos, const NtfsAttributeHeader& a) {
+    if (!a.nonResident) return Visit::Next;
+    if (a.length < sizeof(NtfsNonResidentAttribute)) return Visit::Damaged;
+    const auto n = load<NtfsNonResidentAttribute>(bytes_, pos);
+    if (n.runListOffset < sizeof(NtfsNonResidentAttribute) || n.runListOffset >= a.length) return Visit::Damaged;
+    const bool decoded = NtfsRunList::DecodeAllocated(bytes_.data() + pos + n.runListOffset,
+                                                      a.length - n.runListOffset, totalClusters, runs);
+    return decoded ? Visit::Next : Visit::Damaged;
+  }) == Lookup::Absent;
 }
 
 NtfsFileRecord::Use NtfsFileRecord::UseOf(const uint8_t* bytes, size_t size) {

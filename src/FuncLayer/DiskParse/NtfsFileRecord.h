@@ -72,6 +72,13 @@ class NtfsFileRecord {
   static Use UseOf(const uint8_t* bytes, size_t size);
 
  private:
+  // What a visit of one attribute says of the walk.
+  enum class Visit { Next, Stop, Damaged };
+  // Visits every attribute of the chain, each bounded inside the used size,
+  // as `visit(offset, header)`: Found where a visit stops the walk, Absent
+  // at the end marker, Damaged where a visit or the chain says so.
+  template <class Visitor>
+  Lookup walk(Visitor visit) const;
   bool checkHeader() const;
   bool undoUpdateSequence();
   bool nameIs(size_t at, uint8_t units, std::u16string_view name) const;

@@ -10,6 +10,7 @@
 #include "FuncLayer/LibPartitionTable/Mbr2GptTypeMap.h"
 #include "FuncLayer/LibPartitionTable/SectorIO.h"
 #include "FuncLayer/Log/OcLog.h"
+#include "Platform/MbrListing.h"
 
 namespace QMX {
 namespace {
@@ -86,10 +87,7 @@ bool GptPartitionTable::loadTable() {
       ReadBlocksOrThrow(*device_, 0, 1, "LoadProtectiveMbr", "read protective mbr failed");
   sectorSize_ = static_cast<uint32_t>(first.size());
   std::memcpy(protectiveMbr_.get(), first.data(), sizeof(MbrHeader));
-  // The kernel reads a GPT behind an 0xEE entry in any slot (a hybrid MBR may put it last).
-  const auto& e = protectiveMbr_->entries;
-  if (std::none_of(std::begin(e), std::end(e), [](const MbrPartitionEntry& x) { return x.type == kProtectiveType; }))
-    return false;
+  if (!vc::MbrListing::hasProtectiveEntry(first.data())) return false;
   const uint64_t total = device_->GetTotalSectors();
   GPTHeader chosen = readHeader(1, "LoadMainHeader", "read main header failed");
   std::optional<std::vector<uint8_t>> entries = acceptedEntries(chosen, 1, total);

@@ -104,8 +104,7 @@ int connectToArgument(const std::string& path, uid_t user) {
   if (folder.empty() || !vc::FolderFd::singleName(name)) return -1;
   std::optional<vc::UserRights::Identity> seen;
   if (::geteuid() != user) {
-    const auto account = vc::UserRights::lookup(user);
-    if (account) seen = vc::UserRights::identityAs(*account, [&] { return socketOf(folder, name, user); });
+    seen = vc::UserRights::identityAs(user, [&] { return socketOf(folder, name, user); });
     if (!seen) return -1;
   }
   const vc::UniqueFd socket(socketOf(folder, name, user));
