@@ -51,10 +51,16 @@ bool holdsTable(const uint8_t* sector, uint64_t diskSectors) {
 
 bool couldHoldTable(const uint8_t* sector) {
   if (!sector || sector[510] != 0x55 || sector[511] != 0xAA) return false;
+  // The kernel and libblkid read no table from a sector where any boot flag
+  // is something else: the boot code of a Windows-made NTFS volume puts its
+  // messages' text over the entries.
+  for (size_t i = 0; i < kEntries; ++i) {
+    const uint8_t flag = sector[kFirstEntry + i * kEntryBytes];
+    if (flag != 0x00 && flag != 0x80) return false;
+  }
   for (size_t i = 0; i < kEntries; ++i) {
     const uint8_t* entry = sector + kFirstEntry + i * kEntryBytes;
-    const bool flag = entry[0] == 0x00 || entry[0] == 0x80;
-    if (flag && entry[4] != 0 && le32(entry + 8) != 0 && le32(entry + 12) != 0) return true;
+    if (entry[4] != 0 && le32(entry + 8) != 0 && le32(entry + 12) != 0) return true;
   }
   return false;
 }

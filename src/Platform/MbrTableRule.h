@@ -16,8 +16,9 @@
 //
 // A writer that would take the whole disk for one volume asks the wider
 // question, couldHoldTable: some system may read a table wherever the sector
-// ends with 0x55 0xAA and any entry is in use (boot flag 0 or 0x80, a type
-// and a size that are not zero), whatever its type or extent: a vendor's
+// ends with 0x55 0xAA, every boot flag is 0 or 0x80 (as the kernel and
+// libblkid require) and any entry is in use (a type and a size that are not
+// zero), whatever its type or extent: a vendor's
 // type no list knows, a GPT's protective entry of 0xFFFFFFFF sectors, one
 // that runs past the disk. An entry that starts at sector 0 is left out: it
 // spans the sector itself, so it names the volume that begins there (the

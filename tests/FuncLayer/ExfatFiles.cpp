@@ -119,6 +119,26 @@ std::vector<uint32_t> addExfatFile(const std::string& image, const std::string& 
   return taken;
 }
 
+void clearExfatAllocationFlag(const std::string& image, const std::string& name) {
+  const Volume v(image);
+  const std::string folder = readAt(image, v.offsetOf(v.root), v.cluster);
+  for (size_t at = 0; at + 3 * kEntry <= folder.size(); at += kEntry) {
+    if (uint8_t(folder[at]) != 0x85) continue;
+    std::string set = folder.substr(at, (1 + size_t(uint8_t(folder[at + 1]))) * kEntry);
+    if (set.size() < 3 * kEntry || uint8_t(set[kEntry + 3]) != name.size()) continue;
+    std::string stored;
+    for (size_t i = 0; i < name.size(); ++i) stored += set[2 * kEntry + 2 + 2 * i];
+    if (stored != name) continue;
+    set[kEntry + 1] = static_cast<char>(uint8_t(set[kEntry + 1]) & ~0x01);
+    const uint16_t sum = setChecksum(set);
+    set[2] = char(sum & 0xFF);
+    set[3] = char(sum >> 8);
+    writeAt(image, v.offsetOf(v.root) + at, set);
+    return;
+  }
+  ADD_FAILURE() << name << " is not in the root folder";
+}
+
 void setExfatBitmap(const std::string& image, const std::vector<uint32_t>& clusters, bool on) {
   const Volume v(image);
   for (uint32_t c : clusters) {

@@ -21,6 +21,9 @@ enum class ExfatChain {
 // file order.
 std::vector<uint32_t> addExfatFile(const std::string& image, const std::string& name, const std::string& bytes,
                                    ExfatChain chain);
+// Clears the "allocation possible" flag of the stream of `name` in the root
+// folder (its set's checksum mended), its first cluster and length kept.
+void clearExfatAllocationFlag(const std::string& image, const std::string& name);
 // Marks `clusters` used or free in the allocation bitmap, nothing else.
 void setExfatBitmap(const std::string& image, const std::vector<uint32_t>& clusters, bool used);
 // fsck.exfat -n finds nothing to mend.

@@ -294,6 +294,88 @@ void freeNtfsInBitmap(const std::string& image, const std::vector<std::string>& 
     for (uint64_t c = lcn; c < lcn + count; ++c) clearBitmapBit(image, bitmap, clusterBytes, c);
 }
 
+namespace {
+
+uint16_t le16At(const std::string& b, size_t at) { return static_cast<uint16_t>(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+
+// The smallest little-endian signed form of `value`, as run lists store it.
+std::string runNumber(int64_t value) {
+  std::string bytes;
+  do {
+    bytes += static_cast<char>(value & 0xFF);
+    value >>= 8;
+  } while (!((value == 0 && !(bytes.back() & 0x80)) || (value == -1 && (bytes.back() & 0x80))));
+  return bytes;
+}
+
+// Swaps the saved words of a record's update sequence in or out.
+void fixups(std::string& record, bool undo) {
+  const size_t array = le16At(record, 4), count = le16At(record, 6);
+  for (size_t i = 1; i < count; ++i) {
+    const size_t last = i * 512 - 2;
+    if (undo) {
+      record.replace(last, 2, record.substr(array + 2 * i, 2));
+    } else {
+      record.replace(array + 2 * i, 2, record.substr(last, 2));
+      record.replace(last, 2, record.substr(array, 2));
+    }
+  }
+}
+
+// The attribute of `type` (unnamed) in a record whose fixups are undone.
+size_t findAttribute(const std::string& record, uint32_t type) {
+  for (size_t at = le16At(record, 20); at + 16 <= record.size() && le32(record, at) != 0xFFFFFFFF;
+       at += le32(record, at + 4)) {
+    if (le32(record, at) == type && record[at + 9] == 0) return at;
+    if (le32(record, at + 4) == 0) break;
+  }
+  ADD_FAILURE() << "no attribute of type " << type;
+  return 0;
+}
+
+}  // namespace
+
+void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror) {
+  const std::string boot = readAt(image, 0, 512);
+  const uint64_t cluster = uint64_t{le16At(boot, 11)} * uint8_t(boot[13]);
+  const uint64_t total = le64(boot, 40) / uint8_t(boot[13]);
+  const uint64_t mftLcn = le64(boot, 48), mirrorLcn = le64(boot, 56);
+  const auto perRecord = static_cast<int8_t>(boot[64]);
+  const uint64_t recordBytes = perRecord < 0 ? uint64_t{1} << -perRecord : perRecord * cluster;
+  // ntfsinfo reads $Bitmap's runs while the volume still opens.
+  uint64_t left = (total + 7) / 8;
+  for (const auto& [start, count] : ntfsRuns(image, {"-i", "6"})) {
+    const uint64_t bytes = std::min(left, count * cluster);
+    writeAt(image, start * cluster, std::string(bytes, '\xFF'));
+    left -= bytes;
+  }
+  EXPECT_EQ(left, 0u) << "$Bitmap's runs end early";
+  std::string record = readAt(image, mftLcn * cluster, recordBytes);
+  ASSERT_EQ(record.substr(0, 4), "FILE");
+  fixups(record, true);
+
+  const size_t data = findAttribute(record, 0x80);
+  ASSERT_EQ(record[data + 8], 1) << "$MFT's data is resident";
+  const size_t pairsAt = le16At(record, data + 0x20), oldLength = le32(record, data + 4);
+  const std::string length = runNumber(int64_t(clusters)), lcn = runNumber(int64_t(mftLcn));
+  std::string pairs = char(lcn.size() << 4 | length.size()) + length + lcn + '\0';
+  const size_t newLength = (pairsAt + pairs.size() + 7) / 8 * 8;
+  pairs.resize(newLength - pairsAt, '\0');
+  const size_t used = le32(record, 24);
+  ASSERT_LE(used - oldLength + newLength, recordBytes);
+  record = record.substr(0, data + pairsAt) + pairs + record.substr(data + oldLength, used - data - oldLength) +
+           std::string(recordBytes - (used - oldLength + newLength), '\0');
+  putLe32(record, 24, uint32_t(used - oldLength + newLength));
+  putLe32(record, data + 4, uint32_t(newLength));
+  putLe64(record, data + 0x10, 0);
+  putLe64(record, data + 0x18, clusters - 1);
+  for (size_t size : {0x28, 0x30, 0x38}) putLe64(record, data + size, clusters * cluster);
+  fixups(record, false);
+  writeAt(image, mftLcn * cluster, record);
+  if (mirror) writeAt(image, mirrorLcn * cluster, record);
+
+}
+
 bool ntfsAccountingPasses(const std::string& image) {
   const ToolOutput r = runToolStdout({"ntfsclone", "--save-image", "--metadata", "-O", "/dev/null", image});
   EXPECT_TRUE(r.status == 0 || (r.out + r.err).find("Cluster accounting failed") != std::string::npos) << r.out << r.err;
@@ -439,6 +521,25 @@ std::vector<uint32_t> damageFatChain(const std::string& image, uint64_t offsetBy
     }
   }
   return chain;
+}
+
+// The root folder's first slot of a deleted file becomes an end-of-folder
+// mark, with live entries behind it.
+void endFatRootFolderEarly(const std::string& image) {
+  const std::string boot = readAt(image, 0, 512);
+  const auto le16 = [&](size_t at) { return uint32_t(uint8_t(boot[at])) | uint32_t(uint8_t(boot[at + 1])) << 8; };
+  const bool fat32 = le16(22) == 0;
+  const uint64_t sector = le16(11), perCluster = uint8_t(boot[13]), fats = uint8_t(boot[16]);
+  const uint64_t fatSectors = fat32 ? le32(boot, 36) : le16(22);
+  const uint64_t rootSectors = fat32 ? 0 : (le16(17) * 32 + sector - 1) / sector;
+  const uint64_t dataStart = le16(14) + fats * fatSectors + rootSectors;
+  const uint64_t root = fat32 ? (dataStart + (le32(boot, 44) - 2) * perCluster) * sector
+                              : (dataStart - rootSectors) * sector;
+  const std::string folder = readAt(image, root, 4096);
+  const size_t deleted = folder.find('\xE5');
+  ASSERT_NE(deleted, std::string::npos);
+  ASSERT_EQ(deleted % 32, 0u);
+  writeAt(image, root + deleted, std::string(1, '\0'));
 }
 
 bool fsckFatPasses(const std::string& image) { return runToolStdout({"fsck.fat", "-n", image}).status == 0; }

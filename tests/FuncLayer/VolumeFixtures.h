@@ -73,6 +73,11 @@ void crashNtfsVolume(const std::string& image, const std::string& name);
 // folder) holds and leaves the volume marked clean: the damage a driver
 // fault leaves behind, which only a check mends.
 void freeNtfsFileInBitmap(const std::string& image, const std::string& name);
+// $MFT's data claims `clusters` clusters from its first (one run) and every
+// cluster of the volume is marked used; $MFT's own bitmap is left as it was.
+// The $MFTMirr copy of record 0 follows with `mirror`, so ntfs-3g still
+// opens the volume.
+void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror);
 // The same for the first run list ntfsinfo shows of the file `select` names
 // ({"-F", name} or {"-i", inode}); with `lastOnly`, only its last cluster.
 void freeNtfsInBitmap(const std::string& image, const std::vector<std::string>& select, bool lastOnly);
@@ -111,6 +116,9 @@ const char* fatMarkName(FatMark mark);
 enum class FatChainDamage { Freed, Cut };
 std::vector<uint32_t> damageFatChain(const std::string& image, uint64_t offsetBytes, const std::string& name,
                                      FatChainDamage how);
+// The first slot of a deleted file in the root folder of the FAT volume
+// that fills `image` becomes an end-of-folder mark, live entries behind it.
+void endFatRootFolderEarly(const std::string& image);
 // fsck.fat -n finds nothing to mend in the volume that fills `image`.
 bool fsckFatPasses(const std::string& image);
 

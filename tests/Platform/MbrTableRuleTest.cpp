@@ -137,7 +137,9 @@ TEST(MbrTableRule, CouldHoldTableForAnyEntryInUseButNotForBareVolumes) {
          setLe32(s, kSecond + 12, uint32_t(kDiskSectors));
        },
        true},
-      {"one entry with a bad boot flag, the other in use", table, [](Sector& s) { s[446] = char(0x40); }, true},
+      // The kernel and libblkid give up on the whole sector.
+      {"one entry with a bad boot flag, the other in use", table, [](Sector& s) { s[446] = char(0x40); }, false},
+      {"an empty entry with a bad boot flag", table, [](Sector& s) { s[446 + 48] = 't'; }, false},
       {"every boot flag bad", table, [](Sector& s) { s[446] = s[kSecond] = char(0x40); }, false},
       {"no boot signature", table, [](Sector& s) { s[510] = 0; }, false},
       {"types zero", table, [](Sector& s) { s[446 + 4] = s[kSecond + 4] = 0; }, false},

@@ -35,6 +35,12 @@ struct Stream {
 
 Stream streamOf(const uint8_t* e, bool noFatChain) { return {le32(e + 20), le64(e + 24), noFatChain}; }
 
+// An entry whose flags say it has no clusters but that names a first
+// cluster and a length is read by exfat-fuse all the same.
+bool hasClusters(const uint8_t* e, uint8_t flags) {
+  return (flags & kAllocationPossible) || (le32(e + 20) != 0 && le64(e + 24) != 0);
+}
+
 using Read = std::function<bool(uint64_t offset, uint8_t* out, uint64_t length)>;
 
 class StreamWalk {
@@ -136,7 +142,7 @@ class StreamWalk {
         a = fileSet(bytes, i, entries);
         i += e[1];
       } else if (type >= kBenignPrimary) {
-        if (e[2] & kAllocationPossible) a = claim(streamOf(e, e[2] & kNoFatChain), nullptr);
+        if (hasClusters(e, e[2])) a = claim(streamOf(e, e[2] & kNoFatChain), nullptr);
       } else {
         a = disagree(where + " holds a critical entry of unknown type");
       }
@@ -156,7 +162,7 @@ class StreamWalk {
     for (size_t k = 1; k <= secondaries; ++k) {
       const uint8_t* e = file + k * kEntryBytes;
       if (!(e[0] & kInUse) || e[0] < kSecondary) return disagree("a file's entry set is damaged");
-      if (!(e[1] & kAllocationPossible)) continue;
+      if (!hasClusters(e, e[1])) continue;
       std::vector<uint32_t> clusters;
       const bool walk = isFolder && k == 1;
       const MapAgreement a = claim(streamOf(e, e[1] & kNoFatChain), walk ? &clusters : nullptr);

@@ -45,8 +45,7 @@ class TreeWalk {
       std::vector<uint8_t> root(l_.rootSectors * l_.bytesPerSector);
       if (!parser_.GetSectorData(device_, l_.rootStart, root.size(), root.data()))
         return disagree("the root directory cannot be read");
-      bool ended = false;
-      a = entries(root, ended);
+      a = entries(root);
     } else {
       std::vector<uint32_t> clusters;
       a = follow(l_.rootCluster, 0, &clusters);
@@ -95,17 +94,15 @@ class TreeWalk {
     return MapAgreement::Agrees;
   }
 
-  // `ended` is set at the end-of-folder mark; what follows it is not read.
-  MapAgreement entries(const std::vector<uint8_t>& folder, bool& ended) {
+  // Every slot is read: Windows stops at the end-of-folder mark, but the
+  // Linux driver, fsck.fat and sleuthkit list live entries behind it.
+  MapAgreement entries(const std::vector<uint8_t>& folder) {
     const uint64_t clusterBytes = uint64_t{l_.sectorsPerCluster} * l_.bytesPerSector;
     for (size_t at = 0; at + kEntryBytes <= folder.size(); at += kEntryBytes) {
       const uint8_t* e = folder.data() + at;
-      if (e[0] == kEndOfFolder) {
-        ended = true;
-        break;
-      }
       const uint8_t attributes = e[11];
-      if (e[0] == kDeleted || (attributes & kLongNameMask) == kLongName || (attributes & kVolumeLabel)) continue;
+      if (e[0] == kEndOfFolder || e[0] == kDeleted) continue;
+      if ((attributes & kLongNameMask) == kLongName || (attributes & kVolumeLabel)) continue;
       if (e[0] == '.' && (e[1] == ' ' || (e[1] == '.' && e[2] == ' '))) continue;
       const uint32_t first = le16(e + 26) | (l_.entryBytes == 4 ? uint32_t{le16(e + 20)} << 16 : 0);
       MapAgreement a = MapAgreement::Agrees;
@@ -129,15 +126,14 @@ class TreeWalk {
   MapAgreement folder(const std::vector<uint32_t>& clusters) {
     const uint64_t clusterBytes = uint64_t{l_.sectorsPerCluster} * l_.bytesPerSector;
     std::vector<uint8_t> piece;
-    bool ended = false;
-    for (size_t i = 0; i < clusters.size() && !ended;) {
+    for (size_t i = 0; i < clusters.size();) {
       size_t n = 1;
       while (i + n < clusters.size() && clusters[i + n] == clusters[i] + n && (n + 1) * clusterBytes <= kReadBytes) ++n;
       piece.resize(n * clusterBytes);
       const uint64_t sector = l_.dataStart + uint64_t{clusters[i] - 2} * l_.sectorsPerCluster;
       if (!parser_.GetSectorData(device_, sector, piece.size(), piece.data()))
         return disagree("the directory at cluster " + std::to_string(clusters.front()) + " cannot be read");
-      if (MapAgreement a = entries(piece, ended); a != MapAgreement::Agrees) return a;
+      if (MapAgreement a = entries(piece); a != MapAgreement::Agrees) return a;
       i += n;
     }
     return MapAgreement::Agrees;

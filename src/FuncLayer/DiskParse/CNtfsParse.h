@@ -25,8 +25,11 @@
 // (every node once; a node reached twice is damage), so no name order is
 // trusted.
 //
-// GetMapAgreement is the cluster accounting of a check tool: it walks every
-// in-use file record of $MFT, base and extension records alike, and every
+// GetMapAgreement is the cluster accounting of a check tool. $MFTMirr must
+// match $MFT's first records, as ntfs-3g requires. It then walks every file
+// record that $MFT's own bitmap marks in use (so its work is bounded by the
+// records there are, not by the size $MFT claims), base and extension
+// records alike, and every
 // cluster that the run list of any of their non-resident attributes names
 // (data streams, index allocations, bitmaps, attribute lists, the system
 // files) must be marked used in $Bitmap. A base record's attribute list must
@@ -40,9 +43,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "FuncLayer/DiskParse/CleanState.h"
@@ -129,7 +135,25 @@ class CNtfsParse {
   // `reference`; `length` becomes the bytes there were.
   bool readFileStart(BlockSource* device, uint64_t reference, uint8_t* out, uint64_t& length);
   // The accounting (CNtfsParseAccounting.cpp).
+  struct RecordBitmap {
+    uint64_t bytes = 0;
+    std::vector<uint8_t> resident;
+    std::vector<SRunInfo> runs;
+    std::function<bool(uint64_t offset, uint8_t* out, uint64_t length)> read;
+  };
+  // What the walk of the records has found so far.
+  struct Walked {
+    std::unordered_map<uint64_t, uint64_t> baseOf;      // extension record -> its base
+    std::vector<std::pair<uint64_t, uint64_t>> listed;  // (base, record its list names)
+    std::vector<uint8_t> chunk;
+    std::vector<SRunInfo> runs;
+    std::vector<NtfsFileRecord::ListedAttribute> entries;
+  };
   MapAgreement accounting(BlockSource* device, std::string& why);
+  bool mirrorMatches(BlockSource* device, std::string& why);
+  bool mftBitmap(BlockSource* device, RecordBitmap& out);
+  bool walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, uint64_t first, uint64_t count,
+                   Walked& walked, std::string& why);
   bool loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;

@@ -1,13 +1,15 @@
 // CNtfsParse: whether every cluster a file record names is marked used.
 #include <algorithm>
+#include <cstring>
 #include <string>
-#include <unordered_map>
 
 #include "FuncLayer/DiskParse/CNtfsParse.h"
+#include "FuncLayer/DiskParse/NtfsUpdateSequence.h"
 
 namespace {
 
 constexpr uint64_t kReadChunk = 4u << 20;
+constexpr uint64_t kMarkChunk = 1u << 20;  // bytes of $MFT's bitmap read at once
 // One bit per cluster of the largest volume NTFS addresses (2^32 clusters).
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 29;
 
@@ -31,6 +33,29 @@ bool allSet(const std::vector<uint8_t>& bits, uint64_t start, uint64_t count) {
   return true;
 }
 
+// Puts back the words a record's update sequence saved, as ntfs-3g reads
+// $MFT and its mirror: a torn record becomes "BAAD"; one in use must be a
+// sound "FILE" record.
+bool comparable(std::vector<uint8_t>& record) {
+  NtfsRecordHeader h;
+  std::memcpy(&h, record.data(), sizeof h);
+  if (std::memcmp(h.magic, "FILE", 4) == 0) {
+    std::vector<uint8_t> fixed = record;
+    if (NtfsUpdateSequence::Undo(fixed, h.usaOffset, h.usaCount))
+      record.swap(fixed);
+    else
+      std::memcpy(record.data(), "BAAD", 4);
+  }
+  return !(h.flags & 0x01) || std::memcmp(record.data(), "FILE", 4) == 0;
+}
+
+// The bytes a record uses, none when it is not a "FILE" record.
+size_t usedBytes(const std::vector<uint8_t>& record) {
+  NtfsRecordHeader h;
+  std::memcpy(&h, record.data(), sizeof h);
+  return std::memcmp(h.magic, "FILE", 4) == 0 ? std::min<size_t>(h.usedSize, record.size()) : 0;
+}
+
 }  // namespace
 
 bool CNtfsParse::loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap) {
@@ -51,6 +76,41 @@ MapAgreement CNtfsParse::GetMapAgreement(BlockSource* device, std::string* why) 
   return answer;
 }
 
+// $MFTMirr keeps copies of $MFT's first records. ntfs-3g and ntfsclone
+// refuse a volume whose copies differ, or whose mirror is not where the boot
+// sector says: its $MFT changed behind the mirror's back, and chkdsk must
+// look at it before anything trusts the records.
+bool CNtfsParse::mirrorMatches(BlockSource* device, std::string& why) {
+  const uint64_t cluster = clusterBytes();
+  const uint64_t count = cluster <= 4u * m_recordSize ? 4 : cluster / m_recordSize;
+  NtfsFileRecord file;
+  std::vector<SRunInfo> runs;
+  uint64_t size = 0;
+  if (!GetSectorDataAndFix(device, ntfs::kMftMirrRecord, file) || file.BaseRecord() != 0 ||
+      !GetFileDataFrom80H20H(device, file, ntfs::kMftMirrRecord, runs, size) ||
+      runs.front().u64StartCluster != m_sBpb.mftMirrCluster || size < count * m_recordSize) {
+    why = "$MFTMirr cannot be read, or is not where the boot sector says";
+    return false;
+  }
+  std::vector<uint8_t> mft(count * m_recordSize), mirror(mft.size());
+  if (!readStream(device, m_vecMftRuns, 0, mft.size(), mft.data()) ||
+      !readStream(device, runs, 0, mirror.size(), mirror.data())) {
+    why = "$MFTMirr cannot be read";
+    return false;
+  }
+  for (uint64_t i = 0; i < count; ++i) {
+    const auto at = static_cast<std::ptrdiff_t>(i * m_recordSize);
+    std::vector<uint8_t> a(mft.begin() + at, mft.begin() + at + m_recordSize);
+    std::vector<uint8_t> b(mirror.begin() + at, mirror.begin() + at + m_recordSize);
+    const bool sound = comparable(a) && comparable(b);
+    if (!sound || std::memcmp(a.data(), b.data(), usedBytes(a)) != 0) {
+      why = "$MFTMirr does not match $MFT (record " + std::to_string(i) + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
 MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
   const auto disagree = [&why](std::string text) {
     why = std::move(text);
@@ -61,55 +121,120 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
     why = "$Bitmap cannot be read";
     return MapAgreement::MapUnreadable;
   }
+  if (!mirrorMatches(device, why)) return MapAgreement::Disagrees;
+  // Only the records $MFT's own bitmap marks in use are read, so the work is
+  // bounded by the files there are, not by the size $MFT claims.
+  RecordBitmap inUse;
+  if (!mftBitmap(device, inUse)) return disagree("the bitmap of $MFT cannot be read");
   const uint64_t records = m_mftBytes / m_recordSize;
   const uint64_t perChunk = std::max<uint64_t>(kReadChunk / m_recordSize, 1);
-  std::vector<bool> inUse(records);
-  std::unordered_map<uint64_t, uint64_t> baseOf;      // extension record -> its base
-  std::vector<std::pair<uint64_t, uint64_t>> listed;  // (base, record its list names)
-  std::vector<uint8_t> chunk;
-  std::vector<SRunInfo> runs;
-  std::vector<NtfsFileRecord::ListedAttribute> entries;
-  for (uint64_t first = 0; first < records; first += perChunk) {
-    const uint64_t count = std::min(perChunk, records - first);
-    chunk.resize(count * m_recordSize);
-    if (!readStream(device, m_vecMftRuns, first * m_recordSize, chunk.size(), chunk.data()))
-      return disagree("file records from " + std::to_string(first) + " on cannot be read");
-    for (uint64_t i = 0; i < count; ++i) {
-      const uint64_t number = first + i;
-      const std::string name = "file record " + std::to_string(number);
-      const auto start = chunk.begin() + static_cast<std::ptrdiff_t>(i * m_recordSize);
-      const NtfsFileRecord::Use use = NtfsFileRecord::UseOf(&*start, m_recordSize);
-      if (use == NtfsFileRecord::Use::Free) continue;
-      NtfsFileRecord record;
-      if (use == NtfsFileRecord::Use::Unknown || !record.Load(std::vector<uint8_t>(start, start + m_recordSize)))
-        return disagree(name + " is in use but torn or damaged");
-      const int64_t own = record.RecordNumber();
-      if (own >= 0 && static_cast<uint64_t>(own) != (number & 0xFFFFFFFFu)) return disagree(name + " names another number");
-      inUse[number] = true;
-      runs.clear();
-      if (!record.AllocatedRuns(totalClusters(), runs)) return disagree(name + " has a damaged attribute or run list");
-      for (const SRunInfo& run : runs)
-        if (!allSet(bitmap, run.u64StartCluster, run.u64ClusterCount))
-          return disagree(name + " names clusters from " + std::to_string(run.u64StartCluster) +
-                          " on that $Bitmap calls free");
-      if (record.IsExtension()) {
-        baseOf[number] = record.BaseRecord();
-        continue;
+  Walked walked;
+  std::vector<uint8_t> marks;
+  uint64_t open = 0, openCount = 0;
+  const auto flush = [&]() {
+    const bool ok = openCount == 0 || walkRecords(device, bitmap, open, openCount, walked, why);
+    openCount = 0;
+    return ok;
+  };
+  const uint64_t markBytes = std::min(inUse.bytes, (records + 7) / 8);
+  for (uint64_t at = 0; at < markBytes; at += marks.size()) {
+    marks.resize(std::min(kMarkChunk, markBytes - at));
+    if (!inUse.read(at, marks.data(), marks.size())) return disagree("the bitmap of $MFT cannot be read");
+    for (size_t i = 0; i < marks.size(); ++i) {
+      if (marks[i] == 0 && openCount == 0) continue;
+      for (uint32_t b = 0; b < 8; ++b) {
+        const uint64_t number = (at + i) * 8 + b;
+        if (number < records && (marks[i] & (1u << b))) {
+          if (openCount == 0) open = number;
+          if (++openCount == perChunk && !flush()) return MapAgreement::Disagrees;
+        } else if (!flush()) {
+          return MapAgreement::Disagrees;
+        }
       }
-      entries.clear();
-      if (!attributeList(device, record, entries)) return disagree(name + " has an attribute list that cannot be read");
-      for (const NtfsFileRecord::ListedAttribute& e : entries)
-        if (const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask; holder != number)
-          listed.emplace_back(number, holder);
     }
   }
-  // An attribute held in a record that is free, or that belongs to another
-  // file, has runs no walk above has seen.
-  for (const auto& [base, holder] : listed) {
-    const auto owner = baseOf.find(holder);
-    if (holder >= records || !inUse[holder] || owner == baseOf.end() || owner->second != base)
+  if (!flush()) return MapAgreement::Disagrees;
+  // An attribute held in a record that is not in use, or that belongs to
+  // another file, has runs no walk above has seen.
+  for (const auto& [base, holder] : walked.listed) {
+    const auto owner = walked.baseOf.find(holder);
+    if (owner == walked.baseOf.end() || owner->second != base)
       return disagree("file record " + std::to_string(base) + " keeps attributes in record " + std::to_string(holder) +
                       ", which is not its extension in use");
   }
   return MapAgreement::Agrees;
+}
+
+// Records [first, first + count), all marked in use, in one read.
+bool CNtfsParse::walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, uint64_t first, uint64_t count,
+                             Walked& walked, std::string& why) {
+  std::vector<uint8_t>& chunk = walked.chunk;
+  chunk.resize(count * m_recordSize);
+  if (!readStream(device, m_vecMftRuns, first * m_recordSize, chunk.size(), chunk.data())) {
+    why = "file records from " + std::to_string(first) + " on cannot be read";
+    return false;
+  }
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t number = first + i;
+    const std::string name = "file record " + std::to_string(number);
+    const auto start = chunk.begin() + static_cast<std::ptrdiff_t>(i * m_recordSize);
+    const NtfsFileRecord::Use use = NtfsFileRecord::UseOf(&*start, m_recordSize);
+    if (use == NtfsFileRecord::Use::Free) continue;
+    NtfsFileRecord record;
+    if (use == NtfsFileRecord::Use::Unknown || !record.Load(std::vector<uint8_t>(start, start + m_recordSize))) {
+      why = name + " is in use but torn or damaged";
+      return false;
+    }
+    const int64_t own = record.RecordNumber();
+    if (own >= 0 && static_cast<uint64_t>(own) != (number & 0xFFFFFFFFu)) {
+      why = name + " names another number";
+      return false;
+    }
+    walked.runs.clear();
+    if (!record.AllocatedRuns(totalClusters(), walked.runs)) {
+      why = name + " has a damaged attribute or run list";
+      return false;
+    }
+    for (const SRunInfo& run : walked.runs)
+      if (!allSet(bitmap, run.u64StartCluster, run.u64ClusterCount)) {
+        why = name + " names clusters from " + std::to_string(run.u64StartCluster) + " on that $Bitmap calls free";
+        return false;
+      }
+    if (record.IsExtension()) {
+      walked.baseOf[number] = record.BaseRecord();
+      continue;
+    }
+    walked.entries.clear();
+    if (!attributeList(device, record, walked.entries)) {
+      why = name + " has an attribute list that cannot be read";
+      return false;
+    }
+    for (const NtfsFileRecord::ListedAttribute& e : walked.entries)
+      if (const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask; holder != number)
+        walked.listed.emplace_back(number, holder);
+  }
+  return true;
+}
+
+// $MFT's $BITMAP attribute: one bit per record, resident or in clusters.
+bool CNtfsParse::mftBitmap(BlockSource* device, RecordBitmap& out) {
+  NtfsFileRecord mft;
+  if (!GetSectorDataAndFix(device, ntfs::kMftRecord, mft) || mft.BaseRecord() != 0) return false;
+  uint32_t offset = 0, length = 0;
+  const NtfsStream stream{ntfs::kAttrBitmap, {}};
+  const NtfsFileRecord::Lookup found = mft.FindAttribute(ntfs::kAttrBitmap, offset, length);
+  if (found == NtfsFileRecord::Lookup::Damaged) return false;
+  if (found == NtfsFileRecord::Lookup::Found && mft.ResidentValue(offset, length, out.resident)) {
+    out.bytes = out.resident.size();
+    out.read = [&out](uint64_t at, uint8_t* to, uint64_t n) {
+      std::memcpy(to, out.resident.data() + at, n);
+      return true;
+    };
+    return true;
+  }
+  if (!GetFileDataFrom80H20H(device, mft, ntfs::kMftRecord, out.runs, out.bytes, stream)) return false;
+  out.read = [this, device, &out](uint64_t at, uint8_t* to, uint64_t n) {
+    return readStream(device, out.runs, at, n, to);
+  };
+  return true;
 }

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include "FuncLayer/DiskImage.h"
+#include "FuncLayer/DiskParse/BlockSource.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/ExfatFiles.h"
 #include "FuncLayer/VolumeFixtures.h"
@@ -149,6 +150,25 @@ TEST(AllocationTrust, AVolumeWhoseRecordsNameClustersItsMapCallsFreeIsNotTrusted
        [](const std::string& i) { vctest::damageFatChain(i, 0, "big.bin", FatChainDamage::Cut); }},
       {"FAT32, a folder's chain freed", FS::Fat, fat32,
        [](const std::string& i) { vctest::damageFatChain(i, 0, "d", FatChainDamage::Freed); }},
+      // Windows stops at the mark; fsck.fat and the Linux driver read on.
+      {"FAT16, a file behind an end-of-folder mark, its chain freed", FS::Fat, fat16,
+       [](const std::string& i) {
+         vctest::damageFatChain(i, 0, "big.bin", FatChainDamage::Freed);
+         vctest::endFatRootFolderEarly(i);
+       }},
+      {"FAT32, a file behind an end-of-folder mark, its chain freed", FS::Fat, fat32,
+       [](const std::string& i) {
+         vctest::damageFatChain(i, 0, "big.bin", FatChainDamage::Freed);
+         vctest::endFatRootFolderEarly(i);
+       }},
+      {"exFAT, a stream flagged without clusters that names them", FS::ExFat, [](const std::string&) {},
+       [](const std::string& i) {
+         vctest::makeSparse(i, 48 * kMiB);
+         vctest::mustRun({"mkfs.exfat", i});
+         const auto clusters = vctest::addExfatFile(i, "victim.bin", vctest::patternBytes(90000, 9), ExfatChain::Chained);
+         vctest::clearExfatAllocationFlag(i, "victim.bin");
+         vctest::setExfatBitmap(i, clusters, false);
+       }},
       {"exFAT, a contiguous file", FS::ExFat, [](const std::string&) {}, exfatFile(ExfatChain::Contiguous, false)},
       {"exFAT, a chained file", FS::ExFat, [](const std::string&) {}, exfatFile(ExfatChain::Chained, false)},
       {"exFAT, a split file's last cluster", FS::ExFat, [](const std::string&) {},
@@ -165,6 +185,49 @@ TEST(AllocationTrust, AVolumeWhoseRecordsNameClustersItsMapCallsFreeIsNotTrusted
     EXPECT_EQ(answer.fileSystem, c.fs);
     EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Disagrees);
     EXPECT_FALSE(answer.disagreement.empty()) << "no record named";
+  }
+}
+
+// Counts the bytes a check reads.
+class CountingSource : public BlockSource {
+ public:
+  explicit CountingSource(BlockSource& inner) : inner_(inner) {}
+  int GetBlockSize() override { return inner_.GetBlockSize(); }
+  int64_t ReadAt(uint64_t block, void* buffer, uint64_t length) override {
+    bytes += length;
+    return inner_.ReadAt(block, buffer, length);
+  }
+  uint64_t bytes = 0;
+
+ private:
+  BlockSource& inner_;
+};
+
+// A 16 GiB volume whose $MFT claims 4 million records, every cluster marked
+// used, holds a few dozen. While $MFTMirr keeps the old record 0, ntfsclone
+// refuses it as the check does; with the mirror in step, its records agree
+// with its map. Either way the check reads about what the records in use
+// take, not the 4 GiB $MFT claims.
+TEST(AllocationTrust, AnNtfsWhoseMftClaimsFarMoreRecordsIsAnsweredFromItsRecordsInUse) {
+  for (const bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror ? "the mirror in step" : "the mirror as it was");
+    vctest::TempDir dir;
+    const std::string image = dir / "volume.img";
+    vctest::makeSparse(image, 16ull << 30);
+    vctest::mustRun({"mkntfs", "-F", "-Q", "-q", image});
+    vctest::claimLargeMft(image, 1u << 20, mirror);
+    CDiskIO io(image, nullptr);
+    CountingSource counted(io);
+    const AllocationTrust::Answer answer = AllocationTrust::Judge(&counted, 0);
+    if (mirror) {
+      EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Trusted) << answer.disagreement;
+    } else {
+      const auto clone = vctest::runToolStdout({"ntfsclone", "--save-image", "--metadata", "-O", "/dev/null", image});
+      EXPECT_NE((clone.out + clone.err).find("$MFTMirr does not match $MFT"), std::string::npos) << clone.out << clone.err;
+      EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Disagrees);
+      EXPECT_EQ(answer.disagreement, "$MFTMirr does not match $MFT (record 0)");
+    }
+    EXPECT_LT(counted.bytes, 16 * kMiB) << "the check read what $MFT claims";
   }
 }
 

@@ -427,13 +427,17 @@ TEST(FreeSpaceWipeRefusal, AVolumeWhoseFileUsesClustersItsMapCallsFreeIsLeftUnto
     const char* what;
     std::function<void()> make;
   };
-  const auto fat = [&](const char* bits, vctest::FatChainDamage how) {
-    return [&, bits, how] {
+  // `behindMark`: a deleted file's slot in front of "one" is an end-of-folder mark.
+  const auto fat = [&](const char* bits, vctest::FatChainDamage how, bool behindMark = false) {
+    return [&, bits, how, behindMark] {
       writeAll(image, Bytes(kVolume, 0xA5));
       ASSERT_TRUE(tool({"mkfs.fat", "-F", bits, image}).ok());
       writeAll(dir / "one", Bytes(300000, 7));
+      ASSERT_TRUE(tool({"mcopy", "-i", image, dir / "one", "::gone"}).ok());
       ASSERT_TRUE(tool({"mcopy", "-i", image, dir / "one", "::one"}).ok());
+      ASSERT_TRUE(tool({"mdel", "-i", image, "::gone"}).ok());
       vctest::damageFatChain(image, 0, "one", how);
+      if (behindMark) vctest::endFatRootFolderEarly(image);
       EXPECT_FALSE(vctest::fsckFatPasses(image));
     };
   };
@@ -447,6 +451,18 @@ TEST(FreeSpaceWipeRefusal, AVolumeWhoseFileUsesClustersItsMapCallsFreeIsLeftUnto
       {"FAT16", fat("16", vctest::FatChainDamage::Freed)},
       {"FAT32", fat("32", vctest::FatChainDamage::Freed)},
       {"FAT32, chain cut short", fat("32", vctest::FatChainDamage::Cut)},
+      {"FAT16, behind an end-of-folder mark", fat("16", vctest::FatChainDamage::Freed, true)},
+      {"FAT32, behind an end-of-folder mark", fat("32", vctest::FatChainDamage::Freed, true)},
+      {"exFAT, a stream flagged without clusters",
+       [&] {
+         writeAll(image, Bytes(kVolume, 0xA5));
+         ASSERT_TRUE(tool({"mkfs.exfat", image}).ok());
+         const std::string one = vctest::patternBytes(300000, 7);
+         const auto clusters = vctest::addExfatFile(image, "one", one, vctest::ExfatChain::Chained);
+         vctest::clearExfatAllocationFlag(image, "one");
+         vctest::setExfatBitmap(image, clusters, false);
+         EXPECT_FALSE(vctest::fsckExfatPasses(image));
+       }},
       {"exFAT",
        [&] {
          writeAll(image, Bytes(kVolume, 0xA5));
