@@ -57,6 +57,7 @@ bool FatDirEntryIterator::ResetClusterId(uint32_t cluster) {
   m_offset = 0;
   m_dirClusters = 1;
   m_atRoot = cluster == m_fs->RootCluster();
+  m_pastEnd = false;
   m_entry->Clear();
   m_entry->SetErrorCode(0);
   m_entry->SetParent(cluster);
@@ -111,14 +112,19 @@ FatDirEntryIterator& FatDirEntryIterator::operator++() {
   }
 }
 
+// The folder is read to its last cluster. Windows stops at the end-of-folder
+// mark, but the Linux driver and fsck.fat list live entries behind it: the
+// converted volume would lose such a file, so the volume is refused.
 FatDirEntryIterator::Step FatDirEntryIterator::ParseDirEntry(const uint8_t* bytes) {
-  if (bytes[0] == 0x00) {
-    m_entry->SetType(ConversionEntry::ET_DIR_END);
-    return Step::Handed;
-  }
-  if (bytes[0] == 0xE5) {
+  if (bytes[0] == 0x00 || bytes[0] == 0xE5) {
+    m_pastEnd = m_pastEnd || bytes[0] == 0x00;
     ForgetLongName();
     return Step::Continue;
+  }
+  if (m_pastEnd) {
+    EXFAT_LOG(ERROR, "the directory at cluster ", m_entry->GetParent(), " lists an entry behind its end mark");
+    m_entry->SetErrorCode(EXFAT_FS_CHECK_ERROR);
+    return Step::Handed;
   }
   const uint8_t attr = bytes[11];
   if ((attr & 0x3F) == FatAttr::kLongName) {

@@ -49,6 +49,7 @@ class FatDirEntryIterator : public IDirEntryIterator {
   uint64_t m_dirClusters = 0;
   bool m_atRoot = false;
   bool m_labelSeen = false;
+  bool m_pastEnd = false;  // the end-of-folder mark was read
   DataBuffer m_clusterBuf;
   std::shared_ptr<Fat2ExfatEntry> m_entry;
   std::set<std::u16string> m_names;  // upper-cased names of this directory

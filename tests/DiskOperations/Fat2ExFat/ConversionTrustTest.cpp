@@ -189,6 +189,34 @@ TEST(ConversionRefusal, AFileOutsideItsFatLeavesTheVolumeUntouched) {
   }
 }
 
+// A file behind its folder's end-of-folder mark, its chain sound: Windows
+// does not list it, but the Linux driver and sleuthkit do. The converted
+// volume would lose it, so the converter refuses before its first write.
+TEST(ConversionRefusal, AFileBehindAnEndOfFolderMarkLeavesTheVolumeUntouched) {
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img";
+  makeFat32(image, FatOptions());
+  const Fat32 volume(image);
+  const Mtools m(image);
+  m("mcopy", {randomFile(dir.path(), "gone", 3000, 8), "::gone.bin"});
+  m("mcopy", {randomFile(dir.path(), "big", 500000, 9), "::big.bin"});
+  m("mdel", {"::gone.bin"});
+  const std::string boot = readBytes(image, 0, 512);
+  const uint64_t root = (volume.fatOffset(uint8_t(boot[16])) / 512 + (le(boot, 44, 4) - 2) * uint8_t(boot[13])) * 512;
+  const size_t deleted = readBytes(image, root, 512).find('\xE5');
+  ASSERT_EQ(deleted % 32, 0u);
+  writeBytes(image, root + deleted, std::string(1, '\0'));
+  std::string report;
+  ASSERT_TRUE(fsckFat(image, 0, &report)) << report;
+  ASSERT_EQ(readVolume(image, 0, 0).files.count("big.bin"), 1u) << "sleuthkit does not list the file";
+
+  const std::string hash = fileHash(image);
+  FaultyDisk write(image);
+  EXPECT_EQ(convertInPlace(image, write), EXFAT_FS_CHECK_ERROR);
+  EXPECT_EQ(write.writes(), 0u);
+  EXPECT_EQ(fileHash(image), hash);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Volumes, ConversionOfTheFatInUse,
     ::testing::Values(Row{"SecondInUseFirstAsMade", 0x81, Stale::AsMade},
