@@ -145,6 +145,7 @@ class CNtfsParse {
   struct Walked {
     std::unordered_map<uint64_t, uint64_t> baseOf;      // extension record -> its base
     std::vector<std::pair<uint64_t, uint64_t>> listed;  // (base, record its list names)
+    std::vector<uint64_t> batch;  // records in use, read at once
     std::vector<uint8_t> chunk;
     std::vector<SRunInfo> runs;
     std::vector<NtfsFileRecord::ListedAttribute> entries;
@@ -152,8 +153,7 @@ class CNtfsParse {
   MapAgreement accounting(BlockSource* device, std::string& why);
   bool mirrorMatches(BlockSource* device, std::string& why);
   bool mftBitmap(BlockSource* device, RecordBitmap& out);
-  bool walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, uint64_t first, uint64_t count,
-                   Walked& walked, std::string& why);
+  bool walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, Walked& walked, std::string& why);
   bool loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;

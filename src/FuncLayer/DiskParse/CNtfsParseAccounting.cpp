@@ -10,6 +10,7 @@ namespace {
 
 constexpr uint64_t kReadChunk = 4u << 20;
 constexpr uint64_t kMarkChunk = 1u << 20;  // bytes of $MFT's bitmap read at once
+constexpr uint64_t kMaxGap = 32;           // free records a read of records in use spans
 // One bit per cluster of the largest volume NTFS addresses (2^32 clusters).
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 29;
 
@@ -130,10 +131,9 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
   const uint64_t perChunk = std::max<uint64_t>(kReadChunk / m_recordSize, 1);
   Walked walked;
   std::vector<uint8_t> marks;
-  uint64_t open = 0, openCount = 0;
   const auto flush = [&]() {
-    const bool ok = openCount == 0 || walkRecords(device, bitmap, open, openCount, walked, why);
-    openCount = 0;
+    const bool ok = walked.batch.empty() || walkRecords(device, bitmap, walked, why);
+    walked.batch.clear();
     return ok;
   };
   const uint64_t markBytes = std::min(inUse.bytes, (records + 7) / 8);
@@ -141,15 +141,14 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
     marks.resize(std::min(kMarkChunk, markBytes - at));
     if (!inUse.read(at, marks.data(), marks.size())) return disagree("the bitmap of $MFT cannot be read");
     for (size_t i = 0; i < marks.size(); ++i) {
-      if (marks[i] == 0 && openCount == 0) continue;
-      for (uint32_t b = 0; b < 8; ++b) {
+      for (uint32_t b = 0; marks[i] && b < 8; ++b) {
         const uint64_t number = (at + i) * 8 + b;
-        if (number < records && (marks[i] & (1u << b))) {
-          if (openCount == 0) open = number;
-          if (++openCount == perChunk && !flush()) return MapAgreement::Disagrees;
-        } else if (!flush()) {
+        if (number >= records || !(marks[i] & (1u << b))) continue;
+        // One read covers a batch, short gaps of free records included.
+        const std::vector<uint64_t>& batch = walked.batch;
+        if (!batch.empty() && (number - batch.front() >= perChunk || number - batch.back() > kMaxGap) && !flush())
           return MapAgreement::Disagrees;
-        }
+        walked.batch.push_back(number);
       }
     }
   }
@@ -165,17 +164,18 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
   return MapAgreement::Agrees;
 }
 
-// Records [first, first + count), all marked in use, in one read.
-bool CNtfsParse::walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, uint64_t first, uint64_t count,
-                             Walked& walked, std::string& why) {
+// The records of the batch, all marked in use, in one read.
+bool CNtfsParse::walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, Walked& walked,
+                             std::string& why) {
+  const uint64_t first = walked.batch.front();
   std::vector<uint8_t>& chunk = walked.chunk;
-  chunk.resize(count * m_recordSize);
+  chunk.resize((walked.batch.back() - first + 1) * m_recordSize);
   if (!readStream(device, m_vecMftRuns, first * m_recordSize, chunk.size(), chunk.data())) {
     why = "file records from " + std::to_string(first) + " on cannot be read";
     return false;
   }
-  for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t number = first + i;
+  for (const uint64_t number : walked.batch) {
+    const uint64_t i = number - first;
     const std::string name = "file record " + std::to_string(number);
     const auto start = chunk.begin() + static_cast<std::ptrdiff_t>(i * m_recordSize);
     const NtfsFileRecord::Use use = NtfsFileRecord::UseOf(&*start, m_recordSize);
