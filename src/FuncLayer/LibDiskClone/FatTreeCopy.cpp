@@ -135,7 +135,7 @@ FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, const CloneLayout::E
   parser.Init(&source, 0);
   const std::optional<CFatParse::Layout> layout = parser.GetLayout();
   if (!layout || room.clusterBytes == 0) {
-    if (why) *why = "no FAT volume that can be read";
+    if (why) *why = layout ? "the target's block size is not known" : "no FAT volume that can be read";
     return Outcome::Unreadable;
   }
   source_ = *layout;
@@ -162,43 +162,60 @@ FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, const CloneLayout::E
 }
 
 // The live slots of folder `index`, read from its `bytes`; the folders they
-// name are queued.
+// name are queued. A long name goes with the entry right after it, as
+// readers join them; long-name slots that a deleted, free or skipped slot
+// parts from every entry name nothing and stay behind, so the packed
+// target joins no name to an entry it did not belong to.
 bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& bytes) {
   const bool root = index == 0;
+  std::vector<Slot> longName;
   for (size_t at = 0; at + kSlotBytes <= bytes.size(); at += kSlotBytes) {
     const uint8_t* e = bytes.data() + at;
-    if (e[0] == kUnused || e[0] == kDeleted) continue;
-    const uint8_t attributes = e[11];
-    const bool longName = (attributes & kLongNameMask) == kLongName;
-    if (!longName && (attributes & kVolumeName)) continue;  // the target keeps its own name
     Slot slot;
     std::memcpy(slot.data(), e, kSlotBytes);
+    const uint8_t attributes = e[11];
     const bool dot = std::memcmp(e, ".          ", 11) == 0, dotDot = std::memcmp(e, "..         ", 11) == 0;
-    if (!longName && (dot || dotDot)) {
-      if (root) continue;  // a root has none; a stray one points nowhere
-      (dot ? folders_[index].dot : folders_[index].dotDot) = folders_[index].slots.size();
-    } else if (!longName) {
-      Item item;
-      item.slot = folders_[index].slots.size();
-      const uint32_t first = le16(e + 26) | (walk.l.entryBytes == 4 ? uint32_t{le16(e + 20)} << 16 : 0);
-      if (attributes & kFolderBit) {
-        std::vector<uint32_t> clusters;
-        if (!walk.inVolume(first)) return walk.refuse("a folder entry points outside the volume");
-        if (!walk.folderChain(first, clusters)) return false;
-        item.folder = folders_.size();
-        folders_.emplace_back().parent = index;
-        walk.pending.emplace_back(*item.folder, std::move(clusters));
-      } else {
-        item.bytes = le32(e + 28);
-        if (!walk.takes(clustersFor(item.bytes, walk.room.clusterBytes)) || !walk.fileChain(first, item.bytes, item.runs))
-          return false;
+    if (e[0] == kUnused || e[0] == kDeleted) {
+      longName.clear();
+    } else if ((attributes & kLongNameMask) == kLongName) {
+      longName.push_back(slot);
+    } else if ((attributes & kVolumeName) || (root && (dot || dotDot))) {
+      longName.clear();  // the target keeps its own name; a root has no "." or ".."
+    } else {
+      Folder& folder = folders_[index];
+      folder.slots.insert(folder.slots.end(), longName.begin(), longName.end());
+      longName.clear();
+      if (dot || dotDot) {
+        (dot ? folder.dot : folder.dotDot) = folder.slots.size();
+      } else if (!entry(walk, index, e)) {
+        return false;
       }
-      folders_[index].items.push_back(std::move(item));
+      folders_[index].slots.push_back(slot);
     }
-    folders_[index].slots.push_back(slot);
   }
   const size_t slots = folders_[index].slots.size() + (root ? walk.room.rootSlots : 0);
   return walk.takes(folderClusters(slots, walk.room.clusterBytes));
+}
+
+// The file or folder of short entry `e`, the next slot of folder `index`.
+bool FatTreeCopy::entry(Walk& walk, size_t index, const uint8_t* e) {
+  Item item;
+  item.slot = folders_[index].slots.size();
+  const uint32_t first = le16(e + 26) | (walk.l.entryBytes == 4 ? uint32_t{le16(e + 20)} << 16 : 0);
+  if (e[11] & kFolderBit) {
+    std::vector<uint32_t> clusters;
+    if (!walk.inVolume(first)) return walk.refuse("a folder entry points outside the volume");
+    if (!walk.folderChain(first, clusters)) return false;
+    item.folder = folders_.size();
+    folders_.emplace_back().parent = index;
+    walk.pending.emplace_back(*item.folder, std::move(clusters));
+  } else {
+    item.bytes = le32(e + 28);
+    if (!walk.takes(clustersFor(item.bytes, walk.room.clusterBytes)) || !walk.fileChain(first, item.bytes, item.runs))
+      return false;
+  }
+  folders_[index].items.push_back(std::move(item));
+  return true;
 }
 
 uint64_t FatTreeCopy::Needs(uint32_t clusterBytes, size_t rootSlots) const {

@@ -18,7 +18,8 @@
 // target offers, so its work is bounded by the target's size and the
 // source's folders.
 //
-// Not carried over: deleted slots and the source's volume name (the target
+// Not carried over: deleted and free slots, long-name slots that no entry
+// follows (they name nothing), and the source's volume name (the target
 // keeps the name it was made with).
 //
 // Write puts the planned tree into an empty FAT32 volume (its root holds
@@ -86,6 +87,7 @@ class FatTreeCopy {
   struct Placing;
 
   bool take(Walk& walk, size_t index, const std::vector<uint8_t>& bytes);
+  bool entry(Walk& walk, size_t index, const uint8_t* e);
   bool place(Placing& to);
   bool copyFiles(VolumeReader& from, Placing& to, const std::atomic<bool>* stop);
   bool writeFolders(Placing& to);
