@@ -32,15 +32,6 @@ std::string pattern(uint64_t size, uint32_t seed) {
   return s;
 }
 
-std::string readRange(const std::string& path, uint64_t offset, uint64_t length) {
-  std::ifstream f(path, std::ios::binary);
-  f.seekg(static_cast<std::streamoff>(offset));
-  std::string bytes(length, '\0');
-  f.read(bytes.data(), static_cast<std::streamsize>(length));
-  bytes.resize(static_cast<size_t>(f.gcount()));
-  return bytes;
-}
-
 // A volume made in a file of its own, filled, then put in place.
 void addVolume(LayoutDisk& disk, const std::string& image, uint64_t offset, uint64_t bytes, bool ntfs, uint32_t seed) {
   TempDir dir;
@@ -246,6 +237,15 @@ std::string fileOf(const std::string& volume, const LayoutVolume& v, const std::
 }
 
 }  // namespace
+
+std::string readRange(const std::string& path, uint64_t offset, uint64_t length) {
+  std::ifstream f(path, std::ios::binary);
+  f.seekg(static_cast<std::streamoff>(offset));
+  std::string bytes(length, '\0');
+  f.read(bytes.data(), static_cast<std::streamsize>(length));
+  bytes.resize(static_cast<size_t>(f.gcount()));
+  return bytes;
+}
 
 const char* layoutDiskName(Kind kind) {
   switch (kind) {

@@ -76,6 +76,8 @@ struct LayoutDisk {
 };
 
 const char* layoutDiskName(LayoutDisk::Kind kind);
+// Up to `length` bytes of `path` from byte `offset` (fewer at its end).
+std::string readRange(const std::string& path, uint64_t offset, uint64_t length);
 // Makes `image` (created sparse); fails the test when a tool fails.
 LayoutDisk makeLayoutDisk(const std::string& image, LayoutDisk::Kind kind);
 

@@ -64,6 +64,16 @@ std::string fsConvert(const std::string& type) {
   return type;
 }
 
+EfiVolume efiVolume(uint32_t blockSize) {
+  constexpr uint64_t kReserved = 32, kFats = 2, kEntryBytes = 4;
+  if (blockSize < 512 || blockSize > 4096 || (blockSize & (blockSize - 1))) return {};
+  const uint64_t data = kEfiBytes / blockSize - kReserved;
+  // The first guess of mkfs.fat, then the FATs that guess needs.
+  const uint64_t guess = (data * blockSize + kFats * 8) / (blockSize + kFats * kEntryBytes);
+  const uint64_t fatBlocks = ((guess + 2) * kEntryBytes + blockSize - 1) / blockSize;
+  return {blockSize, data - kFats * fatBlocks, 1};
+}
+
 bool isEfi(const ocsPartitionInfo& partition) { return partition.partitionName.value_or("") == "EFI"; }
 
 bool isMbr(const std::string& map) { return contains(map, "FDisk_partition_scheme"); }

@@ -42,6 +42,17 @@ inline constexpr uint64_t kMbrFirstByte = 1 << 20;
 inline constexpr uint64_t kToolAlign = 4096;
 inline constexpr uint64_t kToolSlack = 1 << 20;
 
+// The FAT32 volume the disk tool puts in that EFI partition: one block a
+// cluster, 32 reserved blocks, two FATs as long as its clusters need (the
+// count is worked out as mkfs.fat does), a root folder of one cluster that
+// holds the volume's name. No volume (zeros) for a block size outside 512..4096.
+struct EfiVolume {
+  uint32_t clusterBytes = 0;
+  uint64_t clusters = 0;   // clusters 2 .. clusters + 1, the root's among them
+  size_t rootSlots = 1;    // directory entries the root holds: the volume's name
+};
+EfiVolume efiVolume(uint32_t blockSize);
+
 struct Entry {
   size_t source = 0;  // index into the (offset-ordered) source list
   std::string format;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/LibDiskClone/FatTreeCopy.h"
 #include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "FuncLayer/Public/SimulatedTool.h"

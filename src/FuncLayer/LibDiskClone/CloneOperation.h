@@ -7,8 +7,11 @@
 //                   refuses before the first write if not; rebuilds the
 //                   source's layout on the target with the disk tool, puts the
 //                   source's EFI volume into the EFI partition the disk tool
-//                   made (used clusters, or its files when the source's
-//                   partition is larger), copies every partition it can
+//                   made (used clusters, or its folders and files, every
+//                   directory entry as its own bytes, when the source's
+//                   partition is larger: what they need on the target is
+//                   worked out from the source's own FAT before the disk
+//                   tool runs), copies every partition it can
 //                   with the restore tool,
 //                   frees the rest of a much larger target, and copies every
 //                   remaining partition raw (all of it less the free
@@ -60,6 +63,7 @@
 
 class CDiskIO;
 class CTaskProgress;
+class FatTreeCopy;
 class CCopyDiskPendingOperation;
 
 class CloneOperation {
@@ -188,8 +192,9 @@ class CloneOperation {
   void freeSpace(const Pass& pass);
   bool rawPass(Pass& pass, const std::string& target);
   bool rawOne(Pass& pass, size_t index, const std::string& target);
-  // Nullopt, with the failure reported, when the EFI volume cannot go over.
-  std::optional<EfiWay> planEfi(const std::vector<ocsPartitionInfo>& source);
+  // Nullopt, with the failure reported, when the EFI volume cannot go over
+  // into the one the disk tool will make on `target`.
+  std::optional<EfiWay> planEfi(const std::vector<ocsPartitionInfo>& source, const std::string& target);
   bool copyEfi(EfiWay way, const ocsPartitionInfo& from, const ocsPartitionInfo* efi, const std::string& target);
   bool copyEfiFiles(const std::string& from, const std::string& to);
   bool holdsVolumeSet(const std::string& sourceDisk, uint64_t offset);
@@ -222,6 +227,7 @@ class CloneOperation {
 
   std::optional<CloneLayout::Plan> layout_;  // of the current macOS-way run
   std::shared_ptr<NtfsGrower> ntfsGrower_;
+  std::unique_ptr<FatTreeCopy> efiTree_;  // the EFI volume's tree, planned before the disk tool runs
   std::vector<uint8_t> buffer_;
 
   // Guards sectorCopy_, so a stop reaches a raw-way copy that is running.

@@ -65,7 +65,7 @@ bool CloneOperation::macClone(const std::string& source, const std::string& part
     Fail(kOutOfBounds);
     return false;
   }
-  const std::optional<EfiWay> efi = planEfi(pass.source);
+  const std::optional<EfiWay> efi = planEfi(pass.source, target);
   if (!efi) return false;
   const bool partitioned = initDstPartitionByTool2(args);
   if (Stopped()) return false;

@@ -6,7 +6,9 @@
 // The target's table must read back from sfdisk -d exactly as the source's
 // (every partition in its slot, at its offset, of its size and type) and
 // every file must read back; a target that ends before a partition does is
-// refused before anything is written.
+// refused before anything is written. The EFI volume of a source whose EFI
+// partition is larger than the disk tool's goes over file by file, every
+// name as its bytes, or is refused before the disk tool runs.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +25,7 @@
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "support/CopyLayoutDisks.h"
 #include "support/FakeProgressClock.h"
+#include "support/HostTools.h"
 #include "support/MacsimMachine.h"
 #include "support/TempDir.h"
 
@@ -326,4 +329,177 @@ TEST_F(EngineClone, EveryBlockASystemReadsReachesTheTarget) {
   }
 }
 
+
+constexpr uint64_t kEfiOffset = 40 * kSector;  // the EFI volume of the layout disks
+constexpr uint64_t kSlotsSearched = 16 * kMiB;  // folders and small files lie this near a volume's start
+
+// ASCII text as UTF-16LE, as a long-name slot holds it.
+std::string utf16(const std::string& ascii) {
+  std::string out;
+  for (char c : ascii) out += std::string{c, '\0'};
+  return out;
+}
+
+// Where `bytes` stand, once, near the start of the EFI volume: the offset from its start.
+size_t findOnce(const std::string& image, const std::string& bytes) {
+  const std::string head = vctest::readRange(image, kEfiOffset, kSlotsSearched);
+  const size_t at = head.find(bytes);
+  EXPECT_NE(at, std::string::npos);
+  EXPECT_EQ(head.find(bytes, at + 1), std::string::npos);
+  return at;
+}
+
+size_t patchOnce(const std::string& image, const std::string& from, const std::string& to) {
+  const size_t at = findOnce(image, from);
+  if (at != std::string::npos) vctest::patchFile(image, kEfiOffset + at, to);
+  return at;
+}
+
+// mdir's listing of every folder in a UTF-8 locale, without the lines on the volume's name, serial and free space.
+std::string mdirListing(const std::string& image, uint64_t offset) {
+  const auto r = tool({"mdir", "-/", "-a", "-i", image + "@@" + std::to_string(offset), "::"});
+  EXPECT_TRUE(r.ok()) << r.out << r.err;
+  std::istringstream in(r.out);
+  std::string kept;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Volume ") == std::string::npos && line.find("bytes free") == std::string::npos) kept += line + "\n";
+  }
+  return kept;
+}
+
+// Sleuthkit's paths, each with its file's bytes (icat).
+std::map<std::string, std::string> sleuthkitTree(const std::string& image, uint64_t offset) {
+  const std::string sectors = std::to_string(offset / kSector);
+  std::map<std::string, std::string> tree;
+  std::istringstream in(tool({"fls", "-r", "-p", "-o", sectors, image}).out);
+  for (std::string line; std::getline(in, line);) {
+    const size_t colon = line.find(':'), tab = line.find('\t');
+    if (tab == std::string::npos || line.find("(Volume Label Entry)") != std::string::npos) continue;
+    const std::string kind = line.substr(0, 3), path = line.substr(tab + 1);
+    if (kind == "d/d") tree[path] = "(folder)";
+    if (kind == "r/r") tree[path] = tool({"icat", "-o", sectors, image, line.substr(4, colon - 4)}).out;
+  }
+  return tree;
+}
+
+uint64_t freeClusters(const std::string& image, uint64_t offset) {
+  const std::string info = tool({"minfo", "-i", image + "@@" + std::to_string(offset), "::"}).out;
+  const size_t at = info.find("free clusters=");
+  return at == std::string::npos ? ~0ull : std::stoull(info.substr(at + 14));
+}
+
+std::string sha256(const std::string& image) { return tool({"sha256sum", image}).out.substr(0, 64); }
+
+// The EFI volume of a source whose EFI partition is larger than the disk
+// tool's goes over file by file, every name as its own bytes: long names
+// beyond Latin, one outside the BMP, one holding an unpaired surrogate that
+// no character set spells, two that differ only in a non-ASCII letter's
+// case (Linux keeps both), and a short name alone whose letter is an OEM
+// code page's. The target lists as the source through mdir in a UTF-8
+// locale and through sleuthkit, every file's bytes equal, the slots of the
+// odd names are the same bytes, and fsck.fat finds nothing.
+TEST_F(EngineClone, TheEfiFilesKeepEveryNameAsItsBytes) {
+  using vctest::LayoutDisk;
+  const std::string sourceImage = machine.makeImage("source.img", 0);
+  const LayoutDisk disk = vctest::makeLayoutDisk(sourceImage, LayoutDisk::Kind::LargeEfi);
+  const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
+  must({"mmd", "-i", efi, "::EFI/Grüße"});
+  for (const char* name : {"EFI/Grüße/日本語.txt", "EFI/Äpfel.txt", "EFI/Zpfel.txt", "EFI/Qsurrogate.txt",
+                           "EFI/WWsmile.txt", "EFI/XBER.TXT"}) {
+    vctest::writeFile(file, std::string("file ") + name + "\n");
+    must({"mcopy", "-i", efi, file, std::string("::") + name});
+  }
+  // Names mtools cannot write, put into the slots it made.
+  const std::vector<size_t> odd = {
+      patchOnce(sourceImage, utf16("Zpfel"), "\xE4" + std::string(1, '\0') + utf16("pfel")),
+      patchOnce(sourceImage, utf16("Qsurr"), std::string("\x00\xD8", 2) + utf16("surr")),
+      patchOnce(sourceImage, utf16("WWsmi"), std::string("\x3D\xD8\x00\xDE", 4) + utf16("smi")),
+      findOnce(sourceImage, "\xE5\x65\x2C\x67\x9E\x8A")};  // 日本語
+  patchOnce(sourceImage, "XBER    TXT", "\x9A" "BER    TXT");  // Ü in code page 850
+  ASSERT_FALSE(HasFailure());
+  const std::string listing = mdirListing(sourceImage, kEfiOffset);
+  ASSERT_NE(listing.find("äpfel.txt"), std::string::npos) << listing;
+  ASSERT_NE(listing.find("Äpfel.txt"), std::string::npos) << listing;
+
+  const std::string source = machine.attach(sourceImage, true, "Source");
+  const std::string targetImage = machine.makeImage("target.img", disk.bytes);
+  const std::string target = machine.attach(targetImage, true, "Target");
+  ASSERT_EQ(cloneByEngine(source, target), 100);
+
+  vctest::Window copied = vctest::partitionsOf(machine, target)[1];
+  copied.kind = "msdos";
+  EXPECT_EQ(mdirListing(targetImage, copied.offset), listing);
+  const auto tree = sleuthkitTree(sourceImage, kEfiOffset);
+  EXPECT_GT(tree.size(), 12u);
+  EXPECT_EQ(sleuthkitTree(targetImage, copied.offset), tree);
+  const std::string sourceHead = vctest::readRange(sourceImage, kEfiOffset, kSlotsSearched);
+  const std::string targetHead = vctest::readRange(targetImage, copied.offset, kSlotsSearched);
+  for (size_t at : odd)  // a long-name slot: its units, order and checksum
+    EXPECT_NE(targetHead.find(sourceHead.substr(at / 32 * 32, 32)), std::string::npos) << "the slot at " << at;
+  EXPECT_EQ(vctest::fsckProblems(targetImage, copied, machine.path("check")), "");
+}
+
+// A source EFI volume of 300 MiB with 4 KiB clusters, whose files need
+// exactly the clusters of 512 bytes that the disk tool's EFI volume offers
+// (counted by mtools on one the disk tool made), then one cluster more,
+// then a folder whose chain leaves the volume. The disk tool's summary of
+// the unmounted volume gives no use. The first is cloned and leaves no
+// cluster free, though its own clusters hold more bytes than the target
+// has; the others are refused before the disk tool runs, the target as it
+// was, byte for byte.
+TEST_F(EngineClone, TheEfiFilesAreMeasuredFromTheirFatBeforeTheDiskToolRuns) {
+  using vctest::LayoutDisk;
+  const std::string sourceImage = machine.makeImage("source.img", 0);
+  const LayoutDisk disk = vctest::makeLayoutDisk(sourceImage, LayoutDisk::Kind::LargeEfi);
+  must({"mkfs.fat", "-F", "32", "-S", "512", "-s", "8", "-n", "EFI", "--offset", "40", sourceImage, "307200"});
+  const std::string fitsImage = machine.makeImage("fits.img", disk.bytes);
+  const std::string refusedImage = machine.makeImage("refused.img", disk.bytes);
+  const std::string fits = machine.attach(fitsImage, true, "Fits"), refused = machine.attach(refusedImage, true, "Refused");
+  ASSERT_TRUE(machine.run("diskutil", {"partitionDisk", fits, "GPT", "FAT32", "DATA", "R"}).ok());
+  const uint64_t offered = freeClusters(fitsImage, kEfiOffset);
+  ASSERT_LT(offered, 409600u);
+
+  // The root (its name, SMALL, BIG.BIN) keeps its one cluster; SMALL's 42
+  // entries take 3 clusters, its 40 files one each; BIG.BIN the rest.
+  const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
+  vctest::FileSet files;
+  for (int i = 0; i < 40; ++i) files["SMALL/F" + std::to_string(10 + i) + ".BIN"] = vctest::pattern(100, i);
+  files["BIG.BIN"] = vctest::pattern((offered - 43) * 512, 99);
+  must({"mmd", "-i", efi, "::SMALL"});
+  for (const auto& [name, bytes] : files) {
+    vctest::writeFile(file, bytes);
+    must({"mcopy", "-i", efi, file, "::" + name});
+  }
+  const std::string source = machine.attach(sourceImage, true, "Source");
+  {
+    DeviceModule device;
+    device.GetAllDiskInfoResume();
+    const auto listed = device.GetPartitionsById(source);
+    ASSERT_TRUE(listed && !listed->empty());
+    EXPECT_EQ(listed->front().partitionUsedSize, 0u) << "the disk tool's summary gives a use";
+  }
+
+  ASSERT_EQ(cloneByEngine(source, fits), 100);
+  vctest::Window copied = vctest::partitionsOf(machine, fits)[1];
+  copied.kind = "msdos";
+  EXPECT_EQ(freeClusters(fitsImage, copied.offset), 0u);
+  EXPECT_EQ(vctest::fsckProblems(fitsImage, copied, machine.path("check")), "");
+  EXPECT_EQ(vctest::differingFiles(fitsImage, copied, files, machine.path("check")), std::vector<std::string>{});
+
+  const std::string before = sha256(refusedImage);
+  auto expectRefused = [&](CloneOperation::Failure code) {
+    machine.clearCalls();
+    EXPECT_EQ(cloneByEngine(source, refused), static_cast<int32_t>(code));
+    EXPECT_EQ(sha256(refusedImage), before) << "the target was written";
+    for (const auto& call : machine.calls()) EXPECT_EQ(call.dump().find("partitionDisk"), std::string::npos) << call;
+  };
+  vctest::writeFile(file, "1");
+  must({"mcopy", "-i", efi, file, "::ONE.BIN"});
+  expectRefused(CloneOperation::kOutOfBounds);
+  // SMALL, the root's first entry, at cluster 0x0FFFFFF0.
+  const size_t small = findOnce(sourceImage, std::string("SMALL      \x10", 12));
+  vctest::patchFile(sourceImage, kEfiOffset + small + 20, "\xFF\x0F");
+  vctest::patchFile(sourceImage, kEfiOffset + small + 26, "\xF0\xFF");
+  expectRefused(CloneOperation::kReadError);
+}
 }  // namespace

@@ -1,0 +1,228 @@
+// FatTreeCopy: reading the source's tree and what it needs on the target.
+#include "FuncLayer/LibDiskClone/FatTreeCopy.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <unordered_set>
+
+#include "FuncLayer/DiskParse/BlockSource.h"
+#include "FuncLayer/DiskParse/FatPages.h"
+
+namespace {
+
+constexpr size_t kSlotBytes = 32;
+constexpr uint64_t kFolderMaxBytes = 65536 * kSlotBytes;  // the most entries a FAT folder holds
+constexpr uint8_t kUnused = 0x00;
+constexpr uint8_t kDeleted = 0xE5;
+constexpr uint8_t kLongName = 0x0F;
+constexpr uint8_t kLongNameMask = 0x3F;
+constexpr uint8_t kVolumeName = 0x08;
+constexpr uint8_t kFolderBit = 0x10;
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return uint32_t{le16(p)} | uint32_t{le16(p + 2)} << 16; }
+
+uint64_t clustersFor(uint64_t bytes, uint64_t clusterBytes) { return (bytes + clusterBytes - 1) / clusterBytes; }
+
+uint64_t folderClusters(size_t slots, uint64_t clusterBytes) {
+  return std::max<uint64_t>(1, clustersFor(slots * kSlotBytes, clusterBytes));
+}
+
+}  // namespace
+
+struct FatTreeCopy::Walk {
+  Walk(BlockSource& device, const CFatParse::Layout& layout, CFatParse& parser, const CloneLayout::EfiVolume& room)
+      : device(device),
+        l(layout),
+        parser(parser),
+        room(room),
+        clusterBytes(uint64_t{l.sectorsPerCluster} * l.bytesPerSector),
+        fat(
+            [this](uint64_t offset, uint8_t* out, uint64_t length) {
+              const uint64_t start = l.fatStart + uint64_t{l.activeFat} * l.fatSectors;
+              return this->parser.GetSectorData(&this->device, start + offset / l.bytesPerSector, length, out);
+            },
+            l.entryBytes, l.clusters + 2, l.bytesPerSector, l.entryBytes == 4 ? 0x0FFFFFFF : 0xFFFF),
+        endOfChain(l.entryBytes == 2 ? 0xFFF8 : 0x0FFFFFF8) {}
+
+  BlockSource& device;
+  const CFatParse::Layout& l;
+  CFatParse& parser;
+  const CloneLayout::EfiVolume& room;
+  const uint64_t clusterBytes;
+  FatPages fat;
+  const uint32_t endOfChain;
+  std::unordered_set<uint32_t> folderClusters;  // each read once
+  std::deque<std::pair<size_t, std::vector<uint32_t>>> pending;  // folders found, not yet read
+  uint64_t need = 0;
+  Outcome outcome = Outcome::Planned;
+  std::string why;
+
+  bool refuse(std::string text) {
+    outcome = Outcome::Unreadable;
+    why = std::move(text);
+    return false;
+  }
+  bool inVolume(uint32_t cluster) const { return cluster >= 2 && cluster <= l.clusters + 1; }
+
+  // Adds `clusters` to the need; false once the target cannot hold it.
+  bool takes(uint64_t clusters) {
+    need += clusters;
+    if (need <= room.clusters) return true;
+    outcome = Outcome::TooLarge;
+    why = "the files need more than the " + std::to_string(room.clusters * room.clusterBytes) + " bytes the target offers";
+    return false;
+  }
+
+  // The cluster after `cluster`, 0 at the chain's end; nullopt (refused)
+  // for a free or bad cluster or one outside the volume.
+  std::optional<uint32_t> next(uint32_t cluster, const std::string& what) {
+    const std::optional<uint32_t> entry = fat.entry(cluster);
+    if (entry && *entry >= endOfChain) return 0u;  // the chain ends
+    if (entry && inVolume(*entry)) return entry;
+    refuse(entry ? "the chain of " + what + " is broken" : std::string("the FAT cannot be read"));
+    return std::nullopt;
+  }
+
+  bool folderChain(uint32_t first, std::vector<uint32_t>& out) {
+    for (uint32_t c = first; c != 0;) {
+      if (!folderClusters.insert(c).second) return refuse("a folder's cluster " + std::to_string(c) + " is reached twice");
+      out.push_back(c);
+      if (out.size() * clusterBytes > kFolderMaxBytes) return refuse("a folder is longer than FAT allows");
+      const std::optional<uint32_t> n = next(c, "a folder");
+      if (!n) return false;
+      c = *n;
+    }
+    return true;
+  }
+
+  bool fileChain(uint32_t first, uint32_t bytes, std::vector<Run>& out) {
+    uint64_t left = clustersFor(bytes, clusterBytes);
+    if (left && !inVolume(first)) return refuse("a file of " + std::to_string(bytes) + " bytes starts outside the volume");
+    for (uint32_t c = first; left > 0; --left) {
+      if (!out.empty() && out.back().first + out.back().count == c) {
+        ++out.back().count;
+      } else {
+        out.push_back({c, 1});
+      }
+      if (left == 1) break;
+      const std::optional<uint32_t> n = next(c, "a file");
+      if (!n) return false;
+      if (*n == 0) return refuse("a file's chain is shorter than its size");
+      c = *n;
+    }
+    return true;
+  }
+
+  bool read(const std::vector<uint32_t>& clusters, std::vector<uint8_t>& out) {
+    out.resize(clusters.size() * clusterBytes);
+    for (size_t i = 0; i < clusters.size();) {
+      size_t n = 1;
+      while (i + n < clusters.size() && clusters[i + n] == clusters[i] + n) ++n;
+      const uint64_t sector = l.dataStart + uint64_t{clusters[i] - 2} * l.sectorsPerCluster;
+      if (!parser.GetSectorData(&device, sector, n * clusterBytes, out.data() + i * clusterBytes))
+        return refuse("a folder cannot be read");
+      i += n;
+    }
+    return true;
+  }
+};
+
+FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, const CloneLayout::EfiVolume& room, std::string* why) {
+  folders_.clear();
+  CFatParse parser;
+  parser.Init(&source, 0);
+  const std::optional<CFatParse::Layout> layout = parser.GetLayout();
+  if (!layout || room.clusterBytes == 0) {
+    if (why) *why = layout ? "the target's block size is not known" : "no FAT volume that can be read";
+    return Outcome::Unreadable;
+  }
+  source_ = *layout;
+  Walk walk(source, source_, parser, room);
+  folders_.emplace_back();  // the root
+  if (source_.entryBytes == 4) {
+    std::vector<uint32_t> root;
+    if (walk.inVolume(source_.rootCluster) ? walk.folderChain(source_.rootCluster, root) : walk.refuse("no root folder"))
+      walk.pending.emplace_back(0, std::move(root));
+  } else {
+    std::vector<uint8_t> root(source_.rootSectors * source_.bytesPerSector);
+    if (parser.GetSectorData(&source, source_.rootStart, root.size(), root.data()) || walk.refuse("no root folder"))
+      take(walk, 0, root);
+  }
+  std::vector<uint8_t> bytes;
+  while (walk.outcome == Outcome::Planned && !walk.pending.empty()) {
+    auto [index, clusters] = std::move(walk.pending.front());
+    walk.pending.pop_front();
+    if (walk.read(clusters, bytes)) take(walk, index, bytes);
+  }
+  if (why) *why = walk.why;
+  if (walk.outcome != Outcome::Planned) folders_.clear();
+  return walk.outcome;
+}
+
+// The live slots of folder `index`, read from its `bytes`; the folders they
+// name are queued. A long name goes with the entry right after it, as
+// readers join them; long-name slots that a deleted, free or skipped slot
+// parts from every entry name nothing and stay behind, so the packed
+// target joins no name to an entry it did not belong to.
+bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& bytes) {
+  const bool root = index == 0;
+  std::vector<Slot> longName;
+  for (size_t at = 0; at + kSlotBytes <= bytes.size(); at += kSlotBytes) {
+    const uint8_t* e = bytes.data() + at;
+    Slot slot;
+    std::memcpy(slot.data(), e, kSlotBytes);
+    const uint8_t attributes = e[11];
+    const bool dot = std::memcmp(e, ".          ", 11) == 0, dotDot = std::memcmp(e, "..         ", 11) == 0;
+    if (e[0] == kUnused || e[0] == kDeleted) {
+      longName.clear();
+    } else if ((attributes & kLongNameMask) == kLongName) {
+      longName.push_back(slot);
+    } else if ((attributes & kVolumeName) || (root && (dot || dotDot))) {
+      longName.clear();  // the target keeps its own name; a root has no "." or ".."
+    } else {
+      Folder& folder = folders_[index];
+      folder.slots.insert(folder.slots.end(), longName.begin(), longName.end());
+      longName.clear();
+      if (dot || dotDot) {
+        (dot ? folder.dot : folder.dotDot) = folder.slots.size();
+      } else if (!entry(walk, index, e)) {
+        return false;
+      }
+      folders_[index].slots.push_back(slot);
+    }
+  }
+  const size_t slots = folders_[index].slots.size() + (root ? walk.room.rootSlots : 0);
+  return walk.takes(folderClusters(slots, walk.room.clusterBytes));
+}
+
+// The file or folder of short entry `e`, the next slot of folder `index`.
+bool FatTreeCopy::entry(Walk& walk, size_t index, const uint8_t* e) {
+  Item item;
+  item.slot = folders_[index].slots.size();
+  const uint32_t first = le16(e + 26) | (walk.l.entryBytes == 4 ? uint32_t{le16(e + 20)} << 16 : 0);
+  if (e[11] & kFolderBit) {
+    std::vector<uint32_t> clusters;
+    if (!walk.inVolume(first)) return walk.refuse("a folder entry points outside the volume");
+    if (!walk.folderChain(first, clusters)) return false;
+    item.folder = folders_.size();
+    folders_.emplace_back().parent = index;
+    walk.pending.emplace_back(*item.folder, std::move(clusters));
+  } else {
+    item.bytes = le32(e + 28);
+    if (!walk.takes(clustersFor(item.bytes, walk.room.clusterBytes)) || !walk.fileChain(first, item.bytes, item.runs))
+      return false;
+  }
+  folders_[index].items.push_back(std::move(item));
+  return true;
+}
+
+uint64_t FatTreeCopy::Needs(uint32_t clusterBytes, size_t rootSlots) const {
+  uint64_t clusters = 0;
+  for (size_t i = 0; i < folders_.size(); ++i) {
+    clusters += folderClusters(folders_[i].slots.size() + (i == 0 ? rootSlots : 0), clusterBytes);
+    for (const Item& item : folders_[i].items) clusters += clustersFor(item.bytes, clusterBytes);
+  }
+  return clusters;
+}
