@@ -414,8 +414,14 @@ class PrivilegedActions : public ::testing::Test {
     return path;
   }
   // Its first MiB is still `fill` (a bool: a failure names no megabyte).
-  static bool untouched(const std::string& image, char fill) {
-    return vctest::readFile(image).substr(0, 1 << 20) == std::string(1 << 20, fill);
+  static bool untouched(const std::string& image, char fill) { return firstMiB(image) == std::string(1 << 20, fill); }
+  // Only that MiB is read: the whole of a 600 MiB image takes long on a loaded machine.
+  static std::string firstMiB(const std::string& image) {
+    std::ifstream in(image, std::ios::binary);
+    std::string bytes(1 << 20, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
   }
 
   // 1 MiB that only root may write, beside the machine: the bytes of a host device.
@@ -553,6 +559,36 @@ class PrivilegedActions : public ::testing::Test {
   // The app for a mount request of the user's; its socket beside the machine.
   std::unique_ptr<RaisedNfsApp> nfsApp() const {
     return std::make_unique<RaisedNfsApp>(base_ + "/server-" + std::to_string(++apps_) + ".sock", root_);
+  }
+
+  // The app asked to mount disk2s4 of the user's machine once its image
+  // changed: it has the image probed again by macsim run as the user, held
+  // once it dropped at "nfs-probe" for as long as the app takes to get there
+  // ("nfs-reopened" is armed too, to see the app go past). The probe's
+  // pid (-1 when the app probed nothing), and what lets both points go
+  // however the row ends: keep it after the app, so that it goes first.
+  struct HeldProbe {
+    pid_t pid = -1;
+    std::shared_ptr<void> letGo;
+  };
+  HeldProbe probeOfAChangedImage(RaisedNfsApp& app) const {
+    HeldProbe held;
+    held.letGo = std::shared_ptr<void>(nullptr, [this](void*) {
+      release("nfs-probe");
+      release("nfs-reopened");
+    });
+    std::string image;
+    const nlohmann::json m = machine_->machine();
+    for (const auto& d : m["disks"]) {
+      if (d["id"] == "disk2") image = root_ + "/" + d.value("image", std::string());
+    }
+    asUser("touch \"$1\"", {image});
+    arm("nfs-probe");
+    arm("nfs-reopened");
+    if (app.send(mountMessage("disk2s4", root_ + "/Volumes/Windows Data"))) {
+      held.pid = droppedAt("nfs-probe", [&] { return !app.running() || reachedNow("nfs-reopened"); });
+    }
+    return held;
   }
 
   // A mount request held between the NFS app's check of the machine folder
@@ -910,7 +946,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.release("owner");
          erase.get();
          t.asUser("rm -rf \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
-         EXPECT_EQ(vctest::readFile(bytes).substr(0, 1 << 20), std::string(1 << 20, 'V'));
+         EXPECT_TRUE(t.untouched(bytes, 'V')) << "the file only root may write was written";
        }},
       {"a root-owned .host-devices in the machine naming a device no administrator attached",
        [](PrivilegedActions& t) {
@@ -1332,26 +1368,12 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
       {"a changed image served by the NFS app",
        [](PrivilegedActions& t) {
-         std::string image;
-         const nlohmann::json m = t.machine_->machine();
-         for (const auto& d : m["disks"]) {
-           if (d["id"] == "disk2") image = t.root_ + "/" + d.value("image", std::string());
-         }
          t.handOver();
          // The image changed since the machine looked at it: the app has it
-         // probed again by macsim run as the user, held once it dropped, for
-         // as long as the app takes to get there.
-         t.asUser("touch \"$1\"", {image});
+         // probed again by macsim run as the user, held once it dropped.
          auto app = t.nfsApp();
-         t.arm("nfs-probe");
-         t.arm("nfs-reopened");
-         // Let go however the row ends, before the app is waited for.
-         std::shared_ptr<void> released(nullptr, [&](void*) {
-           t.release("nfs-probe");
-           t.release("nfs-reopened");
-         });
-         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
-         const pid_t probe = t.droppedAt("nfs-probe", [&] { return !app->running() || t.reachedNow("nfs-reopened"); });
+         const auto held = t.probeOfAChangedImage(*app);
+         const pid_t probe = held.pid;
          ASSERT_GT(probe, 0) << "the app had the changed image probed by no process of the user's";
          EXPECT_EQ(groupIdsIn(vctest::readFile("/proc/" + std::to_string(probe) + "/status")).gid, std::set<gid_t>{kUser});
          const std::string probeNet = netOf(probe);
@@ -1558,22 +1580,10 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(t.asRoot("installer", {"-pkg", "Theirs.pkg", "-target", "/"}, theirs).ok());
          EXPECT_FALSE(fs::exists(t.root_ + "/Applications/Install macOS Theirs.app")) << "the user got their group's package";
          // The NFS app's probe of a changed image, held once it dropped.
-         std::string image;
-         const nlohmann::json m = t.machine_->machine();
-         for (const auto& d : m["disks"]) {
-           if (d["id"] == "disk2") image = t.root_ + "/" + d.value("image", std::string());
-         }
-         t.asUser("touch \"$1\"", {image});
          {
            auto app = t.nfsApp();
-           t.arm("nfs-probe");
-           t.arm("nfs-reopened");
-           std::shared_ptr<void> released(nullptr, [&](void*) {
-             t.release("nfs-probe");
-             t.release("nfs-reopened");
-           });
-           ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
-           const pid_t probe = t.droppedAt("nfs-probe", [&] { return !app->running() || t.reachedNow("nfs-reopened"); });
+           const auto held = t.probeOfAChangedImage(*app);
+           const pid_t probe = held.pid;
            ASSERT_GT(probe, 0) << "the app had the changed image probed by no process of the user's";
            const GroupIds ids = groupIdsIn(vctest::readFile("/proc/" + std::to_string(probe) + "/status"));
            EXPECT_EQ(ids.gid, std::set<gid_t>{kUser}) << "the NFS app's probe";
