@@ -12,7 +12,7 @@
 //   names a digest for (-pkgDigest) and installs: the package -pkg names, or
 //   each component of a distribution (.dist). A copy must have the digest
 //   of a package not yet recorded; a recorded copy uses up every package
-//   named with one of its digests, so the same bytes are never read twice.
+//   named with one of its digests, so the same bytes are never recorded twice.
 // - forget: only in macsim's own attach and detach (commands an
 //   administrator runs), once.
 // - device: the verbs the call's tool uses. Every call may look at a disk
