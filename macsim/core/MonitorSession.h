@@ -42,8 +42,9 @@ class MonitorSession {
  public:
   using Clock = std::chrono::steady_clock;
 
-  // Longer than any run Volcraft raises (media creation may take 90
-  // minutes); a test may set it shorter (RootState::testLimit "session").
+  // More than twice the longest limit Volcraft gives a run it raises
+  // (media creation, 90 minutes); a test may set it shorter
+  // (RootState::testLimit "session").
   static constexpr std::chrono::hours kTime{4};
   // A run looks at a disk's table and each of its volumes a few times
   // (an erase: 1 table and 2 volumes), and changes a table once or twice;
