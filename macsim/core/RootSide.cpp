@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -28,6 +29,7 @@
 #include "Platform/UniqueFd.h"
 #include "Platform/UserRights.h"
 #include "core/MonitorChannel.h"
+#include "core/MonitorSession.h"
 #include "core/WorkerWatch.h"
 #include "image/HostTools.h"
 #include "machine/HostDevices.h"
@@ -56,7 +58,8 @@ struct State {
   std::optional<User> user;
   std::vector<OpenedDevice> devices;
   std::vector<std::string> apps;
-  std::map<std::string, std::string> namedDigests;  // the installer's, as root received its call
+  std::string tool;  // the call as root received it, before the drop
+  std::vector<std::string> args;
   int channel = -1;  // the worker's end
 };
 State& state() {
@@ -126,12 +129,26 @@ bool sealedInput(int fd, uint64_t maxBytes) {
   return Pinned::sealedWithin(fd, maxBytes) && ::lseek(fd, 0, SEEK_SET) == 0;
 }
 
+// What the monitor answers a request, and whether it served it: a refused
+// request ends the session.
+struct Answer {
+  std::vector<std::string> reply;
+  bool served = false;
+};
+
+// What is left of the session's time, for one step of it.
+std::chrono::milliseconds sessionLeft(const MonitorSession& session) {
+  return std::max(std::chrono::milliseconds(1),
+                  std::chrono::ceil<std::chrono::milliseconds>(session.deadline() - MonitorSession::Clock::now()));
+}
+
 // "major:minor", then a DeviceCommand's parts; `input`: the descriptor that
 // came with the request (a file copy's bytes), if any. The tool's run ends
-// at its time limit, or as soon as the worker is gone.
-std::vector<std::string> serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner,
-                                     const WorkerWatch& watch) {
-  auto failed = [](const std::string& why) { return std::vector<std::string>{"0", "127", "", "", why}; };
+// at its time limit or the session's deadline, or as soon as the worker is
+// gone.
+Answer serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner,
+                   const WorkerWatch& watch, MonitorSession& session) {
+  auto failed = [](const std::string& why) { return Answer{{"0", "127", "", "", why}}; };
   const OpenedDevice* device = parts.empty() ? nullptr : openedByNumber(parts[0]);
   if (!device) return failed("not a host device an administrator attached to this machine");
   const auto command = DeviceCommand::decode(std::vector<std::string>(parts.begin() + 1, parts.end()));
@@ -143,9 +160,12 @@ std::vector<std::string> serveDevice(const std::vector<std::string>& parts, cons
   if (input.valid() && !sealedInput(input.get(), device->size)) {
     return failed(command->verbName() + ": the copy is larger than the device, or mostly holes");
   }
+  const uint64_t inputBytes = input.valid() ? Pinned::sealedSize(input.get()).value_or(device->size) : 0;
+  if (std::string why = session.device(*command, inputBytes, device->size); !why.empty()) return failed(why);
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");
   vc::RootState::pause(("device-" + command->verbName()).c_str());
+  if (session.over()) return failed(command->verbName() + ": the call's time with root is over");
   const DeviceCommand::Call call = command->call(kDeviceInTool);
   const StopWhenGone whenGone(watch);
   HostTools::ToolStart how;
@@ -155,31 +175,37 @@ std::vector<std::string> serveDevice(const std::vector<std::string>& parts, cons
   how.cleanEnvironment = true;
   how.workingDirectory = vc::RootState::runningPath(owner);
   how.stop = whenGone.signal();
+  how.limit = std::min<std::chrono::milliseconds>(how.limit, sessionLeft(session));
   vc::ProcessResult r = HostTools::start(call.program, call.args, how);
-  return {r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError};
+  return {{r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError}, true};
 }
 
 // The applications of the package handed over as `package`, recorded only
-// once root read it itself and found a digest the installer's call named.
-// Root reads no more than a package may hold, only a copy its maker paid
-// for in stored bytes, within the request's deadline and while the worker
-// is there.
-std::vector<std::string> serveRecordPackage(const vc::UniqueFd& package, uid_t owner, const WorkerWatch& watch) {
-  auto refused = [](const std::string& why) { return std::vector<std::string>{"0", why}; };
+// once root read it itself and found the digest of a package the
+// installer's call named and has not recorded yet. Root reads no more than
+// a package may hold, only a copy its maker paid for in stored bytes,
+// within the request's deadline (and the session's) and while the worker is
+// there.
+Answer serveRecordPackage(const vc::UniqueFd& package, uid_t owner, const WorkerWatch& watch, MonitorSession& session) {
+  auto refused = [](const std::string& why) { return Answer{{"0", why}}; };
+  const std::map<std::string, std::string> left = session.packagesLeft();
+  if (left.empty()) return refused("this call installs no other package whose digest it names");
   auto folder = vc::RootRecord::forOwner(owner);
   if (!folder) return refused("root's own folder cannot be made");
   std::string why;
   const auto size = CheckedPackage::packageSize(package.get(), &why);
   if (!size) return refused(why);
-  const RequestBounds bounds(watch, recordTime(*size));
+  const RequestBounds bounds(watch, recordTime(*size), session.deadline());
   vc::RootState::pause("package-read");
   const auto goOn = [&] {
     if (!bounds.goOn()) return false;
     vc::RootState::pause("package-chunk");
     return true;
   };
-  const auto apps = CheckedPackage::appDigests(package.get(), state().namedDigests, &why, goOn);
+  std::vector<std::string> digests;
+  const auto apps = CheckedPackage::appDigests(package.get(), left, &why, goOn, &digests);
   if (!apps) return refused(why);
+  session.recorded(digests);
   std::vector<std::string> kept;
   for (const std::string& line : vc::RootRecord::lines(*folder, kAppsRecord)) {
     const size_t space = line.find(' ');
@@ -189,38 +215,49 @@ std::vector<std::string> serveRecordPackage(const vc::UniqueFd& package, uid_t o
     if (app.find('\n') == std::string::npos) kept.push_back(hex + " " + app);
   }
   if (!vc::RootRecord::write(*folder, kAppsRecord, kept)) return refused("root's record cannot be written");
-  return {"1"};
+  return {{"1"}, true};
 }
 
-std::vector<std::string> serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed,
-                               uid_t owner, const WorkerWatch& watch) {
-  if (kind == MonitorChannel::kDevice) return serveDevice(parts, passed, owner, watch);
-  if (kind == MonitorChannel::kRecordPackage) return serveRecordPackage(passed, owner, watch);
-  if (passed.valid()) return {"0"};
+Answer serveForget(const std::vector<std::string>& parts, const vc::UniqueFd& passed, uid_t owner,
+                   MonitorSession& session) {
   unsigned int maj = 0, min = 0;
   char end = 0;
-  const bool ok = parts.size() == 1 && std::sscanf(parts[0].c_str(), "%u:%u%c", &maj, &min, &end) == 2 &&
+  const bool ok = !passed.valid() && parts.size() == 1 &&
+                  std::sscanf(parts[0].c_str(), "%u:%u%c", &maj, &min, &end) == 2 && session.forget().empty() &&
                   vc::HostAttachments::remove(owner, ::makedev(maj, min));
-  return {ok ? "1" : "0"};
+  return {{ok ? "1" : "0"}, ok};
 }
 
-// Serves the worker's requests one at a time, for as long as the worker is
-// there: its end, or its end of the channel closed, ends the monitor too.
-[[noreturn]] void monitor(int channel, pid_t worker, uid_t owner) {
+Answer serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed, uid_t owner,
+             const WorkerWatch& watch, MonitorSession& session) {
+  if (kind == MonitorChannel::kDevice) return serveDevice(parts, passed, owner, watch, session);
+  if (kind == MonitorChannel::kRecordPackage) return serveRecordPackage(passed, owner, watch, session);
+  return serveForget(parts, passed, owner, session);
+}
+
+// Serves the worker's requests one at a time, those of `session` each in
+// its turn, until the session ends: a request refused, its deadline passed,
+// the worker ended or its end of the channel closed. Root then keeps
+// nothing of the session open and waits for the worker.
+[[noreturn]] void monitor(int channel, pid_t worker, uid_t owner, MonitorSession session) {
   {
     const WorkerWatch watch(channel, worker);
     uint32_t kind = 0;
     std::vector<std::string> parts;
     for (;;) {
       vc::UniqueFd passed;
-      if (!watch.awaitRequest() ||
-          !MonitorChannel::receive(channel, MonitorChannel::requestLimits, kind, parts, &passed, kFrameTime) ||
-          !MonitorChannel::send(channel, kind, serve(kind, parts, passed, owner, watch))) {
+      if (!watch.awaitRequest(session.deadline()) ||
+          !MonitorChannel::receive(channel, MonitorChannel::requestLimits, kind, parts, &passed,
+                                   std::min<std::chrono::milliseconds>(kFrameTime, sessionLeft(session))) ||
+          session.over()) {
         break;
       }
+      const Answer answer = serve(kind, parts, passed, owner, watch, session);
+      if (!MonitorChannel::send(channel, kind, answer.reply) || !answer.served) break;
     }
   }
   ::close(channel);
+  for (OpenedDevice& d : state().devices) ::close(std::exchange(d.fd, -1));
   int status = 0;
   while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
   }
@@ -300,11 +337,17 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
     return false;
   }
   if (st.st_uid == 0) return true;
-  const User user{st.st_uid, st.st_gid};
+  // The asking user (the folder's owner) as the user database knows them.
+  std::optional<User> account = User::account(st.st_uid);
+  if (!account) {
+    *why = vc::MachineFolder::refusal(folder);
+    return false;
+  }
+  const User& user = *account;
   vc::RootState::pause("owner");
   // Root's one step: the devices its own record names for this user, each
   // still the one recorded (a number is reused for another medium).
-  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(user.uid)) {
+  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(user.uid())) {
     std::string busy;
     const int fd = vc::HostAttachments::open(d, O_RDWR);
     if (fd >= 0 && HostDevices::unused(d.path, &busy)) {
@@ -313,7 +356,7 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
       ::close(fd);
     }
   }
-  if (auto records = vc::RootRecord::forOwner(user.uid)) s.apps = vc::RootRecord::lines(*records, kAppsRecord);
+  if (auto records = vc::RootRecord::forOwner(user.uid())) s.apps = vc::RootRecord::lines(*records, kAppsRecord);
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     *why = "cannot make the monitor's channel";
@@ -328,11 +371,11 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
   if (worker > 0) {
     ::close(ends[1]);
     ::signal(SIGPIPE, SIG_IGN);
-    monitor(ends[0], worker, user.uid);
+    monitor(ends[0], worker, user.uid(), MonitorSession::forCall(s.tool, s.args));
   }
   ::close(ends[0]);
   // The credentials change clears the parent-death signal: set it after.
-  if (!vc::UserRights::dropFully({user.uid, user.gid}) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+  if (!vc::UserRights::dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     std::fprintf(stderr, "macsim: cannot drop to the machine owner's rights\n");
     ::_exit(77);
   }
@@ -401,7 +444,8 @@ bool recordPackage(int fd, std::string* why) {
 }
 
 void setCall(const std::string& tool, const std::vector<std::string>& args) {
-  state().namedDigests = tool == "installer" ? CheckedPackage::namedDigests(args) : std::map<std::string, std::string>();
+  state().tool = tool;
+  state().args = args;
 }
 
 bool forgetDevice(dev_t rdev) {

@@ -14,7 +14,8 @@
 // absolute path) is entered only by enter(), after the drop.
 //
 // enter(): root learns the machine folder's owner once, from the descriptor
-// it opened (a failure refuses the call: nothing runs). Root's own folder is
+// it opened (a failure refuses the call: nothing runs), and takes that
+// user's account from the user database (never the folder's group). Root's own folder is
 // root's business. For a user's folder, root takes one step of its own
 // (it opens the host block devices its own record names for that user, as
 // the record names them and each only while its number and identity still
@@ -24,7 +25,9 @@
 // stays behind as a monitor that answers three requests from it
 // (MonitorChannel, each bounded by what it needs: a frame's size, the
 // bytes root reads for it, a deadline, and only while the worker is there,
-// WorkerWatch): run a DeviceCommand on one
+// WorkerWatch; and all of them by the session, MonitorSession: only those
+// the call's own run needs, each in its turn, within one deadline, and a
+// refused request ends the session): run a DeviceCommand on one
 // of those devices, record the applications of an installed package, forget
 // a device. The worker is the user's process and is not trusted: it names a
 // device only by number among those root opened, and the monitor runs the
@@ -46,6 +49,7 @@
 #include <vector>
 
 #include "Platform/ProcessRunner.h"
+#include "Platform/UserRights.h"
 #include "image/DeviceCommand.h"
 
 namespace macsim::RootSide {
@@ -71,10 +75,10 @@ void setInvokedPath(std::string path);
 // may make a folder of its own (init). False (with `why`): nothing may run.
 bool enter(const std::string& folder, bool mayBeMissing, std::string* why);
 
-struct User {
-  uid_t uid;
-  gid_t gid;
-};
+// The account of the user who asked (uid, primary group, group list, as
+// the user database gives them): the worker runs as it, never with the
+// machine folder's group.
+using User = vc::UserRights::User;
 // The user the worker runs as, if this is a worker.
 std::optional<User> actingFor();
 
@@ -89,9 +93,10 @@ int openBacking(const std::string& path, int flags);
 // of the worker's with root's rights only in that form, and refuses any other.
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input);
 
-// The tool and arguments of this call as root received them, set before
-// enter(): root's monitor takes the digests an installer call names
-// (-pkgDigest) from here, never from the worker.
+// The tool and arguments of this call as root received them ("macsim" and
+// the command for macsim's own), set before enter(): root's monitor takes
+// its session from here (MonitorSession: what the run needs, the digests
+// an installer call names with -pkgDigest among it), never from the worker.
 void setCall(const std::string& tool, const std::vector<std::string>& args);
 
 // Root's record of installed applications ("<digest> <app>" lines), as root

@@ -4,7 +4,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace macsim {
 namespace {
@@ -31,9 +33,14 @@ constexpr short kHungUp = POLLRDHUP | POLLHUP | POLLERR | POLLNVAL;
 
 WorkerWatch::WorkerWatch(int channel, pid_t worker) : channel_(channel), pidfd_(openPidfd(worker)) {}
 
-bool WorkerWatch::awaitRequest() const {
-  const Seen seen = look(channel_, POLLIN, pidfd_.get(), -1, -1);
-  return !seen.ended && (seen.channel & POLLIN);
+bool WorkerWatch::awaitRequest(std::chrono::steady_clock::time_point deadline) const {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) return false;
+    const Seen seen = look(channel_, POLLIN, pidfd_.get(), -1, static_cast<int>(std::min<int64_t>(left, 60000)));
+    if (seen.ended) return false;
+    if (seen.channel & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) return (seen.channel & POLLIN) != 0;
+  }
 }
 
 bool WorkerWatch::gone() const {
@@ -41,8 +48,9 @@ bool WorkerWatch::gone() const {
   return seen.ended || (seen.channel & kHungUp);
 }
 
-RequestBounds::RequestBounds(const WorkerWatch& watch, Clock::duration limit, Clock::time_point (*now)())
-    : watch_(watch), now_(now), deadline_(now() + limit) {}
+RequestBounds::RequestBounds(const WorkerWatch& watch, Clock::duration limit, Clock::time_point sessionEnd,
+                             Clock::time_point (*now)())
+    : watch_(watch), now_(now), deadline_(std::min(now() + limit, sessionEnd)) {}
 
 bool RequestBounds::goOn() const { return now_() < deadline_ && !watch_.gone(); }
 

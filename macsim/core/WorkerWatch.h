@@ -6,8 +6,9 @@
 // busy), or its end of the channel was shut down or closed.
 //
 // RequestBounds: how long one request may take. Its deadline is counted
-// from its start; goOn() says no once the deadline passed or the worker is
-// gone. Long work asks it between chunks.
+// from its start, and comes no later than the session's; goOn() says no
+// once the deadline passed or the worker is gone. Long work asks it between
+// chunks.
 //
 // StopWhenGone: while it lives, a thread that requests `signal()` (for a
 // tool run: ProcessSpec::stop) as soon as the worker is gone.
@@ -31,8 +32,9 @@ class WorkerWatch {
  public:
   // `channel` (not owned) is the monitor's end; `worker` the worker's pid.
   WorkerWatch(int channel, pid_t worker);
-  // Waits until a request's first byte is in (true), or the worker is gone (false).
-  bool awaitRequest() const;
+  // Waits until a request's first byte is in (true), or the worker is gone
+  // or `deadline` passed (false).
+  bool awaitRequest(std::chrono::steady_clock::time_point deadline) const;
   bool gone() const;
   int channel() const { return channel_; }
   int pidfd() const { return pidfd_.get(); }
@@ -45,7 +47,8 @@ class WorkerWatch {
 class RequestBounds {
  public:
   using Clock = std::chrono::steady_clock;
-  RequestBounds(const WorkerWatch& watch, Clock::duration limit, Clock::time_point (*now)() = &Clock::now);
+  RequestBounds(const WorkerWatch& watch, Clock::duration limit, Clock::time_point sessionEnd,
+                Clock::time_point (*now)() = &Clock::now);
   bool goOn() const;
 
  private:

@@ -31,6 +31,10 @@ static std::string kindOf(const std::string& type) {
 
 ProbedFs probe(const std::string& path, uint64_t offset, uint64_t length) {
   ProbedFs fs;
+  // An empty window (a partition that starts past the disk's end) holds
+  // nothing; root's monitor refuses to probe one, and a refusal ends its
+  // session with the call.
+  if (length == 0) return fs;
   auto result = HostTools::runCommand(DeviceCommand::probe(offset, length), path);
   if (!result.ok()) return fs;
   std::istringstream lines(result.out);

@@ -22,6 +22,7 @@
 // tools with a clean environment, so they carry no pkexec variable.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,7 @@ struct ToolStart {
   int device = -1;               // reaches the tool as "/dev/fd/3"
   bool cleanEnvironment = false; // nothing of this process's environment
   std::shared_ptr<const vc::StopSignal> stop;  // ends the tool once requested
+  std::chrono::milliseconds limit{std::chrono::minutes(2)};  // ends the tool past it
 };
 // The tool as this process, whatever it is (the monitor's side of runCommand()).
 vc::ProcessResult start(const std::string& program, const std::vector<std::string>& args, const ToolStart& how);

@@ -297,6 +297,7 @@ int run(const std::vector<std::string>& args) {
     return 2;
   }
   std::string why;
+  RootSide::setCall("macsim", {p->command});
   if (p->command != "attach" && !RootSide::enter(p->root, p->command == "init", &why)) return fail(why);
   if (p->command == "init") return init(*p);
   if (p->command == "attach") return attach(*p);

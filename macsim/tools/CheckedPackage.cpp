@@ -23,7 +23,7 @@ bool fail(std::string* why, const std::string& text) {
 // kind the named digests use; whether one of them is named. False too when
 // `goOn` says no between chunks.
 bool named(int fd, uint64_t size, const std::map<std::string, std::string>& digests, const std::function<bool()>& goOn,
-           std::string* why) {
+           std::string* why, std::vector<std::string>* found) {
   std::map<size_t, std::unique_ptr<Digest>> kinds;
   for (const auto& [name, hex] : digests) {
     if (!kinds.count(hex.size())) kinds[hex.size()] = std::make_unique<Digest>(hex.size());
@@ -38,13 +38,13 @@ bool named(int fd, uint64_t size, const std::map<std::string, std::string>& dige
     for (auto& [kind, digest] : kinds) digest->add(buffer.data(), static_cast<size_t>(n));
     done += static_cast<uint64_t>(n);
   }
+  bool matched = false;
   for (auto& [kind, digest] : kinds) {
     const std::string mine = digest->hex();
-    for (const auto& [name, hex] : digests) {
-      if (Digest::sameHex(mine, hex)) return true;
-    }
+    if (found) found->push_back(mine);
+    for (const auto& [name, hex] : digests) matched = matched || Digest::sameHex(mine, hex);
   }
-  return fail(why, "the package has no digest that was named");
+  return matched || fail(why, "the package has no digest that was named");
 }
 
 }  // namespace
@@ -69,9 +69,10 @@ std::optional<uint64_t> packageSize(int fd, std::string* why) {
 }
 
 std::optional<std::map<std::string, std::string>> appDigests(int fd, const std::map<std::string, std::string>& digests,
-                                                             std::string* why, const std::function<bool()>& goOn) {
+                                                             std::string* why, const std::function<bool()>& goOn,
+                                                             std::vector<std::string>* found) {
   const auto size = packageSize(fd, why);
-  if (!size || !named(fd, *size, digests, goOn, why)) return std::nullopt;
+  if (!size || !named(fd, *size, digests, goOn, why, found)) return std::nullopt;
   const std::string path = "/proc/self/fd/" + std::to_string(fd);
   auto members = PackageArchive::read(path, why);
   if (!members) return std::nullopt;

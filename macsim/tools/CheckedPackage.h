@@ -33,8 +33,10 @@ std::optional<uint64_t> packageSize(int fd, std::string* why);
 // is one of `digests`; nothing (with `why`) otherwise. The bytes are read
 // once for the digest, every named kind at once, then once more for the
 // applications; `goOn` (when given) is asked before every chunk, and
-// nothing comes once it says no.
+// nothing comes once it says no. `found` (when given) gets the package's
+// digest of every kind taken, once the package was read whole.
 std::optional<std::map<std::string, std::string>> appDigests(int fd, const std::map<std::string, std::string>& digests,
-                                                             std::string* why, const std::function<bool()>& goOn = {});
+                                                             std::string* why, const std::function<bool()>& goOn = {},
+                                                             std::vector<std::string>* found = nullptr);
 
 }  // namespace macsim::CheckedPackage

@@ -76,10 +76,14 @@ FolderFd MachineFolder::openOwned(const std::string& path, uid_t owner, std::str
 bool MachineFolder::leadsTo(const std::string& path, const FolderFd& folder) { return sameFolder(FolderFd::open(path), folder); }
 
 std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t owner, std::string* why) {
-  FolderFd fd = openOwned(path, owner, why);
-  struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0) return std::nullopt;
-  return MachineFolder(std::move(fd), path, UserRights::User{st.st_uid, st.st_gid});
+  // The owner as the user database knows them, never with the folder's group.
+  auto account = UserRights::User::account(owner);
+  FolderFd fd = account ? openOwned(path, owner, why) : FolderFd();
+  if (!fd) {
+    if (why) *why = refusal(path);
+    return std::nullopt;
+  }
+  return MachineFolder(std::move(fd), path, std::move(*account));
 }
 
 std::optional<MachineFolder> MachineFolder::reopen(std::string* why) const {
@@ -138,7 +142,7 @@ void MachineFolder::refresh() const {
     spec.cleanEnvironment = true;
     spec.timeout = std::chrono::seconds(60);
     return ProcessRunner::shared().run(spec).ok() ? 0 : 1;
-  }, 0);
+  }, 0, "nfs-probe");
 }
 
 int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::string* why) const {
@@ -146,7 +150,7 @@ int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::s
   struct stat st {};
   if (window.isBlockDevice) {
     // The user's string only picks an entry of root's record; root opens what the record names.
-    const auto device = HostAttachments::recordedAt(owner_.uid, window.backingPath);
+    const auto device = HostAttachments::recordedAt(owner_.uid(), window.backingPath);
     if (!device) {
       return refuse(-1, why,
                     window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
@@ -164,7 +168,7 @@ int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::s
   const int fd = ::openat(parent.get(), name.c_str(), flags);
   if (fd < 0) return refuse(fd, why, "cannot open " + window.backingPath + ": " + std::strerror(errno));
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return refuse(fd, why, window.backingPath + " is no image file");
-  if (st.st_uid != owner_.uid) return refuse(fd, why, window.backingPath + " is not owned by the machine folder's owner");
+  if (st.st_uid != owner_.uid()) return refuse(fd, why, window.backingPath + " is not owned by the machine folder's owner");
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
@@ -176,9 +180,9 @@ FolderFd MachineFolder::volumeFolder(const std::string& name) const {
   FolderFd folder(::openat(volumes.get(), name.c_str(), kFolderFlags));
   if (folder || errno != ENOENT || ::mkdirat(volumes.get(), name.c_str(), 0755) != 0) return folder;
   folder = FolderFd(::openat(volumes.get(), name.c_str(), kFolderFlags));
-  // Made by root, it is the owner's like the rest of the folder (a folder has
-  // no other names, so the change reaches nothing else).
-  if (folder && ::fchown(folder.get(), owner_.uid, owner_.gid) != 0) return {};
+  // Made by root, it is the owner's, as if the owner had made it (a folder
+  // has no other names, so the change reaches nothing else).
+  if (folder && ::fchown(folder.get(), owner_.uid(), owner_.gid()) != 0) return {};
   return folder;
 }
 

@@ -18,7 +18,9 @@
 // as root's own record names it for the owner (HostAttachments::open): the
 // machine's "device" text must be a path the record holds, and that text is
 // never opened, even to check it. A changed image is probed
-// again by macsim run as the owner (UserRights), never as root.
+// again by macsim run as the owner (UserRights: their account's groups,
+// never the folder's group), never as root; a test may hold that probe at
+// the pause point "nfs-probe", once it dropped.
 //
 // Threads: one object per thread. open(), openOwned() and refresh() fork:
 // call them while the process has one thread, and before it enters
@@ -60,7 +62,7 @@ class MachineFolder final : public MachineSource {
   // `path`, walked now with this process's rights, leads to `folder`.
   static bool leadsTo(const std::string& path, const FolderFd& folder);
 
-  // The folder's owner, with the folder's group.
+  // The folder's owner: their account (uid, primary group, group list).
   const UserRights::User& owner() const { return owner_; }
   const FolderFd& fd() const { return fd_; }
 
@@ -86,7 +88,7 @@ class MachineFolder final : public MachineSource {
 
  private:
   MachineFolder(FolderFd fd, std::string path, UserRights::User owner)
-      : fd_(std::move(fd)), path_(std::move(path)), owner_(owner) {}
+      : fd_(std::move(fd)), path_(std::move(path)), owner_(std::move(owner)) {}
   // `backingPath` as names below the folder ("images/a.img"), or "".
   std::string below(const std::string& backingPath) const;
   // The folder holding the last name of `relative` and that name.

@@ -49,6 +49,19 @@ std::string testSetting() {
   return rootsOwn(folder.get()) ? std::string(text) : std::string();
 }
 
+namespace {
+
+// The armed point `name` ("<state>/pause/<name>", root's): its path, or "".
+std::string armedPoint(const char* name) {
+  const std::string test = testSetting();
+  if (test.empty() || ::geteuid() != 0) return {};
+  const std::string point = test + "/pause/" + name;
+  struct stat st {};
+  return ::stat(point.c_str(), &st) == 0 && st.st_uid == 0 ? point : std::string();
+}
+
+}  // namespace
+
 FolderFd records(uid_t uid) { return ownChild(base("lib", kLib), std::to_string(uid)); }
 FolderFd running(uid_t uid) { return ownChild(base("run", kRun), std::to_string(uid)); }
 
@@ -62,12 +75,44 @@ std::string runningPath(uid_t uid) {
   return (test.empty() ? std::string(kRun) : test + "/run") + "/" + std::to_string(uid);
 }
 
-void pause(const char* name) {
-  const std::string test = testSetting();
-  if (test.empty() || ::geteuid() != 0) return;
-  const std::string point = test + "/pause/" + name;
+DroppedPause::DroppedPause(const char* name) {
+  const std::string point = name ? armedPoint(name) : std::string();
+  if (point.empty()) return;
+  point_ = UniqueFd(::open(point.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  reached_ = UniqueFd(::open((point + ".reached").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+}
+
+void DroppedPause::wait() const {
+  if (!point_ || !reached_) return;
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::write(reached_.get(), pid.data(), pid.size()) != static_cast<ssize_t>(pid.size())) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   struct stat st {};
-  if (::stat(point.c_str(), &st) != 0 || st.st_uid != 0) return;
+  while (::fstat(point_.get(), &st) == 0 && st.st_nlink > 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+std::optional<std::chrono::seconds> testLimit(const char* name) {
+  const std::string test = testSetting();
+  if (test.empty() || ::geteuid() != 0) return std::nullopt;
+  const UniqueFd file(::open((test + "/limit-" + name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+  struct stat st {};
+  char text[16] = {};
+  if (!file || ::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != 0 ||
+      ::read(file.get(), text, sizeof text - 1) <= 0) {
+    return std::nullopt;
+  }
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if (end == text || seconds < 0) return std::nullopt;
+  return std::chrono::seconds(seconds);
+}
+
+void pause(const char* name) {
+  const std::string point = armedPoint(name);
+  if (point.empty()) return;
+  struct stat st {};
   const int reached = ::open((point + ".reached").c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (reached >= 0) ::close(reached);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);

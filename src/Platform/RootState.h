@@ -13,13 +13,22 @@
 // pause(): a test-only pause point between a check and its use. It waits
 // only while "<state>/pause/<name>" exists (a file only root can make), after
 // making "<name>.reached" beside it.
+//
+// DroppedPause: the same in a child that drops from root to a user, where
+// it stops once dropped. Made as root before the fork, it holds the point's
+// file open and "<name>.reached" open for writing; wait(), in the child
+// after the drop (with no rights in root's folders), writes the child's pid
+// there and waits until the point's file has no name left.
 #pragma once
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 #include "Platform/FolderFd.h"
+#include "Platform/UniqueFd.h"
 
 namespace vc::RootState {
 
@@ -40,5 +49,21 @@ std::string runningPath(uid_t uid);
 std::string testSetting();
 
 void pause(const char* name);
+
+// A test's own limit `name`, in whole seconds: the number in
+// "<state>/limit-<name>" (a file of root's); nothing without one.
+std::optional<std::chrono::seconds> testLimit(const char* name);
+
+class DroppedPause {
+ public:
+  // Not armed when `name` is null or the point is not set.
+  explicit DroppedPause(const char* name);
+  DroppedPause(DroppedPause&&) = default;
+  DroppedPause& operator=(DroppedPause&&) = default;
+  void wait() const;
+
+ private:
+  UniqueFd point_, reached_;
+};
 
 }  // namespace vc::RootState

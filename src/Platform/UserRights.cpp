@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Platform/RootState.h"
 #include "Platform/SecretText.h"
 
 namespace vc::UserRights {
@@ -21,25 +22,18 @@ namespace {
 
 constexpr int kCannotDrop = 77;
 
-std::vector<gid_t> groupsOf(const User& user) {
-  std::vector<gid_t> groups(256);
-  int count = static_cast<int>(groups.size());
-  const struct passwd* pw = ::getpwuid(user.uid);
-  if (!pw || ::getgrouplist(pw->pw_name, user.gid, groups.data(), &count) < 0) return {user.gid};
-  groups.resize(static_cast<size_t>(count));
-  return groups;
-}
-
-bool dropTo(const User& user, const std::vector<gid_t>& groups) {
-  if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(user.gid, user.gid, user.gid) != 0 ||
-      ::setresuid(user.uid, user.uid, user.uid) != 0) {
+bool dropTo(const User& user) {
+  const std::vector<gid_t>& groups = user.groups();
+  const uid_t uid = user.uid();
+  const gid_t gid = user.gid();
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+      ::setresuid(uid, uid, uid) != 0) {
     return false;
   }
   uid_t r = 0, e = 0, s = 0;
   gid_t rg = 0, eg = 0, sg = 0;
-  return ::getresuid(&r, &e, &s) == 0 && r == user.uid && e == user.uid && s == user.uid &&
-         ::getresgid(&rg, &eg, &sg) == 0 && rg == user.gid && eg == user.gid && sg == user.gid &&
-         (user.uid == 0 || ::setuid(0) != 0);
+  return ::getresuid(&r, &e, &s) == 0 && r == uid && e == uid && s == uid && ::getresgid(&rg, &eg, &sg) == 0 &&
+         rg == gid && eg == gid && sg == gid && (uid == 0 || ::setuid(0) != 0);
 }
 
 // Everything the child writes, up to one byte past `limit`.
@@ -58,7 +52,27 @@ std::string drain(int fd, size_t limit) {
 
 }  // namespace
 
-bool dropFully(const User& user) { return dropTo(user, groupsOf(user)); }
+std::optional<User> User::account(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd entry {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || found->pw_uid != uid) {
+    return std::nullopt;
+  }
+  // Its group list as the user database gives it, the primary group included.
+  std::vector<gid_t> groups(64);
+  for (int tries = 0; tries < 8; ++tries) {
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(found->pw_name, found->pw_gid, groups.data(), &count) >= 0) {
+      groups.resize(static_cast<size_t>(count));
+      return User(uid, found->pw_gid, std::move(groups));
+    }
+    groups.resize(static_cast<size_t>(std::max(count, static_cast<int>(groups.size()) * 2)));
+  }
+  return std::nullopt;
+}
+
+bool dropFully(const User& user) { return dropTo(user); }
 
 std::optional<Identity> identityOf(int fd) {
   struct stat st {};
@@ -67,9 +81,9 @@ std::optional<Identity> identityOf(int fd) {
 }
 
 std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open) {
-  const struct passwd* account = ::getpwuid(owner);
+  const auto account = User::account(owner);
   if (!account) return std::nullopt;
-  const Dropped seen = runDropped(User{owner, account->pw_gid}, [&](int out) {
+  const Dropped seen = runDropped(*account, [&](int out) {
     const int fd = open();
     const auto identity = identityOf(fd);
     if (fd >= 0) ::close(fd);
@@ -81,19 +95,22 @@ std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open
   return identity;
 }
 
-Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput) {
+Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput,
+                   const char* pausePoint) {
   Dropped result;
-  const std::vector<gid_t> groups = groupsOf(user);  // before the fork: no lookups in the child
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return result;
+  RootState::DroppedPause pause(pausePoint);  // armed before the fork, as root
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe[0]);
     // The credentials change clears the parent-death signal: set it after.
-    if (!dropTo(user, groups) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kCannotDrop);
+    if (!dropTo(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kCannotDrop);
+    pause.wait();
     ::_exit(work(pipe[1]));
   }
+  pause = RootState::DroppedPause(nullptr);
   ::close(pipe[1]);
   if (child > 0) result.output = drain(pipe[0], maxOutput);
   ::close(pipe[0]);

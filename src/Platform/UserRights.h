@@ -4,6 +4,12 @@
 // effective and saved ids) and does the work; root takes back only the bytes
 // the child writes to it, bounded.
 //
+// The user root drops to is an account of the user database: its uid, its
+// primary group and its group list, as login gives them. It is never built
+// from a file's owner and group: a folder's group may be one its owner is not
+// in (made in another user's set-group-ID folder, or kept after leaving the
+// group), and a child that took it would read what only that group may.
+//
 // The child is forked from the caller: call runDropped while the process has
 // one thread (the child runs `work` and nothing else of the caller's).
 #pragma once
@@ -14,16 +20,28 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vc::UserRights {
 
-struct User {
-  uid_t uid = 0;
-  gid_t gid = 0;
+class User {
+ public:
+  // The account whose uid is `uid`; nothing when the user database has none.
+  static std::optional<User> account(uid_t uid);
+  uid_t uid() const { return uid_; }
+  gid_t gid() const { return gid_; }
+  const std::vector<gid_t>& groups() const { return groups_; }
+
+ private:
+  User(uid_t uid, gid_t gid, std::vector<gid_t> groups) : uid_(uid), gid_(gid), groups_(std::move(groups)) {}
+  uid_t uid_;
+  gid_t gid_;
+  std::vector<gid_t> groups_;  // the primary group among them
 };
 
-// Drops this process to `user` with `user`'s groups; true only when the
-// ids read back as the user's and root cannot be taken again.
+// Drops this process to `user` (its groups, then real, effective and saved
+// group and user ids); true only when the ids read back as the user's and
+// root cannot be taken again.
 bool dropFully(const User& user);
 
 struct Dropped {
@@ -35,7 +53,10 @@ struct Dropped {
 // Runs `work(out)` in a child dropped to `user`; `work` writes its answer to
 // `out` and returns the child's exit status. At most `maxOutput` bytes are
 // taken back. A child that cannot drop exits 77 without running `work`.
-Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput);
+// `pausePoint`: the test-only pause point (RootState::DroppedPause) the child
+// stops at once dropped, before `work`.
+Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput,
+                   const char* pausePoint = nullptr);
 
 // What a file is, whatever name it was reached by.
 struct Identity {
@@ -44,9 +65,9 @@ struct Identity {
   bool operator==(const Identity&) const = default;
 };
 std::optional<Identity> identityOf(int fd);
-// The user's own view: `open` run in a child dropped to `owner` (with the
-// primary group of the owner's account); the identity of the descriptor it
-// returns, or nothing when it returns -1 or no account has that uid. Ask
+// The user's own view: `open` run in a child dropped to the account of
+// `owner`; the identity of the descriptor it returns, or nothing when it
+// returns -1 or no account has that uid. Ask
 // it before root looks for itself, in every case, so that root's work is
 // the same whatever lies where the user cannot see.
 std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open);

@@ -13,7 +13,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/un.h>
@@ -26,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <tuple>
 #include <functional>
 #include <sstream>
@@ -149,6 +149,12 @@ class Spawned {
   Spawned(const Spawned&) = delete;
   Spawned& operator=(const Spawned&) = delete;
   ~Spawned() { wait(); }
+  // Not ended yet (an ended one is reaped by wait()).
+  bool running() const {
+    siginfo_t info{};
+    return pid_ > 0 && ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
+  pid_t pid() const { return pid_; }
   // The minor page faults wait4 reports for the program (its waited-for
   // children included); one still running after `limit` is killed.
   long wait(std::chrono::seconds limit = std::chrono::minutes(3)) {
@@ -196,8 +202,11 @@ class RaisedNfsApp {
     app_ = std::make_unique<Spawned>(std::string(VC_BIN_DIR) + "/NFSServer", Args{"7", "1", machine},
                                      Args{std::string(nfsproto::kSocketVariable) + "=" + socketPath,
                                           "PKEXEC_UID=" + std::string(kUserText)});
+    // However long a loaded machine takes: until the app connects or ends.
     pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 30000) == 1) connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    while (connection_ < 0 && app_->running()) {
+      if (::poll(&p, 1, 100) == 1) connection_ = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
     EXPECT_GE(connection_, 0) << "the app did not connect";
   }
   // The app ends once its server is gone.
@@ -216,6 +225,7 @@ class RaisedNfsApp {
   bool send(const nfsproto::MessageMount& message) {
     return nfsproto::writeAll(connection_, &message, sizeof message, std::chrono::seconds(5));
   }
+  bool running() const { return app_->running(); }
   // The app's process (the peer of its connection).
   pid_t pid() const {
     ucred peer{};
@@ -254,6 +264,31 @@ std::string netOf(pid_t pid) {
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
 }
 
+// The group ids in a "Gid:" line and a "Groups:" line of a process's
+// status, as sets.
+struct GroupIds {
+  std::set<gid_t> gid, groups;
+};
+GroupIds groupIdsIn(const std::string& status) {
+  GroupIds ids;
+  std::istringstream lines(status);
+  for (std::string line; std::getline(lines, line);) {
+    std::set<gid_t>* into = line.rfind("Gid:", 0) == 0 ? &ids.gid : line.rfind("Groups:", 0) == 0 ? &ids.groups : nullptr;
+    if (!into) continue;
+    std::istringstream words(line.substr(line.find(':') + 1));
+    for (gid_t g; words >> g;) into->insert(g);
+  }
+  return ids;
+}
+
+// The user's own groups, as the user database gives them.
+std::set<gid_t> groupsOfTheUser() {
+  std::istringstream words(runProgram("/usr/bin/id", {"-G", kUserText}).out);
+  std::set<gid_t> groups;
+  for (gid_t g; words >> g;) groups.insert(g);
+  return groups;
+}
+
 // The processes whose real user is `uid` and whose command line holds every one of `words`.
 std::vector<pid_t> processesOf(uid_t uid, const Args& words = {}) {
   std::vector<pid_t> found;
@@ -273,46 +308,6 @@ std::vector<pid_t> processesOf(uid_t uid, const Args& words = {}) {
   }
   return found;
 }
-
-// The machine's lock, held by the user until release(): a macsim run on the
-// machine waits for it, in whatever process and namespace it runs.
-class LockHeldByUser {
- public:
-  explicit LockHeldByUser(const std::string& lockFile) {
-    int ready[2];
-    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(hold_, O_CLOEXEC) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      char c = 1;
-      const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(kUser) == 0 && ::setuid(kUser) == 0;
-      const int fd = dropped ? ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644) : -1;
-      if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], &c, 1) != 1) ::_exit(1);
-      ::close(hold_[1]);
-      [[maybe_unused]] auto n = ::read(hold_[0], &c, 1);  // until the test lets go
-      ::_exit(0);
-    }
-    ::close(ready[1]);
-    ::close(hold_[0]);
-    char c = 0;
-    held_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
-    ::close(ready[0]);
-  }
-  ~LockHeldByUser() { release(); }
-  LockHeldByUser(const LockHeldByUser&) = delete;
-  LockHeldByUser& operator=(const LockHeldByUser&) = delete;
-  bool held() const { return held_; }
-  void release() {
-    if (hold_[1] >= 0) ::close(hold_[1]);
-    hold_[1] = -1;
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  int hold_[2] = {-1, -1};
-  pid_t pid_ = -1;
-  bool held_ = false;
-};
 
 // Public: the rows are lambdas that act on the fixture.
 class PrivilegedActions : public ::testing::Test {
@@ -419,8 +414,14 @@ class PrivilegedActions : public ::testing::Test {
     return path;
   }
   // Its first MiB is still `fill` (a bool: a failure names no megabyte).
-  static bool untouched(const std::string& image, char fill) {
-    return vctest::readFile(image).substr(0, 1 << 20) == std::string(1 << 20, fill);
+  static bool untouched(const std::string& image, char fill) { return firstMiB(image) == std::string(1 << 20, fill); }
+  // Only that MiB is read: the whole of a 600 MiB image takes long on a loaded machine.
+  static std::string firstMiB(const std::string& image) {
+    std::ifstream in(image, std::ios::binary);
+    std::string bytes(1 << 20, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return bytes;
   }
 
   // 1 MiB that only root may write, beside the machine: the bytes of a host device.
@@ -535,10 +536,59 @@ class PrivilegedActions : public ::testing::Test {
     return false;
   }
   void release(const std::string& name) const { ::unlink(pausePoint(name).c_str()); }
+  // The pid of the dropped child stopped at the pause point `name`
+  // (RootState::DroppedPause), waited for as long as the run goes on: -1
+  // once `passedBy()` says it went past that point or ended.
+  pid_t droppedAt(const std::string& name, const std::function<bool()>& passedBy) const {
+    const std::string reached = pausePoint(name) + ".reached";
+    for (;;) {
+      const std::string pid = vctest::readFile(reached);
+      if (!pid.empty() && pid.back() == '\n') return static_cast<pid_t>(std::stol(pid));
+      if (passedBy()) return -1;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
+  bool reachedNow(const std::string& name) const { return ::access((pausePoint(name) + ".reached").c_str(), F_OK) == 0; }
+  // Root's session with a worker lasts `seconds` from now on (none: its own deadline).
+  void sessionLimit(std::optional<int> seconds) const {
+    const std::string file = fs::path(pausePoint("x")).parent_path().parent_path() / "limit-session";
+    if (seconds) vctest::writeFile(file, std::to_string(*seconds));
+    else ::unlink(file.c_str());
+  }
 
   // The app for a mount request of the user's; its socket beside the machine.
   std::unique_ptr<RaisedNfsApp> nfsApp() const {
     return std::make_unique<RaisedNfsApp>(base_ + "/server-" + std::to_string(++apps_) + ".sock", root_);
+  }
+
+  // The app asked to mount disk2s4 of the user's machine once its image
+  // changed: it has the image probed again by macsim run as the user, held
+  // once it dropped at "nfs-probe" for as long as the app takes to get there
+  // ("nfs-reopened" is armed too, to see the app go past). The probe's
+  // pid (-1 when the app probed nothing), and what lets both points go
+  // however the row ends: keep it after the app, so that it goes first.
+  struct HeldProbe {
+    pid_t pid = -1;
+    std::shared_ptr<void> letGo;
+  };
+  HeldProbe probeOfAChangedImage(RaisedNfsApp& app) const {
+    HeldProbe held;
+    held.letGo = std::shared_ptr<void>(nullptr, [this](void*) {
+      release("nfs-probe");
+      release("nfs-reopened");
+    });
+    std::string image;
+    const nlohmann::json m = machine_->machine();
+    for (const auto& d : m["disks"]) {
+      if (d["id"] == "disk2") image = root_ + "/" + d.value("image", std::string());
+    }
+    asUser("touch \"$1\"", {image});
+    arm("nfs-probe");
+    arm("nfs-reopened");
+    if (app.send(mountMessage("disk2s4", root_ + "/Volumes/Windows Data"))) {
+      held.pid = droppedAt("nfs-probe", [&] { return !app.running() || reachedNow("nfs-reopened"); });
+    }
+    return held;
   }
 
   // A mount request held between the NFS app's check of the machine folder
@@ -896,7 +946,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.release("owner");
          erase.get();
          t.asUser("rm -rf \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
-         EXPECT_EQ(vctest::readFile(bytes).substr(0, 1 << 20), std::string(1 << 20, 'V'));
+         EXPECT_TRUE(t.untouched(bytes, 'V')) << "the file only root may write was written";
        }},
       {"a root-owned .host-devices in the machine naming a device no administrator attached",
        [](PrivilegedActions& t) {
@@ -1272,7 +1322,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
          // Its reader's rights decide what it shows of the process's memory layout.
          const std::string stat = "/proc/" + std::to_string(::getpid()) + "/stat";
-         t.rogueWorker({"file", stat, "4", numberOf(loop.path()), "copy-file", "0", "::/STAT"});
+         t.rogueWorker({"call", "createinstallmedia", "--", "file", stat, "4", numberOf(loop.path()), "copy-file", "0", "::/STAT"});
          const auto landed = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"});
          // Code start, code end and stack start, as the file shows them.
          auto layout = [](const std::string& text) {
@@ -1318,39 +1368,24 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
       {"a changed image served by the NFS app",
        [](PrivilegedActions& t) {
-         std::string image;
-         const nlohmann::json m = t.machine_->machine();
-         for (const auto& d : m["disks"]) {
-           if (d["id"] == "disk2") image = t.root_ + "/" + d.value("image", std::string());
-         }
          t.handOver();
          // The image changed since the machine looked at it: the app has it
-         // probed again by macsim run as the user, and the user holds the
-         // machine's lock meanwhile, so that the probe waits where it runs.
-         t.asUser("touch \"$1\"", {image});
+         // probed again by macsim run as the user, held once it dropped.
          auto app = t.nfsApp();
-         LockHeldByUser lock(t.root_ + "/.machine.lock");
-         ASSERT_TRUE(lock.held());
-         t.arm("nfs-reopened");
-         // Let go however the row ends, before the app is waited for.
-         std::shared_ptr<void> released(nullptr, [&](void*) { t.release("nfs-reopened"); });
-         ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
-         std::vector<pid_t> probes;
-         for (int i = 0; i < 3000 && probes.empty(); ++i) {
-           probes = processesOf(kUser, {"refresh", t.root_});
-           if (probes.empty()) std::this_thread::sleep_for(10ms);
-         }
-         ASSERT_EQ(probes.size(), 1u) << "the app had the changed image probed by no process of the user's";
-         const std::string probeNet = netOf(probes[0]);
-         lock.release();
+         const auto held = t.probeOfAChangedImage(*app);
+         const pid_t probe = held.pid;
+         ASSERT_GT(probe, 0) << "the app had the changed image probed by no process of the user's";
+         EXPECT_EQ(groupIdsIn(vctest::readFile("/proc/" + std::to_string(probe) + "/status")).gid, std::set<gid_t>{kUser});
+         const std::string probeNet = netOf(probe);
+         t.release("nfs-probe");
          // The app in its own namespaces, holding the machine folder.
-         ASSERT_TRUE(t.reached("nfs-reopened"));
+         ASSERT_TRUE(t.reached("nfs-reopened", 600));
          const std::string appNet = netOf(app->pid());
          EXPECT_NE(appNet, netOf(::getpid())) << "the app has no network of its own";
          EXPECT_NE(probeNet, appNet) << "the user's probe ran in the app's network";
          for (pid_t user : processesOf(kUser)) EXPECT_NE(netOf(user), appNet) << "a process of the user's is in the app's network";
          t.release("nfs-reopened");
-         EXPECT_EQ(app->reply(120s), nfsproto::kServed)
+         EXPECT_EQ(app->reply(600s), nfsproto::kServed)
              << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_disk2s4.log");
        }},
       {"a package of holes for root's monitor to read, and a worker gone while root reads",
@@ -1393,7 +1428,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
          t.arm("device-copy-file");
          auto copy = std::async(std::launch::async, [&] {
-           return t.rogueRun({"sealed", "4096", "4096", "4", numberOf(loop.path()), "copy-file", "0", "::/LATE"});
+           return t.rogueRun({"call", "createinstallmedia", "--", "sealed", "4096", "4096", "4", numberOf(loop.path()),
+                              "copy-file", "0", "::/LATE"});
          });
          EXPECT_TRUE(t.reached("device-copy-file"));
          killWorker();
@@ -1402,8 +1438,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
              << "root copied a file for a worker that was gone";
          // A copy of holes for the tool to read is refused like a package of them.
-         const std::string holes = t.rogueWorker({"sealed", std::to_string(4ull << 60), "0", "4", numberOf(loop.path()),
-                                                  "copy-file", "0", "::/HOLES"});
+         const std::string holes = t.rogueWorker({"call", "createinstallmedia", "--", "sealed", std::to_string(4ull << 60), "0",
+                                                  "4", numberOf(loop.path()), "copy-file", "0", "::/HOLES"});
          EXPECT_NE(holes.find("the copy is larger than the device, or mostly holes"), std::string::npos) << holes;
        }},
       {"a socket name that is a link, or a socket that is not the user's, for the NFS app",
@@ -1512,6 +1548,141 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_LE(std::abs(a - b), std::max(12L, std::min(a, b) / 20))
                << door << ": " << a << " page faults for the user's hidden folder, " << b << " for a missing one";
          }
+       }},
+      {"a machine folder of the user's whose group the user is not in",
+       [](PrivilegedActions& t) {
+         // Another user's folder that only their group may enter, with a
+         // package in it only that group may read.
+         constexpr uid_t kOther = 4243;
+         constexpr gid_t kTheirGroup = 4242;
+         const std::string theirs = t.base_ + "/theirs", src = t.base_ + "/theirsrc/Applications/Install macOS Theirs.app";
+         ASSERT_TRUE(vc::Paths::makeFolders(src + "/Contents"));
+         ASSERT_TRUE(vc::Paths::makeFolders(theirs));
+         vctest::writeFile(src + "/Contents/Info.plist", "plist");
+         const std::string pkg = theirs + "/Theirs.pkg";
+         ASSERT_TRUE(runProgram("/bin/tar", {"--format=ustar", "-cf", pkg, "-C", t.base_ + "/theirsrc", "Applications"}).ok());
+         ASSERT_TRUE(runProgram("/bin/chown", {"-R", std::to_string(kOther) + ":" + std::to_string(kTheirGroup), theirs}).ok());
+         ASSERT_EQ(::chmod(theirs.c_str(), 0750), 0);
+         ASSERT_EQ(::chmod(pkg.c_str(), 0640), 0);
+         t.handOver();
+         // The user's machine folder has that group (made in a shared
+         // set-group-ID folder, or kept after leaving the group).
+         ASSERT_EQ(::chown(t.root_.c_str(), kUser, kTheirGroup), 0);
+         const std::set<gid_t> own = groupsOfTheUser();
+         ASSERT_FALSE(own.empty());
+         ASSERT_EQ(own.count(kTheirGroup), 0u);
+         // The raised call's worker has the user's own groups, as the user database gives them.
+         const GroupIds worker = groupIdsIn(t.rogueWorker({"ids"}));
+         EXPECT_EQ(worker.gid, std::set<gid_t>{kUser});
+         EXPECT_EQ(worker.groups, own);
+         // The package is refused by its path, and through the working folder.
+         EXPECT_FALSE(t.asRoot("installer", {"-pkg", pkg, "-target", "/"}).ok());
+         EXPECT_FALSE(t.asRoot("installer", {"-pkg", "Theirs.pkg", "-target", "/"}, theirs).ok());
+         EXPECT_FALSE(fs::exists(t.root_ + "/Applications/Install macOS Theirs.app")) << "the user got their group's package";
+         // The NFS app's probe of a changed image, held once it dropped.
+         {
+           auto app = t.nfsApp();
+           const auto held = t.probeOfAChangedImage(*app);
+           const pid_t probe = held.pid;
+           ASSERT_GT(probe, 0) << "the app had the changed image probed by no process of the user's";
+           const GroupIds ids = groupIdsIn(vctest::readFile("/proc/" + std::to_string(probe) + "/status"));
+           EXPECT_EQ(ids.gid, std::set<gid_t>{kUser}) << "the NFS app's probe";
+           EXPECT_EQ(ids.groups, own) << "the NFS app's probe";
+           t.release("nfs-probe");
+           t.release("nfs-reopened");
+           EXPECT_EQ(app->reply(600s), nfsproto::kServed);
+         }
+         // The SMART driver set-up's copy into the machine, held once it dropped.
+         t.arm("smart-dropped");
+         std::shared_ptr<void> released(nullptr, [&](void*) { t.release("smart-dropped"); });
+         auto setup = std::async(std::launch::async, [&] { t.installSmartDriver(); });
+         const pid_t copy = t.droppedAt("smart-dropped", [&] { return setup.wait_for(0s) == std::future_status::ready; });
+         ASSERT_GT(copy, 0) << "the SMART set-up copied into the user's machine with no process of the user's";
+         const GroupIds ids = groupIdsIn(vctest::readFile("/proc/" + std::to_string(copy) + "/status"));
+         EXPECT_EQ(ids.gid, std::set<gid_t>{kUser}) << "the SMART set-up's copy";
+         EXPECT_EQ(ids.groups, own) << "the SMART set-up's copy";
+         t.release("smart-dropped");
+         setup.get();
+         struct stat st {};
+         ASSERT_EQ(::stat((t.root_ + "/Library/Extensions/" + SmartDriverSetup::kDriverName).c_str(), &st), 0);
+         EXPECT_EQ(st.st_gid, kUser);
+       }},
+      {"a taken-over worker asking root for more than its call needs",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         // What the worker got for each request, and root's processor time after it.
+         struct Turn {
+           std::string answer;
+           long cpuMs = -1;
+         };
+         const auto turns = [&](const Args& action) {
+           std::istringstream out(t.rogueWorker(action));
+           std::vector<Turn> all(1);
+           for (std::string line; std::getline(out, line);) {
+             if (line == "worker stopped") continue;
+             if (line.rfind("monitor-cpu-ms ", 0) == 0) {
+               all.back().cpuMs = std::stol(line.substr(15));
+               all.emplace_back();
+             } else {
+               all.back().answer += line + "\n";
+             }
+           }
+           all.pop_back();
+           return all;
+         };
+         // 32 MiB handed over again and again, for a distribution that
+         // names three packages by three kinds of digest, none of them its.
+         const std::string size = std::to_string(32 << 20);
+         const Args three = {"call", "installer", "-pkg", "Install.dist", "-target", "/",
+                             "-pkgDigest", "A.pkg=" + std::string(64, '1'), "-pkgDigest", "B.pkg=" + std::string(40, '1'),
+                             "-pkgDigest", "C.pkg=" + std::string(32, '1'), "--", "again", "8", "sealed", size, size};
+         const auto flood = turns(three);
+         ASSERT_EQ(flood.size(), 8u);
+         EXPECT_NE(flood[0].answer.find("no digest that was named"), std::string::npos) << flood[0].answer;
+         for (size_t i = 1; i < flood.size(); ++i) EXPECT_EQ(flood[i].answer, "no answer\n") << i;
+         EXPECT_LT(flood.back().cpuMs - flood[0].cpuMs, 200) << "root read on after it refused";
+         // The same while the worker is stopped and its child speaks.
+         const auto stopped = turns({"stopped", "again", "4", "sealed", size, size});
+         ASSERT_EQ(stopped.size(), 4u);
+         for (size_t i = 1; i < stopped.size(); ++i) EXPECT_EQ(stopped[i].answer, "no answer\n") << i;
+         EXPECT_LT(stopped.back().cpuMs - stopped[0].cpuMs, 200) << "root read on for the worker's child";
+         // A package the call installs is recorded once, and nothing after it.
+         const std::string src = t.base_ + "/once/Applications/Install macOS Once.app/Contents";
+         ASSERT_TRUE(vc::Paths::makeFolders(src));
+         vctest::writeFile(src + "/Info.plist", "plist");
+         const std::string pkg = t.base_ + "/Once.pkg";
+         ASSERT_TRUE(runProgram("/bin/tar", {"--format=ustar", "-cf", pkg, "-C", t.base_ + "/once", "Applications"}).ok());
+         ::chmod(pkg.c_str(), 0644);
+         const std::string digest = runProgram("/usr/bin/sha256sum", {pkg}).out.substr(0, 64);
+         const auto once = turns({"call", "installer", "-pkg", "Once.pkg", "-target", "/", "-pkgDigest", "Once.pkg=" + digest,
+                                  "--", "again", "3", "pinned", pkg});
+         ASSERT_EQ(once.size(), 3u);
+         EXPECT_EQ(once[0].answer, "1\n");
+         EXPECT_NE(once[1].answer.find("installs no other package"), std::string::npos) << once[1].answer;
+         EXPECT_EQ(once[2].answer, "no answer\n");
+         // Past the session's deadline nothing is served, whoever asks.
+         t.sessionLimit(2);
+         const auto late = turns({"stopped", "late", "3", "sealed", "4096", "4096"});
+         t.sessionLimit(std::nullopt);
+         ASSERT_EQ(late.size(), 1u);
+         EXPECT_EQ(late[0].answer, "no answer\n");
+         // Device requests of a kind the call does not make, and a device
+         // forgotten by a call that forgets none.
+         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
+         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+         LoopDevice loop(image);
+         if (loop.path().empty()) return;
+         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         const std::string number = numberOf(loop.path());
+         const std::string answered = t.rogueWorker({"frame", "4", number, "set-type", "1", "0c", "then", "frame", "4", number,
+                                                     "read-table"});
+         EXPECT_NE(answered.find("changes no partition table"), std::string::npos) << answered;
+         EXPECT_NE(answered.find("no answer"), std::string::npos) << answered;
+         const std::string copied = t.rogueWorker({"call", "diskutil", "list", "--", "sealed", "4096", "4096", "4", number,
+                                                   "copy-file", "0", "::/NOPE"});
+         EXPECT_NE(copied.find("copies nothing onto a device"), std::string::npos) << copied;
+         EXPECT_EQ(t.rogueWorker({"frame", "3", number}), "0\n");
+         EXPECT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u) << "a raised call forgot a device";
        }},
   };
   for (const Row& row : rows) {

@@ -1,8 +1,11 @@
 // macsim-rogue-worker: a worker of macsim's root side that speaks to root's
 // monitor itself, as a user who took the worker over could (the worker is
 // the user's process). It is raised like a macsim tool
-// ("--machine DIR ACTION …", with PKEXEC_UID), so root opens the user's
-// devices and starts the real monitor; the dropped worker then does ACTION:
+// ("--machine DIR [call TOOL ARG… --] ACTION …", with PKEXEC_UID), so root
+// opens the user's devices and starts the real monitor for the call TOOL
+// ARG… (by default "installer -pkg Package.pkg -target / -pkgDigest
+// Package.pkg=0…0": one package to record, whose digest nothing has); the
+// dropped worker then does ACTION:
 //
 //   frame KIND PART…   one request of that kind, its parts as given; prints
 //                      each part of the answer on a line, or "no answer"
@@ -20,8 +23,18 @@
 //                      in one message (the write ends of two pipes); prints
 //                      the answer, then "held N": how many of them someone
 //                      still holds open
+//   pinned PATH [KIND PART…]  the same with a sealed copy of PATH (read by
+//                      the worker, the user), by default a record-package
+//   ACTION… then ACTION…  one after the other on the one channel
+//   again COUNT ACTION…  ACTION COUNT times in a row on the one channel
+//                      (a sealed copy is made once and handed over each time)
+//   ids                the worker's own group ids, the "Gid:" and "Groups:"
+//                      lines of its /proc/self/status
+//   stopped ACTION…    a child of the worker's, which kept the channel, does
+//                      ACTION once the worker stopped itself (SIGSTOP); it
+//                      then lets the worker go on
+//   late SECONDS ACTION…  ACTION after SECONDS
 //
-// Root takes the call as an installer call that names a package's digest.
 // Built for the tests only, never installed or raised by the launcher. Like
 // macsim, it also is the starter of the tools root's monitor runs.
 #include <fcntl.h>
@@ -29,9 +42,11 @@
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +55,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,8 +64,12 @@
 #include "core/RootSide.h"
 #include "image/HostTools.h"
 #include "model/MachineStore.h"
+#include "tools/Pinned.h"
 
 namespace {
+
+// Root's monitor: the worker's parent.
+pid_t monitorPid = -1;
 
 // The monitor's end: the one socket a worker holds.
 int channel() {
@@ -138,34 +158,45 @@ int flood(int fd, uint32_t kind, uint64_t bytes) {
   char c;
   while (::read(fd, &c, 1) > 0) {
   }
-  std::printf("taken %llu\nmonitor-peak-kib %ld\n", static_cast<unsigned long long>(taken), peakKib(::getppid()));
+  std::printf("taken %llu\nmonitor-peak-kib %ld\n", static_cast<unsigned long long>(taken), peakKib(monitorPid));
   return 0;
 }
 
-// The processor time the monitor (this worker's parent) has used.
+// The processor time root's monitor has used, with the tools it ran.
 long monitorCpuMs() {
-  std::ifstream stat("/proc/" + std::to_string(::getppid()) + "/stat");
+  std::ifstream stat("/proc/" + std::to_string(monitorPid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), {});
   std::istringstream fields(text.substr(std::min(text.rfind(')') + 1, text.size())));
   std::vector<std::string> all{std::istream_iterator<std::string>(fields), {}};
-  if (all.size() < 13) return -1;
-  // After the name: state is the first field, utime the 12th, stime the 13th.
-  const long ticks = std::atol(all[11].c_str()) + std::atol(all[12].c_str());
+  if (all.size() < 15) return -1;
+  // After the name: state is the first field, utime the 12th, stime the
+  // 13th, then those of the children it waited for (the tools it ran).
+  const long ticks = std::atol(all[11].c_str()) + std::atol(all[12].c_str()) + std::atol(all[13].c_str()) +
+                     std::atol(all[14].c_str());
   return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
-int sealed(int fd, uint64_t size, uint64_t data, uint32_t kind, const std::vector<std::string>& parts) {
+// A sealed memory file of `size` bytes whose first `data` are written, made
+// once for each size and data; -1 when it cannot be made.
+int sealedCopy(uint64_t size, uint64_t data) {
+  static std::map<std::pair<uint64_t, uint64_t>, int> made;
+  if (const auto it = made.find({size, data}); it != made.end()) return it->second;
   const int file = ::memfd_create("package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   const std::string bytes(1 << 16, 'x');
   for (uint64_t put = 0; file >= 0 && put < data;) {
     const ssize_t w = ::write(file, bytes.data(), std::min<uint64_t>(bytes.size(), data - put));
-    if (w <= 0) return std::perror("write"), 1;
+    if (w <= 0) return std::perror("write"), -1;
     put += static_cast<uint64_t>(w);
   }
   if (file < 0 || ::ftruncate(file, static_cast<off_t>(size)) != 0 ||
       ::fcntl(file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-    return std::perror("memfd"), 1;
+    return std::perror("memfd"), -1;
   }
+  return made[{size, data}] = file;
+}
+
+// `file` handed over with a request; the answer, then root's processor time.
+int handOver(int fd, int file, uint32_t kind, const std::vector<std::string>& parts) {
   const bool sent = macsim::MonitorChannel::send(fd, kind, parts, file);
   pollfd p{fd, POLLIN, 0};
   ::poll(&p, 1, 120000);  // an answer, or none in time
@@ -173,6 +204,17 @@ int sealed(int fd, uint64_t size, uint64_t data, uint32_t kind, const std::vecto
   else answer(fd, sent);
   std::printf("monitor-cpu-ms %ld\n", monitorCpuMs());
   return 0;
+}
+
+int sealed(int fd, uint64_t size, uint64_t data, uint32_t kind, const std::vector<std::string>& parts) {
+  const int file = sealedCopy(size, data);
+  return file < 0 ? 1 : handOver(fd, file, kind, parts);
+}
+
+int pinned(int fd, const std::string& path, uint32_t kind, const std::vector<std::string>& parts) {
+  const auto copy = macsim::Pinned::PinnedFile::make(path, 64, nullptr);
+  if (!copy) return std::perror(path.c_str()), 1;
+  return handOver(fd, copy->fd(), kind, parts);
 }
 
 int descriptors(int fd, uint32_t kind, const std::vector<std::string>& parts) {
@@ -213,29 +255,64 @@ int descriptors(int fd, uint32_t kind, const std::vector<std::string>& parts) {
   return 0;
 }
 
-}  // namespace
+int ids() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("Gid:", 0) == 0 || line.rfind("Groups:", 0) == 0) std::printf("%s\n", line.c_str());
+  }
+  return 0;
+}
 
-int main(int argc, char** argv) {
-  // Root's monitor starts its tools through this very program, as macsim does.
-  if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return macsim::HostTools::execTiedToParent(argc, argv);
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string why;
-  if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why)) {
-    std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
-    return 77;
+// A process's state letter, from its stat file.
+char stateOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
+}
+
+int act(int fd, const std::vector<std::string>& args);
+
+int stopped(int fd, const std::vector<std::string>& action) {
+  std::fflush(stdout);
+  const pid_t worker = ::getpid();
+  const pid_t child = ::fork();
+  if (child < 0) return std::perror("fork"), 1;
+  if (child == 0) {
+    while (stateOf(worker) != 'T') ::usleep(1000);
+    std::printf("worker stopped\n");
+    const int status = act(fd, action);
+    std::fflush(stdout);
+    ::kill(worker, SIGCONT);
+    ::_exit(status);
   }
-  // Root received the call as an installer call naming a package's digest
-  // (the user chose it), so its monitor reads the packages it is handed.
-  macsim::RootSide::setCall("installer", {"-pkgDigest", "Package.pkg=" + std::string(64, '0')});
-  if (!macsim::RootSide::enter(macsim::MachineStore::defaultRoot(), false, &why)) {
-    std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
-    return 77;
+  ::close(fd);  // the child alone holds the channel now
+  ::raise(SIGSTOP);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  const int fd = channel();
-  if (!macsim::RootSide::actingFor() || fd < 0 || args.size() < 2) {
-    std::fprintf(stderr, "macsim-rogue-worker: not a worker of root's\n");
-    return 78;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+int act(int fd, const std::vector<std::string>& args) {
+  if (const auto then = std::find(args.begin(), args.end(), "then"); then != args.end()) {
+    const int status = act(fd, std::vector<std::string>(args.begin(), then));
+    return status != 0 ? status : act(fd, std::vector<std::string>(then + 1, args.end()));
   }
+  if (args.empty()) return 64;
+  if (args[0] == "ids") return ids();
+  if (args[0] == "again" && args.size() > 2) {
+    const long count = std::strtol(args[1].c_str(), nullptr, 10);
+    int status = 0;
+    for (long i = 0; i < count && status == 0; ++i) status = act(fd, std::vector<std::string>(args.begin() + 2, args.end()));
+    return status;
+  }
+  if (args[0] == "stopped") return stopped(fd, std::vector<std::string>(args.begin() + 1, args.end()));
+  if (args[0] == "late" && args.size() > 2) {
+    ::sleep(static_cast<unsigned>(std::strtoul(args[1].c_str(), nullptr, 10)));
+    return act(fd, std::vector<std::string>(args.begin() + 2, args.end()));
+  }
+  if (args.size() < 2) return 64;
   if (args[0] == "file" && args.size() >= 3) {
     const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10));
     return withFile(fd, args[1], kind, std::vector<std::string>(args.begin() + 3, args.end()));
@@ -248,8 +325,51 @@ int main(int argc, char** argv) {
     return sealed(fd, std::strtoull(args[1].c_str(), nullptr, 10), std::strtoull(args[2].c_str(), nullptr, 10), request,
                   std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 4), args.end()));
   }
+  if (args[0] == "pinned" && args.size() >= 2) {
+    const uint32_t request = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10))
+                                             : macsim::MonitorChannel::kRecordPackage;
+    return pinned(fd, args[1], request, std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 3), args.end()));
+  }
   if (args[0] == "descriptors") return descriptors(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
   if (args[0] == "frame") return frame(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
   std::fprintf(stderr, "macsim-rogue-worker: unknown action %s\n", args[0].c_str());
   return 64;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Root's monitor starts its tools through this very program, as macsim does.
+  if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return macsim::HostTools::execTiedToParent(argc, argv);
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string why;
+  if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why)) {
+    std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
+    return 77;
+  }
+  // The call root received: the user chose it (by default an installer
+  // call that names a package's digest, so the monitor reads a package).
+  std::vector<std::string> call = {"installer", "-pkg", "Package.pkg", "-target", "/", "-pkgDigest",
+                                   "Package.pkg=" + std::string(64, '0')};
+  if (!args.empty() && args[0] == "call") {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    if (end == args.end() || end - args.begin() < 2) {
+      std::fprintf(stderr, "macsim-rogue-worker: call TOOL ARG… --\n");
+      return 64;
+    }
+    call.assign(args.begin() + 1, end);
+    args.erase(args.begin(), end + 1);
+  }
+  macsim::RootSide::setCall(call.front(), std::vector<std::string>(call.begin() + 1, call.end()));
+  if (!macsim::RootSide::enter(macsim::MachineStore::defaultRoot(), false, &why)) {
+    std::fprintf(stderr, "macsim-rogue-worker: %s\n", why.c_str());
+    return 77;
+  }
+  const int fd = channel();
+  monitorPid = ::getppid();
+  if (!macsim::RootSide::actingFor() || fd < 0 || args.empty()) {
+    std::fprintf(stderr, "macsim-rogue-worker: not a worker of root's\n");
+    return 78;
+  }
+  return act(fd, args);
 }

@@ -256,12 +256,18 @@ bool SmartDriverSetup::copyIntoExtensions(const std::string& plugin, const std::
   };
   if (!root || owner.st_uid == 0) return copy();
   // Root reaches a user's machine folder only as that user: a child drops to
-  // the folder's owner (taken from the descriptor) and copies.
-  const auto copied = vc::UserRights::runDropped({owner.st_uid, owner.st_gid}, [&](int out) {
+  // the account of the folder's owner (taken from the descriptor), with the
+  // groups the user database gives it, never the folder's group, and copies.
+  const auto account = vc::UserRights::User::account(owner.st_uid);
+  if (!account) {
+    *why = "the machine folder's owner has no account";
+    return false;
+  }
+  const auto copied = vc::UserRights::runDropped(*account, [&](int out) {
     if (copy()) return 0;
     [[maybe_unused]] auto n = ::write(out, why->data(), why->size());
     return 1;
-  }, 4096);
+  }, 4096, "smart-dropped");
   if (copied.status == 0) return true;
   *why = copied.output.empty() ? "cannot drop to the machine owner's rights" : copied.output;
   return false;

@@ -210,12 +210,17 @@ int main(int argc, char** argv) {
   // namespaces: the key is read, the folder's path walked and a changed
   // image probed again (macsim refresh) by children of the user's, and such
   // a child is the user's to trace; none may live in the app's namespaces.
-  bitlocker::Credential credential = credentialOf(message.credentials, {peer.uid, peer.gid});
-  std::memset(&message.credentials, 0, sizeof message.credentials);
+  // They run as the peer's account (its own groups from the user database),
+  // never with the gid the peer's process happens to have.
   std::string why;
   // The machine folder is opened once and reached only through descriptors.
   const auto checked = vc::MachineFolder::open(argv[3], peer.uid, &why);
-  if (!checked) return refuse(why);
+  if (!checked) {
+    std::memset(&message.credentials, 0, sizeof message.credentials);
+    return refuse(why);
+  }
+  bitlocker::Credential credential = credentialOf(message.credentials, checked->owner());
+  std::memset(&message.credentials, 0, sizeof message.credentials);
   vc::RootState::pause("nfs-machine");
   const auto window = checked->resolve("/dev/" + partition);
   if (!window || !window->writable) return refuse(partition + " is no writable disk of the machine");
