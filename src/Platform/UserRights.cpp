@@ -22,20 +22,6 @@ namespace {
 
 constexpr int kCannotDrop = 77;
 
-bool dropTo(const User& user) {
-  const std::vector<gid_t>& groups = user.groups();
-  const uid_t uid = user.uid();
-  const gid_t gid = user.gid();
-  if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
-      ::setresuid(uid, uid, uid) != 0) {
-    return false;
-  }
-  uid_t r = 0, e = 0, s = 0;
-  gid_t rg = 0, eg = 0, sg = 0;
-  return ::getresuid(&r, &e, &s) == 0 && r == uid && e == uid && s == uid && ::getresgid(&rg, &eg, &sg) == 0 &&
-         rg == gid && eg == gid && sg == gid && (uid == 0 || ::setuid(0) != 0);
-}
-
 // Everything the child writes, up to one byte past `limit`.
 std::string drain(int fd, size_t limit) {
   std::string out;
@@ -72,7 +58,19 @@ std::optional<User> User::account(uid_t uid) {
   return std::nullopt;
 }
 
-bool dropFully(const User& user) { return dropTo(user); }
+bool dropFully(const User& user) {
+  const std::vector<gid_t>& groups = user.groups();
+  const uid_t uid = user.uid();
+  const gid_t gid = user.gid();
+  if (::setgroups(groups.size(), groups.data()) != 0 || ::setresgid(gid, gid, gid) != 0 ||
+      ::setresuid(uid, uid, uid) != 0) {
+    return false;
+  }
+  uid_t r = 0, e = 0, s = 0;
+  gid_t rg = 0, eg = 0, sg = 0;
+  return ::getresuid(&r, &e, &s) == 0 && r == uid && e == uid && s == uid && ::getresgid(&rg, &eg, &sg) == 0 &&
+         rg == gid && eg == gid && sg == gid && (uid == 0 || ::setuid(0) != 0);
+}
 
 std::optional<Identity> identityOf(int fd) {
   struct stat st {};
@@ -106,7 +104,7 @@ Dropped runDropped(const User& user, const std::function<int(int out)>& work, si
   if (child == 0) {
     ::close(pipe[0]);
     // The credentials change clears the parent-death signal: set it after.
-    if (!dropTo(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kCannotDrop);
+    if (!dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kCannotDrop);
     pause.wait();
     ::_exit(work(pipe[1]));
   }

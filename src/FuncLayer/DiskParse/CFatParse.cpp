@@ -130,6 +130,14 @@ CleanState CFatParse::GetCleanState() {
 
 uint64_t CFatParse::activeFatStart(const Layout& l) { return l.fatStart + uint64_t{l.activeFat} * l.fatSectors; }
 
+FatPages CFatParse::ActiveFat(BlockSource* device, const Layout& l) {
+  const uint64_t start = activeFatStart(l);
+  const uint32_t unit = l.bytesPerSector;
+  return FatPages([this, device, start, unit](uint64_t offset, uint8_t* out,
+                                              uint64_t length) { return GetSectorData(device, start + offset / unit, length, out); },
+                  l.entryBytes, l.clusters + 2, unit, l.entryBytes == 4 ? 0x0FFFFFFF : 0xFFFF);
+}
+
 // Scans entries 2 .. clusters + 1 of the FAT in use; every stretch of
 // non-zero entries becomes one run of sectors.
 bool CFatParse::ParseDataBit(const Layout& l, UsedRunMap& runs) {

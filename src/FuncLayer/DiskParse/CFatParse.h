@@ -42,6 +42,7 @@
 #include <string>
 
 #include "FuncLayer/DiskParse/CleanState.h"
+#include "FuncLayer/DiskParse/FatPages.h"
 #include "FuncLayer/DiskParse/MapAgreement.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
@@ -84,6 +85,9 @@ class CFatParse {
   // the FAT in use cannot be read.
   CleanState GetCleanState();
   MapAgreement GetMapAgreement(std::string* why = nullptr);
+  // The entries of the FAT in use of the volume `layout` describes, read
+  // through this reader from `device` (both must outlive the pages).
+  FatPages ActiveFat(BlockSource* device, const Layout& layout);
 
  private:
   bool ParseDataBit(const Layout& layout, UsedRunMap& runs);

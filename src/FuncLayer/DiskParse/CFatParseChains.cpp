@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "FuncLayer/DiskParse/CFatParse.h"
-#include "FuncLayer/DiskParse/FatPages.h"
 
 namespace {
 
@@ -28,12 +27,7 @@ class TreeWalk {
       : parser_(parser),
         device_(device),
         l_(l),
-        fat_(
-            [this](uint64_t offset, uint8_t* out, uint64_t length) {
-              const uint64_t fat = l_.fatStart + uint64_t{l_.activeFat} * l_.fatSectors;
-              return parser_.GetSectorData(device_, fat + offset / l_.bytesPerSector, length, out);
-            },
-            l.entryBytes, l.clusters + 2, l.bytesPerSector, l.entryBytes == 4 ? 0x0FFFFFFF : 0xFFFF),
+        fat_(parser.ActiveFat(device, l)),
         claimed_(l.clusters + 2),
         endOfChain_(l.entryBytes == 2 ? 0xFFF8 : 0x0FFFFFF8), bad_(l.entryBytes == 2 ? 0xFFF7 : 0x0FFFFFF7) {}
 

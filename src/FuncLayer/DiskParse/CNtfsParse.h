@@ -43,7 +43,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -135,11 +134,11 @@ class CNtfsParse {
   // `reference`; `length` becomes the bytes there were.
   bool readFileStart(BlockSource* device, uint64_t reference, uint8_t* out, uint64_t& length);
   // The accounting (CNtfsParseAccounting.cpp).
+  // $MFT's bitmap: its bits in the record, or else their clusters.
   struct RecordBitmap {
     uint64_t bytes = 0;
     std::vector<uint8_t> resident;
     std::vector<SRunInfo> runs;
-    std::function<bool(uint64_t offset, uint8_t* out, uint64_t length)> read;
   };
   // What the walk of the records has found so far.
   struct Walked {
@@ -153,6 +152,7 @@ class CNtfsParse {
   MapAgreement accounting(BlockSource* device, std::string& why);
   bool mirrorMatches(BlockSource* device, std::string& why);
   bool mftBitmap(BlockSource* device, RecordBitmap& out);
+  bool readMarks(BlockSource* device, const RecordBitmap& marks, uint64_t offset, uint64_t length, uint8_t* out);
   bool walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, Walked& walked, std::string& why);
   bool loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap);
   bool bpbMakesSense() const;

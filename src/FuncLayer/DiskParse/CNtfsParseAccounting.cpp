@@ -139,7 +139,7 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
   const uint64_t markBytes = std::min(inUse.bytes, (records + 7) / 8);
   for (uint64_t at = 0; at < markBytes; at += marks.size()) {
     marks.resize(std::min(kMarkChunk, markBytes - at));
-    if (!inUse.read(at, marks.data(), marks.size())) return disagree("the bitmap of $MFT cannot be read");
+    if (!readMarks(device, inUse, at, marks.size(), marks.data())) return disagree("the bitmap of $MFT cannot be read");
     for (size_t i = 0; i < marks.size(); ++i) {
       for (uint32_t b = 0; marks[i] && b < 8; ++b) {
         const uint64_t number = (at + i) * 8 + b;
@@ -226,15 +226,17 @@ bool CNtfsParse::mftBitmap(BlockSource* device, RecordBitmap& out) {
   if (found == NtfsFileRecord::Lookup::Damaged) return false;
   if (found == NtfsFileRecord::Lookup::Found && mft.ResidentValue(offset, length, out.resident)) {
     out.bytes = out.resident.size();
-    out.read = [&out](uint64_t at, uint8_t* to, uint64_t n) {
-      std::memcpy(to, out.resident.data() + at, n);
-      return true;
-    };
     return true;
   }
-  if (!GetFileDataFrom80H20H(device, mft, ntfs::kMftRecord, out.runs, out.bytes, stream)) return false;
-  out.read = [this, device, &out](uint64_t at, uint8_t* to, uint64_t n) {
-    return readStream(device, out.runs, at, n, to);
-  };
-  return true;
+  return GetFileDataFrom80H20H(device, mft, ntfs::kMftRecord, out.runs, out.bytes, stream);
+}
+
+// `length` bytes of $MFT's bitmap from byte `offset`, inside its `bytes`.
+bool CNtfsParse::readMarks(BlockSource* device, const RecordBitmap& marks, uint64_t offset, uint64_t length,
+                           uint8_t* out) {
+  if (marks.runs.empty()) {
+    std::memcpy(out, marks.resident.data() + offset, length);
+    return true;
+  }
+  return readStream(device, marks.runs, offset, length, out);
 }

@@ -7,7 +7,6 @@
 #include <unordered_set>
 
 #include "FuncLayer/DiskParse/BlockSource.h"
-#include "FuncLayer/DiskParse/FatPages.h"
 
 namespace {
 
@@ -38,12 +37,7 @@ struct FatTreeCopy::Walk {
         parser(parser),
         room(room),
         clusterBytes(uint64_t{l.sectorsPerCluster} * l.bytesPerSector),
-        fat(
-            [this](uint64_t offset, uint8_t* out, uint64_t length) {
-              const uint64_t start = l.fatStart + uint64_t{l.activeFat} * l.fatSectors;
-              return this->parser.GetSectorData(&this->device, start + offset / l.bytesPerSector, length, out);
-            },
-            l.entryBytes, l.clusters + 2, l.bytesPerSector, l.entryBytes == 4 ? 0x0FFFFFFF : 0xFFFF),
+        fat(parser.ActiveFat(&device, layout)),
         endOfChain(l.entryBytes == 2 ? 0xFFF8 : 0x0FFFFFF8) {}
 
   BlockSource& device;
