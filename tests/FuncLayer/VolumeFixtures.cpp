@@ -335,7 +335,7 @@ size_t findAttribute(const std::string& record, uint32_t type) {
 
 }  // namespace
 
-void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror) {
+void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror, MftClaim how) {
   const std::string boot = readAt(image, 0, 512);
   const uint64_t cluster = uint64_t{le16At(boot, 11)} * uint8_t(boot[13]);
   const uint64_t total = le64(boot, 40) / uint8_t(boot[13]);
@@ -343,22 +343,24 @@ void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror) {
   const auto perRecord = static_cast<int8_t>(boot[64]);
   const uint64_t recordBytes = perRecord < 0 ? uint64_t{1} << -perRecord : perRecord * cluster;
   // ntfsinfo reads $Bitmap's runs while the volume still opens.
-  uint64_t left = (total + 7) / 8;
-  for (const auto& [start, count] : ntfsRuns(image, {"-i", "6"})) {
-    const uint64_t bytes = std::min(left, count * cluster);
-    writeAt(image, start * cluster, std::string(bytes, '\xFF'));
-    left -= bytes;
-  }
-  EXPECT_EQ(left, 0u) << "$Bitmap's runs end early";
+  const auto bitmapRuns = ntfsRuns(image, {"-i", "6"});
   std::string record = readAt(image, mftLcn * cluster, recordBytes);
   ASSERT_EQ(record.substr(0, 4), "FILE");
   fixups(record, true);
 
   const size_t data = findAttribute(record, 0x80);
-  ASSERT_EQ(record[data + 8], 1) << "$MFT's data is resident";
+  ASSERT_EQ(record[data + 8], 1) << "$MFT's data is not in clusters";
   const size_t pairsAt = le16At(record, data + 0x20), oldLength = le32(record, data + 4);
-  const std::string length = runNumber(int64_t(clusters)), lcn = runNumber(int64_t(mftLcn));
-  std::string pairs = char(lcn.size() << 4 | length.size()) + length + lcn + '\0';
+  // Its own run, then free clusters at the volume's end (nothing named
+  // twice), or one run on from its own over what follows it.
+  const uint64_t own = le64(record, data + 0x18) + 1;
+  ASSERT_LT(own, clusters);
+  const uint64_t far = how == MftClaim::OverFreeClusters ? total - 16 - (clusters - own) : mftLcn + own;
+  const auto pair = [](int64_t count, int64_t lcn) {
+    const std::string length = runNumber(count), offset = runNumber(lcn);
+    return char(offset.size() << 4 | length.size()) + length + offset;
+  };
+  std::string pairs = pair(int64_t(own), int64_t(mftLcn)) + pair(int64_t(clusters - own), int64_t(far - mftLcn)) + '\0';
   const size_t newLength = (pairsAt + pairs.size() + 7) / 8 * 8;
   pairs.resize(newLength - pairsAt, '\0');
   const size_t used = le32(record, 24);
@@ -373,7 +375,50 @@ void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror) {
   fixups(record, false);
   writeAt(image, mftLcn * cluster, record);
   if (mirror) writeAt(image, mirrorLcn * cluster, record);
+  // The new clusters marked used in $Bitmap.
+  std::string bits;
+  for (const auto& [start, count] : bitmapRuns) bits += readAt(image, start * cluster, count * cluster);
+  ASSERT_GE(bits.size() * 8, total) << "$Bitmap's runs end early";
+  for (uint64_t c = far; c < far + clusters - own; ++c) bits[c >> 3] = char(bits[c >> 3] | 1 << (c & 7));
+  size_t done = 0;
+  for (const auto& [start, count] : bitmapRuns) {
+    writeAt(image, start * cluster, bits.substr(done, count * cluster));
+    done += count * cluster;
+  }
+}
 
+void hideNtfsRecord(const std::string& image, const std::string& name, MftBitmapDamage how) {
+  const std::string dump = runToolStdout({"ntfsinfo", "-F", name, image}).out;
+  const uint64_t number = numberAfter(dump, R"(Dumping Inode ([0-9]+))");
+  ASSERT_GE(number, 16u) << dump;
+  const std::string boot = readAt(image, 0, 512);
+  const uint64_t cluster = uint64_t{le16At(boot, 11)} * uint8_t(boot[13]);
+  const uint64_t mftLcn = le64(boot, 48), mirrorLcn = le64(boot, 56);
+  const auto perRecord = static_cast<int8_t>(boot[64]);
+  const uint64_t recordBytes = perRecord < 0 ? uint64_t{1} << -perRecord : perRecord * cluster;
+  std::string record = readAt(image, mftLcn * cluster, recordBytes);
+  fixups(record, true);
+  const size_t bitmap = findAttribute(record, 0xB0);
+  ASSERT_EQ(record[bitmap + 8], 1) << "$MFT's bitmap is resident";
+  if (how == MftBitmapDamage::CutShort) {
+    for (size_t size : {0x30, 0x38}) putLe64(record, bitmap + size, number / 8);
+    fixups(record, false);
+    writeAt(image, mftLcn * cluster, record);
+    writeAt(image, mirrorLcn * cluster, record);
+    return;
+  }
+  // The first run of the bitmap's run list holds the record's bit.
+  const size_t pairs = bitmap + le16At(record, bitmap + 0x20);
+  const size_t lengthBytes = uint8_t(record[pairs]) & 0xF, lcnBytes = uint8_t(record[pairs]) >> 4;
+  uint64_t length = 0, lcn = 0;
+  for (size_t i = 0; i < lengthBytes; ++i) length |= uint64_t(uint8_t(record[pairs + 1 + i])) << (8 * i);
+  for (size_t i = 0; i < lcnBytes; ++i) lcn |= uint64_t(uint8_t(record[pairs + 1 + lengthBytes + i])) << (8 * i);
+  ASSERT_LT(number / 8, length * cluster) << "the record's bit lies past the bitmap's first run";
+  const uint64_t at = lcn * cluster + number / 8;
+  std::string bits = readAt(image, at, 1);
+  ASSERT_NE(bits[0] & (1 << (number % 8)), 0) << "record " << number << " is free in $MFT's bitmap already";
+  bits[0] = static_cast<char>(bits[0] & ~(1 << (number % 8)));
+  writeAt(image, at, bits);
 }
 
 bool ntfsAccountingPasses(const std::string& image) {

@@ -73,11 +73,21 @@ void crashNtfsVolume(const std::string& image, const std::string& name);
 // folder) holds and leaves the volume marked clean: the damage a driver
 // fault leaves behind, which only a check mends.
 void freeNtfsFileInBitmap(const std::string& image, const std::string& name);
-// $MFT's data claims `clusters` clusters from its first (one run) and every
-// cluster of the volume is marked used; $MFT's own bitmap is left as it was.
+// $MFT's data claims `clusters` clusters, all initialized: its own run,
+// then as many more, which $Bitmap then marks used, either free clusters at
+// the volume's end or those that follow its own run, other files' among
+// them (a cross-link). $MFT's own bitmap is left as it was.
 // The $MFTMirr copy of record 0 follows with `mirror`, so ntfs-3g still
 // opens the volume.
-void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror);
+enum class MftClaim { OverFreeClusters, OverOtherFiles };
+void claimLargeMft(const std::string& image, uint64_t clusters, bool mirror,
+                   MftClaim how = MftClaim::OverFreeClusters);
+// The record of `name` (in the root folder) hidden from $MFT's own bitmap,
+// the file itself left as it was: its bit cleared, or the bitmap cut short
+// in front of it (its sizes in record 0, which $MFTMirr follows, so ntfs-3g
+// still opens the volume and lists the file).
+enum class MftBitmapDamage { BitCleared, CutShort };
+void hideNtfsRecord(const std::string& image, const std::string& name, MftBitmapDamage how);
 // The same for the first run list ntfsinfo shows of the file `select` names
 // ({"-F", name} or {"-i", inode}); with `lastOnly`, only its last cluster.
 void freeNtfsInBitmap(const std::string& image, const std::vector<std::string>& select, bool lastOnly);

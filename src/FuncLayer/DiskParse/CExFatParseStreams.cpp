@@ -35,10 +35,24 @@ struct Stream {
 
 Stream streamOf(const uint8_t* e, bool noFatChain) { return {le32(e + 20), le64(e + 24), noFatChain}; }
 
-// An entry whose flags say it has no clusters but that names a first
-// cluster and a length is read by exfat-fuse all the same.
-bool hasClusters(const uint8_t* e, uint8_t flags) {
-  return (flags & kAllocationPossible) || (le32(e + 20) != 0 && le64(e + 24) != 0);
+constexpr uint8_t kFileName = 0xC1;
+constexpr uint8_t kVolumeGuid = 0xA0;
+constexpr uint8_t kWinCeAccessTable = 0xA2;  // 0xA0 .. 0xA2 hold no first cluster
+constexpr uint8_t kVendorExtension = 0xE0;
+
+// Whether the entry `e` names a first cluster (at 20) and a length (at 24).
+// A stream does whatever its flags say: exfat-fuse reads one flagged without
+// clusters all the same. A name or a vendor extension holds other bytes
+// there, as do the volume GUID, TexFAT padding and the access table; any
+// other benign entry follows the generic template and its AllocationPossible
+// flag.
+bool namesClusters(const uint8_t* e) {
+  const uint8_t type = e[0];
+  if (type == kStream) return (e[1] & kAllocationPossible) || (le32(e + 20) != 0 && le64(e + 24) != 0);
+  if (type == kFileName || type == kVendorExtension) return false;
+  if (type >= kVolumeGuid && type <= kWinCeAccessTable) return false;
+  const uint8_t flags = type >= kSecondary ? e[1] : e[2];
+  return flags & kAllocationPossible;
 }
 
 using Read = std::function<bool(uint64_t offset, uint8_t* out, uint64_t length)>;
@@ -142,7 +156,7 @@ class StreamWalk {
         a = fileSet(bytes, i, entries);
         i += e[1];
       } else if (type >= kBenignPrimary) {
-        if (hasClusters(e, e[2])) a = claim(streamOf(e, e[2] & kNoFatChain), nullptr);
+        if (namesClusters(e)) a = claim(streamOf(e, e[2] & kNoFatChain), nullptr);
       } else {
         a = disagree(where + " holds a critical entry of unknown type");
       }
@@ -162,7 +176,7 @@ class StreamWalk {
     for (size_t k = 1; k <= secondaries; ++k) {
       const uint8_t* e = file + k * kEntryBytes;
       if (!(e[0] & kInUse) || e[0] < kSecondary) return disagree("a file's entry set is damaged");
-      if (!hasClusters(e, e[1])) continue;
+      if (!namesClusters(e)) continue;
       std::vector<uint32_t> clusters;
       const bool walk = isFolder && k == 1;
       const MapAgreement a = claim(streamOf(e, e[1] & kNoFatChain), walk ? &clusters : nullptr);

@@ -31,6 +31,7 @@ void CNtfsParse::Init(BlockSource* device, uint64_t firstSector) {
   m_u64StartSector = firstSector;
   m_vecMftRuns.clear();
   m_mftBytes = 0;
+  m_mftStored = 0;
   m_bReady = device && SetBpbInfo(device) && SetMFTRunInfo(device);
 }
 
@@ -69,6 +70,14 @@ bool CNtfsParse::SetMFTRunInfo(BlockSource* device) {
   // Extension records of $MFT are found through the runs collected so far,
   // so the runs are gathered straight into the index.
   if (!GetFileDataFrom80H20H(device, record, ntfs::kMftRecord, m_vecMftRuns, m_mftBytes)) return false;
+  // Records past the initialized size read as zeros: nothing is stored there.
+  // Without the first piece at hand, the data size is the bound.
+  m_mftStored = m_mftBytes;
+  uint32_t offset = 0, length = 0;
+  NtfsFileRecord::RunPiece first;
+  if (record.FindAttribute(ntfs::kAttrData, offset, length) == NtfsFileRecord::Lookup::Found &&
+      record.NonResidentRuns(offset, length, totalClusters(), first) && first.lowestVcn == 0)
+    m_mftStored = std::min(m_mftBytes, first.initializedSize);
   return m_vecMftRuns.front().u64StartCluster == m_sBpb.mftCluster;
 }
 

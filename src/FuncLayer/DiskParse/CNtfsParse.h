@@ -26,13 +26,16 @@
 // trusted.
 //
 // GetMapAgreement is the cluster accounting of a check tool. $MFTMirr must
-// match $MFT's first records, as ntfs-3g requires. It then walks every file
-// record that $MFT's own bitmap marks in use (so its work is bounded by the
-// records there are, not by the size $MFT claims), base and extension
-// records alike, and every
-// cluster that the run list of any of their non-resident attributes names
-// (data streams, index allocations, bitmaps, attribute lists, the system
-// files) must be marked used in $Bitmap. A base record's attribute list must
+// match $MFT's first records, as ntfs-3g requires. It then reads every
+// record of $MFT's stored data (up to its initialized size, as ntfsclone
+// does: the work follows what $MFT stores, clusters $Bitmap must mark used),
+// and every record in use by its own header counts, base and extension
+// records alike: every cluster that the run list of any of its
+// non-resident attributes names (data streams, index allocations, bitmaps,
+// attribute lists, the system files) must be marked used in $Bitmap, and
+// named by no other run (a cross-link, which ntfsclone refuses too). A
+// record in use whose bit in $MFT's own bitmap is clear, or that lies past
+// that bitmap's end, is a disagreement. A base record's attribute list must
 // name only extension records that are in use and belong to it. It reads
 // $MFT, $Bitmap and non-resident attribute lists, never a file's data. A
 // record marked in use that cannot be read soundly counts as a
@@ -144,8 +147,11 @@ class CNtfsParse {
   struct Walked {
     std::unordered_map<uint64_t, uint64_t> baseOf;      // extension record -> its base
     std::vector<std::pair<uint64_t, uint64_t>> listed;  // (base, record its list names)
-    std::vector<uint64_t> batch;  // records in use, read at once
-    std::vector<uint8_t> chunk;
+    uint64_t first = 0;          // the number of the chunk's first record
+    std::vector<uint8_t> chunk;  // records read at once
+    std::vector<uint8_t> marks;  // their bits in $MFT's bitmap
+    uint64_t markedRecords = 0;  // records $MFT's bitmap has a bit for
+    std::vector<uint8_t> claimed;  // one bit per cluster some run named
     std::vector<SRunInfo> runs;
     std::vector<NtfsFileRecord::ListedAttribute> entries;
   };
@@ -154,6 +160,8 @@ class CNtfsParse {
   bool mftBitmap(BlockSource* device, RecordBitmap& out);
   bool readMarks(BlockSource* device, const RecordBitmap& marks, uint64_t offset, uint64_t length, uint8_t* out);
   bool walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, Walked& walked, std::string& why);
+  bool walkRecord(BlockSource* device, const std::vector<uint8_t>& bitmap, uint64_t number, const uint8_t* bytes,
+                  Walked& walked, std::string& why);
   bool loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap);
   bool bpbMakesSense() const;
   uint64_t clusterBytes() const;
@@ -162,6 +170,7 @@ class CNtfsParse {
   SNTFSBPB m_sBpb;
   std::vector<SRunInfo> m_vecMftRuns;  // in VCN order
   uint64_t m_mftBytes = 0;             // $MFT's data size
+  uint64_t m_mftStored = 0;            // of which initialized: the records stored
   BlockSource* m_pDiskIo = nullptr;
   uint64_t m_u64StartSector = 0;
   uint32_t m_recordSize = 0;

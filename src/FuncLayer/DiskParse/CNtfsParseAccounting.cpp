@@ -9,29 +9,26 @@
 namespace {
 
 constexpr uint64_t kReadChunk = 4u << 20;
-constexpr uint64_t kMarkChunk = 1u << 20;  // bytes of $MFT's bitmap read at once
-constexpr uint64_t kMaxGap = 32;           // free records a read of records in use spans
 // One bit per cluster of the largest volume NTFS addresses (2^32 clusters).
 constexpr uint64_t kMaxBitmapBytes = uint64_t{1} << 29;
 
-bool bitSet(const std::vector<uint8_t>& bits, uint64_t at) { return bits[at >> 3] & (1u << (at & 7)); }
+enum class Take { Taken, Free, Twice };
 
-// Clusters [start, start + count), all inside the bitmap.
-bool allSet(const std::vector<uint8_t>& bits, uint64_t start, uint64_t count) {
-  uint64_t at = start;
+// Clusters [start, start + count), all inside the bitmap: each must be
+// marked used in `bitmap` and named by no run taken before (`claimed`), as
+// ntfsclone's accounting has them.
+Take takeRun(const std::vector<uint8_t>& bitmap, std::vector<uint8_t>& claimed, uint64_t start, uint64_t count) {
   const uint64_t end = start + count;
-  for (; at < end && (at & 7); ++at)
-    if (!bitSet(bits, at)) return false;
-  const uint64_t wholeEnd = end & ~uint64_t{7};
-  if (at < wholeEnd) {
-    const auto first = bits.begin() + static_cast<std::ptrdiff_t>(at >> 3);
-    const auto last = bits.begin() + static_cast<std::ptrdiff_t>(wholeEnd >> 3);
-    if (std::find_if(first, last, [](uint8_t b) { return b != 0xFF; }) != last) return false;
-    at = wholeEnd;
+  for (uint64_t at = start; at < end;) {
+    const uint64_t byte = at >> 3;
+    const uint64_t low = at & 7, high = std::min<uint64_t>(8, low + (end - at));
+    const auto mask = static_cast<uint8_t>((0xFFu >> (8 - (high - low))) << low);
+    if ((bitmap[byte] & mask) != mask) return Take::Free;
+    if (claimed[byte] & mask) return Take::Twice;
+    claimed[byte] |= mask;
+    at += high - low;
   }
-  for (; at < end; ++at)
-    if (!bitSet(bits, at)) return false;
-  return true;
+  return Take::Taken;
 }
 
 // Puts back the words a record's update sequence saved, as ntfs-3g reads
@@ -122,37 +119,30 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
     why = "$Bitmap cannot be read";
     return MapAgreement::MapUnreadable;
   }
+  // A mirror out of step answers a damaged header at once, before the walk.
   if (!mirrorMatches(device, why)) return MapAgreement::Disagrees;
-  // Only the records $MFT's own bitmap marks in use are read, so the work is
-  // bounded by the files there are, not by the size $MFT claims.
   RecordBitmap inUse;
   if (!mftBitmap(device, inUse)) return disagree("the bitmap of $MFT cannot be read");
-  const uint64_t records = m_mftBytes / m_recordSize;
-  const uint64_t perChunk = std::max<uint64_t>(kReadChunk / m_recordSize, 1);
+  // Every record $MFT stores is read, as ntfsclone reads them: a record in
+  // use by its own header is a file whatever $MFT's bitmap says of it.
+  const uint64_t records = m_mftStored / m_recordSize;
+  const uint64_t perChunk = std::max<uint64_t>((kReadChunk / m_recordSize) & ~uint64_t{7}, 8);
   Walked walked;
-  std::vector<uint8_t> marks;
-  const auto flush = [&]() {
-    const bool ok = walked.batch.empty() || walkRecords(device, bitmap, walked, why);
-    walked.batch.clear();
-    return ok;
-  };
-  const uint64_t markBytes = std::min(inUse.bytes, (records + 7) / 8);
-  for (uint64_t at = 0; at < markBytes; at += marks.size()) {
-    marks.resize(std::min(kMarkChunk, markBytes - at));
-    if (!readMarks(device, inUse, at, marks.size(), marks.data())) return disagree("the bitmap of $MFT cannot be read");
-    for (size_t i = 0; i < marks.size(); ++i) {
-      for (uint32_t b = 0; marks[i] && b < 8; ++b) {
-        const uint64_t number = (at + i) * 8 + b;
-        if (number >= records || !(marks[i] & (1u << b))) continue;
-        // One read covers a batch, short gaps of free records included.
-        const std::vector<uint64_t>& batch = walked.batch;
-        if (!batch.empty() && (number - batch.front() >= perChunk || number - batch.back() > kMaxGap) && !flush())
-          return MapAgreement::Disagrees;
-        walked.batch.push_back(number);
-      }
-    }
+  walked.markedRecords = inUse.bytes * 8;
+  walked.claimed.assign(bitmap.size(), 0);
+  for (uint64_t first = 0; first < records; first += perChunk) {
+    const uint64_t count = std::min(perChunk, records - first);
+    walked.first = first;
+    walked.chunk.resize(count * m_recordSize);
+    if (!readStream(device, m_vecMftRuns, first * m_recordSize, walked.chunk.size(), walked.chunk.data()))
+      return disagree("file records from " + std::to_string(first) + " on cannot be read");
+    // `first` is a multiple of 8: the chunk's bits start at a byte.
+    walked.marks.assign((count + 7) / 8, 0);
+    const uint64_t markAt = first / 8, markEnd = std::min(inUse.bytes, markAt + walked.marks.size());
+    if (markAt < markEnd && !readMarks(device, inUse, markAt, markEnd - markAt, walked.marks.data()))
+      return disagree("the bitmap of $MFT cannot be read");
+    if (!walkRecords(device, bitmap, walked, why)) return MapAgreement::Disagrees;
   }
-  if (!flush()) return MapAgreement::Disagrees;
   // An attribute held in a record that is not in use, or that belongs to
   // another file, has runs no walk above has seen.
   for (const auto& [base, holder] : walked.listed) {
@@ -164,55 +154,67 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
   return MapAgreement::Agrees;
 }
 
-// The records of the batch, all marked in use, in one read.
+// The records of the chunk read last.
 bool CNtfsParse::walkRecords(BlockSource* device, const std::vector<uint8_t>& bitmap, Walked& walked,
                              std::string& why) {
-  const uint64_t first = walked.batch.front();
-  std::vector<uint8_t>& chunk = walked.chunk;
-  chunk.resize((walked.batch.back() - first + 1) * m_recordSize);
-  if (!readStream(device, m_vecMftRuns, first * m_recordSize, chunk.size(), chunk.data())) {
-    why = "file records from " + std::to_string(first) + " on cannot be read";
+  const uint64_t count = walked.chunk.size() / m_recordSize;
+  for (uint64_t i = 0; i < count; ++i) {
+    const uint64_t number = walked.first + i;
+    const uint8_t* bytes = walked.chunk.data() + i * m_recordSize;
+    const NtfsFileRecord::Use use = NtfsFileRecord::UseOf(bytes, m_recordSize);
+    if (use == NtfsFileRecord::Use::Free) continue;
+    const bool marked = number < walked.markedRecords && (walked.marks[i >> 3] & (1u << (i & 7)));
+    // A record a check marked torn is nobody's unless $MFT's bitmap says so.
+    if (use == NtfsFileRecord::Use::Unknown && !marked) continue;
+    if (!marked) {
+      why = "file record " + std::to_string(number) + " is in use, but " +
+            (number < walked.markedRecords ? "the bitmap of $MFT calls it free" : "lies past the bitmap of $MFT");
+      return false;
+    }
+    if (!walkRecord(device, bitmap, number, bytes, walked, why)) return false;
+  }
+  return true;
+}
+
+// One record in use, marked so: its runs, and what it says of others.
+bool CNtfsParse::walkRecord(BlockSource* device, const std::vector<uint8_t>& bitmap, uint64_t number,
+                            const uint8_t* bytes, Walked& walked, std::string& why) {
+  const std::string name = "file record " + std::to_string(number);
+  NtfsFileRecord record;
+  if (NtfsFileRecord::UseOf(bytes, m_recordSize) == NtfsFileRecord::Use::Unknown ||
+      !record.Load(std::vector<uint8_t>(bytes, bytes + m_recordSize))) {
+    why = name + " is in use but torn or damaged";
     return false;
   }
-  for (const uint64_t number : walked.batch) {
-    const uint64_t i = number - first;
-    const std::string name = "file record " + std::to_string(number);
-    const auto start = chunk.begin() + static_cast<std::ptrdiff_t>(i * m_recordSize);
-    const NtfsFileRecord::Use use = NtfsFileRecord::UseOf(&*start, m_recordSize);
-    if (use == NtfsFileRecord::Use::Free) continue;
-    NtfsFileRecord record;
-    if (use == NtfsFileRecord::Use::Unknown || !record.Load(std::vector<uint8_t>(start, start + m_recordSize))) {
-      why = name + " is in use but torn or damaged";
-      return false;
-    }
-    const int64_t own = record.RecordNumber();
-    if (own >= 0 && static_cast<uint64_t>(own) != (number & 0xFFFFFFFFu)) {
-      why = name + " names another number";
-      return false;
-    }
-    walked.runs.clear();
-    if (!record.AllocatedRuns(totalClusters(), walked.runs)) {
-      why = name + " has a damaged attribute or run list";
-      return false;
-    }
-    for (const SRunInfo& run : walked.runs)
-      if (!allSet(bitmap, run.u64StartCluster, run.u64ClusterCount)) {
-        why = name + " names clusters from " + std::to_string(run.u64StartCluster) + " on that $Bitmap calls free";
-        return false;
-      }
-    if (record.IsExtension()) {
-      walked.baseOf[number] = record.BaseRecord();
-      continue;
-    }
-    walked.entries.clear();
-    if (!attributeList(device, record, walked.entries)) {
-      why = name + " has an attribute list that cannot be read";
-      return false;
-    }
-    for (const NtfsFileRecord::ListedAttribute& e : walked.entries)
-      if (const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask; holder != number)
-        walked.listed.emplace_back(number, holder);
+  const int64_t own = record.RecordNumber();
+  if (own >= 0 && static_cast<uint64_t>(own) != (number & 0xFFFFFFFFu)) {
+    why = name + " names another number";
+    return false;
   }
+  walked.runs.clear();
+  if (!record.AllocatedRuns(totalClusters(), walked.runs)) {
+    why = name + " has a damaged attribute or run list";
+    return false;
+  }
+  for (const SRunInfo& run : walked.runs) {
+    const Take took = takeRun(bitmap, walked.claimed, run.u64StartCluster, run.u64ClusterCount);
+    if (took == Take::Taken) continue;
+    why = name + " names clusters from " + std::to_string(run.u64StartCluster) + " on that " +
+          (took == Take::Free ? "$Bitmap calls free" : "another run names too (a cross-link)");
+    return false;
+  }
+  if (record.IsExtension()) {
+    walked.baseOf[number] = record.BaseRecord();
+    return true;
+  }
+  walked.entries.clear();
+  if (!attributeList(device, record, walked.entries)) {
+    why = name + " has an attribute list that cannot be read";
+    return false;
+  }
+  for (const NtfsFileRecord::ListedAttribute& e : walked.entries)
+    if (const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask; holder != number)
+      walked.listed.emplace_back(number, holder);
   return true;
 }
 

@@ -107,6 +107,7 @@ bool NtfsFileRecord::NonResidentRuns(uint32_t offset, uint32_t length, uint64_t 
   if (NtfsRunList::Clusters(runs) != a.highestVcn - a.lowestVcn + 1) return false;
   piece.lowestVcn = a.lowestVcn;
   piece.dataSize = a.dataSize;
+  piece.initializedSize = a.initializedSize;
   piece.runs = std::move(runs);
   return true;
 }

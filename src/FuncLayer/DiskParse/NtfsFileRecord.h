@@ -23,7 +23,8 @@ class NtfsFileRecord {
   // One piece of a non-resident attribute.
   struct RunPiece {
     uint64_t lowestVcn = 0;
-    uint64_t dataSize = 0;  // meaningful in the piece that starts at VCN 0
+    uint64_t dataSize = 0;         // meaningful in the piece that starts at VCN 0
+    uint64_t initializedSize = 0;  // the same; bytes past it read as zeros
     std::vector<SRunInfo> runs;
   };
 

@@ -69,6 +69,8 @@ void makeExfat(const std::string& image) {
   vctest::addExfatFile(image, "chained.bin", vctest::patternBytes(70000, 4), ExfatChain::Chained);
   vctest::addExfatFile(image, "split.bin", vctest::patternBytes(90000, 5), ExfatChain::Fragmented);
   vctest::addExfatFile(image, "empty.bin", "", ExfatChain::Chained);
+  // A name entry holds characters where a stream holds its clusters.
+  vctest::addExfatFile(image, "holiday2024.txt", vctest::patternBytes(5000, 6), ExfatChain::Chained);
 }
 
 // Files f0.bin (3 MiB), a resident f1.bin and f2.bin (70000 bytes).
@@ -97,7 +99,7 @@ const std::vector<Layout>& layouts() {
       {"NTFS of 4096-byte sectors", FS::Ntfs, makeNtfs4k},
       {"FAT16, folders, long names, an empty file", FS::Fat, [](const std::string& i) { makeFat(i, 16); }},
       {"FAT32", FS::Fat, [](const std::string& i) { makeFat(i, 32); }},
-      {"exFAT, contiguous, chained and split files", FS::ExFat, makeExfat},
+      {"exFAT, contiguous, chained and split files, a long name", FS::ExFat, makeExfat},
   };
   return all;
 }
@@ -113,6 +115,15 @@ TEST(AllocationTrust, HealthyVolumesAreTrusted) {
     EXPECT_EQ(answer.fileSystem, l.fs);
     EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Trusted);
   }
+}
+
+// f0.bin hidden from $MFT's bitmap, its clusters freed in $Bitmap: ntfs-3g
+// still reads it.
+void hiddenFile(const std::string& image, vctest::MftBitmapDamage how) {
+  const std::string bytes = vctest::ntfsFile(image, "f0.bin");
+  vctest::hideNtfsRecord(image, "f0.bin", how);
+  vctest::freeNtfsFileInBitmap(image, "f0.bin");
+  EXPECT_EQ(vctest::ntfsFile(image, "f0.bin"), bytes) << "ntfs-3g no longer reads the file";
 }
 
 // Each volume is clean by every mark; only its records tell.
@@ -142,6 +153,11 @@ TEST(AllocationTrust, AVolumeWhoseRecordsNameClustersItsMapCallsFreeIsNotTrusted
        [](const std::string& i) { vctest::freeNtfsInBitmap(i, {"-F", "f2.bin"}, true); }},
       {"NTFS, a cluster of $LogFile", FS::Ntfs, ntfs,
        [](const std::string& i) { vctest::freeNtfsInBitmap(i, {"-i", "2"}, true); }},
+      // ntfsclone and ntfs-3g read every record in use, whatever $MFT's bitmap says.
+      {"NTFS, a file whose bit in $MFT's bitmap is cleared", FS::Ntfs, ntfs,
+       [](const std::string& i) { hiddenFile(i, vctest::MftBitmapDamage::BitCleared); }},
+      {"NTFS, a file past the end of $MFT's bitmap cut short", FS::Ntfs, ntfs,
+       [](const std::string& i) { hiddenFile(i, vctest::MftBitmapDamage::CutShort); }},
       {"FAT16, a file's chain freed", FS::Fat, fat16,
        [](const std::string& i) { vctest::damageFatChain(i, 0, "big.bin", FatChainDamage::Freed); }},
       {"FAT32, a file's chain freed", FS::Fat, fat32,
@@ -203,30 +219,48 @@ class CountingSource : public BlockSource {
   BlockSource& inner_;
 };
 
-// A 16 GiB volume whose $MFT claims 4 million records, every cluster marked
-// used, holds a few dozen. While $MFTMirr keeps the old record 0, ntfsclone
-// refuses it as the check does; with the mirror in step, its records agree
-// with its map. Either way the check reads about what the records in use
-// take, not the 4 GiB $MFT claims.
-TEST(AllocationTrust, AnNtfsWhoseMftClaimsFarMoreRecordsIsAnsweredFromItsRecordsInUse) {
-  for (const bool mirror : {false, true}) {
-    SCOPED_TRACE(mirror ? "the mirror in step" : "the mirror as it was");
+// A 16 GiB volume whose $MFT claims far more records than it holds, in
+// clusters marked used. While $MFTMirr keeps the old record 0, ntfsclone
+// refuses it as the check does, at once: 4 GiB claimed, a few MiB read. With
+// the mirror in step, the check reads what $MFT stores, as ntfsclone does,
+// and little more, and trusts it as ntfsclone does; unless the claim runs
+// over other files' clusters, which ntfsclone refuses as soon as it meets
+// them, and so does the check.
+TEST(AllocationTrust, AnNtfsWhoseMftClaimsFarMoreRecordsIsReadNoFurtherThanItStores) {
+  using vctest::MftClaim;
+  struct Case {
+    const char* what;
+    bool mirror;
+    MftClaim how;
+    uint64_t clusters;
+    const char* ntfsclone;  // what it says, or nullptr: it passes
+  };
+  const Case cases[] = {
+      {"the mirror as it was", false, MftClaim::OverFreeClusters, 1u << 20, "$MFTMirr does not match $MFT"},
+      {"the mirror in step", true, MftClaim::OverFreeClusters, 1u << 16, nullptr},
+      {"the mirror in step, a cross-link", true, MftClaim::OverOtherFiles, 1u << 20, "referenced twice"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     vctest::TempDir dir;
     const std::string image = dir / "volume.img";
     vctest::makeSparse(image, 16ull << 30);
     vctest::mustRun({"mkntfs", "-F", "-Q", "-q", image});
-    vctest::claimLargeMft(image, 1u << 20, mirror);
+    vctest::claimLargeMft(image, c.clusters, c.mirror, c.how);
     CDiskIO io(image, nullptr);
     CountingSource counted(io);
     const AllocationTrust::Answer answer = AllocationTrust::Judge(&counted, 0);
-    if (mirror) {
+    const auto clone = vctest::runToolStdout({"ntfsclone", "--save-image", "--metadata", "-O", "/dev/null", image});
+    if (!c.ntfsclone) {
+      EXPECT_EQ(clone.status, 0) << clone.out << clone.err;
       EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Trusted) << answer.disagreement;
-    } else {
-      const auto clone = vctest::runToolStdout({"ntfsclone", "--save-image", "--metadata", "-O", "/dev/null", image});
-      EXPECT_NE((clone.out + clone.err).find("$MFTMirr does not match $MFT"), std::string::npos) << clone.out << clone.err;
-      EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Disagrees);
-      EXPECT_EQ(answer.disagreement, "$MFTMirr does not match $MFT (record 0)");
+      EXPECT_GE(counted.bytes, c.clusters * 4096) << "the check did not read every record $MFT stores";
+      EXPECT_LT(counted.bytes, c.clusters * 4096 + 16 * kMiB) << "the check read far more than $MFT stores";
+      continue;
     }
+    EXPECT_NE((clone.out + clone.err).find(c.ntfsclone), std::string::npos) << clone.out << clone.err;
+    EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Disagrees);
+    if (!c.mirror) EXPECT_EQ(answer.disagreement, "$MFTMirr does not match $MFT (record 0)");
     EXPECT_LT(counted.bytes, 16 * kMiB) << "the check read what $MFT claims";
   }
 }

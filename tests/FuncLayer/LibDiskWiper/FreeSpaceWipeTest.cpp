@@ -441,6 +441,17 @@ TEST(FreeSpaceWipeRefusal, AVolumeWhoseFileUsesClustersItsMapCallsFreeIsLeftUnto
       EXPECT_FALSE(vctest::fsckFatPasses(image));
     };
   };
+  // ntfs-3g and ntfsclone read the file's record, which $MFT's bitmap leaves out.
+  const auto ntfsHidden = [&](vctest::MftBitmapDamage how) {
+    return [&, how] {
+      makeVolume(Kind{"NTFS", 512}, image, dir.path());
+      const std::string one = vctest::ntfsFile(image, "one");
+      vctest::hideNtfsRecord(image, "one", how);
+      vctest::freeNtfsFileInBitmap(image, "one");
+      EXPECT_FALSE(vctest::ntfsAccountingPasses(image));
+      EXPECT_EQ(vctest::ntfsFile(image, "one"), one);
+    };
+  };
   const std::vector<Case> cases = {
       {"NTFS",
        [&] {
@@ -448,6 +459,8 @@ TEST(FreeSpaceWipeRefusal, AVolumeWhoseFileUsesClustersItsMapCallsFreeIsLeftUnto
          vctest::freeNtfsFileInBitmap(image, "one");
          EXPECT_FALSE(vctest::ntfsAccountingPasses(image));
        }},
+      {"NTFS, a file whose bit in $MFT's bitmap is cleared", ntfsHidden(vctest::MftBitmapDamage::BitCleared)},
+      {"NTFS, a file past the end of $MFT's bitmap cut short", ntfsHidden(vctest::MftBitmapDamage::CutShort)},
       {"FAT16", fat("16", vctest::FatChainDamage::Freed)},
       {"FAT32", fat("32", vctest::FatChainDamage::Freed)},
       {"FAT32, chain cut short", fat("32", vctest::FatChainDamage::Cut)},
