@@ -31,7 +31,7 @@ std::optional<CloneOperation::EfiWay> CloneOperation::planEfi(const std::vector<
   const CloneLayout::EfiVolume room = CloneLayout::efiVolume(static_cast<uint32_t>(std::max(targetIo.GetBlockSize(), 0)));
   efiTree_ = std::make_unique<FatTreeCopy>();
   std::string why;
-  const FatTreeCopy::Outcome outcome = efiTree_->Plan(sourceIo, room, &why);
+  const FatTreeCopy::Outcome outcome = efiTree_->Plan(sourceIo, efi.partitionSize, room, &why);
   if (outcome == FatTreeCopy::Outcome::Planned) return EfiWay::Files;
   OcLog::Error("the EFI system partition cannot be copied: " + why);
   Fail(outcome == FatTreeCopy::Outcome::TooLarge ? kOutOfBounds : kReadError);

@@ -16,6 +16,7 @@ constexpr uint8_t kUnused = 0x00;
 constexpr uint8_t kDeleted = 0xE5;
 constexpr uint8_t kLongName = 0x0F;
 constexpr uint8_t kLongNameMask = 0x3F;
+constexpr uint8_t kLastPart = 0x40;  // marks a long name's first slot, which holds its last part
 constexpr uint8_t kVolumeName = 0x08;
 constexpr uint8_t kFolderBit = 0x10;
 
@@ -26,6 +27,19 @@ uint64_t clustersFor(uint64_t bytes, uint64_t clusterBytes) { return (bytes + cl
 
 uint64_t folderClusters(size_t slots, uint64_t clusterBytes) {
   return std::max<uint64_t>(1, clustersFor(slots * kSlotBytes, clusterBytes));
+}
+
+// Why no tree of the volume `layout` describes can be planned, if none can.
+std::optional<std::string> unplannable(const std::optional<CFatParse::Layout>& layout, uint64_t partitionBytes,
+                                       const CloneLayout::EfiVolume& room) {
+  if (!layout) return "no FAT volume that can be read";
+  if (room.clusterBytes == 0) return "the target's block size is not known";
+  // The walk checks each cluster against the volume: inside it is inside the partition.
+  const uint64_t volumeBytes = layout->totalSectors * layout->bytesPerSector;
+  if (volumeBytes > partitionBytes)
+    return "the volume claims " + std::to_string(volumeBytes) + " bytes, its partition holds " +
+           std::to_string(partitionBytes);
+  return std::nullopt;
 }
 
 }  // namespace
@@ -123,13 +137,14 @@ struct FatTreeCopy::Walk {
   }
 };
 
-FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, const CloneLayout::EfiVolume& room, std::string* why) {
+FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, uint64_t partitionBytes,
+                                       const CloneLayout::EfiVolume& room, std::string* why) {
   folders_.clear();
   CFatParse parser;
   parser.Init(&source, 0);
   const std::optional<CFatParse::Layout> layout = parser.GetLayout();
-  if (!layout || room.clusterBytes == 0) {
-    if (why) *why = layout ? "the target's block size is not known" : "no FAT volume that can be read";
+  if (const std::optional<std::string> refusal = unplannable(layout, partitionBytes, room)) {
+    if (why) *why = *refusal;
     return Outcome::Unreadable;
   }
   source_ = *layout;
@@ -157,9 +172,10 @@ FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, const CloneLayout::E
 
 // The live slots of folder `index`, read from its `bytes`; the folders they
 // name are queued. A long name goes with the entry right after it, as
-// readers join them; long-name slots that a deleted, free or skipped slot
-// parts from every entry name nothing and stay behind, so the packed
-// target joins no name to an entry it did not belong to.
+// readers join them; long-name slots that a deleted, free or skipped slot,
+// or the first slot of a new long name, parts from every entry name nothing
+// and stay behind, so the packed target joins no name to an entry it did
+// not belong to.
 bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& bytes) {
   const bool root = index == 0;
   std::vector<Slot> longName;
@@ -172,6 +188,7 @@ bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& byt
     if (e[0] == kUnused || e[0] == kDeleted) {
       longName.clear();
     } else if ((attributes & kLongNameMask) == kLongName) {
+      if (e[0] & kLastPart) longName.clear();  // readers begin a name anew here
       longName.push_back(slot);
     } else if ((attributes & kVolumeName) || (root && (dot || dotDot))) {
       longName.clear();  // the target keeps its own name; a root has no "." or ".."

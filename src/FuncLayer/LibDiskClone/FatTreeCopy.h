@@ -9,9 +9,13 @@
 // anything is written: every live slot of every folder cluster (past a 0x00
 // mark too, as the check tools and the Linux driver read), folders' chains
 // to their end, files' chains as far as their sizes need. A tree it cannot
-// read whole is refused: a chain that leaves the volume or ends short, a
-// folder reached twice or longer than FAT allows (65,536 entries), a folder
-// entry at cluster 0. What the tree needs on the target is worked out for
+// read whole is refused: a volume that claims more sectors than its
+// partition holds (the check tool cannot read its end, nor the copy a file
+// there), a chain that leaves the volume or ends short, a folder reached
+// twice or longer than FAT allows (65,536 entries), a folder entry at
+// cluster 0. So every cluster of every chain the tree names, files' and
+// folders', lies inside the partition, and Write reads nothing that Plan
+// has not bounded. What the tree needs on the target is worked out for
 // the target's cluster size: each file rounded up to whole clusters, each
 // folder its entries' clusters (at least one; the root's with the target's
 // own entries). The walk stops as soon as the tree needs more than the
@@ -19,8 +23,12 @@
 // source's folders.
 //
 // Not carried over: deleted and free slots, long-name slots that no entry
-// follows (they name nothing), and the source's volume name (the target
-// keeps the name it was made with).
+// follows (they name nothing: a deleted, free or skipped slot parts them
+// from the next entry, or a new long name begins after them, at a slot
+// marked 0x40), and the source's volume name (the target keeps the name it
+// was made with). Any other long-name slots go over as they stand, whether
+// or not their order and checksums agree, so each reader lists the
+// target's names as it lists the source's.
 //
 // Write puts the planned tree into an empty FAT32 volume (its root holds
 // only the volume's name): files' bytes and folders into free clusters
@@ -51,9 +59,9 @@ class FatTreeCopy {
   enum class Outcome { Planned, Unreadable, TooLarge };
 
   // Reads the tree of the FAT16 or FAT32 volume that starts at block 0 of
-  // `source`, for a target volume shaped as `room`. `why` gets a refusal in
-  // words.
-  Outcome Plan(BlockSource& source, const CloneLayout::EfiVolume& room, std::string* why);
+  // `source`, a partition of `partitionBytes`, for a target volume shaped
+  // as `room`. `why` gets a refusal in words.
+  Outcome Plan(BlockSource& source, uint64_t partitionBytes, const CloneLayout::EfiVolume& room, std::string* why);
   // Clusters of `clusterBytes` the planned tree takes, its root folder
   // holding `rootSlots` entries of the target's own besides.
   uint64_t Needs(uint32_t clusterBytes, size_t rootSlots) const;

@@ -250,6 +250,21 @@ std::string sgdiskProblems(const std::string& image) {
   return r.ok() && r.out.find("No problems found") != std::string::npos ? std::string() : r.out + r.err;
 }
 
+namespace {
+
+// fsck.fat -n exits 0 on faults it would leave alone (a long-name part
+// out of its sequence, a wrong checksum), naming them: any line besides its
+// banner and its summary ("<file>: N files, ...") is a problem.
+bool fatCheckSaysMore(const std::string& out, const std::string& volume) {
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.rfind("fsck.fat ", 0) != 0 && line.rfind(volume + ": ", 0) != 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string fsckProblems(const std::string& image, const Window& window, const std::string& scratch) {
   fs::create_directories(scratch);
   const std::string volume = scratch + "/fsck.img";
@@ -260,7 +275,8 @@ std::string fsckProblems(const std::string& image, const Window& window, const s
   else if (window.kind == "ntfs") r = tool({"ntfsfix", "-n", volume});
   else return "no file system the checks know: '" + window.kind + "'";
   fs::remove(volume);
-  return r.ok() ? std::string() : r.out + r.err;
+  const bool clean = r.ok() && !(window.kind == "msdos" && fatCheckSaysMore(r.out + r.err, volume));
+  return clean ? std::string() : r.out + r.err;
 }
 
 std::vector<std::string> differingFiles(const std::string& image, const Window& window, const FileSet& expected,

@@ -46,7 +46,8 @@ std::string imageOf(const MacsimMachine& machine, const std::string& disk);
 // Copies a window of `image` into a new sparse file.
 void extract(const std::string& image, const Window& window, const std::string& to);
 
-// Empty when the tool finds the volume clean, else its output.
+// Empty when the tool finds the volume clean, else its output (fsck.fat:
+// also when it names a fault it leaves alone, exiting 0).
 std::string sgdiskProblems(const std::string& image);
 std::string fsckProblems(const std::string& image, const Window& window, const std::string& scratch);
 

@@ -395,9 +395,11 @@ std::string sha256(const std::string& image) { return tool({"sha256sum", image})
 // beyond Latin, one outside the BMP, one holding an unpaired surrogate that
 // no character set spells, two that differ only in a non-ASCII letter's
 // case (Linux keeps both), and a short name alone whose letter is an OEM
-// code page's. The target lists as the source through mdir in a UTF-8
-// locale and through sleuthkit, every file's bytes equal, the slots of the
-// odd names are the same bytes, and fsck.fat finds nothing.
+// code page's. Before one more long name stands an orphan part, which
+// fsck.fat names and every reader passes over. The target lists as the
+// source through mdir in a UTF-8 locale and through sleuthkit, every file's
+// bytes equal, the slots of the odd names are the same bytes, the orphan
+// stays behind and fsck.fat finds nothing.
 TEST_F(EngineClone, TheEfiFilesKeepEveryNameAsItsBytes) {
   using vctest::LayoutDisk;
   const std::string sourceImage = machine.makeImage("source.img", 0);
@@ -405,7 +407,7 @@ TEST_F(EngineClone, TheEfiFilesKeepEveryNameAsItsBytes) {
   const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
   must({"mmd", "-i", efi, "::EFI/Grüße"});
   for (const char* name : {"EFI/Grüße/日本語.txt", "EFI/Äpfel.txt", "EFI/Zpfel.txt", "EFI/Qsurrogate.txt",
-                           "EFI/WWsmile.txt", "EFI/XBER.TXT"}) {
+                           "EFI/WWsmile.txt", "EFI/XBER.TXT", "EFI/an-orphan-part-stands-before.txt"}) {
     vctest::writeFile(file, std::string("file ") + name + "\n");
     must({"mcopy", "-i", efi, file, std::string("::") + name});
   }
@@ -416,10 +418,18 @@ TEST_F(EngineClone, TheEfiFilesKeepEveryNameAsItsBytes) {
       patchOnce(sourceImage, utf16("WWsmi"), std::string("\x3D\xD8\x00\xDE", 4) + utf16("smi")),
       findOnce(sourceImage, "\xE5\x65\x2C\x67\x9E\x8A")};  // 日本語
   patchOnce(sourceImage, "XBER    TXT", "\x9A" "BER    TXT");  // Ü in code page 850
+  // The three slots of "an-orphan-part-stands-before.txt": its last part
+  // made a five-part name's orphan, the next part the start of a name.
+  const std::string orphan = "\x45" + utf16("re.tx");
+  const size_t orphanAt = patchOnce(sourceImage, "\x43" + utf16("re.tx"), orphan);
+  patchOnce(sourceImage, "\x02" + utf16("t-sta"), "\x42" + utf16("t-sta"));
   ASSERT_FALSE(HasFailure());
   const std::string listing = mdirListing(sourceImage, kEfiOffset);
   ASSERT_NE(listing.find("äpfel.txt"), std::string::npos) << listing;
   ASSERT_NE(listing.find("Äpfel.txt"), std::string::npos) << listing;
+  ASSERT_NE(listing.find(" an-orphan-part-stands-befo\n"), std::string::npos) << listing;
+  const vctest::Window sourceEfi{kEfiOffset, 300 * kMiB, "msdos"};
+  ASSERT_NE(vctest::fsckProblems(sourceImage, sourceEfi, machine.path("check")), "") << "fsck.fat sees no orphan";
 
   const std::string source = machine.attach(sourceImage, true, "Source");
   const std::string targetImage = machine.makeImage("target.img", disk.bytes);
@@ -436,17 +446,20 @@ TEST_F(EngineClone, TheEfiFilesKeepEveryNameAsItsBytes) {
   const std::string targetHead = vctest::readRange(targetImage, copied.offset, kSlotsSearched);
   for (size_t at : odd)  // a long-name slot: its units, order and checksum
     EXPECT_NE(targetHead.find(sourceHead.substr(at / 32 * 32, 32)), std::string::npos) << "the slot at " << at;
+  EXPECT_EQ(targetHead.find(sourceHead.substr(orphanAt, 32)), std::string::npos) << "the orphan went over";
   EXPECT_EQ(vctest::fsckProblems(targetImage, copied, machine.path("check")), "");
 }
 
 // A source EFI volume of 300 MiB with 4 KiB clusters, whose files need
 // exactly the clusters of 512 bytes that the disk tool's EFI volume offers
 // (counted by mtools on one the disk tool made), then one cluster more,
-// then a folder whose chain leaves the volume. The disk tool's summary of
-// the unmounted volume gives no use. The first is cloned and leaves no
-// cluster free, though its own clusters hold more bytes than the target
-// has; the others are refused before the disk tool runs, the target as it
-// was, byte for byte.
+// then a folder whose chain leaves the volume, then volumes that claim
+// more sectors than their partition holds, with a file past its end or
+// all inside it (fsck.fat cannot read the volume's last sector either
+// way). The disk tool's summary of the unmounted volume gives no use. The
+// first is cloned and leaves no cluster free, though its own clusters hold
+// more bytes than the target has; the others are refused before the disk
+// tool runs, the target as it was, byte for byte.
 TEST_F(EngineClone, TheEfiFilesAreMeasuredFromTheirFatBeforeTheDiskToolRuns) {
   using vctest::LayoutDisk;
   const std::string sourceImage = machine.makeImage("source.img", 0);
@@ -501,5 +514,22 @@ TEST_F(EngineClone, TheEfiFilesAreMeasuredFromTheirFatBeforeTheDiskToolRuns) {
   vctest::patchFile(sourceImage, kEfiOffset + small + 20, "\xFF\x0F");
   vctest::patchFile(sourceImage, kEfiOffset + small + 26, "\xF0\xFF");
   expectRefused(CloneOperation::kReadError);
+
+  // 360 MiB over the partition of 300 and the NTFS one after it. mtools
+  // puts a file where the free-cluster hint (FSInfo, sector 1, byte 492)
+  // points: cluster 89,000 is some 348 MiB in, past the NTFS partition too.
+  const uint64_t partitionBytes = 300 * kMiB;
+  const std::string past = "past the partition's end\n";
+  for (const bool filePast : {false, true}) {  // that file last: the next mkfs.fat would leave it behind
+    SCOPED_TRACE(filePast ? "a file past the partition's end" : "every file inside the partition");
+    must({"mkfs.fat", "-F", "32", "-S", "512", "-s", "8", "-n", "EFI", "--offset", "40", sourceImage, "368640"});
+    if (filePast) vctest::patchFile(sourceImage, kEfiOffset + 512 + 492, std::string("\xA8\x5B\x01\x00", 4));
+    vctest::writeFile(file, past);
+    must({"mcopy", "-i", efi, file, "::PAST.TXT"});
+    const std::string beyond = vctest::readRange(sourceImage, kEfiOffset + partitionBytes, 60 * kMiB);
+    EXPECT_EQ(beyond.find(past) != std::string::npos, filePast);
+    EXPECT_NE(vctest::fsckProblems(sourceImage, {kEfiOffset, partitionBytes, "msdos"}, machine.path("check")), "");
+    expectRefused(CloneOperation::kReadError);
+  }
 }
 }  // namespace
