@@ -59,6 +59,7 @@
 #include "FuncLayer/DiskParse/NtfsLogFile.h"
 #include "FuncLayer/DiskParse/NtfsOnDisk.h"
 #include "FuncLayer/DiskParse/NtfsRunList.h"
+#include "FuncLayer/DiskParse/PageAligned.h"
 #include "FuncLayer/DiskParse/UsedRunMap.h"
 
 class BlockSource;
@@ -148,7 +149,7 @@ class CNtfsParse {
     std::unordered_map<uint64_t, uint64_t> baseOf;      // extension record -> its base
     std::vector<std::pair<uint64_t, uint64_t>> listed;  // (base, record its list names)
     uint64_t first = 0;          // the number of the chunk's first record
-    std::vector<uint8_t> chunk;  // records read at once
+    PageAlignedBytes chunk;      // records read at once
     std::vector<uint8_t> marks;  // their bits in $MFT's bitmap
     uint64_t markedRecords = 0;  // records $MFT's bitmap has a bit for
     std::vector<uint8_t> claimed;  // one bit per cluster some run named
