@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,6 +18,7 @@
 #include "FuncLayer/DiskParse/BlockSource.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/ExfatFiles.h"
+#include "FuncLayer/FuseMount.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "support/TempDir.h"
 
@@ -265,44 +265,6 @@ TEST(AllocationTrust, AnNtfsWhoseMftClaimsFarMoreRecordsIsReadNoFurtherThanItSto
   }
 }
 
-// ntfs-3g, mounted through FUSE, as a driver lays files out: compressed,
-// sparse, a named stream, hard links, a file in hundreds of pieces whose
-// runs need an attribute list and extension records, many small files that
-// grow $MFT, deleted files. Every kind agrees with its map.
-class MountedNtfs {
- public:
-  explicit MountedNtfs(const std::string& image, const std::string& at) : at_(at) {
-    std::filesystem::create_directories(at);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::execlp("ntfs-3g", "ntfs-3g", "-o", "no_detach,compression,streams_interface=xattr", image.c_str(), at.c_str(),
-               static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    for (int i = 0; i < 200 && !mounted(); ++i) ::usleep(50000);
-  }
-  ~MountedNtfs() { unmount(); }
-  bool mounted() const {
-    std::ifstream mounts("/proc/self/mounts");
-    std::string line;
-    while (std::getline(mounts, line))
-      if (line.find(" " + at_ + " ") != std::string::npos) return true;
-    return false;
-  }
-  // Returns once ntfs-3g has written everything back and ended.
-  void unmount() {
-    if (pid_ <= 0) return;
-    vctest::runToolStdout({"umount", at_});
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  std::string at_;
-  pid_t pid_ = -1;
-};
-
 // Writes zeros into `path` until the volume is full.
 void fillUp(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -313,14 +275,18 @@ void fillUp(const std::string& path) {
   ::close(fd);
 }
 
+// ntfs-3g, mounted through FUSE, as a driver lays files out: compressed,
+// sparse, a named stream, hard links, a file in hundreds of pieces whose
+// runs need an attribute list and extension records, many small files that
+// grow $MFT, deleted files. Every kind agrees with its map.
 TEST(AllocationTrust, NtfsFilesOfEveryKindAMountedDriverWritesAreTrusted) {
-  if (::geteuid() != 0 || ::access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no FUSE mount here";
+  if (!vctest::fuseAvailable()) GTEST_SKIP() << "no FUSE mount here";
   vctest::TempDir dir;
   const std::string image = dir / "volume.img", at = dir / "mnt";
   vctest::makeSparse(image, 64 * kMiB);
   vctest::mustRun({"mkntfs", "-F", "-Q", "-q", image});
   {
-    MountedNtfs mount(image, at);
+    vctest::FuseMount mount({"ntfs-3g", "-o", "no_detach,compression,streams_interface=xattr", image, at}, at);
     if (!mount.mounted()) GTEST_SKIP() << "ntfs-3g cannot mount here";
     const std::string small = vctest::patternBytes(4096, 1);
     std::filesystem::create_directories(at + "/compressed");
