@@ -1,6 +1,9 @@
 #include "core/MonitorSession.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "Platform/RootState.h"
@@ -35,10 +38,14 @@ std::map<std::string, std::string> packagesOf(const std::vector<std::string>& ar
 
 }  // namespace
 
-MonitorSession MonitorSession::forCall(const std::string& tool, const std::vector<std::string>& args) {
+MonitorSession MonitorSession::forCall(const std::string& tool, const std::vector<std::string>& args, CpuClock cpu) {
   MonitorSession s;
   const auto limit = vc::RootState::testLimit("session");
   s.deadline_ = Clock::now() + (limit ? Clock::duration(*limit) : Clock::duration(kTime));
+  s.cpu_ = cpu;
+  s.cpuAtStart_ = cpu();
+  const auto base = vc::RootState::testLimit("cpu");
+  s.cpuBudget_ = base ? std::chrono::milliseconds(*base) : kCpuBase;
   if (tool == "installer") s.packages_ = packagesOf(args);
   if (tool == "macsim" && !args.empty() && (args[0] == "attach" || args[0] == "detach")) s.forgetsLeft_ = 1;
   s.tableChanges_ = tool == "diskutil" || tool == "asr" || tool == "createinstallmedia";
@@ -46,7 +53,29 @@ MonitorSession MonitorSession::forCall(const std::string& tool, const std::vecto
   return s;
 }
 
+std::chrono::milliseconds MonitorSession::processCpu() {
+  rusage self {}, children {};
+  ::getrusage(RUSAGE_SELF, &self);
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  const auto ms = [](const timeval& t) { return std::chrono::milliseconds(t.tv_sec * 1000 + t.tv_usec / 1000); };
+  return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
+}
+
+std::chrono::milliseconds MonitorSession::cpuLeft() const { return cpuBudget_ - (cpu_() - cpuAtStart_); }
+
+std::string MonitorSession::grant(const std::string& verb, std::chrono::milliseconds share, uint64_t bytes,
+                                  std::chrono::milliseconds least) {
+  const uint64_t mib = (bytes + (1u << 20) - 1) >> 20;
+  cpuBudget_ += share + kCpuPerMiB * static_cast<int64_t>(std::min<uint64_t>(mib, uint64_t{1} << 40));
+  if (cpuLeft() < least) return verb + ": this call has used the processor time root counted for it";
+  return {};
+}
+
 std::map<std::string, std::string> MonitorSession::packagesLeft() const { return packages_; }
+
+std::string MonitorSession::readPackage(uint64_t bytes) {
+  return grant("record-package", kCpuPerTool, bytes > UINT64_MAX / 2 ? UINT64_MAX : 2 * bytes);
+}
 
 void MonitorSession::recorded(const std::vector<std::string>& digests) {
   std::erase_if(packages_, [&](const auto& named) {
@@ -60,32 +89,57 @@ std::string MonitorSession::forget() {
   return {};
 }
 
-std::string MonitorSession::device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes) {
+std::string MonitorSession::copies(const std::string& verb, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries) {
+  if (!copies_) return verb + ": this call copies nothing onto a device";
+  if (copiesLeft_ <= 0) return verb + ": this call has asked for copies as often as a run may";
+  if (entries > static_cast<uint64_t>(kEntries) - entries_) {
+    return verb + ": this call has copied " + std::to_string(kEntries) + " files and folders onto the device, as many as a run may";
+  }
+  if (inputBytes > deviceBytes - std::min(copiedBytes_, deviceBytes)) {
+    return verb + ": this call has copied as many bytes onto the device as it holds";
+  }
+  --copiesLeft_;
+  entries_ += entries;
+  copiedBytes_ += inputBytes;
+  return {};
+}
+
+std::string MonitorSession::device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes,
+                                   uint64_t entries) {
   const std::string verb = command.verbName();
+  std::string why;
   switch (command.verb()) {
     case DeviceCommand::Verb::ReadTable:
     case DeviceCommand::Verb::Probe:
       if (looksLeft_ <= 0) return verb + ": this call has looked at its disks as often as a run may";
       --looksLeft_;
-      return {};
+      break;
     case DeviceCommand::Verb::WriteTable:
     case DeviceCommand::Verb::SetType:
     case DeviceCommand::Verb::Delete:
       if (!tableChanges_) return verb + ": this call changes no partition table";
       if (tableChangesLeft_ <= 0) return verb + ": this call has changed tables as often as a run may";
       --tableChangesLeft_;
-      return {};
+      break;
     case DeviceCommand::Verb::MakeFolder:
     case DeviceCommand::Verb::CopyFile:
-      if (!copies_) return verb + ": this call copies nothing onto a device";
-      if (copiesLeft_ <= 0 || inputBytes > deviceBytes - std::min(copiedBytes_, deviceBytes)) {
-        return verb + ": this call has copied as much onto the device as it holds";
-      }
-      --copiesLeft_;
-      copiedBytes_ += inputBytes;
-      return {};
+    case DeviceCommand::Verb::CopyFiles:
+      why = copies(verb, inputBytes, deviceBytes, entries);
+      if (!why.empty()) return why;
+      break;
   }
-  return verb + ": not a verb of this call";
+  // A tool's limit is counted in whole seconds.
+  return grant(verb, kCpuPerTool, inputBytes, std::chrono::seconds(1));
+}
+
+std::string MonitorSession::range(Range kind, uint64_t bytes, uint64_t deviceBytes) {
+  const char* verb = kind == Range::Read ? "read" : kind == Range::Write ? "write" : "zero";
+  const uint64_t most = deviceBytes > (UINT64_MAX - kIoSlack) / kIoRounds ? UINT64_MAX : kIoRounds * deviceBytes + kIoSlack;
+  uint64_t& done = kind == Range::Read ? readBytes_ : writtenBytes_;
+  if (kind != Range::Read && !tableChanges_) return std::string(verb) + ": this call changes no disk";
+  if (bytes > most - std::min(done, most)) return std::string(verb) + ": this call has moved as many bytes of its disks as a run may";
+  done += bytes;
+  return grant(verb, kCpuPerRange, bytes);
 }
 
 }  // namespace macsim
