@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,6 +170,22 @@ std::string attach(const std::string& macsim, const std::string& device, const s
   return r.out.substr(5, r.out.find('\n') - 5);
 }
 
+// Where the largest volume of `disk` is mounted.
+std::string mountPointOn(const std::string& machine, const std::string& disk) {
+  const auto m = nlohmann::json::parse(std::ifstream(machine + "/machine.json"));
+  std::string point;
+  uint64_t largest = 0;
+  for (const auto& d : m["disks"]) {
+    if (d["id"] != disk) continue;
+    for (const auto& p : d["partitions"]) {
+      if (p.value("size", uint64_t{0}) <= largest || !p["volume"].is_object()) continue;
+      largest = p.value("size", uint64_t{0});
+      point = p["volume"].value("mountPoint", std::string());
+    }
+  }
+  return point.empty() || point.front() == '/' ? point : machine + "/" + point;
+}
+
 void media(const std::string& macsim, const std::string& base, int entries) {
   const std::string machine = base + "/machine", state = base + "/state";
   const std::string pkg = package(base, entries);
@@ -181,7 +198,22 @@ void media(const std::string& macsim, const std::string& base, int entries) {
   report("erase the stick as MS-DOS", raised(macsim, machine, {"diskutil", "eraseDisk", "MS-DOS", "STICK", disk}, state));
   const std::string tool = machine + "/Applications/Install macOS Bench.app/Contents/Resources/createinstallmedia";
   report("createinstallmedia, " + std::to_string(entries) + " entries",
-         raised(macsim, machine, {tool, "--volume", machine + "/Volumes/STICK", "--nointeraction"}, state));
+         raised(macsim, machine, {tool, "--volume", mountPointOn(machine, disk), "--nointeraction"}, state));
+  // The stick holds every entry.
+  const auto m = nlohmann::json::parse(std::ifstream(machine + "/machine.json"));
+  uint64_t offset = 0, largest = 0;
+  for (const auto& d : m["disks"]) {
+    for (const auto& p : d["partitions"]) {
+      if (d["id"] == disk && p.value("size", uint64_t{0}) > largest) {
+        largest = p.value("size", uint64_t{0});
+        offset = p.value("offset", uint64_t{0});
+      }
+    }
+  }
+  const auto listed = run("/usr/bin/mdir", {"-/", "-b", "-i", loop.path + "@@" + std::to_string(offset), "::/"},
+                          {"MTOOLS_SKIP_CHECK=1", "LC_ALL=C.UTF-8"});
+  const long found = std::count(listed.out.begin(), listed.out.end(), '\n');
+  std::printf("%-44s %ld entries on the stick\n", "", found);
   run(macsim, {"detach", disk, "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
   fs::remove_all(machine + "/Applications");
 }
@@ -201,7 +233,7 @@ void restore(const std::string& macsim, const std::string& base) {
   report("asr restore of the running system onto it",
          raised(macsim, machine, {"asr", "restore", "--no-personalization", "--noprompt", "--source", "/", "--target",
                                   "/dev/" + volume, "--erase"}, state));
-  // A block restore: a 512 MiB FAT32 volume of an image disk onto the device's partition.
+  // A block restore: a 512 MiB FAT32 volume (256 MiB of it a file) of an image disk onto the device's partition.
   report("erase the target as MS-DOS", raised(macsim, machine, {"diskutil", "eraseDisk", "MS-DOS", "TARGET", disk}, state));
   const std::string image = machine + "/images/source.img";
   fs::create_directories(machine + "/images");
@@ -209,7 +241,7 @@ void restore(const std::string& macsim, const std::string& base) {
   fs::resize_file(image, 512ull << 20);
   must(run("/usr/sbin/mkfs.fat", {"-F", "32", image}), "mkfs.fat");
   const std::string fill = base + "/fill";
-  std::ofstream(fill) << std::string(64 << 20, 'f');
+  std::ofstream(fill) << std::string(256 << 20, 'f');
   must(run("/usr/bin/mcopy", {"-i", image, fill, "::/fill"}, {"MTOOLS_SKIP_CHECK=1"}), "mcopy");
   must(run("/bin/chown", {"-R", std::string(kUser) + ":" + kUser, machine}), "chown");
   const auto attached = run(macsim, {"attach", image, "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
@@ -237,7 +269,7 @@ int main(int argc, char** argv) {
   const std::string base = folder;
   ::chmod(base.c_str(), 0755);
   ::mkdir((base + "/state").c_str(), 0700);
-  must(run(macsim, {"init", "--root", base + "/machine"}), "macsim init");
+  must(run(macsim, {"init", "--demo", "--root", base + "/machine"}), "macsim init");
   std::printf("macsim: %s\n", macsim.c_str());
   for (int entries : sizes) media(macsim, base, entries);
   restore(macsim, base);

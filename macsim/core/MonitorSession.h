@@ -67,10 +67,10 @@ class MonitorSession {
   // a look at a full GPT is 129 tool runs.
   static constexpr int kLooks = 256;
   static constexpr int kTableChanges = 16;
-  // An installer application's folders and files: a few thousand, made a
-  // few hundred at a time.
+  // An installer application's folders and files: a few thousand at most,
+  // made a few hundred at a time; twice the largest seen is allowed.
   static constexpr int kCopies = 8192;
-  static constexpr int kEntries = 65536;
+  static constexpr int kEntries = 16384;
   // An erase writes a volume once; asr restores one; a rename reads one.
   static constexpr uint64_t kIoRounds = 4;
   static constexpr uint64_t kIoSlack = uint64_t{64} << 20;

@@ -173,6 +173,19 @@ std::chrono::milliseconds sessionLeft(const MonitorSession& session) {
                   std::chrono::ceil<std::chrono::milliseconds>(session.deadline() - MonitorSession::Clock::now()));
 }
 
+// mtools' configuration of a copy-files, in root's folder `work`: written
+// once, its fixed text.
+bool stagingConfigIn(const vc::FolderFd& work) {
+  const std::string text = DeviceCommand::kStagingDrive;
+  const vc::UniqueFd file(work.openFile(DeviceCommand::kStagingConfig, O_RDONLY));
+  std::string found(text.size() + 1, '\0');
+  if (file && ::pread(file.get(), found.data(), found.size(), 0) == static_cast<ssize_t>(text.size()) &&
+      found.compare(0, text.size(), text) == 0) {
+    return true;
+  }
+  return work.replaceFile(DeviceCommand::kStagingConfig, text);
+}
+
 // What a request's tool needs of root before it runs: the command, root's
 // own open of its input, and the entries it makes. A refusal otherwise.
 struct Checked {
@@ -232,9 +245,7 @@ Answer serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& in
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");
   const DeviceCommand::Call call = command.call(kDeviceInTool);
-  if (!call.env.empty() && !work.replaceFile(DeviceCommand::kStagingConfig, DeviceCommand::kStagingDrive)) {
-    return failed("root's own folder cannot be written");
-  }
+  if (!call.env.empty() && !stagingConfigIn(work)) return failed("root's own folder cannot be written");
   vc::RootState::pause(("device-" + command.verbName()).c_str());
   if (session.over()) return failed(command.verbName() + ": the call's time with root is over");
   const StopWhenGone whenGone(watch);
