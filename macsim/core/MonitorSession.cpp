@@ -129,7 +129,8 @@ std::string MonitorSession::device(const DeviceCommand& command, uint64_t inputB
       break;
   }
   // A tool's limit is counted in whole seconds.
-  return grant(verb, kCpuPerTool, inputBytes, std::chrono::seconds(1));
+  const auto share = kCpuPerTool + kCpuPerEntry * static_cast<int64_t>(std::min<uint64_t>(entries, kEntries));
+  return grant(verb, share, inputBytes, std::chrono::seconds(1));
 }
 
 std::string MonitorSession::range(Range kind, uint64_t bytes, uint64_t deviceBytes) {

@@ -33,7 +33,9 @@
 // Root's processor time (its monitor's and its finished tools') follows
 // what the session counted: kCpuBase, then for each request served its
 // share (a tool run kCpuPerTool, a range kCpuPerRange, a package's reading
-// kCpuPerTool) and kCpuPerMiB for every MiB root reads or writes for it.
+// kCpuPerTool), kCpuPerEntry for each file or folder it makes (mtools
+// spends most on a folder of many like names) and kCpuPerMiB for every MiB
+// root reads or writes for it.
 // A request that would find none of it left is refused; a tool runs only
 // with a whole second left, and is held to what is left (RLIMIT_CPU).
 //
@@ -79,6 +81,7 @@ class MonitorSession {
   static constexpr std::chrono::milliseconds kCpuBase{10000};
   static constexpr std::chrono::milliseconds kCpuPerTool{500};
   static constexpr std::chrono::milliseconds kCpuPerRange{2};
+  static constexpr std::chrono::milliseconds kCpuPerEntry{50};
   static constexpr std::chrono::milliseconds kCpuPerMiB{40};
 
   // The session of the call `tool` `args` (macsim's own commands: "macsim"
@@ -105,7 +108,7 @@ class MonitorSession {
   std::string forget();
   // `inputBytes`: the size of the file a copy takes; `deviceBytes`: the
   // size of the device it lands on; `entries`: the folders or files it makes.
-  std::string device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries = 1);
+  std::string device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries = 0);
   enum class Range { Read, Write, Zero };
   std::string range(Range kind, uint64_t bytes, uint64_t deviceBytes);
 
