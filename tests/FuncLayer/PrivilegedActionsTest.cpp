@@ -1794,7 +1794,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_EQ(answer.substr(0, 4), "1\n0\n") << answer;
          EXPECT_LE(written, kCopy + (512 << 10)) << "root wrote more than the copy it counted";
          const auto landed = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/BIG"}, {"MTOOLS_SKIP_CHECK=1"});
-         EXPECT_EQ(landed.out, std::string(kCopy, 'x'));
+         EXPECT_EQ(landed.out.size(), kCopy);
+         EXPECT_TRUE(landed.out == std::string(kCopy, 'x')) << "the copy landed changed";
        }},
       {"crafted FAT volumes for root's mmd: a top folder through every cluster, and one of 30,000 names like the next",
        [](PrivilegedActions& t) {
