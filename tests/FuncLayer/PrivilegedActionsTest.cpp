@@ -1885,7 +1885,6 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
   };
   for (const Row& row : rows) {
-    if (std::getenv("ROWTMP") && !std::strstr(row.trick, std::getenv("ROWTMP"))) continue;  // TMPFILTER
     SCOPED_TRACE(row.trick);
     TearDown();
     SetUp();
