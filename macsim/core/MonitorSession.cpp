@@ -45,7 +45,7 @@ MonitorSession MonitorSession::forCall(const std::string& tool, const std::vecto
   s.cpu_ = cpu;
   s.cpuAtStart_ = cpu();
   const auto base = vc::RootState::testLimit("cpu");
-  s.cpuBudget_ = base ? std::chrono::milliseconds(*base) : kCpuBase;
+  s.budget_ = s.toolBudget_ = base ? std::chrono::microseconds(*base) : std::chrono::microseconds(kCpuBase);
   if (tool == "installer") s.packages_ = packagesOf(args);
   if (tool == "macsim" && !args.empty() && (args[0] == "attach" || args[0] == "detach")) s.forgetsLeft_ = 1;
   s.tableChanges_ = tool == "diskutil" || tool == "asr" || tool == "createinstallmedia";
@@ -53,28 +53,40 @@ MonitorSession MonitorSession::forCall(const std::string& tool, const std::vecto
   return s;
 }
 
-std::chrono::milliseconds MonitorSession::processCpu() {
+MonitorSession::Cpu MonitorSession::processCpu() {
   rusage self {}, children {};
   ::getrusage(RUSAGE_SELF, &self);
   ::getrusage(RUSAGE_CHILDREN, &children);
-  const auto ms = [](const timeval& t) { return std::chrono::milliseconds(t.tv_sec * 1000 + t.tv_usec / 1000); };
-  return ms(self.ru_utime) + ms(self.ru_stime) + ms(children.ru_utime) + ms(children.ru_stime);
+  const auto us = [](const timeval& t) { return std::chrono::microseconds(t.tv_sec * 1000000 + t.tv_usec); };
+  return {us(self.ru_utime) + us(self.ru_stime), us(children.ru_utime) + us(children.ru_stime)};
 }
 
-std::chrono::milliseconds MonitorSession::cpuLeft() const { return cpuBudget_ - (cpu_() - cpuAtStart_); }
+std::chrono::microseconds MonitorSession::cpuLeft() const {
+  const Cpu now = cpu_();
+  return budget_ - (now.self - cpuAtStart_.self) - (now.children - cpuAtStart_.children);
+}
 
-std::string MonitorSession::grant(const std::string& verb, std::chrono::milliseconds share, uint64_t bytes,
-                                  std::chrono::milliseconds least) {
-  const uint64_t mib = (bytes + (1u << 20) - 1) >> 20;
-  cpuBudget_ += share + kCpuPerMiB * static_cast<int64_t>(std::min<uint64_t>(mib, uint64_t{1} << 40));
-  if (cpuLeft() < least) return verb + ": this call has used the processor time root counted for it";
-  return {};
+std::chrono::microseconds MonitorSession::toolCpuLeft() const {
+  return std::min(cpuLeft(), toolBudget_ - (cpu_().children - cpuAtStart_.children));
+}
+
+std::string MonitorSession::grant(const std::string& verb, std::chrono::microseconds share, uint64_t bytes, bool tool) {
+  // kCpuPerMiB for each MiB, counted by the byte; bytes past any disk's count nothing more.
+  const uint64_t counted = std::min<uint64_t>(bytes, uint64_t{1} << 50);
+  share += std::chrono::microseconds(static_cast<int64_t>(
+      counted / (uint64_t{1} << 20) * std::chrono::microseconds(kCpuPerMiB).count() +
+      counted % (uint64_t{1} << 20) * std::chrono::microseconds(kCpuPerMiB).count() / (uint64_t{1} << 20)));
+  budget_ += share;
+  if (tool) toolBudget_ += share;
+  // A tool's limit is counted in whole seconds.
+  const bool left = tool ? toolCpuLeft() >= std::chrono::seconds(1) : cpuLeft().count() > 0;
+  return left ? std::string() : verb + ": this call has used the processor time root counted for it";
 }
 
 std::map<std::string, std::string> MonitorSession::packagesLeft() const { return packages_; }
 
 std::string MonitorSession::readPackage(uint64_t bytes) {
-  return grant("record-package", kCpuPerTool, bytes > UINT64_MAX / 2 ? UINT64_MAX : 2 * bytes);
+  return grant("record-package", kCpuPerTool, bytes > UINT64_MAX / 2 ? UINT64_MAX : 2 * bytes, false);
 }
 
 void MonitorSession::recorded(const std::vector<std::string>& digests) {
@@ -128,9 +140,8 @@ std::string MonitorSession::device(const DeviceCommand& command, uint64_t inputB
       if (!why.empty()) return why;
       break;
   }
-  // A tool's limit is counted in whole seconds.
   const auto share = kCpuPerTool + kCpuPerEntry * static_cast<int64_t>(std::min<uint64_t>(entries, kEntries));
-  return grant(verb, share, inputBytes, std::chrono::seconds(1));
+  return grant(verb, share, inputBytes, true);
 }
 
 std::string MonitorSession::range(Range kind, uint64_t bytes, uint64_t deviceBytes) {
@@ -140,7 +151,7 @@ std::string MonitorSession::range(Range kind, uint64_t bytes, uint64_t deviceByt
   if (kind != Range::Read && !tableChanges_) return std::string(verb) + ": this call changes no disk";
   if (bytes > most - std::min(done, most)) return std::string(verb) + ": this call has moved as many bytes of its disks as a run may";
   done += bytes;
-  return grant(verb, kCpuPerRange, bytes);
+  return grant(verb, kCpuPerRange, bytes, false);
 }
 
 }  // namespace macsim

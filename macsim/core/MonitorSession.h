@@ -35,9 +35,10 @@
 // share (a tool run kCpuPerTool, a range kCpuPerRange, a package's reading
 // kCpuPerTool), kCpuPerEntry for each file or folder it makes (mtools
 // spends most on a folder of many like names) and kCpuPerMiB for every MiB
-// root reads or writes for it.
-// A request that would find none of it left is refused; a tool runs only
-// with a whole second left, and is held to what is left (RLIMIT_CPU).
+// root reads or writes for it. A request that would find none of it left is
+// refused. The tools are held to kCpuBase and the shares of the tool runs:
+// a tool runs only with a whole second of that left, and is held to what is
+// left (RLIMIT_CPU), so cheap requests buy no tool its time.
 //
 // Threads: one, the monitor's.
 #pragma once
@@ -58,7 +59,10 @@ class MonitorSession {
  public:
   using Clock = std::chrono::steady_clock;
   // Processor time this process and its finished children have used.
-  using CpuClock = std::chrono::milliseconds (*)();
+  struct Cpu {
+    std::chrono::microseconds self{0}, children{0};
+  };
+  using CpuClock = Cpu (*)();
 
   // More than twice the longest limit Volcraft gives a run it raises
   // (media creation, 90 minutes); a test may set it shorter
@@ -87,12 +91,14 @@ class MonitorSession {
   // The session of the call `tool` `args` (macsim's own commands: "macsim"
   // and the command), starting now; `cpu` tells root's processor time.
   static MonitorSession forCall(const std::string& tool, const std::vector<std::string>& args, CpuClock cpu = &processCpu);
-  static std::chrono::milliseconds processCpu();
+  static Cpu processCpu();
 
   Clock::time_point deadline() const { return deadline_; }
   bool over() const { return Clock::now() >= deadline_; }
-  // What is left of root's processor time for the session (none: <= 0).
-  std::chrono::milliseconds cpuLeft() const;
+  // What is left of root's processor time for the session (none: <= 0),
+  // and of what its tools may use.
+  std::chrono::microseconds cpuLeft() const;
+  std::chrono::microseconds toolCpuLeft() const;
 
   // Each takes the request's turn and returns "", or says why the session
   // has no turn left for it.
@@ -115,14 +121,14 @@ class MonitorSession {
  private:
   MonitorSession() = default;
   std::string copies(const std::string& verb, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries);
-  // Adds `share` and `bytes`' worth to the session's processor time;
-  // why none is left for the request (`least`: what it needs), or "".
-  std::string grant(const std::string& verb, std::chrono::milliseconds share, uint64_t bytes,
-                    std::chrono::milliseconds least = std::chrono::milliseconds(1));
+  // Adds `share` and `bytes`' worth to the session's processor time (and
+  // to its tools', for a tool run); why none is left for the request, or "".
+  std::string grant(const std::string& verb, std::chrono::microseconds share, uint64_t bytes, bool tool);
 
   Clock::time_point deadline_;
   CpuClock cpu_ = &processCpu;
-  std::chrono::milliseconds cpuAtStart_{0}, cpuBudget_{0};
+  Cpu cpuAtStart_;
+  std::chrono::microseconds budget_{0}, toolBudget_{0};
   std::map<std::string, std::string> packages_;  // label -> named digest, not yet recorded
   bool tableChanges_ = false, copies_ = false;
   int forgetsLeft_ = 0, looksLeft_ = kLooks, tableChangesLeft_ = kTableChanges, copiesLeft_ = kCopies;

@@ -258,7 +258,7 @@ Answer serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& in
   how.workingDirectory = vc::RootState::runningPath(owner);
   how.stop = whenGone.signal();
   how.limit = std::min<std::chrono::milliseconds>(how.limit, sessionLeft(session));
-  how.cpuLimit = std::chrono::floor<std::chrono::seconds>(session.cpuLeft());
+  how.cpuLimit = std::chrono::floor<std::chrono::seconds>(session.toolCpuLeft());
   vc::ProcessResult r = HostTools::start(call.program, call.args, how);
   return {{r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError}, true};
 }

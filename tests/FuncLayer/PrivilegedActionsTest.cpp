@@ -1817,14 +1817,17 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_NE(refused.find("longer than 65,536 entries"), std::string::npos) << refused;
          EXPECT_LT(cpuMs(refused), 1000) << refused;
          // Each request adds its share (a tool run 0.5 s, a folder 0.05 s):
-         // five make at most 4.75 s of root's processor time.
-         const std::string held = t.rogueWorker({"call", "createinstallmedia", "--", "again", "5", "frame", "4",
-                                                 numberOf(similar.path()), "make-folder", "0", "::/New Folder 1", "then", "cpu"});
+         // five make at most 4.75 s of root's processor time for the tools.
+         // 3,000 reads first add 2 ms each, for root's own work alone.
+         const std::string held =
+             t.rogueWorker({"call", "createinstallmedia", "--", "again", "3000", "frame", "5", numberOf(similar.path()), "0",
+                            "512", "then", "again", "5", "frame", "4", numberOf(similar.path()), "make-folder", "0",
+                            "::/New Folder 1", "then", "cpu"});
          t.cpuLimit(std::nullopt);
          t.sessionLimit(std::nullopt);
-         EXPECT_NE(held.find("used the processor time root counted for it"), std::string::npos) << held;
-         EXPECT_GE(cpuMs(held), 0) << held;
-         EXPECT_LE(cpuMs(held), 4750 + 250) << held;
+         EXPECT_NE(held.find("used the processor time root counted for it"), std::string::npos);
+         EXPECT_GE(cpuMs(held), 0);
+         EXPECT_LE(cpuMs(held), 4750 + 750) << held.substr(held.size() - std::min<size_t>(held.size(), 600));
        }},
       {"an installer application of more files and folders than root copies in one call",
        [](PrivilegedActions& t) {
