@@ -457,6 +457,12 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
     *why = "cannot make the monitor's channel";
     return false;
   }
+  // A device range's frame passes in one piece.
+  for (const int end : ends) {
+    const int bytes = 4 << 20;
+    ::setsockopt(end, SOL_SOCKET, SO_SNDBUFFORCE, &bytes, sizeof bytes);
+    ::setsockopt(end, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
+  }
   const pid_t parent = ::getpid();
   const pid_t worker = ::fork();
   if (worker < 0) {
