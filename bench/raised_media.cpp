@@ -8,10 +8,10 @@
 // (the monitor and the tools it ran, read from the monitor's /proc stat
 // while its worker was still there) and the whole call's (worker included).
 //
-// Runs as root, with setpriv-free loop devices:
+// Runs as root, on loop devices it sets up and takes down itself:
 //   build-release/bin/bench_raised_media [MACSIM] [ENTRIES…]
-// MACSIM: the macsim to raise (by default this build's); ENTRIES: the
-// applications' sizes (by default 2000 and 8000).
+// MACSIM: the macsim to raise (by default this build's; another build's to
+// compare); ENTRIES: the applications' sizes (by default 2000 and 8000).
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -28,6 +28,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,10 +50,9 @@ vc::ProcessResult run(const std::string& program, const Args& args, const Args& 
   return vc::ProcessRunner::shared().run(spec);
 }
 
+// A step that must work; its failure ends the run (taking down what it set up).
 void must(const vc::ProcessResult& r, const std::string& what) {
-  if (r.ok()) return;
-  std::fprintf(stderr, "%s failed: %s%s%s\n", what.c_str(), r.startError.c_str(), r.out.c_str(), r.err.c_str());
-  std::exit(1);
+  if (!r.ok()) throw std::runtime_error(what + " failed: " + r.startError + r.out + r.err);
 }
 
 // A process's fields after its name; empty once it is gone.
@@ -269,10 +269,16 @@ int main(int argc, char** argv) {
   const std::string base = folder;
   ::chmod(base.c_str(), 0755);
   ::mkdir((base + "/state").c_str(), 0700);
-  must(run(macsim, {"init", "--demo", "--root", base + "/machine"}), "macsim init");
-  std::printf("macsim: %s\n", macsim.c_str());
-  for (int entries : sizes) media(macsim, base, entries);
-  restore(macsim, base);
+  int status = 0;
+  try {
+    must(run(macsim, {"init", "--demo", "--root", base + "/machine"}), "macsim init");
+    std::printf("macsim: %s\n", macsim.c_str());
+    for (int entries : sizes) media(macsim, base, entries);
+    restore(macsim, base);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 1;
+  }
   fs::remove_all(base);
-  return 0;
+  return status;
 }
