@@ -9,14 +9,11 @@
 // the files are real, readable with mtools. Root acting for the machine's
 // owner copies the application from a copy pinned before use; one in the
 // system's Applications only when root's installer installed it and the
-// copy still has the digest recorded then (Pinned). Each progress piece
+// copy still has the digest recorded then (Pinned); onto a host device it
+// copies through root's monitor, planned before anything is erased
+// (MediaCopy). Each progress piece
 // waits $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a
 // test can stop the tool half-way.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <cstdlib>
@@ -24,9 +21,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Platform/UniqueFd.h"
 #include "core/RootSide.h"
-#include "image/DeviceCommand.h"
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/HostTools.h"
