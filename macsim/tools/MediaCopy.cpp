@@ -3,6 +3,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <string_view>
+
 #include "Platform/FolderFd.h"
 #include "Platform/UniqueFd.h"
 #include "core/MonitorSession.h"
@@ -21,6 +26,36 @@ vc::ProcessResult failed(const std::string& why) {
   r.exitStatus = 1;
   r.err = why;
   return r;
+}
+
+bool shortNameChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("_-!#$%&'()@^`{}~").find(c) != std::string_view::npos;
+}
+
+bool oneCase(const std::string& part) {
+  bool lower = false, upper = false;
+  for (char c : part) {
+    lower = lower || std::islower(static_cast<unsigned char>(c));
+    upper = upper || std::isupper(static_cast<unsigned char>(c));
+  }
+  return !(lower && upper);
+}
+
+// The stem mtools numbers `name`'s short name after, upper case; "" when the
+// name is a short name itself (8.3, one case in each part) and takes no number.
+std::string numberedStem(const std::string& name) {
+  const size_t dot = name.rfind('.');
+  const std::string base = dot == std::string::npos ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+  const bool plain = !base.empty() && base.size() <= 8 && ext.size() <= 3 && oneCase(base) && oneCase(ext) &&
+                     std::all_of(base.begin(), base.end(), shortNameChar) && std::all_of(ext.begin(), ext.end(), shortNameChar);
+  if (plain) return {};
+  std::string stem;
+  for (char c : base) {
+    if (stem.size() == 6) break;
+    if (c != ' ' && c != '.') stem += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return stem;
 }
 
 std::string withCount(uint64_t n) {
@@ -45,7 +80,12 @@ bool MediaCopy::walk(const std::string& path, const std::string& inVolume, int d
   const auto names = depth < kMaxDepth && folder ? vc::FolderFd::namesIn(folder.get()) : std::nullopt;
   if (!names) return false;
   std::vector<std::string> below;
+  std::map<std::string, size_t> stems;
   for (const std::string& name : *names) {
+    if (const std::string stem = numberedStem(name); !stem.empty() && ++stems[stem] > mostAlike_) {
+      mostAlike_ = stems[stem];
+      alikeStem_ = stem;
+    }
     struct stat st {};
     if (::fstatat(folder.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(st.st_mode)) {
@@ -83,6 +123,10 @@ std::string MediaCopy::refusal(uint64_t volumeBytes) const {
   if (entries_ > static_cast<uint64_t>(MonitorSession::kEntries)) {
     return "the application holds " + withCount(entries_) + " files and folders; root copies at most " +
            withCount(MonitorSession::kEntries) + " onto a host device in one call";
+  }
+  if (mostAlike_ > kMostAlike) {
+    return "a folder of the application holds " + withCount(mostAlike_) + " names whose short names begin \"" + alikeStem_ +
+           "\"; root copies at most " + withCount(kMostAlike) + " of them into one folder";
   }
   if (requests() > static_cast<size_t>(MonitorSession::kCopies)) {
     return "the application's copy takes " + withCount(requests()) + " requests of root; a call makes at most " +

@@ -7,6 +7,10 @@
 // sealed copy (copy-file). The plan knows how many files and folders the
 // copy makes and how many requests it takes, so a copy root's session would
 // refuse part-way (MonitorSession) is refused before the volume is erased.
+// So is a folder of more than kMostAlike names that mtools must give
+// numbered short names of one stem ("RESOUR~1", "RESOUR~2", …): it numbers
+// each against all the others, in time that grows with their cube, more
+// than root's session counts for them.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,8 @@ namespace macsim {
 
 class MediaCopy {
  public:
+  static constexpr size_t kMostAlike = 1024;
+
   // The tree under the folder `top` (read with the caller's rights; links
   // and other kinds left out), to land at the volume's top. Nothing, with
   // `why`, when it cannot be read.
@@ -50,6 +56,8 @@ class MediaCopy {
   std::vector<Batch> batches_;
   std::vector<Single> singles_;
   uint64_t entries_ = 0;
+  size_t mostAlike_ = 0;  // the most names of one folder with one numbered stem
+  std::string alikeStem_;
 };
 
 }  // namespace macsim
