@@ -1829,7 +1829,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_GE(cpuMs(held), 0);
          EXPECT_LE(cpuMs(held), 4750 + 750) << held.substr(held.size() - std::min<size_t>(held.size(), 600));
        }},
-      {"an installer application of more files and folders than root copies in one call",
+      {"installer applications of more files and folders, or of more alike names, than root copies in one call",
        [](PrivilegedActions& t) {
          LoopDevice loop(t.hostImage("stick.img", '\0'));
          if (loop.path().empty()) return;
@@ -1837,12 +1837,6 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string disk = t.attachHost(loop.path(), "Stick");
          ASSERT_FALSE(disk.empty());
          ASSERT_TRUE(t.asRoot("diskutil", {"eraseDisk", "MS-DOS", "STICK", disk}).ok());
-         // The user's own application, kept outside Applications (root takes it as pinned).
-         const std::string app = t.root_ + "/Downloads/Install macOS Big.app";
-         t.asUser("mkdir -p \"$1/Contents/Resources\" && echo plist > \"$1/Contents/Info.plist\" && "
-                  "ln -s \"$2\" \"$1/Contents/Resources/createinstallmedia\" && cd \"$1/Contents/Resources\" && "
-                  "seq -f 'resource-%g.strings' 1 16400 | xargs touch",
-                  {app, std::string(VC_BIN_DIR) + "/macsim"});
          uint64_t offset = 0;
          std::string mountPoint;
          const nlohmann::json m = t.machine_->machine();
@@ -1858,14 +1852,25 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const auto kept = runProgram("/usr/bin/mmd", {"-i", volume, "::/KEEP"}, {"MTOOLS_SKIP_CHECK=1"});
          ASSERT_TRUE(kept.ok()) << volume << ": " << kept.err;
          const auto before = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", volume, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
-         const auto written = t.asRoot(app + "/Contents/Resources/createinstallmedia", {"--volume", mountPoint, "--nointeraction"});
-         EXPECT_FALSE(written.ok());
-         // The application, Contents, Info.plist, Resources and its files.
-         EXPECT_NE(written.err.find("holds 16,404 files and folders"), std::string::npos) << written.out << written.err;
-         EXPECT_NE(written.err.find("not erased"), std::string::npos) << written.err;
-         const auto after = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", volume, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
-         EXPECT_EQ(after.out, before.out) << "the stick was erased";
-         EXPECT_NE(after.out.find("KEEP"), std::string::npos) << after.out;
+         // The user's own applications, kept outside Applications (root
+         // takes them as pinned): the application, Contents, Info.plist,
+         // Resources and the files. Names with the number first begin apart.
+         const std::vector<std::tuple<std::string, std::string, std::string>> apps = {
+             {"Big", "seq -f '%g-resource.strings' 1 16400", "holds 16,404 files and folders"},
+             {"Alike", "seq -f 'resource-%g.strings' 1 1100", "holds 1,100 names whose short names begin \"RESOUR\""}};
+         for (const auto& [name, files, why] : apps) {
+           const std::string app = t.root_ + "/Downloads/Install macOS " + name + ".app";
+           t.asUser("mkdir -p \"$1/Contents/Resources\" && echo plist > \"$1/Contents/Info.plist\" && "
+                    "ln -s \"$2\" \"$1/Contents/Resources/createinstallmedia\" && cd \"$1/Contents/Resources\" && " +
+                        files + " | xargs touch",
+                    {app, std::string(VC_BIN_DIR) + "/macsim"});
+           const auto written = t.asRoot(app + "/Contents/Resources/createinstallmedia", {"--volume", mountPoint, "--nointeraction"});
+           EXPECT_FALSE(written.ok()) << name;
+           EXPECT_NE(written.err.find(why), std::string::npos) << written.out << written.err;
+           EXPECT_NE(written.err.find("not erased"), std::string::npos) << written.err;
+           const auto after = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", volume, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
+           EXPECT_EQ(after.out, before.out) << name << ": the stick was erased";
+         }
        }},
       {"the NFS app's dropped child holding root's logs and folders",
        [](PrivilegedActions& t) {
