@@ -47,7 +47,8 @@ bool fillHoles(int fd, uint64_t size) {
 uint64_t StagingImage::sizeFor(const std::vector<File>& files) {
   uint64_t data = 0;
   for (const auto& f : files) data += roundUp(f.size, kSector);
-  const uint64_t clusters = data / kSector + 16;
+  // mkfs.fat wants some clusters beyond the files' (and rounds its FAT up).
+  const uint64_t clusters = data / kSector + 128;
   const uint64_t fat = roundUp((clusters + 2) * 2, kSector);
   // mkfs.fat makes no volume of a few sectors.
   return std::max<uint64_t>(64 << 10, kSector * 8 + 2 * fat + rootEntries(files) * kEntry + clusters * kSector);
