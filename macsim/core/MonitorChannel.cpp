@@ -127,6 +127,11 @@ std::optional<Limits> requestLimits(uint32_t kind) {
       return Limits{1, 32, 32};
     case kDevice:
       return Limits{1024, 1024, 64 * 1024};
+    case kRead:
+    case kZero:
+      return Limits{3, 32, 96};
+    case kWrite:
+      return Limits{3, kIoBytes, kIoBytes + 64};
     default:
       return std::nullopt;
   }

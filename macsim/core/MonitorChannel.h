@@ -23,7 +23,13 @@ enum Kind : uint32_t {
   kRecordPackage = 2,  // no parts; an installed package's pinned copy rides with it
   kForget = 3,         // "major:minor"
   kDevice = 4,         // "major:minor", then a DeviceCommand's parts
+  kRead = 5,           // "major:minor", offset, length: answered "1" and the bytes
+  kWrite = 6,          // "major:minor", offset, the bytes
+  kZero = 7,           // "major:minor", offset, length
 };
+
+// The most bytes one read or write of a device carries.
+inline constexpr uint64_t kIoBytes = uint64_t{1} << 20;
 
 struct Limits {
   uint32_t parts;

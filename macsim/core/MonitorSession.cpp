@@ -1,6 +1,9 @@
 #include "core/MonitorSession.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "Platform/RootState.h"
@@ -35,10 +38,14 @@ std::map<std::string, std::string> packagesOf(const std::vector<std::string>& ar
 
 }  // namespace
 
-MonitorSession MonitorSession::forCall(const std::string& tool, const std::vector<std::string>& args) {
+MonitorSession MonitorSession::forCall(const std::string& tool, const std::vector<std::string>& args, CpuClock cpu) {
   MonitorSession s;
   const auto limit = vc::RootState::testLimit("session");
   s.deadline_ = Clock::now() + (limit ? Clock::duration(*limit) : Clock::duration(kTime));
+  s.cpu_ = cpu;
+  s.cpuAtStart_ = cpu();
+  const auto base = vc::RootState::testLimit("cpu");
+  s.budget_ = s.toolBudget_ = base ? std::chrono::microseconds(*base) : std::chrono::microseconds(kCpuBase);
   if (tool == "installer") s.packages_ = packagesOf(args);
   if (tool == "macsim" && !args.empty() && (args[0] == "attach" || args[0] == "detach")) s.forgetsLeft_ = 1;
   s.tableChanges_ = tool == "diskutil" || tool == "asr" || tool == "createinstallmedia";
@@ -46,7 +53,41 @@ MonitorSession MonitorSession::forCall(const std::string& tool, const std::vecto
   return s;
 }
 
+MonitorSession::Cpu MonitorSession::processCpu() {
+  rusage self {}, children {};
+  ::getrusage(RUSAGE_SELF, &self);
+  ::getrusage(RUSAGE_CHILDREN, &children);
+  const auto us = [](const timeval& t) { return std::chrono::microseconds(t.tv_sec * 1000000 + t.tv_usec); };
+  return {us(self.ru_utime) + us(self.ru_stime), us(children.ru_utime) + us(children.ru_stime)};
+}
+
+std::chrono::microseconds MonitorSession::cpuLeft() const {
+  const Cpu now = cpu_();
+  return budget_ - (now.self - cpuAtStart_.self) - (now.children - cpuAtStart_.children);
+}
+
+std::chrono::microseconds MonitorSession::toolCpuLeft() const {
+  return std::min(cpuLeft(), toolBudget_ - (cpu_().children - cpuAtStart_.children));
+}
+
+std::string MonitorSession::grant(const std::string& verb, std::chrono::microseconds share, uint64_t bytes, bool tool) {
+  // kCpuPerMiB for each MiB, counted by the byte; bytes past any disk's count nothing more.
+  const uint64_t counted = std::min<uint64_t>(bytes, uint64_t{1} << 50);
+  share += std::chrono::microseconds(static_cast<int64_t>(
+      counted / (uint64_t{1} << 20) * std::chrono::microseconds(kCpuPerMiB).count() +
+      counted % (uint64_t{1} << 20) * std::chrono::microseconds(kCpuPerMiB).count() / (uint64_t{1} << 20)));
+  budget_ += share;
+  if (tool) toolBudget_ += share;
+  // A tool's limit is counted in whole seconds.
+  const bool left = tool ? toolCpuLeft() >= std::chrono::seconds(1) : cpuLeft().count() > 0;
+  return left ? std::string() : verb + ": this call has used the processor time root counted for it";
+}
+
 std::map<std::string, std::string> MonitorSession::packagesLeft() const { return packages_; }
+
+std::string MonitorSession::readPackage(uint64_t bytes) {
+  return grant("record-package", kCpuPerTool, bytes > UINT64_MAX / 2 ? UINT64_MAX : 2 * bytes, false);
+}
 
 void MonitorSession::recorded(const std::vector<std::string>& digests) {
   std::erase_if(packages_, [&](const auto& named) {
@@ -60,32 +101,57 @@ std::string MonitorSession::forget() {
   return {};
 }
 
-std::string MonitorSession::device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes) {
+std::string MonitorSession::copies(const std::string& verb, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries) {
+  if (!copies_) return verb + ": this call copies nothing onto a device";
+  if (copiesLeft_ <= 0) return verb + ": this call has asked for copies as often as a run may";
+  if (entries > static_cast<uint64_t>(kEntries) - entries_) {
+    return verb + ": this call has copied " + std::to_string(kEntries) + " files and folders onto the device, as many as a run may";
+  }
+  if (inputBytes > deviceBytes - std::min(copiedBytes_, deviceBytes)) {
+    return verb + ": this call has copied as many bytes onto the device as it holds";
+  }
+  --copiesLeft_;
+  entries_ += entries;
+  copiedBytes_ += inputBytes;
+  return {};
+}
+
+std::string MonitorSession::device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes,
+                                   uint64_t entries) {
   const std::string verb = command.verbName();
+  std::string why;
   switch (command.verb()) {
     case DeviceCommand::Verb::ReadTable:
     case DeviceCommand::Verb::Probe:
       if (looksLeft_ <= 0) return verb + ": this call has looked at its disks as often as a run may";
       --looksLeft_;
-      return {};
+      break;
     case DeviceCommand::Verb::WriteTable:
     case DeviceCommand::Verb::SetType:
     case DeviceCommand::Verb::Delete:
       if (!tableChanges_) return verb + ": this call changes no partition table";
       if (tableChangesLeft_ <= 0) return verb + ": this call has changed tables as often as a run may";
       --tableChangesLeft_;
-      return {};
+      break;
     case DeviceCommand::Verb::MakeFolder:
     case DeviceCommand::Verb::CopyFile:
-      if (!copies_) return verb + ": this call copies nothing onto a device";
-      if (copiesLeft_ <= 0 || inputBytes > deviceBytes - std::min(copiedBytes_, deviceBytes)) {
-        return verb + ": this call has copied as much onto the device as it holds";
-      }
-      --copiesLeft_;
-      copiedBytes_ += inputBytes;
-      return {};
+    case DeviceCommand::Verb::CopyFiles:
+      why = copies(verb, inputBytes, deviceBytes, entries);
+      if (!why.empty()) return why;
+      break;
   }
-  return verb + ": not a verb of this call";
+  const auto share = kCpuPerTool + kCpuPerEntry * static_cast<int64_t>(std::min<uint64_t>(entries, kEntries));
+  return grant(verb, share, inputBytes, true);
+}
+
+std::string MonitorSession::range(Range kind, uint64_t bytes, uint64_t deviceBytes) {
+  const char* verb = kind == Range::Read ? "read" : kind == Range::Write ? "write" : "zero";
+  const uint64_t most = deviceBytes > (UINT64_MAX - kIoSlack) / kIoRounds ? UINT64_MAX : kIoRounds * deviceBytes + kIoSlack;
+  uint64_t& done = kind == Range::Read ? readBytes_ : writtenBytes_;
+  if (kind != Range::Read && !tableChanges_) return std::string(verb) + ": this call changes no disk";
+  if (bytes > most - std::min(done, most)) return std::string(verb) + ": this call has moved as many bytes of its disks as a run may";
+  done += bytes;
+  return grant(verb, kCpuPerRange, bytes, false);
 }
 
 }  // namespace macsim

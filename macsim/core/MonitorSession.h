@@ -22,8 +22,25 @@
 //   folders and copy files into a FAT volume. Root cannot know before the run
 //   how often a tool looks at a table or how many files an application
 //   holds, so each group has a number per session (kLooks, kTableChanges,
-//   kCopies), and the files copied onto a device hold no more bytes in all
-//   than the device does.
+//   kCopies requests holding at most kEntries files and folders), and the
+//   files copied onto a device hold no more bytes in all than the device does.
+// - read, write, zero: a range of a device's bytes, the worker's only way
+//   to them (it holds no descriptor of a device). Every call may read, the
+//   disk tools alone write; each range lies within the device, a read or
+//   write carries at most MonitorChannel::kIoBytes, and a session reads, and
+//   writes, at most kIoRounds times the device's size and kIoSlack more.
+//
+// Root's processor time (its monitor's and its finished tools') follows
+// what the session counted: kCpuBase, then for each request served its
+// share (a tool run kCpuPerTool, a range kCpuPerRange, a package's reading
+// kCpuPerTool), kCpuPerEntry for each file or folder it makes (mtools
+// spends most on a folder of many like names) and kCpuPerMiB for every MiB
+// root reads or writes for it. A request that would find none of it left is
+// refused. The tools are held to kCpuBase and the shares of the tool runs:
+// a tool runs only with a whole second of that left, and is held to what is
+// left (RLIMIT_CPU), so cheap requests buy no tool its time.
+//
+// Threads: one, the monitor's.
 #pragma once
 
 #include <sys/types.h>
@@ -41,6 +58,11 @@ namespace macsim {
 class MonitorSession {
  public:
   using Clock = std::chrono::steady_clock;
+  // Processor time this process and its finished children have used.
+  struct Cpu {
+    std::chrono::microseconds self{0}, children{0};
+  };
+  using CpuClock = Cpu (*)();
 
   // More than twice the longest limit Volcraft gives a run it raises
   // (media creation, 90 minutes); a test may set it shorter
@@ -51,15 +73,32 @@ class MonitorSession {
   // a look at a full GPT is 129 tool runs.
   static constexpr int kLooks = 256;
   static constexpr int kTableChanges = 16;
-  // An installer application's folders and files: a few thousand.
+  // An installer application's folders and files: a few thousand at most,
+  // made a few hundred at a time; twice the largest seen is allowed.
   static constexpr int kCopies = 8192;
+  static constexpr int kEntries = 16384;
+  // An erase writes a volume once; asr restores one; a rename reads one.
+  static constexpr uint64_t kIoRounds = 4;
+  static constexpr uint64_t kIoSlack = uint64_t{64} << 20;
+  // Honest runs use a tenth of these or less; a test may set kCpuBase
+  // (RootState::testLimit "cpu").
+  static constexpr std::chrono::milliseconds kCpuBase{10000};
+  static constexpr std::chrono::milliseconds kCpuPerTool{500};
+  static constexpr std::chrono::milliseconds kCpuPerRange{2};
+  static constexpr std::chrono::milliseconds kCpuPerEntry{50};
+  static constexpr std::chrono::milliseconds kCpuPerMiB{40};
 
   // The session of the call `tool` `args` (macsim's own commands: "macsim"
-  // and the command), starting now.
-  static MonitorSession forCall(const std::string& tool, const std::vector<std::string>& args);
+  // and the command), starting now; `cpu` tells root's processor time.
+  static MonitorSession forCall(const std::string& tool, const std::vector<std::string>& args, CpuClock cpu = &processCpu);
+  static Cpu processCpu();
 
   Clock::time_point deadline() const { return deadline_; }
   bool over() const { return Clock::now() >= deadline_; }
+  // What is left of root's processor time for the session (none: <= 0),
+  // and of what its tools may use.
+  std::chrono::microseconds cpuLeft() const;
+  std::chrono::microseconds toolCpuLeft() const;
 
   // Each takes the request's turn and returns "", or says why the session
   // has no turn left for it.
@@ -67,22 +106,33 @@ class MonitorSession {
   // record-package: the digests a package handed over now may have (label
   // -> hex), none when no package is left to record.
   std::map<std::string, std::string> packagesLeft() const;
+  // Reading a package of `bytes` (twice).
+  std::string readPackage(uint64_t bytes);
   // A package whose digests (one per kind root took) are `digests` was
   // recorded: every package named with one of them had its turn.
   void recorded(const std::vector<std::string>& digests);
   std::string forget();
-  // `inputBytes`: the size of the file a copy-file takes; `deviceBytes`:
-  // the size of the device it lands on.
-  std::string device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes);
+  // `inputBytes`: the size of the file a copy takes; `deviceBytes`: the
+  // size of the device it lands on; `entries`: the folders or files it makes.
+  std::string device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries = 0);
+  enum class Range { Read, Write, Zero };
+  std::string range(Range kind, uint64_t bytes, uint64_t deviceBytes);
 
  private:
   MonitorSession() = default;
+  std::string copies(const std::string& verb, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries);
+  // Adds `share` and `bytes`' worth to the session's processor time (and
+  // to its tools', for a tool run); why none is left for the request, or "".
+  std::string grant(const std::string& verb, std::chrono::microseconds share, uint64_t bytes, bool tool);
 
   Clock::time_point deadline_;
+  CpuClock cpu_ = &processCpu;
+  Cpu cpuAtStart_;
+  std::chrono::microseconds budget_{0}, toolBudget_{0};
   std::map<std::string, std::string> packages_;  // label -> named digest, not yet recorded
   bool tableChanges_ = false, copies_ = false;
   int forgetsLeft_ = 0, looksLeft_ = kLooks, tableChangesLeft_ = kTableChanges, copiesLeft_ = kCopies;
-  uint64_t copiedBytes_ = 0;
+  uint64_t entries_ = 0, copiedBytes_ = 0, readBytes_ = 0, writtenBytes_ = 0;
 };
 
 }  // namespace macsim

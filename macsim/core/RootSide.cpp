@@ -28,9 +28,11 @@
 #include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UserRights.h"
+#include "core/DeviceRange.h"
 #include "core/MonitorChannel.h"
 #include "core/MonitorSession.h"
 #include "core/WorkerWatch.h"
+#include "image/FatVolume.h"
 #include "image/HostTools.h"
 #include "machine/HostDevices.h"
 #include "tools/CheckedPackage.h"
@@ -45,9 +47,8 @@ constexpr char kDeviceInTool[] = "/dev/fd/3";
 static_assert(vc::ProcessSpec::kPassedDescriptor == 3);
 
 struct OpenedDevice {
-  dev_t rdev;
-  int fd;
-  uint64_t size;
+  HostDevice device;
+  int fd;  // root's; -1 in the worker
 };
 
 struct State {
@@ -90,7 +91,7 @@ std::string numberText(dev_t rdev) { return std::to_string(::major(rdev)) + ":" 
 
 const OpenedDevice* openedByNumber(const std::string& text) {
   for (const OpenedDevice& d : state().devices) {
-    if (numberText(d.rdev) == text) return &d;
+    if (numberText(d.device.rdev) == text) return &d;
   }
   return nullptr;
 }
@@ -108,6 +109,11 @@ uint64_t deviceSize(int fd) {
   return ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
 }
 
+uint32_t sectorSize(int fd) {
+  int bytes = 0;
+  return ::ioctl(fd, BLKSSZGET, &bytes) == 0 && bytes >= 512 ? static_cast<uint32_t>(bytes) : 512;
+}
+
 // --- the monitor ---
 
 // A frame's bytes, once its first came, arrive together (the worker writes
@@ -121,12 +127,37 @@ std::chrono::steady_clock::duration recordTime(uint64_t size) {
 }
 
 // A file the tool may read as its input: a sealed copy (Pinned::PinnedFile)
-// no larger than the device it is copied onto and mostly stored bytes, read
-// from its start. Root runs the tool with its own rights, so the file must
-// give the bytes the worker put in it: a procfs or sysfs file would answer
-// root's rights, not the user's.
-bool sealedInput(int fd, uint64_t maxBytes) {
-  return Pinned::sealedWithin(fd, maxBytes) && ::lseek(fd, 0, SEEK_SET) == 0;
+// no larger than the device it is copied onto and mostly stored bytes.
+// Root runs the tool with its own rights, so the file must give the bytes
+// the worker put in it: a procfs or sysfs file would answer root's rights,
+// not the user's. The tool reads it through root's own open of it, from its
+// start: the worker's descriptor shares its offset with the worker, who
+// could move it back while the tool reads, and have root write more than it
+// counted. Nothing when it is not such a copy.
+vc::UniqueFd ownOpenOf(int fd, uint64_t maxBytes) {
+  struct stat given {}, opened {};
+  if (!Pinned::sealedSize(fd) || ::fstat(fd, &given) != 0) return {};
+  vc::UniqueFd own(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
+  if (!own || ::fstat(own.get(), &opened) != 0 || opened.st_dev != given.st_dev || opened.st_ino != given.st_ino ||
+      !Pinned::sealedWithin(own.get(), maxBytes)) {
+    return {};
+  }
+  return own;
+}
+
+// The folder and copy commands run mmd or mcopy on a FAT volume the worker
+// may have written: root looks at it first (FatVolume).
+std::string volumeRefusal(const DeviceCommand& command, const OpenedDevice& device) {
+  std::string why;
+  const uint64_t offset = command.volumeOffset();
+  auto volume = FatVolume::open(device.fd, offset, device.device.size - std::min(offset, device.device.size), &why);
+  return volume ? volume->pathRefusal(command.targets()) : why;
+}
+
+// The staging image of a copy-files: its files, counted before any is copied.
+std::optional<FatVolume::Files> stagedFiles(int image, uint64_t bytes, std::string* why) {
+  auto volume = FatVolume::open(image, 0, bytes, why);
+  return volume ? volume->topFiles(why) : std::nullopt;
 }
 
 // What the monitor answers a request, and whether it served it: a refused
@@ -142,42 +173,104 @@ std::chrono::milliseconds sessionLeft(const MonitorSession& session) {
                   std::chrono::ceil<std::chrono::milliseconds>(session.deadline() - MonitorSession::Clock::now()));
 }
 
+// mtools' configuration of a copy-files, in root's folder `work`: written
+// once, its fixed text.
+bool stagingConfigIn(const vc::FolderFd& work) {
+  const std::string text = DeviceCommand::kStagingDrive;
+  const vc::UniqueFd file(work.openFile(DeviceCommand::kStagingConfig, O_RDONLY));
+  std::string found(text.size() + 1, '\0');
+  if (file && ::pread(file.get(), found.data(), found.size(), 0) == static_cast<ssize_t>(text.size()) &&
+      found.compare(0, text.size(), text) == 0) {
+    return true;
+  }
+  return work.replaceFile(DeviceCommand::kStagingConfig, text);
+}
+
+// What a request's tool needs of root before it runs: the command, root's
+// own open of its input, and the entries it makes. A refusal otherwise.
+struct Checked {
+  std::optional<DeviceCommand> command;
+  vc::UniqueFd input;
+  uint64_t inputBytes = 0, entries = 0;
+  std::string refusal;
+};
+
+Checked refusedWith(const std::string& why) {
+  Checked c;
+  c.refusal = why;
+  return c;
+}
+
+Checked checkCommand(const std::vector<std::string>& parts, const vc::UniqueFd& input, const OpenedDevice& device) {
+  Checked c;
+  c.command = DeviceCommand::decode(std::vector<std::string>(parts.begin() + 1, parts.end()));
+  if (!c.command) return refusedWith("a request that is not one of root's commands");
+  const std::string verb = c.command->verbName() + ": ";
+  if (std::string why = c.command->refusal(device.device.size); !why.empty()) return refusedWith(verb + why);
+  if (c.command->takesInput() != input.valid() || (input.valid() && !Pinned::sealedSize(input.get()))) {
+    return refusedWith(verb + "only a file copy takes an input, a sealed copy of the file");
+  }
+  c.entries = c.command->targets().size();
+  if (input.valid()) {
+    c.input = ownOpenOf(input.get(), device.device.size);
+    if (!c.input) return refusedWith(verb + "the copy is larger than the device, or mostly holes");
+    c.inputBytes = Pinned::sealedSize(c.input.get()).value_or(device.device.size);
+  }
+  std::string why;
+  if (c.command->verb() == DeviceCommand::Verb::CopyFiles) {
+    const auto staged = stagedFiles(c.input.get(), c.inputBytes, &why);
+    if (!staged) return refusedWith(verb + why);
+    c.entries = staged->count;
+  }
+  if (!c.command->targets().empty() && !(why = volumeRefusal(*c.command, device)).empty()) return refusedWith(verb + why);
+  return c;
+}
+
 // "major:minor", then a DeviceCommand's parts; `input`: the descriptor that
-// came with the request (a file copy's bytes), if any. The tool's run ends
-// at its time limit or the session's deadline, or as soon as the worker is
-// gone.
+// came with the request (a file copy's bytes, or a staging image), if any.
+// The tool's run ends at its time limit or the session's deadline, or as
+// soon as the worker is gone, and is held to what is left of the session's
+// processor time.
 Answer serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner,
                    const WorkerWatch& watch, MonitorSession& session) {
   auto failed = [](const std::string& why) { return Answer{{"0", "127", "", "", why}}; };
   const OpenedDevice* device = parts.empty() ? nullptr : openedByNumber(parts[0]);
   if (!device) return failed("not a host device an administrator attached to this machine");
-  const auto command = DeviceCommand::decode(std::vector<std::string>(parts.begin() + 1, parts.end()));
-  if (!command) return failed("a request that is not one of root's commands");
-  if (std::string why = command->refusal(device->size); !why.empty()) return failed(command->verbName() + ": " + why);
-  if (command->takesInput() != input.valid() || (input.valid() && !Pinned::sealedSize(input.get()))) {
-    return failed(command->verbName() + ": only a file copy takes an input, a sealed copy of the file");
+  Checked checked = checkCommand(parts, input, *device);
+  if (!checked.refusal.empty()) return failed(checked.refusal);
+  const DeviceCommand& command = *checked.command;
+  if (std::string why = session.device(command, checked.inputBytes, device->device.size, checked.entries); !why.empty()) {
+    return failed(why);
   }
-  if (input.valid() && !sealedInput(input.get(), device->size)) {
-    return failed(command->verbName() + ": the copy is larger than the device, or mostly holes");
-  }
-  const uint64_t inputBytes = input.valid() ? Pinned::sealedSize(input.get()).value_or(device->size) : 0;
-  if (std::string why = session.device(*command, inputBytes, device->size); !why.empty()) return failed(why);
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");
-  vc::RootState::pause(("device-" + command->verbName()).c_str());
-  if (session.over()) return failed(command->verbName() + ": the call's time with root is over");
-  const DeviceCommand::Call call = command->call(kDeviceInTool);
+  const DeviceCommand::Call call = command.call(kDeviceInTool);
+  if (!call.env.empty() && !stagingConfigIn(work)) return failed("root's own folder cannot be written");
+  vc::RootState::pause(("device-" + command.verbName()).c_str());
+  if (session.over()) return failed(command.verbName() + ": the call's time with root is over");
   const StopWhenGone whenGone(watch);
   HostTools::ToolStart how;
   how.stdinData = call.input;
-  how.stdinDescriptor = input.get();
+  how.stdinDescriptor = checked.input.get();
   how.device = device->fd;
   how.cleanEnvironment = true;
+  how.extraEnv = call.env;
   how.workingDirectory = vc::RootState::runningPath(owner);
   how.stop = whenGone.signal();
   how.limit = std::min<std::chrono::milliseconds>(how.limit, sessionLeft(session));
+  how.cpuLimit = std::chrono::floor<std::chrono::seconds>(session.toolCpuLeft());
   vc::ProcessResult r = HostTools::start(call.program, call.args, how);
   return {{r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError}, true};
+}
+
+// "major:minor", then the range's parts (DeviceRange).
+Answer serveRange(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed,
+                  const WorkerWatch& watch, MonitorSession& session) {
+  const OpenedDevice* device = parts.empty() || passed.valid() ? nullptr : openedByNumber(parts[0]);
+  if (!device) return {{"0", "not a host device an administrator attached to this machine"}, false};
+  DeviceRange::Served served = DeviceRange::serve(kind, std::vector<std::string>(parts.begin() + 1, parts.end()),
+                                                  device->fd, device->device.size, session, watch);
+  return {std::move(served.reply), !served.refused};
 }
 
 // The applications of the package handed over as `package`, recorded only
@@ -195,6 +288,7 @@ Answer serveRecordPackage(const vc::UniqueFd& package, uid_t owner, const Worker
   std::string why;
   const auto size = CheckedPackage::packageSize(package.get(), &why);
   if (!size) return refused(why);
+  if (why = session.readPackage(*size); !why.empty()) return refused(why);
   const RequestBounds bounds(watch, recordTime(*size), session.deadline());
   vc::RootState::pause("package-read");
   const auto goOn = [&] {
@@ -232,7 +326,8 @@ Answer serve(uint32_t kind, const std::vector<std::string>& parts, const vc::Uni
              const WorkerWatch& watch, MonitorSession& session) {
   if (kind == MonitorChannel::kDevice) return serveDevice(parts, passed, owner, watch, session);
   if (kind == MonitorChannel::kRecordPackage) return serveRecordPackage(passed, owner, watch, session);
-  return serveForget(parts, passed, owner, session);
+  if (kind == MonitorChannel::kForget) return serveForget(parts, passed, owner, session);
+  return serveRange(kind, parts, passed, watch, session);
 }
 
 // Serves the worker's requests one at a time, those of `session` each in
@@ -351,7 +446,7 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
     std::string busy;
     const int fd = vc::HostAttachments::open(d, O_RDWR);
     if (fd >= 0 && HostDevices::unused(d.path, &busy)) {
-      s.devices.push_back({d.rdev, fd, deviceSize(fd)});
+      s.devices.push_back({{d.rdev, deviceSize(fd), sectorSize(fd)}, fd});
     } else if (fd >= 0) {
       ::close(fd);
     }
@@ -361,6 +456,12 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     *why = "cannot make the monitor's channel";
     return false;
+  }
+  // A device range's frame passes in one piece.
+  for (const int end : ends) {
+    const int bytes = 4 << 20;
+    ::setsockopt(end, SOL_SOCKET, SO_SNDBUFFORCE, &bytes, sizeof bytes);
+    ::setsockopt(end, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
   }
   const pid_t parent = ::getpid();
   const pid_t worker = ::fork();
@@ -374,6 +475,11 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
     monitor(ends[0], worker, user.uid(), MonitorSession::forCall(s.tool, s.args));
   }
   ::close(ends[0]);
+  // No descriptor of a device reaches the user: root's monitor reads and
+  // writes the devices for the worker, and nothing the worker leaves
+  // behind (a child, a descriptor queued in a socket) keeps one once the
+  // call ended.
+  for (OpenedDevice& d : s.devices) ::close(std::exchange(d.fd, -1));
   // The credentials change clears the parent-death signal: set it after.
   if (!vc::UserRights::dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     std::fprintf(stderr, "macsim: cannot drop to the machine owner's rights\n");
@@ -402,15 +508,29 @@ bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
 
 std::optional<User> actingFor() { return state().user; }
 
-int openBacking(const std::string& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
-  if (fd >= 0 || !state().user || (errno != EACCES && errno != EPERM)) return fd;
-  const OpenedDevice* device = openedDevice(path);
-  if (!device) {
-    errno = EACCES;
-    return -1;
-  }
-  return ::fcntl(device->fd, F_DUPFD_CLOEXEC, 0);
+std::optional<HostDevice> hostDevice(const std::string& path) {
+  const OpenedDevice* opened = state().user ? openedDevice(path) : nullptr;
+  if (!opened) return std::nullopt;
+  return opened->device;
+}
+
+bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n) {
+  if (n > MonitorChannel::kIoBytes) return false;
+  const auto reply = ask(MonitorChannel::kRead, {numberText(device.rdev), std::to_string(offset), std::to_string(n)});
+  if (reply.size() != 2 || reply[0] != "1" || reply[1].size() != n) return false;
+  std::memcpy(into, reply[1].data(), n);
+  return true;
+}
+
+bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n) {
+  if (n > MonitorChannel::kIoBytes) return false;
+  const auto reply = ask(MonitorChannel::kWrite, {numberText(device.rdev), std::to_string(offset), std::string(from, n)});
+  return reply.size() == 1 && reply[0] == "1";
+}
+
+bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length) {
+  const auto reply = ask(MonitorChannel::kZero, {numberText(device.rdev), std::to_string(offset), std::to_string(length)});
+  return reply.size() == 1 && reply[0] == "1";
 }
 
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input) {
@@ -421,7 +541,7 @@ vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& p
     return r;
   }
   std::vector<std::string> parts = command.encode();
-  parts.insert(parts.begin(), numberText(device->rdev));
+  parts.insert(parts.begin(), numberText(device->device.rdev));
   const std::vector<std::string> reply = ask(MonitorChannel::kDevice, parts, input);
   if (reply.size() != 5) {
     r.startError = "cannot run " + command.verbName() + " on " + path + ": root's monitor did not answer";

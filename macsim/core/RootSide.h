@@ -20,30 +20,37 @@
 // (it opens the host block devices its own record names for that user, as
 // the record names them and each only while its number and identity still
 // match (HostAttachments::open), and reads its record of installed
-// applications), then forks: the worker drops fully to
-// the owner (groups, real, effective and saved ids) and does the call; root
-// stays behind as a monitor that answers three requests from it
-// (MonitorChannel, each bounded by what it needs: a frame's size, the
-// bytes root reads for it, a deadline, and only while the worker is there,
-// WorkerWatch; and all of them by the session, MonitorSession: only those
-// the call's own run needs, each in its turn, within one deadline, and a
-// refused request ends the session): run a DeviceCommand on one
-// of those devices, record the applications of an installed package, forget
-// a device. The worker is the user's process and is not trusted: it names a
-// device only by number among those root opened, and the monitor runs the
-// command's tool on root's own descriptor ("/dev/fd/3"), in a folder of
-// root's, with no option, path or variable of the worker's, and with a clean
-// environment (so no tool start of root's carries pkexec's variables). A
-// package is recorded only from bytes root read itself, against a digest
-// the call named when root received it (CheckedPackage); the worker's word
-// on what it installed is not taken. A file the worker hands over (a
-// package, a file to copy) is taken only as a sealed memory file
-// (Pinned::sealedSize): root, reading it with its own rights, then reads
-// bytes the worker wrote, never a procfs or sysfs file answering root.
+// applications), then forks: the worker closes every device descriptor,
+// drops fully to the owner (groups, real, effective and saved ids) and does
+// the call; root stays behind as a monitor that answers the worker's
+// requests (MonitorChannel, each bounded by what it needs: a frame's size,
+// the bytes root reads for it, a deadline, and only while the worker is
+// there, WorkerWatch; and all of them by the session, MonitorSession: only
+// those the call's own run needs, each in its turn, within one deadline and
+// the processor time the session counted, and a refused request ends the
+// session): read, write or clear a range of one of those devices
+// (DeviceRange), run a DeviceCommand on one, record the applications of an
+// installed package, forget a device. The worker is the user's process and
+// is not trusted: it holds no descriptor of a device (so nothing of the
+// user's keeps one once the call ended, whatever it left behind), names a
+// device only by number among those root opened, and the monitor does the
+// I/O and runs the command's tool on root's own descriptor ("/dev/fd/3"), in
+// a folder of root's, with no option, path or variable of the worker's,
+// with a clean environment (so no tool start of root's carries pkexec's
+// variables), and after looking itself at the FAT volume a folder or copy
+// command walks (FatVolume). A package is recorded only from bytes root
+// read itself, against a digest the call named when root received it
+// (CheckedPackage); the worker's word on what it installed is not taken. A
+// file the worker hands over (a package, a file to copy, a staging image)
+// is taken only as a sealed memory file (Pinned::sealedSize): root, reading
+// it with its own rights, then reads bytes the worker wrote, never a procfs
+// or sysfs file answering root, and a tool reads it through root's own open
+// of it, never through an offset the worker shares.
 #pragma once
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,15 +89,27 @@ using User = vc::UserRights::User;
 // The user the worker runs as, if this is a worker.
 std::optional<User> actingFor();
 
-// A disk's backing (image file or host device) opened with `flags`. In a
-// worker, a block device the owner cannot open is one root opened before the
-// drop (by its number); -1 (errno set) otherwise.
-int openBacking(const std::string& path, int flags);
+// A host device root's monitor reads and writes for the worker.
+struct HostDevice {
+  dev_t rdev = 0;
+  uint64_t size = 0;
+  uint32_t sectorSize = 512;
+};
+// In a worker: the host device `path` leads to now, when it is one root
+// opened for this user; nothing otherwise.
+std::optional<HostDevice> hostDevice(const std::string& path);
+// Its bytes [offset, offset + n), `n` at most MonitorChannel::kIoBytes, read
+// or written by root's monitor; false when root refused or did not answer.
+bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n);
+bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n);
+// [offset, offset + length) reads as zeros afterwards.
+bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length);
 
 // `command` run by the monitor on the device at `path`, one it opened
 // (HostTools::runCommand, in a worker). `input`: the tool's standard input
-// (-1: none), a sealed copy (Pinned::PinnedFile): the monitor reads a file
-// of the worker's with root's rights only in that form, and refuses any other.
+// (-1: none), a sealed copy (Pinned::PinnedFile, or a staging image): the
+// monitor reads a file of the worker's with root's rights only in that
+// form, and refuses any other.
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input);
 
 // The tool and arguments of this call as root received them ("macsim" and

@@ -1,12 +1,11 @@
 #include "image/BootSector.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <cstring>
 
 #include "Platform/MbrTableRule.h"
-#include "core/RootSide.h"
+#include "image/Backing.h"
 
 namespace macsim::BootSector {
 namespace {
@@ -36,20 +35,12 @@ bool isVolumeBootRecord(const uint8_t* sector) {
 }
 
 bool isWholeDiskVolume(const std::string& path) {
-  const int fd = RootSide::openBacking(path, O_RDONLY);
-  if (fd < 0) return false;
+  const auto backing = Backing::open(path, O_RDONLY);
   uint8_t sector[kSize];
-  size_t got = 0;
-  while (got < kSize) {
-    const ssize_t n = ::pread(fd, sector + got, kSize - got, off_t(got));
-    if (n <= 0) break;
-    got += size_t(n);
-  }
+  if (!backing || !backing->read(0, reinterpret_cast<char*>(sector), kSize) || !isVolumeBootRecord(sector)) return false;
   // The end of a file or of a block device alike.
-  const off_t bytes = ::lseek(fd, 0, SEEK_END);
-  ::close(fd);
-  if (got != kSize || !isVolumeBootRecord(sector)) return false;
-  return bytes <= 0 || !vc::MbrTableRule::holdsTable(sector, uint64_t(bytes) / kSize);
+  const uint64_t bytes = backing->size();
+  return bytes == 0 || !vc::MbrTableRule::holdsTable(sector, bytes / kSize);
 }
 
 }  // namespace macsim::BootSector

@@ -14,8 +14,8 @@ constexpr int kMaxIndex = 256;
 constexpr size_t kMaxTarget = 1024;
 constexpr uint64_t kSector = 512;
 constexpr char kEfiName[] = "EFI System Partition";
-const std::array<std::string, 7> kVerbs = {"read-table", "write-table", "set-type", "delete",
-                                           "probe",      "make-folder", "copy-file"};
+const std::array<std::string, 8> kVerbs = {"read-table", "write-table", "set-type",  "delete",
+                                           "probe",      "make-folder", "copy-file", "copy-files"};
 
 
 bool hexDigits(const std::string& text, size_t from, size_t least, size_t most) {
@@ -154,16 +154,22 @@ DeviceCommand DeviceCommand::probe(uint64_t offset, uint64_t length) {
   return c;
 }
 
-DeviceCommand DeviceCommand::makeFolder(uint64_t offset, const std::string& target) {
+DeviceCommand DeviceCommand::makeFolders(uint64_t offset, const std::vector<std::string>& targets) {
   DeviceCommand c(Verb::MakeFolder);
   c.offset_ = offset;
-  c.target_ = target;
+  c.targets_ = targets;
   return c;
 }
 
 DeviceCommand DeviceCommand::copyFile(uint64_t offset, const std::string& target) {
   DeviceCommand c = makeFolder(offset, target);
   c.verb_ = Verb::CopyFile;
+  return c;
+}
+
+DeviceCommand DeviceCommand::copyFiles(uint64_t offset, const std::string& folder) {
+  DeviceCommand c = makeFolder(offset, folder);
+  c.verb_ = Verb::CopyFiles;
   return c;
 }
 
@@ -184,8 +190,15 @@ std::string DeviceCommand::refusal(uint64_t size) const {
       return length_ > 0 && within(offset_, length_, size) ? std::string() : "a window outside the disk";
     case Verb::MakeFolder:
     case Verb::CopyFile:
+    case Verb::CopyFiles:
       if (!within(offset_, 1, size)) return "a volume outside the disk";
-      return isTarget(target_) ? std::string() : "a name that is not a plain path in the volume";
+      if (targets_.empty() || targets_.size() > (verb_ == Verb::MakeFolder ? kMaxFolders : 1)) {
+        return "a number of names out of range";
+      }
+      for (const std::string& t : targets_) {
+        if (!isTarget(t) && !(verb_ == Verb::CopyFiles && t == "::/")) return "a name that is not a plain path in the volume";
+      }
+      return {};
   }
   return "an unknown command";
 }
@@ -194,21 +207,26 @@ DeviceCommand::Call DeviceCommand::call(const std::string& file) const {
   const std::string volume = file + "@@" + std::to_string(offset_);
   switch (verb_) {
     case Verb::ReadTable:
-      return {"sfdisk", {"--json", "--", file}, std::nullopt};
+      return {"sfdisk", {"--json", "--", file}, std::nullopt, {}};
     case Verb::WriteTable:
-      return {"sfdisk", joined(kSfdiskWrite, {"--wipe", "always", "--wipe-partitions", "never", "--", file}), script(table_)};
+      return {"sfdisk", joined(kSfdiskWrite, {"--wipe", "always", "--wipe-partitions", "never", "--", file}), script(table_), {}};
     case Verb::SetType:
-      return {"sfdisk", joined(kSfdiskWrite, {"--part-type", "--", file, std::to_string(index_), code_}), std::nullopt};
+      return {"sfdisk", joined(kSfdiskWrite, {"--part-type", "--", file, std::to_string(index_), code_}), std::nullopt, {}};
     case Verb::Delete:
-      return {"sfdisk", joined(kSfdiskWrite, {"--delete", "--", file, std::to_string(index_)}), std::nullopt};
+      return {"sfdisk", joined(kSfdiskWrite, {"--delete", "--", file, std::to_string(index_)}), std::nullopt, {}};
     case Verb::Probe:
       return {"blkid",
               {"-p", "-o", "udev", "-O", std::to_string(offset_), "--size", std::to_string(length_), "--", file},
-              std::nullopt};
+              std::nullopt, {}};
     case Verb::MakeFolder:
-      return {"mmd", {"-i", volume, target_}, std::nullopt};
+      return {"mmd", joined({"-i", volume}, targets_), std::nullopt, {}};
     case Verb::CopyFile:
-      return {"mcopy", {"-Q", "-i", volume, "-", target_}, std::nullopt};
+      return {"mcopy", {"-Q", "-D", "o", "-i", volume, "-", targets_.front()}, std::nullopt, {}};
+    case Verb::CopyFiles:
+      return {"mcopy",
+              {"-Q", "-D", "o", "-i", volume, "s:", targets_.front() == "::/" ? "::/" : targets_.front() + "/"},
+              std::nullopt,
+              {std::string("MTOOLSRC=") + kStagingConfig}};
   }
   return {};
 }
@@ -235,7 +253,9 @@ std::vector<std::string> DeviceCommand::encode() const {
       break;
     case Verb::MakeFolder:
     case Verb::CopyFile:
-      parts.insert(parts.end(), {std::to_string(offset_), target_});
+    case Verb::CopyFiles:
+      parts.push_back(std::to_string(offset_));
+      parts.insert(parts.end(), targets_.begin(), targets_.end());
       break;
   }
   return parts;
@@ -269,8 +289,12 @@ std::optional<DeviceCommand> DeviceCommand::decode(const std::vector<std::string
       return c;
     case Verb::MakeFolder:
     case Verb::CopyFile:
-      if (p.size() != 3 || !vc::decimalValue(p[1], c.offset_)) return std::nullopt;
-      c.target_ = p[2];
+    case Verb::CopyFiles:
+      if (p.size() < 3 || (c.verb_ != Verb::MakeFolder && p.size() != 3) || p.size() > 2 + kMaxFolders ||
+          !vc::decimalValue(p[1], c.offset_)) {
+        return std::nullopt;
+      }
+      c.targets_.assign(p.begin() + 2, p.end());
       return c;
   }
   return std::nullopt;

@@ -98,6 +98,7 @@ vc::ProcessResult start(const std::string& program, const std::vector<std::strin
   spec.extraEnv = {"LC_ALL=C.UTF-8", "MTOOLS_SKIP_CHECK=1", std::string("PATH=") + RootSide::kRootPath};
   spec.extraEnv.insert(spec.extraEnv.end(), how.extraEnv.begin(), how.extraEnv.end());
   spec.timeout = how.limit;
+  spec.cpuLimit = how.cpuLimit;
   spec.stop = how.stop;
   vc::ProcessResult result = vc::ProcessRunner::shared().run(spec);
   if (result.started && result.exitStatus == kCannotStart && result.err.rfind(kCannotStartText, 0) == 0) {

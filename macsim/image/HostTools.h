@@ -55,6 +55,7 @@ struct ToolStart {
   bool cleanEnvironment = false; // nothing of this process's environment
   std::shared_ptr<const vc::StopSignal> stop;  // ends the tool once requested
   std::chrono::milliseconds limit{std::chrono::minutes(2)};  // ends the tool past it
+  std::chrono::seconds cpuLimit{0};  // its processor time at most (0: no limit)
 };
 // The tool as this process, whatever it is (the monitor's side of runCommand()).
 vc::ProcessResult start(const std::string& program, const std::vector<std::string>& args, const ToolStart& how);

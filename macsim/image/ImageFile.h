@@ -1,10 +1,11 @@
 // ImageFile: byte-level work on backing files (image files or attached block
-// devices), always inside a window the caller names.
+// devices), always inside a window the caller names, through Backing (so a
+// worker of root's reaches a host device only through root's monitor).
 //
 // Every read and write checks its length; a short transfer is a failure.
 // Sparse files stay sparse: copies move only the data extents of their source
 // (SEEK_DATA/SEEK_HOLE) and clear the rest of the target window by punching
-// holes, or by writing zeros where the backing cannot punch (block devices).
+// holes, or by writing zeros where the backing cannot punch.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@
 #include "image/BootSector.h"
 #include "image/HostTools.h"
 #include "Platform/MbrListing.h"
-#include "core/RootSide.h"
+#include "image/Backing.h"
 #include "model/Guid.h"
 
 namespace macsim::PartitionTable {
@@ -48,24 +48,17 @@ TableEntry entryFrom(const nlohmann::json& p, bool gpt) {
 // as the disk's readers in this system take it (vc::MbrListing); sfdisk's
 // stands where the bytes cannot be read.
 void mbrEntries(const std::string& path, TableInfo& info) {
-  const int fd = RootSide::openBacking(path, O_RDONLY);
-  if (fd < 0) return;
+  const auto backing = Backing::open(path, O_RDONLY);
+  if (!backing) return;
   const uint32_t sectorSize = info.sectorSize ? info.sectorSize : 512;
-  const off_t bytes = ::lseek(fd, 0, SEEK_END);
+  const uint64_t bytes = backing->size();
   auto readRecord = [&](uint64_t sector, uint8_t* out) {
-    size_t got = 0;
-    while (got < vc::MbrListing::kRecordBytes) {
-      const ssize_t n = ::pread(fd, out + got, vc::MbrListing::kRecordBytes - got, off_t(sector * sectorSize + got));
-      if (n <= 0) return false;
-      got += size_t(n);
-    }
-    return true;
+    return backing->read(sector * sectorSize, reinterpret_cast<char*>(out), vc::MbrListing::kRecordBytes);
   };
   uint8_t mbr[vc::MbrListing::kRecordBytes];
   const bool read = bytes > 0 && readRecord(0, mbr);
   const vc::MbrListing::Listing listing =
-      read ? vc::MbrListing::read(mbr, uint64_t(bytes) / sectorSize, readRecord) : vc::MbrListing::Listing{};
-  ::close(fd);
+      read ? vc::MbrListing::read(mbr, bytes / sectorSize, readRecord) : vc::MbrListing::Listing{};
   using End = vc::MbrListing::Listing::End;
   if (!read || !(listing.usable() || listing.end == End::NoSignature)) return;
   std::vector<vc::MbrListing::Entry> all = listing.partitions;

@@ -1,11 +1,9 @@
-#include "core/RootSide.h"
 #include "machine/MachineFactory.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include "image/Backing.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
 #include "model/Guid.h"
@@ -21,13 +19,8 @@ Machine emptyMachine() {
 }
 
 static uint32_t deviceBlockSize(const std::string& device) {
-  int fd = RootSide::openBacking(device, O_RDONLY);
-  int size = 512;
-  if (fd >= 0) {
-    if (::ioctl(fd, BLKSSZGET, &size) != 0) size = 512;
-    ::close(fd);
-  }
-  return static_cast<uint32_t>(size);
+  const auto backing = Backing::open(device, O_RDONLY);
+  return backing ? backing->sectorSize() : 512;
 }
 
 Disk* attach(Machine& machine, const MachineStore& store, const std::string& backing, bool isDevice, bool external,

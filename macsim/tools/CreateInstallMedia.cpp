@@ -9,14 +9,11 @@
 // the files are real, readable with mtools. Root acting for the machine's
 // owner copies the application from a copy pinned before use; one in the
 // system's Applications only when root's installer installed it and the
-// copy still has the digest recorded then (Pinned). Each progress piece
+// copy still has the digest recorded then (Pinned); onto a host device it
+// copies through root's monitor, planned before anything is erased
+// (MediaCopy). Each progress piece
 // waits $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a
 // test can stop the tool half-way.
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include <cstdlib>
@@ -24,9 +21,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Platform/UniqueFd.h"
 #include "core/RootSide.h"
-#include "image/DeviceCommand.h"
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/HostTools.h"
@@ -35,6 +30,7 @@
 #include "model/Lookup.h"
 #include "model/Mounter.h"
 #include "model/RunningSystem.h"
+#include "tools/MediaCopy.h"
 #include "tools/Pinned.h"
 #include "tools/Tools.h"
 
@@ -71,49 +67,6 @@ bool stage(const fs::path& app, const fs::path& into, std::string* why) {
   if (!ec) fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
   if (ec && why) *why = "cannot copy the application: " + ec.message();
   return !ec;
-}
-
-// The tree under the folder `fd` copied into the FAT volume at `offset` of
-// the device `device` below "::/<prefix>": folders made with mmd, each file
-// handed to mcopy as a sealed copy.
-vc::ProcessResult copyToDevice(int fd, const std::string& device, uint64_t offset, const std::string& prefix,
-                               int depth = 0) {
-  vc::ProcessResult done;
-  done.started = true;
-  done.exitStatus = 0;
-  const auto names = depth < 64 ? vc::FolderFd::namesIn(fd) : std::nullopt;
-  if (!names) {
-    done.exitStatus = 1;
-    done.err = "cannot read the copy of the application";
-    return done;
-  }
-  for (const std::string& name : *names) {
-    const std::string target = "::/" + prefix + name;
-    struct stat st {};
-    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISDIR(st.st_mode)) {
-      vc::ProcessResult made = HostTools::runCommand(DeviceCommand::makeFolder(offset, target), device);
-      if (!made.ok()) return made;
-      const int child = ::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      if (child < 0) continue;
-      vc::ProcessResult inner = copyToDevice(child, device, offset, prefix + name + "/", depth + 1);
-      ::close(child);
-      if (!inner.ok()) return inner;
-    } else if (S_ISREG(st.st_mode)) {
-      const vc::UniqueFd file(::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-      if (!file) continue;
-      // Root's monitor takes a file only as a sealed copy, whose bytes are ours.
-      const auto sealed = Pinned::PinnedFile::copyOf(file.get(), 64);
-      if (!sealed) {
-        done.exitStatus = 1;
-        done.err = "cannot read " + prefix + name + " of the copy of the application";
-        return done;
-      }
-      vc::ProcessResult copied = HostTools::runCommand(DeviceCommand::copyFile(offset, target), device, sealed->fd());
-      if (!copied.ok()) return copied;
-    }
-  }
-  return done;
 }
 
 }  // namespace
@@ -167,6 +120,19 @@ int runCreateInstallMedia(ToolContext& ctx) {
                              " is not the application the installer installed, or it changed since.");
     }
   }
+  // A copy onto a host device goes through root's monitor, whose session
+  // takes only so much: what it would refuse half-way is refused now,
+  // before the volume is erased.
+  const std::string backing = DiskProber::backingPath(disk, ctx.store());
+  std::optional<MediaCopy> onDevice;
+  if (pinnedApp && ImageFile::isBlockDevice(backing)) {
+    onDevice = MediaCopy::plan(pinnedApp->path, &why);
+    if (onDevice) why = onDevice->refusal(t.partition->size);
+    if (!onDevice || !why.empty()) {
+      Pinned::discard(*pinnedApp);
+      return refuse(ctx, "createinstallmedia: " + why + "; the volume was not erased.");
+    }
+  }
   percents(ctx, "Erasing disk");
   if (!DiskFormatter::formatPartition(m, disk, index, ctx.store(), Personality("msdos"), "INSTALLER", &why,
                                       [&] { return edit->checkpoint(disk); })) {
@@ -181,13 +147,12 @@ int runCreateInstallMedia(ToolContext& ctx) {
     if (pinnedApp) Pinned::discard(*pinnedApp);
     return refuse(ctx, "Error copying to disk: the partition is gone");
   }
-  const std::string backing = DiskProber::backingPath(disk, ctx.store());
   const std::string image = backing + "@@" + std::to_string(part->offset);
   vc::ProcessResult copied;
-  if (pinnedApp && ImageFile::isBlockDevice(backing)) {
-    // Root's monitor writes the device and takes no path from us: each file
-    // reaches it as a descriptor we opened.
-    copied = copyToDevice(pinnedApp->folder.get(), backing, part->offset, "");
+  if (onDevice) {
+    // Root's monitor writes the device and takes no path from us: the files
+    // reach it as descriptors we opened.
+    copied = onDevice->run(backing, part->offset);
     Pinned::discard(*pinnedApp);
   } else if (pinnedApp) {
     copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", pinnedApp->path + "/" + app.filename().string(), "::/"});

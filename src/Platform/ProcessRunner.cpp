@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -236,6 +238,11 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
     return;
   }
   result.started = true;
+  // The child's processor time is counted from its start: a limit set now still holds all of it.
+  if (spec.cpuLimit.count() > 0) {
+    const rlimit cpu{static_cast<rlim_t>(spec.cpuLimit.count()), static_cast<rlim_t>(spec.cpuLimit.count())};
+    if (::prlimit(pid, RLIMIT_CPU, &cpu, nullptr) != 0 && errno != ESRCH) ::kill(-pid, SIGKILL);
+  }
   streams.given.reset();
   streams.passed.reset();
   streams.in.read.reset();

@@ -83,6 +83,12 @@ struct ProcessSpec {
 
   std::string workingDirectory;  // empty: inherit
 
+  // Most processor time (user and system) the child may use, in whole
+  // seconds (0: no limit): its RLIMIT_CPU, set as soon as it is started.
+  // The limit counts from the start, whatever ran before it was set; a
+  // child past it is killed (termSignal SIGKILL).
+  std::chrono::seconds cpuLimit{0};
+
   // Called on the thread inside run() with each piece of captured standard
   // output as it arrives (it is kept in `out` as well). Pieces follow the
   // child's writes, not its lines. Must not throw.

@@ -82,6 +82,14 @@ DroppedPause::DroppedPause(const char* name) {
   reached_ = UniqueFd(::open((point + ".reached").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
 }
 
+std::vector<int> DroppedPause::descriptors() const {
+  std::vector<int> held;
+  for (const UniqueFd* fd : {&point_, &reached_}) {
+    if (fd->valid()) held.push_back(fd->get());
+  }
+  return held;
+}
+
 void DroppedPause::wait() const {
   if (!point_ || !reached_) return;
   const std::string pid = std::to_string(::getpid()) + "\n";

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/FolderFd.h"
 #include "Platform/UniqueFd.h"
@@ -61,6 +62,8 @@ class DroppedPause {
   DroppedPause(DroppedPause&&) = default;
   DroppedPause& operator=(DroppedPause&&) = default;
   void wait() const;
+  // The descriptors it holds (none unless armed).
+  std::vector<int> descriptors() const;
 
  private:
   UniqueFd point_, reached_;

@@ -5,6 +5,7 @@
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,23 @@ std::string drain(int fd, size_t limit) {
   }
   wipe(buffer, sizeof buffer);
   return out;
+}
+
+// Keeps of this process's descriptors only `kept`: its standard streams
+// lead to /dev/null, and every other descriptor is closed.
+bool keepOnly(std::vector<int> kept) {
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (std::find(kept.begin(), kept.end(), fd) == kept.end() && (null < 0 || ::dup2(null, fd) != fd)) return false;
+  }
+  kept.insert(kept.end(), {0, 1, 2});
+  std::sort(kept.begin(), kept.end());
+  unsigned from = 0;
+  for (const int fd : kept) {
+    if (fd >= 0 && static_cast<unsigned>(fd) > from && ::syscall(SYS_close_range, from, fd - 1, 0) != 0) return false;
+    from = std::max(from, static_cast<unsigned>(fd) + 1);
+  }
+  return ::syscall(SYS_close_range, from, ~0U, 0) == 0;
 }
 
 }  // namespace
@@ -94,7 +112,7 @@ std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open
 }
 
 Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput,
-                   const char* pausePoint) {
+                   const char* pausePoint, const std::vector<int>& keep) {
   Dropped result;
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return result;
@@ -102,10 +120,17 @@ Dropped runDropped(const User& user, const std::function<int(int out)>& work, si
   const pid_t parent = ::getpid();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::close(pipe[0]);
+    // Nothing of root's that the work does not use reaches the user's
+    // process (root's logs and folders, a device): it was forked, not run.
+    std::vector<int> kept = keep;
+    kept.push_back(pipe[1]);
+    for (const int fd : pause.descriptors()) kept.push_back(fd);
     // The credentials change clears the parent-death signal: set it after.
-    if (!dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kCannotDrop);
+    if (!keepOnly(kept) || !dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
+      ::_exit(kCannotDrop);
+    }
     pause.wait();
+    pause = RootState::DroppedPause(nullptr);
     ::_exit(work(pipe[1]));
   }
   pause = RootState::DroppedPause(nullptr);

@@ -53,10 +53,12 @@ struct Dropped {
 // Runs `work(out)` in a child dropped to `user`; `work` writes its answer to
 // `out` and returns the child's exit status. At most `maxOutput` bytes are
 // taken back. A child that cannot drop exits 77 without running `work`.
-// `pausePoint`: the test-only pause point (RootState::DroppedPause) the child
-// stops at once dropped, before `work`.
+// The child keeps, before it drops, no descriptor of this process's but
+// `out` and those in `keep` (a folder `work` acts in); its standard streams
+// lead to /dev/null. `pausePoint`: the test-only pause point
+// (RootState::DroppedPause) the child stops at once dropped, before `work`.
 Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput,
-                   const char* pausePoint = nullptr);
+                   const char* pausePoint = nullptr, const std::vector<int>& keep = {});
 
 // What a file is, whatever name it was reached by.
 struct Identity {

@@ -550,10 +550,55 @@ class PrivilegedActions : public ::testing::Test {
   }
   bool reachedNow(const std::string& name) const { return ::access((pausePoint(name) + ".reached").c_str(), F_OK) == 0; }
   // Root's session with a worker lasts `seconds` from now on (none: its own deadline).
-  void sessionLimit(std::optional<int> seconds) const {
-    const std::string file = fs::path(pausePoint("x")).parent_path().parent_path() / "limit-session";
+  void sessionLimit(std::optional<int> seconds) const { testLimit("session", seconds); }
+  // The processor time root's session starts with, in seconds (none: its own).
+  void cpuLimit(std::optional<int> seconds) const { testLimit("cpu", seconds); }
+  void testLimit(const std::string& name, std::optional<int> seconds) const {
+    const std::string file = fs::path(pausePoint("x")).parent_path().parent_path() / ("limit-" + name);
     if (seconds) vctest::writeFile(file, std::to_string(*seconds));
     else ::unlink(file.c_str());
+  }
+
+  // The sectors written to the loop device at `loop` so far, once what is
+  // waiting in memory reached it.
+  static uint64_t sectorsWritten(const std::string& loop) {
+    ::sync();
+    std::istringstream fields(vctest::readFile("/sys/block/" + fs::path(loop).filename().string() + "/stat"));
+    uint64_t field[7] = {};
+    for (uint64_t& f : field) fields >> f;
+    return field[6];
+  }
+
+  // A FAT32 volume of 64 MiB that only root may write (512-byte clusters),
+  // its top folder made of `similar` folder entries that take the short
+  // names mtools gives "New Folder 1" (NEWFOL~1, NEWFO~10, …, NE~10000), or,
+  // `spanning`, a chain through every cluster of the volume.
+  std::string craftedFat32(const std::string& name, int similar, bool spanning) const {
+    const std::string image = hostImage(name, '\0', 64 << 20);
+    EXPECT_TRUE(runProgram("/usr/sbin/mkfs.fat", {"-F", "32", "-s", "1", image}).ok());
+    std::string bytes = vctest::readFile(image);
+    auto le = [&](size_t at, size_t width) {
+      uint64_t v = 0;
+      for (size_t i = 0; i < width; ++i) v |= uint64_t(uint8_t(bytes[at + i])) << (8 * i);
+      return v;
+    };
+    const uint64_t bps = le(11, 2), reserved = le(14, 2), fats = le(16, 1), fatSize = le(36, 4), root = le(44, 4);
+    const uint64_t dataStart = reserved + fats * fatSize, clusters = le(32, 4) - dataStart;
+    std::string entries;
+    for (int i = 1; i <= similar; ++i) {
+      const std::string tail = "~" + std::to_string(i);
+      entries += std::string("NEWFOLDE").substr(0, 8 - tail.size()) + tail + "   " + '\x10' + std::string(20, '\0');
+    }
+    bytes.replace(dataStart * bps + (root - 2) * bps, entries.size(), entries);
+    const uint64_t chain = spanning ? clusters : std::max<uint64_t>(1, (entries.size() + bps - 1) / bps);
+    for (uint64_t copy = 0; copy < fats; ++copy) {
+      for (uint64_t c = root; c < root + chain; ++c) {
+        const uint32_t next = c + 1 < root + chain ? static_cast<uint32_t>(c + 1) : 0x0FFFFFFF;
+        std::memcpy(bytes.data() + (reserved + copy * fatSize) * bps + c * 4, &next, 4);
+      }
+    }
+    vctest::writeFile(image, bytes);
+    return image;
   }
 
   // The app for a mount request of the user's; its socket beside the machine.
@@ -1683,6 +1728,168 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_NE(copied.find("copies nothing onto a device"), std::string::npos) << copied;
          EXPECT_EQ(t.rogueWorker({"frame", "3", number}), "0\n");
          EXPECT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u) << "a raised call forgot a device";
+       }},
+      {"a child of a taken-over worker that keeps its descriptors until the device holds another user's data",
+       [](PrivilegedActions& t) {
+         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
+         LoopDevice loop(image);
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string disk = t.attachHost(loop.path(), "Mine");
+         ASSERT_FALSE(disk.empty());
+         const std::string go = t.root_ + "/go";
+         t.rogueWorker({"call", "diskutil", "list", "--", "keep", go, numberOf(loop.path())});
+         // The session is over; the administrator takes the device back and
+         // another user's data lands on it.
+         ASSERT_TRUE(runProgram(std::string(VC_BIN_DIR) + "/macsim", {"detach", disk, "--root", t.root_}).ok());
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
+         const std::string theirs = "another user's data";
+         {
+           const vc::UniqueFd device(::open(loop.path().c_str(), O_RDWR | O_CLOEXEC));
+           ASSERT_EQ(::pwrite(device.get(), theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+           ASSERT_EQ(::fsync(device.get()), 0);
+         }
+         t.asUser("touch \"$1\"", {go});
+         std::string report;
+         for (int i = 0; i < 3000 && report.empty(); ++i, std::this_thread::sleep_for(10ms)) report = vctest::readFile(go + ".out");
+         EXPECT_EQ(report, "held 0 read 0 wrote 0 answered 0");
+         EXPECT_EQ(vctest::readFile(loop.path()).substr(0, theirs.size()), theirs);
+       }},
+      {"device ranges outside their bounds, and a write in a call that changes no disk",
+       [](PrivilegedActions& t) {
+         const std::string mine = t.hostImage("mine.img", 'M', 8 << 20), theirs = t.hostImage("theirs.img", 'V', 8 << 20);
+         LoopDevice myLoop(mine), theirLoop(theirs);
+         if (myLoop.path().empty() || theirLoop.path().empty()) return;
+         t.handOver();
+         ASSERT_FALSE(t.attachHost(myLoop.path(), "Mine").empty());
+         const std::string number = numberOf(myLoop.path()), size = std::to_string(8 << 20);
+         const std::vector<std::pair<Args, std::string>> tricks = {
+             {{"frame", "6", number, "0", "PWNED"}, "changes no disk"},  // an installer call
+             {{"frame", "7", number, "0", "4096"}, "changes no disk"},
+             {{"frame", "5", number, std::to_string((8 << 20) - 100), "4096"}, "outside the device"},
+             {{"frame", "5", number, "0", std::to_string(2 << 20)}, "larger than one request carries"},
+             {{"call", "diskutil", "eraseDisk", "--", "frame", "7", number, "512", size}, "outside the device"},
+             {{"frame", "5", numberOf(theirLoop.path()), "0", "4096"}, "not a host device"},
+         };
+         for (const auto& [trick, why] : tricks) {
+           const std::string answer = t.rogueWorker(trick);
+           EXPECT_NE(answer.find(why), std::string::npos) << trick[trick.size() - 4] << ": " << answer;
+         }
+         EXPECT_TRUE(t.untouched(mine, 'M'));
+         EXPECT_TRUE(t.untouched(theirs, 'V'));
+       }},
+      {"a copy whose offset the worker moves back while root's mcopy reads it",
+       [](PrivilegedActions& t) {
+         const std::string image = t.hostImage("mine.img", '\0', 64 << 20);
+         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+         LoopDevice loop(image);
+         if (loop.path().empty()) return;
+         t.handOver();
+         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         constexpr uint64_t kCopy = 4 << 20;
+         const uint64_t before = sectorsWritten(loop.path());
+         const std::string answer = t.rogueWorker({"call", "createinstallmedia", "--", "rewound", std::to_string(kCopy), "4",
+                                                   numberOf(loop.path()), "copy-file", "0", "::/BIG"});
+         const uint64_t written = (sectorsWritten(loop.path()) - before) * 512;
+         EXPECT_EQ(answer.substr(0, 4), "1\n0\n") << answer;
+         EXPECT_LE(written, kCopy + (512 << 10)) << "root wrote more than the copy it counted";
+         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/BIG"}, {"MTOOLS_SKIP_CHECK=1"});
+         EXPECT_EQ(landed.out.size(), kCopy);
+         EXPECT_TRUE(landed.out == std::string(kCopy, 'x')) << "the copy landed changed";
+       }},
+      {"crafted FAT volumes for root's mmd: a top folder through every cluster, and one of 30,000 names like the next",
+       [](PrivilegedActions& t) {
+         LoopDevice spanning(t.craftedFat32("spanning.img", 0, true)), similar(t.craftedFat32("similar.img", 30000, false));
+         if (spanning.path().empty() || similar.path().empty()) return;
+         t.handOver();
+         ASSERT_FALSE(t.attachHost(spanning.path(), "Spanning").empty());
+         ASSERT_FALSE(t.attachHost(similar.path(), "Similar").empty());
+         // A session starts with 2 s of root's processor time; with its guards
+         // gone a run would end only at 30 s.
+         t.cpuLimit(2);
+         t.sessionLimit(30);
+         const auto cpuMs = [](const std::string& out) {
+           const size_t at = out.rfind("monitor-cpu-ms ");
+           return at == std::string::npos ? -1L : std::stol(out.substr(at + 15));
+         };
+         const std::string refused = t.rogueWorker({"call", "createinstallmedia", "--", "frame", "4", numberOf(spanning.path()),
+                                                    "make-folder", "0", "::/New Folder 1", "then", "cpu"});
+         EXPECT_NE(refused.find("longer than 65,536 entries"), std::string::npos) << refused;
+         EXPECT_LT(cpuMs(refused), 1000) << refused;
+         // Each request adds its share (a tool run 0.5 s, a folder 0.05 s):
+         // five make at most 4.75 s of root's processor time for the tools.
+         // 3,000 reads first add 2 ms each, for root's own work alone.
+         const std::string held =
+             t.rogueWorker({"call", "createinstallmedia", "--", "again", "3000", "frame", "5", numberOf(similar.path()), "0",
+                            "512", "then", "again", "5", "frame", "4", numberOf(similar.path()), "make-folder", "0",
+                            "::/New Folder 1", "then", "cpu"});
+         t.cpuLimit(std::nullopt);
+         t.sessionLimit(std::nullopt);
+         EXPECT_NE(held.find("used the processor time root counted for it"), std::string::npos);
+         EXPECT_GE(cpuMs(held), 0);
+         EXPECT_LE(cpuMs(held), 4750 + 750) << held.substr(held.size() - std::min<size_t>(held.size(), 600));
+       }},
+      {"installer applications of more files and folders, or of more alike names, than root copies in one call",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("stick.img", '\0'));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string disk = t.attachHost(loop.path(), "Stick");
+         ASSERT_FALSE(disk.empty());
+         ASSERT_TRUE(t.asRoot("diskutil", {"eraseDisk", "MS-DOS", "STICK", disk}).ok());
+         uint64_t offset = 0;
+         std::string mountPoint;
+         const nlohmann::json m = t.machine_->machine();
+         for (const auto& d : m["disks"]) {
+           for (const auto& p : d["partitions"]) {
+             if (d["id"] == disk && p["volume"].is_object() && !p["volume"].value("mountPoint", std::string()).empty()) {
+               offset = p.value("offset", uint64_t{0});
+               mountPoint = t.root_ + "/" + p["volume"].value("mountPoint", std::string());
+             }
+           }
+         }
+         const std::string volume = loop.path() + "@@" + std::to_string(offset);
+         const auto kept = runProgram("/usr/bin/mmd", {"-i", volume, "::/KEEP"}, {"MTOOLS_SKIP_CHECK=1"});
+         ASSERT_TRUE(kept.ok()) << volume << ": " << kept.err;
+         const auto before = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", volume, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
+         // The user's own applications, kept outside Applications (root
+         // takes them as pinned): the application, Contents, Info.plist,
+         // Resources and the files. Names with the number first begin apart.
+         const std::vector<std::tuple<std::string, std::string, std::string>> apps = {
+             {"Big", "seq -f '%g-resource.strings' 1 16400", "holds 16,404 files and folders"},
+             {"Alike", "seq -f 'resource-%g.strings' 1 1100", "holds 1,100 names whose short names begin \"RESOUR\""}};
+         for (const auto& [name, files, why] : apps) {
+           const std::string app = t.root_ + "/Downloads/Install macOS " + name + ".app";
+           t.asUser("mkdir -p \"$1/Contents/Resources\" && echo plist > \"$1/Contents/Info.plist\" && "
+                    "ln -s \"$2\" \"$1/Contents/Resources/createinstallmedia\" && cd \"$1/Contents/Resources\" && " +
+                        files + " | xargs touch",
+                    {app, std::string(VC_BIN_DIR) + "/macsim"});
+           const auto written = t.asRoot(app + "/Contents/Resources/createinstallmedia", {"--volume", mountPoint, "--nointeraction"});
+           EXPECT_FALSE(written.ok()) << name;
+           EXPECT_NE(written.err.find(why), std::string::npos) << written.out << written.err;
+           EXPECT_NE(written.err.find("not erased"), std::string::npos) << written.err;
+           const auto after = runProgram("/usr/bin/mdir", {"-/", "-b", "-i", volume, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
+           EXPECT_EQ(after.out, before.out) << name << ": the stick was erased";
+         }
+       }},
+      {"the NFS app's dropped child holding root's logs and folders",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         auto app = t.nfsApp();
+         const auto held = t.probeOfAChangedImage(*app);
+         ASSERT_GT(held.pid, 0) << "the app had the changed image probed by no process of the user's";
+         // Only its standard streams (on /dev/null), the pipe of its answer,
+         // and the test's own pause point.
+         const std::string pauses = fs::path(t.pausePoint("x")).parent_path().string();
+         for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(held.pid) + "/fd")) {
+           std::error_code ec;
+           const std::string target = fs::read_symlink(e.path(), ec).string();
+           EXPECT_TRUE(target == "/dev/null" || target.rfind("pipe:", 0) == 0 || target.rfind(pauses + "/", 0) == 0)
+               << e.path().filename() << " leads to " << target;
+         }
+         t.release("nfs-probe");
+         t.release("nfs-reopened");
+         EXPECT_EQ(app->reply(600s), nfsproto::kServed);
        }},
   };
   for (const Row& row : rows) {

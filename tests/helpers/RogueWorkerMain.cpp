@@ -25,6 +25,19 @@
 //                      still holds open
 //   pinned PATH [KIND PART…]  the same with a sealed copy of PATH (read by
 //                      the worker, the user), by default a record-package
+//   rewound SIZE KIND PART…  the same as sealed with SIZE stored bytes, while
+//                      a thread of the worker's moves the copy's offset
+//                      back to its start, over and over, until the answer
+//   keep FILE NUMBER   a child of the worker's keeps every descriptor the
+//                      worker has, and the worker ends (so does root's
+//                      session); once FILE appears, the child reads and
+//                      writes the first bytes through each block device it
+//                      holds and asks the channel to read device NUMBER,
+//                      and writes "held B read R wrote W answered A" to
+//                      FILE.out (block devices held, bytes read and written
+//                      through them, answers from root)
+//   cpu                "monitor-cpu-ms M": the processor time root's monitor
+//                      has used, with the tools it ran
 //   ACTION… then ACTION…  one after the other on the one channel
 //   again COUNT ACTION…  ACTION COUNT times in a row on the one channel
 //                      (a sealed copy is made once and handed over each time)
@@ -46,6 +59,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -58,6 +72,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/MonitorChannel.h"
@@ -217,6 +232,65 @@ int pinned(int fd, const std::string& path, uint32_t kind, const std::vector<std
   return handOver(fd, copy->fd(), kind, parts);
 }
 
+int rewound(int fd, uint64_t size, uint32_t kind, const std::vector<std::string>& parts) {
+  const int file = sealedCopy(size, size);
+  if (file < 0) return 1;
+  std::atomic<bool> answered{false};
+  std::thread rewinder([&] {
+    while (!answered) ::lseek(file, 0, SEEK_SET);
+  });
+  const bool sent = macsim::MonitorChannel::send(fd, kind, parts, file);
+  answer(fd, sent);
+  answered = true;
+  rewinder.join();
+  return 0;
+}
+
+// What a child that kept the worker's descriptors gets of device `number`
+// once FILE appears (see "keep").
+std::string whatTheChildGets(int channel, const std::string& number) {
+  int held = 0;
+  ssize_t read = 0, written = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(e.path().filename().c_str());
+    struct stat st {};
+    if (fd < 3 || ::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode)) continue;
+    ++held;
+    char bytes[4096];
+    read += std::max<ssize_t>(0, ::pread(fd, bytes, sizeof bytes, 0));
+    written += std::max<ssize_t>(0, ::pwrite(fd, "TAKEN", 5, 0));
+  }
+  const uint32_t kind = macsim::MonitorChannel::kRead, count = 3;
+  bool answered = false;
+  if (channel >= 0 && put(channel, &kind, 4) && put(channel, &count, 4)) {
+    for (const std::string& part : {number, std::string("0"), std::string("4096")}) {
+      const uint64_t size = part.size();
+      put(channel, &size, 8);
+      put(channel, part.data(), part.size());
+    }
+    pollfd p{channel, POLLIN, 0};
+    char c;
+    answered = ::poll(&p, 1, 2000) == 1 && ::read(channel, &c, 1) == 1;
+  }
+  return "held " + std::to_string(held) + " read " + std::to_string(read) + " wrote " + std::to_string(written) +
+         " answered " + std::to_string(answered ? 1 : 0);
+}
+
+int keep(int fd, const std::string& file, const std::string& number) {
+  std::fflush(stdout);
+  const pid_t child = ::fork();
+  if (child < 0) return std::perror("fork"), 1;
+  if (child > 0) return 0;  // the worker ends, and with it root's session
+  ::setsid();
+  const int null = ::open("/dev/null", O_RDWR);
+  ::dup2(null, 1);
+  ::dup2(null, 2);
+  for (int i = 0; i < 60000 && ::access(file.c_str(), F_OK) != 0; ++i) ::usleep(1000);
+  const std::string report = whatTheChildGets(fd, number);
+  std::ofstream(file + ".out") << report;
+  ::_exit(0);
+}
+
 int descriptors(int fd, uint32_t kind, const std::vector<std::string>& parts) {
   int a[2], b[2];
   if (::pipe2(a, O_CLOEXEC) != 0 || ::pipe2(b, O_CLOEXEC) != 0) return std::perror("pipe"), 1;
@@ -301,6 +375,8 @@ int act(int fd, const std::vector<std::string>& args) {
   }
   if (args.empty()) return 64;
   if (args[0] == "ids") return ids();
+  if (args[0] == "cpu") return std::printf("monitor-cpu-ms %ld\n", monitorCpuMs()) < 0;
+  if (args[0] == "keep" && args.size() == 3) return keep(fd, args[1], args[2]);
   if (args[0] == "again" && args.size() > 2) {
     const long count = std::strtol(args[1].c_str(), nullptr, 10);
     int status = 0;
@@ -324,6 +400,10 @@ int act(int fd, const std::vector<std::string>& args) {
                                              : macsim::MonitorChannel::kRecordPackage;
     return sealed(fd, std::strtoull(args[1].c_str(), nullptr, 10), std::strtoull(args[2].c_str(), nullptr, 10), request,
                   std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 4), args.end()));
+  }
+  if (args[0] == "rewound" && args.size() >= 3) {
+    return rewound(fd, std::strtoull(args[1].c_str(), nullptr, 10), static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)),
+                   std::vector<std::string>(args.begin() + 3, args.end()));
   }
   if (args[0] == "pinned" && args.size() >= 2) {
     const uint32_t request = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10))

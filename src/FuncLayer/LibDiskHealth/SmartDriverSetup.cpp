@@ -267,7 +267,7 @@ bool SmartDriverSetup::copyIntoExtensions(const std::string& plugin, const std::
     if (copy()) return 0;
     [[maybe_unused]] auto n = ::write(out, why->data(), why->size());
     return 1;
-  }, 4096, "smart-dropped");
+  }, 4096, "smart-dropped", {machineFolder.get()});
   if (copied.status == 0) return true;
   *why = copied.output.empty() ? "cannot drop to the machine owner's rights" : copied.output;
   return false;

@@ -1,0 +1,284 @@
+// What root's side costs for honest raised work on a host device: the
+// installer maker's media creation (an installer application of about
+// 2,000 and 8,000 entries copied onto a loop device attached to a user's
+// machine) and the system clone's restore onto one (an erase as APFS and
+// asr's restore of the running system), and a block restore of a FAT
+// volume onto the device's partition. Each call is raised as pkexec raises
+// it for uid 65534. Reported: the call's wall time, root's processor time
+// (the monitor and the tools it ran, read from the monitor's /proc stat
+// while its worker was still there) and the whole call's (worker included).
+//
+// Runs as root, on loop devices it sets up and takes down itself:
+//   build-release/bin/bench_raised_media [MACSIM] [ENTRIES…]
+// MACSIM: the macsim to raise (by default this build's; another build's to
+// compare); ENTRIES: the applications' sizes (by default 2000 and 8000).
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/ProcessRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+constexpr char kUser[] = "65534";
+
+vc::ProcessResult run(const std::string& program, const Args& args, const Args& env = {}) {
+  vc::ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.extraEnv = env;
+  spec.timeout = std::chrono::hours(2);
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+// A step that must work; its failure ends the run (taking down what it set up).
+void must(const vc::ProcessResult& r, const std::string& what) {
+  if (!r.ok()) throw std::runtime_error(what + " failed: " + r.startError + r.out + r.err);
+}
+
+// A process's fields after its name; empty once it is gone.
+std::vector<std::string> statOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 1));
+  return {std::istream_iterator<std::string>(fields), {}};
+}
+
+double ticksToSeconds(long ticks) { return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)); }
+
+// The first child of `pid` (root's worker: the monitor forks it first).
+pid_t firstChild(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  long child = -1;
+  return in >> child ? static_cast<pid_t>(child) : -1;
+}
+
+struct Cost {
+  double wall = 0, rootCpu = 0, allCpu = 0;
+  bool ok = false;
+};
+
+// The raised call, its monitor's processor time sampled while the worker
+// (reaped only at the end) is not yet counted among its children.
+Cost raised(const std::string& macsim, const std::string& machine, const Args& call, const std::string& state) {
+  Args all = {macsim, "--machine", machine};
+  all.insert(all.end(), call.begin(), call.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::string asker = std::string("PKEXEC_UID=") + kUser, stateVar = "VOLCRAFT_ROOT_STATE=" + state;
+  char* envp[] = {asker.data(), stateVar.data(), nullptr};
+  Cost cost;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 0);
+    ::dup2(null, 1);
+    ::execve(all[0].c_str(), argv.data(), envp);
+    ::_exit(127);
+  }
+  pid_t worker = -1;
+  for (;;) {
+    const auto fields = statOf(pid);
+    if (worker < 0) worker = firstChild(pid);
+    // The worker not yet reaped: the monitor's children are its tools alone.
+    if (fields.size() > 14 && fields[0] != "Z" && worker > 0 && !statOf(worker).empty()) {
+      cost.rootCpu = ticksToSeconds(std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) +
+                                    std::atol(fields[13].c_str()) + std::atol(fields[14].c_str()));
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(pid, &status, WNOHANG, &usage) == pid) {
+      cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      cost.allCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return cost;
+}
+
+void report(const std::string& what, const Cost& c) {
+  std::printf("%-44s %s wall %8.2f s  root cpu %8.2f s  whole call cpu %8.2f s\n", what.c_str(), c.ok ? "ok    " : "FAILED",
+              c.wall, c.rootCpu, c.allCpu);
+  std::fflush(stdout);
+}
+
+// An installer application of `entries` folders and files: one folder in
+// 80 (about as many as an installer has), the rest small files.
+std::string package(const std::string& base, int entries) {
+  const std::string src = base + "/pkgsrc", app = src + "/Applications/Install macOS Bench.app/Contents";
+  fs::create_directories(app + "/SharedSupport");
+  std::ofstream(app + "/Info.plist") << "plist";
+  std::ofstream(app + "/SharedSupport/payload") << std::string(4 << 20, 'p');
+  const int folders = entries / 80 + 1;
+  int made = 5;  // the application, Contents, SharedSupport, and their two files
+  for (int f = 0; f < folders && made < entries; ++f, ++made) {
+    const std::string folder = app + "/Resources/Part " + std::to_string(f);
+    fs::create_directories(folder);
+    for (int i = 0; i < entries / folders && made + 1 < entries; ++i, ++made) {
+      std::ofstream(folder + "/resource-" + std::to_string(i) + ".strings") << std::string(1500 + i % 3000, 'r');
+    }
+  }
+  const std::string pkg = base + "/machine/Downloads/Bench.pkg";
+  fs::create_directories(base + "/machine/Downloads");
+  must(run("/bin/tar", {"--format=ustar", "-cf", pkg, "-C", src, "Applications"}), "tar");
+  fs::remove_all(src);
+  return pkg;
+}
+
+// A loop device over a sparse image of `bytes`, gone with the object.
+struct Loop {
+  std::string path;
+  Loop(const std::string& image, uint64_t bytes) {
+    std::ofstream(image).close();
+    fs::resize_file(image, bytes);
+    const auto r = run("/usr/sbin/losetup", {"--find", "--show", image});
+    must(r, "losetup");
+    path = r.out.substr(0, r.out.find('\n'));
+  }
+  ~Loop() { run("/usr/sbin/losetup", {"--detach", path}); }
+};
+
+std::string attach(const std::string& macsim, const std::string& device, const std::string& machine, const std::string& state) {
+  const auto r = run(macsim, {"attach", device, "--external", "--name", "Stick", "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
+  must(r, "macsim attach");
+  return r.out.substr(5, r.out.find('\n') - 5);
+}
+
+// Where the largest volume of `disk` is mounted.
+std::string mountPointOn(const std::string& machine, const std::string& disk) {
+  const auto m = nlohmann::json::parse(std::ifstream(machine + "/machine.json"));
+  std::string point;
+  uint64_t largest = 0;
+  for (const auto& d : m["disks"]) {
+    if (d["id"] != disk) continue;
+    for (const auto& p : d["partitions"]) {
+      if (p.value("size", uint64_t{0}) <= largest || !p["volume"].is_object()) continue;
+      largest = p.value("size", uint64_t{0});
+      point = p["volume"].value("mountPoint", std::string());
+    }
+  }
+  return point.empty() || point.front() == '/' ? point : machine + "/" + point;
+}
+
+void media(const std::string& macsim, const std::string& base, int entries) {
+  const std::string machine = base + "/machine", state = base + "/state";
+  const std::string pkg = package(base, entries);
+  const std::string digest = run("/usr/bin/sha256sum", {pkg}).out.substr(0, 64);
+  must(run("/bin/chown", {"-R", std::string(kUser) + ":" + kUser, machine}), "chown");
+  Loop loop(base + "/stick-" + std::to_string(entries) + ".img", 2ull << 30);
+  const std::string disk = attach(macsim, loop.path, machine, state);
+  report("install the package (" + std::to_string(entries) + " entries)",
+         raised(macsim, machine, {"installer", "-pkg", pkg, "-target", "/", "-pkgDigest", "Bench.pkg=" + digest}, state));
+  report("erase the stick as MS-DOS", raised(macsim, machine, {"diskutil", "eraseDisk", "MS-DOS", "STICK", disk}, state));
+  const std::string tool = machine + "/Applications/Install macOS Bench.app/Contents/Resources/createinstallmedia";
+  report("createinstallmedia, " + std::to_string(entries) + " entries",
+         raised(macsim, machine, {tool, "--volume", mountPointOn(machine, disk), "--nointeraction"}, state));
+  // The stick holds every entry.
+  const auto m = nlohmann::json::parse(std::ifstream(machine + "/machine.json"));
+  uint64_t offset = 0, largest = 0;
+  for (const auto& d : m["disks"]) {
+    for (const auto& p : d["partitions"]) {
+      if (d["id"] == disk && p.value("size", uint64_t{0}) > largest) {
+        largest = p.value("size", uint64_t{0});
+        offset = p.value("offset", uint64_t{0});
+      }
+    }
+  }
+  const auto listed = run("/usr/bin/mdir", {"-/", "-b", "-i", loop.path + "@@" + std::to_string(offset), "::/"},
+                          {"MTOOLS_SKIP_CHECK=1", "LC_ALL=C.UTF-8"});
+  const long found = std::count(listed.out.begin(), listed.out.end(), '\n');
+  std::printf("%-44s %ld entries on the stick\n", "", found);
+  run(macsim, {"detach", disk, "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
+  fs::remove_all(machine + "/Applications");
+}
+
+void restore(const std::string& macsim, const std::string& base) {
+  const std::string machine = base + "/machine", state = base + "/state";
+  Loop loop(base + "/target.img", 1ull << 30);
+  const std::string disk = attach(macsim, loop.path, machine, state);
+  report("erase the target as APFS", raised(macsim, machine, {"diskutil", "eraseDisk", "APFS", "Target", disk}, state));
+  std::string volume;
+  const auto m = nlohmann::json::parse(std::ifstream(machine + "/machine.json"));
+  for (const auto& c : m["containers"]) {
+    for (const auto& v : c["volumes"]) {
+      if (v["name"] == "Target") volume = v["id"].get<std::string>();
+    }
+  }
+  report("asr restore of the running system onto it",
+         raised(macsim, machine, {"asr", "restore", "--no-personalization", "--noprompt", "--source", "/", "--target",
+                                  "/dev/" + volume, "--erase"}, state));
+  // A block restore: a 512 MiB FAT32 volume (256 MiB of it a file) of an image disk onto the device's partition.
+  report("erase the target as MS-DOS", raised(macsim, machine, {"diskutil", "eraseDisk", "MS-DOS", "TARGET", disk}, state));
+  const std::string image = machine + "/images/source.img";
+  fs::create_directories(machine + "/images");
+  std::ofstream(image).close();
+  fs::resize_file(image, 512ull << 20);
+  must(run("/usr/sbin/mkfs.fat", {"-F", "32", image}), "mkfs.fat");
+  const std::string fill = base + "/fill";
+  std::ofstream(fill) << std::string(256 << 20, 'f');
+  must(run("/usr/bin/mcopy", {"-i", image, fill, "::/fill"}, {"MTOOLS_SKIP_CHECK=1"}), "mcopy");
+  must(run("/bin/chown", {"-R", std::string(kUser) + ":" + kUser, machine}), "chown");
+  const auto attached = run(macsim, {"attach", image, "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
+  must(attached, "macsim attach");
+  const std::string source = attached.out.substr(5, attached.out.find('\n') - 5);
+  report("asr block restore of 512 MiB onto it",
+         raised(macsim, machine, {"asr", "restore", "--source", "/dev/" + source, "--target", "/dev/" + disk + "s2",
+                                  "--erase", "--noprompt"}, state));
+  run(macsim, {"detach", disk, "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (::geteuid() != 0) {
+    std::fprintf(stderr, "bench_raised_media runs as root\n");
+    return 1;
+  }
+  const std::string macsim = argc > 1 ? argv[1] : std::string(VC_BIN_DIR) + "/macsim";
+  std::vector<int> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
+  if (sizes.empty()) sizes = {2000, 8000};
+  char folder[] = "/tmp/vc-bench-raised-XXXXXX";
+  if (!::mkdtemp(folder)) return 1;
+  const std::string base = folder;
+  ::chmod(base.c_str(), 0755);
+  ::mkdir((base + "/state").c_str(), 0700);
+  int status = 0;
+  try {
+    must(run(macsim, {"init", "--demo", "--root", base + "/machine"}), "macsim init");
+    std::printf("macsim: %s\n", macsim.c_str());
+    for (int entries : sizes) media(macsim, base, entries);
+    restore(macsim, base);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    status = 1;
+  }
+  fs::remove_all(base);
+  return status;
+}

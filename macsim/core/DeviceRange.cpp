@@ -1,0 +1,94 @@
+#include "core/DeviceRange.h"
+
+#include <fcntl.h>
+#include <linux/falloc.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+
+#include "Platform/DecimalText.h"
+#include "core/MonitorChannel.h"
+
+namespace macsim::DeviceRange {
+namespace {
+
+constexpr uint64_t kChunk = MonitorChannel::kIoBytes;
+
+Served refused(const std::string& why) { return {{"0", why}, true}; }
+Served failed(const std::string& why) { return {{"0", why}, false}; }
+
+bool within(uint64_t offset, uint64_t length, uint64_t size) { return offset <= size && length <= size - offset; }
+
+bool readFully(int fd, char* into, size_t n, uint64_t at) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t r = ::pread(fd, into + done, n - done, static_cast<off_t>(at + done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += static_cast<size_t>(r);
+  }
+  return true;
+}
+
+bool writeFully(int fd, const char* from, size_t n, uint64_t at) {
+  for (size_t done = 0; done < n;) {
+    const ssize_t w = ::pwrite(fd, from + done, n - done, static_cast<off_t>(at + done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
+// A zeroing's time: a little, and the range written at a slow disk's pace.
+std::chrono::steady_clock::duration zeroTime(uint64_t bytes) {
+  return std::chrono::seconds(5) + std::chrono::milliseconds(bytes / ((16u << 20) / 1000));
+}
+
+bool zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds& bounds, const MonitorSession& session) {
+  if (length == 0 || ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+                                 static_cast<off_t>(length)) == 0) {
+    return true;
+  }
+  const std::string zeros(kChunk, '\0');
+  for (uint64_t done = 0; done < length;) {
+    if (!bounds.goOn() || session.cpuLeft().count() <= 0) return false;
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, length - done));
+    if (!writeFully(fd, zeros.data(), n, at + done)) return false;
+    done += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint64_t deviceBytes, MonitorSession& session,
+             const WorkerWatch& watch) {
+  uint64_t offset = 0, length = 0;
+  const bool write = kind == MonitorChannel::kWrite;
+  if (parts.size() != 2 || !vc::decimalValue(parts[0], offset) || (!write && !vc::decimalValue(parts[1], length))) {
+    return refused("a range that is not one of root's requests");
+  }
+  if (write) length = parts[1].size();
+  if (!within(offset, length, deviceBytes) || (kind != MonitorChannel::kZero && length > kChunk)) {
+    return refused("a range outside the device, or larger than one request carries");
+  }
+  const auto range = kind == MonitorChannel::kRead ? MonitorSession::Range::Read
+                     : write                       ? MonitorSession::Range::Write
+                                                   : MonitorSession::Range::Zero;
+  if (std::string why = session.range(range, length, deviceBytes); !why.empty()) return refused(why);
+  if (kind == MonitorChannel::kRead) {
+    std::string bytes(static_cast<size_t>(length), '\0');
+    if (!readFully(fd, bytes.data(), bytes.size(), offset)) return failed("the device cannot be read");
+    return {{"1", std::move(bytes)}, false};
+  }
+  if (write) {
+    return writeFully(fd, parts[1].data(), parts[1].size(), offset) ? Served{{"1"}, false}
+                                                                     : failed("the device cannot be written");
+  }
+  const RequestBounds bounds(watch, zeroTime(length), session.deadline());
+  return zeroFully(fd, offset, length, bounds, session) ? Served{{"1"}, false} : failed("the range cannot be cleared");
+}
+
+}  // namespace macsim::DeviceRange
