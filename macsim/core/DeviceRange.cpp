@@ -10,6 +10,7 @@
 
 #include "Platform/DecimalText.h"
 #include "core/MonitorChannel.h"
+#include "image/WholeIo.h"
 
 namespace macsim::DeviceRange {
 namespace {
@@ -20,26 +21,6 @@ Served refused(const std::string& why) { return {{"0", why}, true}; }
 Served failed(const std::string& why) { return {{"0", why}, false}; }
 
 bool within(uint64_t offset, uint64_t length, uint64_t size) { return offset <= size && length <= size - offset; }
-
-bool readFully(int fd, char* into, size_t n, uint64_t at) {
-  for (size_t done = 0; done < n;) {
-    const ssize_t r = ::pread(fd, into + done, n - done, static_cast<off_t>(at + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<size_t>(r);
-  }
-  return true;
-}
-
-bool writeFully(int fd, const char* from, size_t n, uint64_t at) {
-  for (size_t done = 0; done < n;) {
-    const ssize_t w = ::pwrite(fd, from + done, n - done, static_cast<off_t>(at + done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
-  }
-  return true;
-}
 
 // A zeroing's time: a little, and the range written at a slow disk's pace.
 std::chrono::steady_clock::duration zeroTime(uint64_t bytes) {
@@ -55,7 +36,7 @@ bool zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds& bounds
   for (uint64_t done = 0; done < length;) {
     if (!bounds.goOn() || session.cpuLeft().count() <= 0) return false;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, length - done));
-    if (!writeFully(fd, zeros.data(), n, at + done)) return false;
+    if (!WholeIo::write(fd, zeros.data(), n, at + done)) return false;
     done += n;
   }
   return true;
@@ -80,11 +61,11 @@ Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint6
   if (std::string why = session.range(range, length, deviceBytes); !why.empty()) return refused(why);
   if (kind == MonitorChannel::kRead) {
     std::string bytes(static_cast<size_t>(length), '\0');
-    if (!readFully(fd, bytes.data(), bytes.size(), offset)) return failed("the device cannot be read");
+    if (!WholeIo::read(fd, bytes.data(), bytes.size(), offset)) return failed("the device cannot be read");
     return {{"1", std::move(bytes)}, false};
   }
   if (write) {
-    return writeFully(fd, parts[1].data(), parts[1].size(), offset) ? Served{{"1"}, false}
+    return WholeIo::write(fd, parts[1].data(), parts[1].size(), offset) ? Served{{"1"}, false}
                                                                      : failed("the device cannot be written");
   }
   const RequestBounds bounds(watch, zeroTime(length), session.deadline());

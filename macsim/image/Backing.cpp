@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/MonitorChannel.h"
+#include "image/WholeIo.h"
 
 namespace macsim {
 namespace {
@@ -45,33 +46,21 @@ std::optional<Backing> Backing::open(const std::string& path, int flags) {
 }
 
 bool Backing::read(uint64_t offset, char* into, size_t n) const {
+  if (!served_) return WholeIo::read(fd_.get(), into, n, offset);
   for (size_t done = 0; done < n;) {
-    const size_t want = served_ ? std::min(n - done, kChunk) : n - done;
-    if (served_) {
-      if (!RootSide::readDevice(*served_, offset + done, into + done, want)) return false;
-      done += want;
-      continue;
-    }
-    const ssize_t r = ::pread(fd_.get(), into + done, want, static_cast<off_t>(offset + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<size_t>(r);
+    const size_t want = std::min(n - done, kChunk);
+    if (!RootSide::readDevice(*served_, offset + done, into + done, want)) return false;
+    done += want;
   }
   return true;
 }
 
 bool Backing::write(uint64_t offset, const char* from, size_t n) const {
+  if (!served_) return WholeIo::write(fd_.get(), from, n, offset);
   for (size_t done = 0; done < n;) {
-    const size_t want = served_ ? std::min(n - done, kChunk) : n - done;
-    if (served_) {
-      if (!RootSide::writeDevice(*served_, offset + done, from + done, want)) return false;
-      done += want;
-      continue;
-    }
-    const ssize_t w = ::pwrite(fd_.get(), from + done, want, static_cast<off_t>(offset + done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += static_cast<size_t>(w);
+    const size_t want = std::min(n - done, kChunk);
+    if (!RootSide::writeDevice(*served_, offset + done, from + done, want)) return false;
+    done += want;
   }
   return true;
 }

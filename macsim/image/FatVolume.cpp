@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "image/OnDisk.h"
+#include "image/WholeIo.h"
 
 namespace macsim {
 namespace {
@@ -142,13 +143,7 @@ std::optional<FatVolume> FatVolume::open(int fd, uint64_t offset, uint64_t limit
 
 bool FatVolume::readAt(uint64_t at, char* into, size_t n) {
   read_ += n;
-  for (size_t done = 0; done < n;) {
-    const ssize_t r = ::pread(fd_, into + done, n - done, static_cast<off_t>(at + done));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) return false;
-    done += static_cast<size_t>(r);
-  }
-  return true;
+  return WholeIo::read(fd_, into, n, at);
 }
 
 std::optional<uint32_t> FatVolume::next(uint32_t cluster) {
