@@ -110,13 +110,12 @@ void MediaCopy::addFile(const std::string& path, const std::string& folder, cons
     singles_.push_back({path, (folder == "::/" ? folder : folder + "/") + name, size});
     return;
   }
-  if (batches_.empty() || batches_.back().folder != folder || batches_.back().files.size() == StagingImage::kMaxFiles) {
-    batches_.push_back({folder, {}});
+  if (batches_.empty() || batches_.back().folder != folder || batches_.back().files.size() == StagingImage::kMaxFiles ||
+      batches_.back().bytes + size > StagingImage::kMaxBytes) {
+    batches_.push_back({folder, {}, 0});
   }
-  uint64_t held = 0;
-  for (const auto& f : batches_.back().files) held += f.size;
-  if (held + size > StagingImage::kMaxBytes) batches_.push_back({folder, {}});
   batches_.back().files.push_back({path, size});
+  batches_.back().bytes += size;
 }
 
 std::string MediaCopy::refusal(uint64_t volumeBytes) const {

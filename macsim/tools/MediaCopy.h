@@ -44,6 +44,7 @@ class MediaCopy {
   struct Batch {
     std::string folder;  // "::/a/b", or "::/"
     std::vector<StagingImage::File> files;
+    uint64_t bytes = 0;  // the files' sizes in all
   };
   struct Single {
     std::string path, target;

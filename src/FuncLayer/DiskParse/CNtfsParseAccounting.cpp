@@ -179,27 +179,28 @@ bool CNtfsParse::walkRecords(BlockSource* device, const std::vector<uint8_t>& bi
 // One record in use, marked so: its runs, and what it says of others.
 bool CNtfsParse::walkRecord(BlockSource* device, const std::vector<uint8_t>& bitmap, uint64_t number,
                             const uint8_t* bytes, Walked& walked, std::string& why) {
-  const std::string name = "file record " + std::to_string(number);
+  // Named only when it disagrees: most records are read and pass.
+  const auto named = [number](const char* what) { return "file record " + std::to_string(number) + what; };
   NtfsFileRecord record;
   if (NtfsFileRecord::UseOf(bytes, m_recordSize) == NtfsFileRecord::Use::Unknown ||
       !record.Load(std::vector<uint8_t>(bytes, bytes + m_recordSize))) {
-    why = name + " is in use but torn or damaged";
+    why = named(" is in use but torn or damaged");
     return false;
   }
   const int64_t own = record.RecordNumber();
   if (own >= 0 && static_cast<uint64_t>(own) != (number & 0xFFFFFFFFu)) {
-    why = name + " names another number";
+    why = named(" names another number");
     return false;
   }
   walked.runs.clear();
   if (!record.AllocatedRuns(totalClusters(), walked.runs)) {
-    why = name + " has a damaged attribute or run list";
+    why = named(" has a damaged attribute or run list");
     return false;
   }
   for (const SRunInfo& run : walked.runs) {
     const Take took = takeRun(bitmap, walked.claimed, run.u64StartCluster, run.u64ClusterCount);
     if (took == Take::Taken) continue;
-    why = name + " names clusters from " + std::to_string(run.u64StartCluster) + " on that " +
+    why = named(" names clusters from ") + std::to_string(run.u64StartCluster) + " on that " +
           (took == Take::Free ? "$Bitmap calls free" : "another run names too (a cross-link)");
     return false;
   }
@@ -209,7 +210,7 @@ bool CNtfsParse::walkRecord(BlockSource* device, const std::vector<uint8_t>& bit
   }
   walked.entries.clear();
   if (!attributeList(device, record, walked.entries)) {
-    why = name + " has an attribute list that cannot be read";
+    why = named(" has an attribute list that cannot be read");
     return false;
   }
   for (const NtfsFileRecord::ListedAttribute& e : walked.entries)
