@@ -165,6 +165,8 @@ NtfsFileRecord::Lookup CNtfsParse::eachPiece(BlockSource* device, const NtfsFile
                                              const NtfsStream& stream, const PieceVisit& visit) {
   using Lookup = NtfsFileRecord::Lookup;
   uint32_t offset = 0, length = 0;
+  // A record whose chain breaks anywhere is damaged, wherever the attribute lies.
+  if (!record.ChainEnds()) return Lookup::Damaged;
   const Lookup list = record.FindAttribute(ntfs::kAttrAttributeList, offset, length);
   if (list == Lookup::Damaged) return Lookup::Damaged;
   if (list == Lookup::Absent) {
@@ -179,7 +181,8 @@ NtfsFileRecord::Lookup CNtfsParse::eachPiece(BlockSource* device, const NtfsFile
     if (e.entry.type != stream.type || e.name != stream.name) continue;
     const uint64_t holder = e.entry.record & ntfs::kRecordNumberMask;
     NtfsFileRecord extension;
-    if (holder != number && (!GetSectorDataAndFix(device, holder, extension) || extension.BaseRecord() != number))
+    if (holder != number && (!GetSectorDataAndFix(device, holder, extension) || extension.BaseRecord() != number ||
+                             !extension.ChainEnds()))
       return Lookup::Damaged;
     const NtfsFileRecord& in = holder == number ? record : extension;
     if (in.FindInstance(stream.type, stream.name, e.entry.attributeId, offset, length) != Lookup::Found ||

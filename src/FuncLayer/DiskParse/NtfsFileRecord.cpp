@@ -87,6 +87,10 @@ NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& of
   return find(type, name, std::nullopt, offset, length);
 }
 
+bool NtfsFileRecord::ChainEnds() const {
+  return walk([](uint32_t, const NtfsAttributeHeader&) { return Visit::Next; }) == Lookup::Absent;
+}
+
 NtfsFileRecord::Lookup NtfsFileRecord::FindInstance(uint32_t type, std::u16string_view name, uint16_t instance,
                                                     uint32_t& offset, uint32_t& length) const {
   return find(type, name, instance, offset, length);

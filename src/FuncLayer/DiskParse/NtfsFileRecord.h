@@ -61,6 +61,8 @@ class NtfsFileRecord {
   // with `holes` kept in place (NtfsRunList::DecodeMapped).
   bool NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters, RunPiece& piece,
                        bool holes = false) const;
+  // Whether the attribute chain is sound to its end marker.
+  bool ChainEnds() const;
   // As FindAttribute, for the attribute an attribute list names: also by
   // its instance number.
   Lookup FindInstance(uint32_t type, std::u16string_view name, uint16_t instance, uint32_t& offset,

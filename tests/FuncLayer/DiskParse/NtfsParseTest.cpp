@@ -233,7 +233,7 @@ const Damage kDamages[] = {
      [](SyntheticNtfs& v) { v.extensionRunList = std::string("\x19\x10\0\0\0\0\0\0\0\0\x2C\x00", 12); }, false},
     {"RunOutsideTheVolume", [](SyntheticNtfs& v) { v.extensionRunList = std::string("\x21\x10\xFF\x0F\x00", 5); }, false},
     {"ExtensionLeavesAVcnGap", [](SyntheticNtfs& v) { v.extensionLowestVcn = 17; }, false},
-    {"AttributesWithoutEndMarker", [](SyntheticNtfs& v) { v.dropEndMarker = true; }, true},
+    {"AttributesWithoutEndMarker", [](SyntheticNtfs& v) { v.dropEndMarker = true; }, false},
     {"TornBitmapRecord", [](SyntheticNtfs& v) { v.tearBitmapRecord = true; }, true},
     {"BitmapPastTheImageEnd", [](SyntheticNtfs&) {}, true},
 };
