@@ -202,16 +202,6 @@ std::string lines(const std::vector<std::string>& items, const std::string& inde
 
 }  // namespace
 
-const char* verdictName(AllocationTrust::Verdict verdict) {
-  switch (verdict) {
-    case AllocationTrust::Verdict::Trusted: return "trusted";
-    case AllocationTrust::Verdict::NoMap: return "no map this system reads";
-    case AllocationTrust::Verdict::NotClean: return "not cleanly unmounted";
-    case AllocationTrust::Verdict::NotShutDown: return "Windows did not shut it down fully";
-    case AllocationTrust::Verdict::Disagrees: return "its records name clusters its map calls free";
-  }
-  return "?";
-}
 
 SweepOutcome sweepOne(uint64_t seed, const std::string& work) {
   SweepOutcome out;
@@ -283,7 +273,7 @@ std::vector<std::string> SweepOutcome::disagreements() const {
   const FS expected = shape.fs == SweepFs::Ntfs ? FS::Ntfs : FS::ExFat;
   if (answer.fileSystem != expected) found.push_back("not read as " + std::string(fsName(shape.fs)));
   if (!answer.trusted()) {
-    found.push_back(std::string(verdictName(answer.verdict)) +
+    found.push_back(std::string(AllocationTrust::VerdictName(answer.verdict)) +
                     (answer.disagreement.empty() ? "" : ": " + answer.disagreement));
   } else if (!wipe.ok()) {
     found.push_back("trusted, but the wipe fails: " + wipe.text);
@@ -315,7 +305,7 @@ std::string SweepOutcome::report() const {
     s += "\n";
   }
   if (judged) {
-    s += "  ours: " + std::string(verdictName(answer.verdict));
+    s += "  ours: " + std::string(AllocationTrust::VerdictName(answer.verdict));
     if (!answer.disagreement.empty()) s += ": " + answer.disagreement;
     s += "\n  copy: " + copy;
     if (!toolsOnCopy.empty()) s += "; " + describe(toolsOnCopy) + (copyDiffers.empty() ? ", every file the same" : "");

@@ -59,6 +59,4 @@ struct SweepOutcome {
 // with the images in it) and judges ours on it.
 SweepOutcome sweepOne(uint64_t seed, const std::string& work);
 
-const char* verdictName(AllocationTrust::Verdict verdict);
-
 }  // namespace vcsweep

@@ -68,4 +68,16 @@ Answer Judge(BlockSource* device, uint64_t firstBlock) {
   return fat(device, firstBlock);
 }
 
+const char* VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Trusted: return "trusted";
+    case Verdict::NoMap: return "no map this system reads";
+    case Verdict::NotClean: return "not cleanly unmounted";
+    case Verdict::Unreadable: return "how it was left cannot be read";
+    case Verdict::NotShutDown: return "Windows did not shut it down fully";
+    case Verdict::Disagrees: return "its records name clusters its map calls free";
+  }
+  return "?";
+}
+
 }  // namespace AllocationTrust

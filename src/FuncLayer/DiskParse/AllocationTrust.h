@@ -62,4 +62,7 @@ struct Answer {
 // The volume whose first block is `firstBlock` of `device`.
 Answer Judge(BlockSource* device, uint64_t firstBlock);
 
+// The verdict in a few words, for reports.
+const char* VerdictName(Verdict verdict);
+
 }  // namespace AllocationTrust
