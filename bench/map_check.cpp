@@ -19,21 +19,6 @@
 #include "FuncLayer/DiskParse/AllocationTrust.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 
-namespace {
-
-const char* verdictName(AllocationTrust::Verdict verdict) {
-  switch (verdict) {
-    case AllocationTrust::Verdict::Trusted: return "trusted";
-    case AllocationTrust::Verdict::NoMap: return "no map this system reads";
-    case AllocationTrust::Verdict::NotClean: return "not cleanly unmounted";
-    case AllocationTrust::Verdict::NotShutDown: return "Windows did not shut it down fully";
-    case AllocationTrust::Verdict::Disagrees: return "its records name clusters its map calls free";
-  }
-  return "?";
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   int runs = 1;
   if (argc == 4 && std::string(argv[2]) == "--runs") runs = std::atoi(argv[3]);
@@ -49,7 +34,7 @@ int main(int argc, char** argv) {
     answer = AllocationTrust::Judge(&device, 0);
     times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
-  std::printf("%s\n", verdictName(answer.verdict));
+  std::printf("%s\n", AllocationTrust::VerdictName(answer.verdict));
   if (!answer.disagreement.empty()) std::printf("%s\n", answer.disagreement.c_str());
   for (double t : times) std::printf("checked in %.3f s\n", t);
   if (runs > 1) std::printf("median %.3f s\n", bench::medianOf(times));

@@ -112,7 +112,7 @@ std::optional<FsSpace> ntfs(const std::string& path, uint64_t offset, uint64_t l
   OnDisk::NtfsBoot b{};
   std::string boot = ImageFile::readBytes(path, offset, 512);
   if (!OnDisk::load(boot, b) || std::string(b.oem, 8) != "NTFS    ") return std::nullopt;
-  uint64_t sector = le(boot, 11, 2), cluster = sector * b.sectorsPerCluster;
+  uint64_t sector = le(boot, 11, 2), cluster = sector * OnDisk::ntfsSectorsPerCluster(b.sectorsPerCluster);
   if (!powerOfTwo(sector) || sector < 512 || sector > 4096 || !powerOfTwo(cluster) || cluster > (2u << 20)) return std::nullopt;
   uint64_t clusters = le(boot, 40, 8) * sector / cluster, mft = le(boot, 48, 8);
   uint64_t recordSize = b.clustersPerRecord > 0 ? b.clustersPerRecord * cluster : 1ull << -b.clustersPerRecord;

@@ -24,7 +24,7 @@ std::optional<Layout> layout(const std::string& path) {
   OnDisk::NtfsBoot b{};
   std::string boot = ImageFile::readBytes(path, 0, 512);
   if (!OnDisk::load(boot, b) || std::string(b.oem, 8) != "NTFS    ") return std::nullopt;
-  uint64_t sector = le(boot, 11, 2), cluster = sector * b.sectorsPerCluster;
+  uint64_t sector = le(boot, 11, 2), cluster = sector * OnDisk::ntfsSectorsPerCluster(b.sectorsPerCluster);
   if (!powerOfTwo(sector) || sector < 512 || sector > 4096 || !powerOfTwo(cluster) || cluster > (2u << 20)) return std::nullopt;
   Layout l;
   l.cluster = cluster;

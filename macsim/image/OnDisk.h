@@ -15,6 +15,13 @@ inline uint64_t le(const std::string& bytes, size_t at, size_t width) {
   return v;
 }
 
+// NTFS's sectors per cluster: a count up to 128; above 0x80 a negative power
+// of two (0xF8: 2^8 sectors), as clusters of 128 KiB to 2 MiB are written.
+inline uint64_t ntfsSectorsPerCluster(uint8_t field) {
+  if (field <= 0x80) return field;
+  return 256u - field <= 12 ? uint64_t{1} << (256u - field) : 0;
+}
+
 #pragma pack(push, 1)
 // FAT boot sector up to the FAT32 FAT size; 40 bytes.
 struct FatBoot {

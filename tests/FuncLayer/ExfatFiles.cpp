@@ -119,6 +119,47 @@ std::vector<uint32_t> addExfatFile(const std::string& image, const std::string& 
   return taken;
 }
 
+void addExfatBenignSet(const std::string& image, const ExfatGenericEntry& primary,
+                       const std::vector<ExfatGenericEntry>& secondaries, int parity) {
+  std::string set((1 + secondaries.size()) * kEntry, '\0');
+  const auto put = [&](size_t at, const ExfatGenericEntry& e, size_t flagsAt) {
+    set[at] = static_cast<char>(e.type);
+    set[at + flagsAt] = static_cast<char>(e.flags);
+    putLe32(set, at + 20, e.first);
+    putLe64(set, at + 24, e.length);
+  };
+  put(0, primary, 4);  // a primary's GeneralPrimaryFlags
+  set[1] = static_cast<char>(secondaries.size());
+  for (size_t i = 0; i < secondaries.size(); ++i) put((i + 1) * kEntry, secondaries[i], 1);
+  for (int custom = 0; custom < 256; ++custom) {
+    set[6] = static_cast<char>(custom);  // a byte of the entry's own
+    const uint16_t sum = setChecksum(set);
+    if ((sum & 1) != parity) continue;
+    set[2] = char(sum & 0xFF);
+    set[3] = char(sum >> 8);
+    break;
+  }
+  const Volume v(image);
+  const std::string folder = readAt(image, v.offsetOf(v.root), v.cluster);
+  size_t slot = 0;
+  while (slot < folder.size() && folder[slot] != 0) slot += kEntry;
+  ASSERT_LE(slot + set.size(), folder.size()) << "the root folder's first cluster is full";
+  writeAt(image, v.offsetOf(v.root) + slot, set);
+}
+
+std::vector<uint32_t> freeExfatClusters(const std::string& image, uint32_t count) {
+  const Volume v(image);
+  std::vector<uint32_t> run;
+  for (uint32_t c = 2; c < v.clusters + 2 && run.size() < count; ++c) {
+    if (used(image, v, c)) run.clear();
+    else run.push_back(c);
+  }
+  EXPECT_EQ(run.size(), count) << "no free run of " << count;
+  return run;
+}
+
+uint64_t exfatClusterBytes(const std::string& image) { return Volume(image).cluster; }
+
 void clearExfatAllocationFlag(const std::string& image, const std::string& name) {
   const Volume v(image);
   const std::string folder = readAt(image, v.offsetOf(v.root), v.cluster);

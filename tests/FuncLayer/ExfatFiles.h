@@ -26,6 +26,24 @@ std::vector<uint32_t> addExfatFile(const std::string& image, const std::string& 
 void clearExfatAllocationFlag(const std::string& image, const std::string& name);
 // Marks `clusters` used or free in the allocation bitmap, nothing else.
 void setExfatBitmap(const std::string& image, const std::vector<uint32_t>& clusters, bool used);
+// An entry of the generic template: its type, its general flags (0x01
+// AllocationPossible, 0x02 NoFatChain) and its bytes 20-31 (first cluster,
+// data length).
+struct ExfatGenericEntry {
+  uint8_t type = 0;
+  uint8_t flags = 0;
+  uint32_t first = 0;
+  uint64_t length = 0;
+};
+// Adds a benign primary entry (0xA3..0xBF) and its secondaries to the root
+// folder of the exFAT volume that fills `image`, nothing else: the set's
+// checksum made to end in bit `parity` by a byte the template leaves to the
+// entry's own use.
+void addExfatBenignSet(const std::string& image, const ExfatGenericEntry& primary,
+                       const std::vector<ExfatGenericEntry>& secondaries, int parity);
+// `count` clusters in a row that the allocation bitmap calls free.
+std::vector<uint32_t> freeExfatClusters(const std::string& image, uint32_t count);
+uint64_t exfatClusterBytes(const std::string& image);
 // fsck.exfat -n finds nothing to mend.
 bool fsckExfatPasses(const std::string& image);
 // The file `name` of the root folder as sleuthkit reads it.

@@ -5,27 +5,25 @@
 // the test skips.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "helpers/SweepTools.h"
 
 namespace vctest {
 
 class FuseMount {
  public:
   // `argv`: the driver and its arguments, the folder `at` last; `at` is made.
-  FuseMount(const std::vector<std::string>& argv, std::string at);
-  ~FuseMount() { unmount(); }
+  FuseMount(const std::vector<std::string>& argv, std::string at) : mount_(argv, std::move(at)) {}
   FuseMount(const FuseMount&) = delete;
   FuseMount& operator=(const FuseMount&) = delete;
 
-  bool mounted() const;
-  void unmount();
+  bool mounted() const { return mount_.mounted(); }
+  void unmount() { mount_.unmount(); }
 
  private:
-  std::string at_;
-  pid_t pid_ = -1;
+  vcsweep::DriverMount mount_;
 };
 
 // /dev/fuse can be opened and mounts are allowed.

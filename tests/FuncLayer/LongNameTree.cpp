@@ -12,6 +12,7 @@
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "Platform/ProcessRunner.h"
+#include "helpers/SweepNames.h"
 
 namespace vctest {
 namespace {
@@ -134,20 +135,7 @@ const std::vector<TreeEntry>& longNameTree() {
   return tree;
 }
 
-std::string utf8(const std::u16string& text) {
-  std::string out;
-  for (char16_t u : text) {
-    if (u < 0x80) {
-      out += static_cast<char>(u);
-    } else if (u < 0x800) {
-      out += {static_cast<char>(0xC0 | u >> 6), static_cast<char>(0x80 | (u & 0x3F))};
-    } else {
-      out += {static_cast<char>(0xE0 | u >> 12), static_cast<char>(0x80 | (u >> 6 & 0x3F)),
-              static_cast<char>(0x80 | (u & 0x3F))};
-    }
-  }
-  return out;
-}
+std::string utf8(const std::u16string& text) { return vcsweep::utf8(text); }
 
 void writeTreeThroughMount(const std::string& at, const std::vector<TreeEntry>& tree) {
   for (const TreeEntry& e : tree) {

@@ -122,6 +122,10 @@ uint64_t ntfsClusterCount(const std::string& image) {
   return numberAfter(runToolStdout({"ntfsinfo", "-m", image}).out, R"(Volume Size in Clusters:\s*([0-9]+))");
 }
 
+uint64_t ntfsClusterBytes(const std::string& image) {
+  return numberAfter(runToolStdout({"ntfsinfo", "-m", image}).out, R"(Cluster Size:\s*([0-9]+))");
+}
+
 int ntfsMftRunCount(const std::string& image) {
   const std::string info = runToolStdout({"ntfsinfo", "-v", "-i", "0", image}).out;
   std::istringstream lines(info.substr(info.find("Runlist:")));

@@ -36,6 +36,7 @@ void mustMtool(const std::vector<std::string>& argv);
 // `files` in its root folder and a $MFT broken into several runs.
 void makeNtfsVolume(const std::string& image, uint64_t bytes, uint32_t cluster, const std::vector<TestFile>& files);
 uint64_t ntfsClusterCount(const std::string& image);
+uint64_t ntfsClusterBytes(const std::string& image);
 int ntfsMftRunCount(const std::string& image);
 // Runs of non-zero bytes of `ntfscat $Bitmap`, over the volume's clusters.
 UsedRunMap ntfsBitmapOracle(const std::string& image);

@@ -42,6 +42,8 @@ int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat) {
     EXFAT_LOG(ERROR, "no FAT volume whose FAT can be read");
   } else if (trust.verdict == AllocationTrust::Verdict::Disagrees) {
     EXFAT_LOG(ERROR, trust.disagreement, "; repair the volume (fsck, chkdsk)");
+  } else if (trust.verdict == AllocationTrust::Verdict::Unreadable) {
+    EXFAT_LOG(ERROR, trust.disagreement);
   } else {
     EXFAT_LOG(ERROR, "the volume was not cleanly unmounted or recorded a disk error; repair it");
   }

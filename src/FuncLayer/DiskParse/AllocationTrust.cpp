@@ -13,6 +13,7 @@ namespace {
 // Asked only of a clean volume: the walk is the costly part.
 template <class Agreement>
 Answer fromCleanAndRecords(FileSystem fs, CleanState state, Agreement agreement) {
+  if (state == CleanState::Unreadable) return {fs, Verdict::Unreadable, "its clean mark cannot be read"};
   if (state != CleanState::Clean) return {fs, Verdict::NotClean};
   std::string why;
   switch (agreement(&why)) {
@@ -29,9 +30,10 @@ Answer ntfs(BlockSource* device, uint64_t firstBlock) {
   CNtfsParse parser;
   parser.Init(device, firstBlock);
   if (!parser.IsReady()) return {FileSystem::Ntfs, Verdict::NoMap};
-  switch (parser.GetShutdownState(device)) {
+  std::string why;
+  switch (parser.GetShutdownState(device, &why)) {
     case CNtfsParse::Shutdown::Full: break;
-    case CNtfsParse::Shutdown::Unreadable: return {FileSystem::Ntfs, Verdict::NotClean};
+    case CNtfsParse::Shutdown::Unreadable: return {FileSystem::Ntfs, Verdict::Unreadable, why};
     default: return {FileSystem::Ntfs, Verdict::NotShutDown};
   }
   return fromCleanAndRecords(FileSystem::Ntfs, parser.GetCleanState(device),
@@ -64,6 +66,18 @@ Answer Judge(BlockSource* device, uint64_t firstBlock) {
   if (name == "NTFS    ") return ntfs(device, firstBlock);
   if (name == "EXFAT   ") return exfat(device, firstBlock);
   return fat(device, firstBlock);
+}
+
+const char* VerdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::Trusted: return "trusted";
+    case Verdict::NoMap: return "no map this system reads";
+    case Verdict::NotClean: return "not cleanly unmounted";
+    case Verdict::Unreadable: return "how it was left cannot be read";
+    case Verdict::NotShutDown: return "Windows did not shut it down fully";
+    case Verdict::Disagrees: return "its records name clusters its map calls free";
+  }
+  return "?";
 }
 
 }  // namespace AllocationTrust

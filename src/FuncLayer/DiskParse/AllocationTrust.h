@@ -13,7 +13,8 @@
 //   - an exFAT volume marked VolumeDirty or MediaFailure;
 //   - an NTFS volume whose $Volume is marked dirty, that Windows hibernated
 //     or fast-started, or whose journal still holds work.
-// A mark that cannot be read soundly counts as not clean.
+// A mark that cannot be read soundly is no answer (Unreadable): the volume
+// is not trusted, and the answer says what could not be read.
 //
 // A clean volume is trusted only when its own records agree with its map
 // (MapAgreement): every cluster an NTFS file record names is marked in
@@ -45,7 +46,8 @@ enum class FileSystem { None, Fat, ExFat, Ntfs };
 enum class Verdict {
   Trusted,
   NoMap,        // no volume whose map this system reads
-  NotClean,     // marked as not cleanly unmounted or with errors, or unreadable marks
+  NotClean,     // marked as not cleanly unmounted or with errors
+  Unreadable,   // its marks, or what says whether it was shut down, cannot be read soundly
   NotShutDown,  // NTFS that Windows hibernated or left with work in its journal
   Disagrees,    // clean, but its records name clusters its map calls free: it needs a check
 };
@@ -53,11 +55,14 @@ enum class Verdict {
 struct Answer {
   FileSystem fileSystem = FileSystem::None;
   Verdict verdict = Verdict::NoMap;
-  std::string disagreement;  // Disagrees: the first record that does, in words
+  std::string disagreement;  // Disagrees: the first record that does; Unreadable: what; in words
   bool trusted() const { return verdict == Verdict::Trusted; }
 };
 
 // The volume whose first block is `firstBlock` of `device`.
 Answer Judge(BlockSource* device, uint64_t firstBlock);
+
+// The verdict in a few words, for reports.
+const char* VerdictName(Verdict verdict);
 
 }  // namespace AllocationTrust

@@ -14,7 +14,9 @@
 //
 // GetMapAgreement walks the directory tree from the root: the clusters of
 // every stream (through its FAT chain, or its contiguous run when
-// NoFatChain is set), the root folder's, the allocation bitmap's own and the
+// NoFatChain is set), of every other entry whose generic flags say it has
+// clusters (a benign primary's at bytes 4-5, a secondary's at byte 1, in a
+// file's set, under a benign primary or on its own), the root folder's, the allocation bitmap's own and the
 // up-case table's must all be marked in the allocation bitmap, and no
 // cluster may belong to two of them. It reads the FAT, the bitmap and the
 // folders, never a file's data.

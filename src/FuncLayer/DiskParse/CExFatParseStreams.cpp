@@ -40,20 +40,27 @@ constexpr uint8_t kVolumeGuid = 0xA0;
 constexpr uint8_t kWinCeAccessTable = 0xA2;  // 0xA0 .. 0xA2 hold no first cluster
 constexpr uint8_t kVendorExtension = 0xE0;
 
+// The generic template's flags: a primary's GeneralPrimaryFlags (bytes
+// 4-5; bytes 2-3 are its set's checksum), a secondary's
+// GeneralSecondaryFlags (byte 1). Bit 0: AllocationPossible, bit 1:
+// NoFatChain.
+uint8_t generalFlags(const uint8_t* e) { return e[0] >= kSecondary ? e[1] : e[4]; }
+
 // Whether the entry `e` names a first cluster (at 20) and a length (at 24).
 // A stream does whatever its flags say: exfat-fuse reads one flagged without
 // clusters all the same. A name or a vendor extension holds other bytes
 // there, as do the volume GUID, TexFAT padding and the access table; any
-// other benign entry follows the generic template and its AllocationPossible
-// flag.
+// other benign entry, primary or secondary, follows the generic template
+// and its AllocationPossible flag.
 bool namesClusters(const uint8_t* e) {
   const uint8_t type = e[0];
   if (type == kStream) return (e[1] & kAllocationPossible) || (le32(e + 20) != 0 && le64(e + 24) != 0);
   if (type == kFileName || type == kVendorExtension) return false;
   if (type >= kVolumeGuid && type <= kWinCeAccessTable) return false;
-  const uint8_t flags = type >= kSecondary ? e[1] : e[2];
-  return flags & kAllocationPossible;
+  return generalFlags(e) & kAllocationPossible;
 }
+
+Stream streamOf(const uint8_t* e) { return streamOf(e, generalFlags(e) & kNoFatChain); }
 
 using Read = std::function<bool(uint64_t offset, uint8_t* out, uint64_t length)>;
 
@@ -148,15 +155,19 @@ class StreamWalk {
       const uint8_t* e = bytes.data() + i * kEntryBytes;
       const uint8_t type = e[0];
       if (type == kEndOfDirectory) break;
-      if (!(type & kInUse) || type == kLabel || type >= kSecondary) continue;
+      if (!(type & kInUse) || type == kLabel) continue;
       MapAgreement a = MapAgreement::Agrees;
-      if (type == kBitmapEntry || type == kUpcase) {
+      if (type >= kSecondary) {
+        // Outside a file's set: a benign primary's secondary, or one left
+        // on its own, which a reader may still follow.
+        if (namesClusters(e)) a = claim(streamOf(e), nullptr);
+      } else if (type == kBitmapEntry || type == kUpcase) {
         a = root ? claim(streamOf(e, false), nullptr) : disagree(where + " holds a bitmap or up-case entry");
       } else if (type == kFile) {
         a = fileSet(bytes, i, entries);
         i += e[1];
       } else if (type >= kBenignPrimary) {
-        if (namesClusters(e)) a = claim(streamOf(e, e[2] & kNoFatChain), nullptr);
+        if (namesClusters(e)) a = claim(streamOf(e), nullptr);
       } else {
         a = disagree(where + " holds a critical entry of unknown type");
       }
@@ -179,7 +190,7 @@ class StreamWalk {
       if (!namesClusters(e)) continue;
       std::vector<uint32_t> clusters;
       const bool walk = isFolder && k == 1;
-      const MapAgreement a = claim(streamOf(e, e[1] & kNoFatChain), walk ? &clusters : nullptr);
+      const MapAgreement a = claim(streamOf(e), walk ? &clusters : nullptr);
       if (a != MapAgreement::Agrees) return a;
       if (walk && !clusters.empty()) folders_.push_back(std::move(clusters));
     }

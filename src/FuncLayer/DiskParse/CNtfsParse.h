@@ -1,11 +1,17 @@
 // CNtfsParse: which parts of an NTFS volume hold data.
 //
-// Reads the boot sector, the runs of $MFT (also those listed in its attribute
-// list, which may lie in clusters of its own) and the allocation bitmap ($Bitmap, record 6), and turns the bitmap
+// Reads the boot sector (clusters of 512 bytes to 2 MiB), the runs of $MFT
+// (also those listed in its attribute list, which may lie in clusters of its
+// own) and the allocation bitmap ($Bitmap, record 6), and turns the bitmap
 // into runs of used units: one unit is one bitmap byte, 8 clusters, used when
 // any of its clusters is. Units count from the volume's first sector; the last
 // unit may reach past the volume's end when the cluster count is not a
 // multiple of 8 (copiers cut at the volume's end).
+//
+// A file's attribute is looked up as ntfs-3g looks it up: through the base
+// record's attribute list when it has one, so it may lie in an extension
+// record; its bytes are read as ntfs-3g reads them, a hole as zeros and a
+// compressed unit expanded.
 //
 // Every on-disk value is bounded before use: a boot sector with impossible
 // sizes, a damaged or torn file record, a malformed run list or attribute
@@ -46,6 +52,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +77,23 @@ struct NtfsStream {
   std::u16string_view name;
 };
 
+// The bytes of a non-resident attribute, as ntfs-3g reads them: a hole
+// reads as zeros, a compressed unit expanded, bytes past the initialized
+// size as zeros.
+struct NtfsData {
+  std::vector<SRunInfo> runs;        // in VCN order; a hole from NtfsRunList::kHole
+  uint64_t dataSize = 0;
+  uint64_t initializedSize = 0;
+  uint32_t compressionClusters = 0;  // clusters of a compression unit; 0: not compressed
+};
+
+// An attribute's value when it is resident, else its data.
+struct NtfsAttribute {
+  bool resident = false;
+  std::vector<uint8_t> value;
+  NtfsData data;
+};
+
 class CNtfsParse {
  public:
   CNtfsParse() = default;
@@ -79,7 +103,7 @@ class CNtfsParse {
   // The boot sector and $MFT were read and make sense.
   bool IsReady() const { return m_bReady; }
 
-  uint8_t GetSecPerCluster() const { return m_sBpb.sectorsPerCluster; }
+  uint32_t GetSecPerCluster() const { return m_sectorsPerCluster; }
   uint64_t GetTotalSectors() const { return m_sBpb.totalSectors; }
   uint32_t GetBytesPerSector() const { return m_sBpb.bytesPerSector; }
 
@@ -98,7 +122,8 @@ class CNtfsParse {
     LogNotClean,   // the journal holds work not yet done
     Unreadable,    // the journal, the root folder or hiberfil.sys cannot be read soundly
   };
-  Shutdown GetShutdownState(BlockSource* device);
+  // `why` gets what could not be read, when Unreadable.
+  Shutdown GetShutdownState(BlockSource* device, std::string* why = nullptr);
   // `why` gets the first disagreement in words.
   MapAgreement GetMapAgreement(BlockSource* device, std::string* why = nullptr);
 
@@ -109,28 +134,40 @@ class CNtfsParse {
   bool GetSectorData(BlockSource* device, uint64_t offset, uint64_t length, void* buffer);
   // File record `number`, read through the runs of $MFT and checked.
   bool GetSectorDataAndFix(BlockSource* device, uint64_t number, NtfsFileRecord& record);
-  // The attribute `stream` of the file whose base record is `record`: its
-  // runs in VCN order (from the record and its attribute list) and size.
-  bool GetFileDataFrom80H20H(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
-                             std::vector<SRunInfo>& runs, uint64_t& dataSize,
+  // Every piece of the attribute `stream` of the file whose base record is
+  // `record` (number `number`), as ntfs-3g looks one up: through the
+  // record's attribute list when it has one (the list names the pieces the
+  // base record holds too), else in the base record. `visit(holder, offset,
+  // length)` false stops the lookup as Damaged.
+  using PieceVisit = std::function<bool(const NtfsFileRecord& holder, uint32_t offset, uint32_t length)>;
+  NtfsFileRecord::Lookup eachPiece(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
+                                   const NtfsStream& stream, const PieceVisit& visit);
+  // The non-resident attribute `stream` of that file: its runs in VCN order,
+  // holes kept, and its sizes. False when it is absent, resident or damaged.
+  bool GetFileDataFrom80H20H(BlockSource* device, const NtfsFileRecord& record, uint64_t number, NtfsData& data,
                              const NtfsStream& stream = NtfsStream());
-  bool appendPiece(const NtfsFileRecord& record, uint32_t offset, uint32_t length, std::vector<SRunInfo>& runs,
-                   uint64_t& nextVcn, uint64_t& dataSize) const;
+  // The attribute `stream` of that file, resident or not.
+  NtfsFileRecord::Lookup readAttribute(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
+                                       const NtfsStream& stream, NtfsAttribute& out);
+  bool appendPiece(const NtfsFileRecord& holder, uint32_t offset, uint32_t length, NtfsData& data,
+                   uint64_t& nextVcn) const;
   // The entries of `record`'s attribute list, resident or not; none when it
   // has no list.
   bool attributeList(BlockSource* device, const NtfsFileRecord& record,
                      std::vector<NtfsFileRecord::ListedAttribute>& entries);
-  bool appendListedPieces(BlockSource* device, const NtfsFileRecord& record, uint64_t number, const NtfsStream& stream,
-                          std::vector<SRunInfo>& runs, uint64_t& nextVcn, uint64_t& dataSize);
-  // `length` bytes at byte `offset` of a file whose data lies in `runs`.
+  // `length` bytes at byte `offset` of a stream whose clusters are `runs`
+  // (a hole reads as zeros).
   bool readStream(BlockSource* device, const std::vector<SRunInfo>& runs, uint64_t offset, uint64_t length,
                   uint8_t* out);
+  // `length` bytes at byte `offset` of an attribute's data, inside its size.
+  bool readData(BlockSource* device, const NtfsData& data, uint64_t offset, uint64_t length, uint8_t* out);
+  bool readCompressed(BlockSource* device, const NtfsData& data, uint64_t offset, uint64_t length, uint8_t* out);
   // The runs of $Bitmap's data and the bytes of it that cover the clusters.
-  bool bitmapRuns(BlockSource* device, std::vector<SRunInfo>& runs, uint64_t& bytes);
-  bool scanBitmap(BlockSource* device, const std::vector<SRunInfo>& runs, uint64_t bytes, UsedRunMap& found);
+  bool bitmapRuns(BlockSource* device, NtfsData& data, uint64_t& bytes);
+  bool scanBitmap(BlockSource* device, const NtfsData& data, uint64_t bytes, UsedRunMap& found);
   // The shutdown checks (CNtfsParseShutdown.cpp).
   NtfsLogFile::State journal(BlockSource* device);
-  std::optional<bool> hibernated(BlockSource* device);
+  std::optional<bool> hibernated(BlockSource* device, std::string& why);
   // The file reference of `name` in the root folder (nullopt inside: absent);
   // false when the index cannot be read soundly.
   bool findInRoot(BlockSource* device, std::u16string_view name, std::optional<uint64_t>& reference);
@@ -138,11 +175,10 @@ class CNtfsParse {
   // `reference`; `length` becomes the bytes there were.
   bool readFileStart(BlockSource* device, uint64_t reference, uint8_t* out, uint64_t& length);
   // The accounting (CNtfsParseAccounting.cpp).
-  // $MFT's bitmap: its bits in the record, or else their clusters.
+  // $MFT's bitmap: its bits in the record, or else its data.
   struct RecordBitmap {
     uint64_t bytes = 0;
-    std::vector<uint8_t> resident;
-    std::vector<SRunInfo> runs;
+    NtfsAttribute attribute;
   };
   // What the walk of the records has found so far.
   struct Walked {
@@ -169,9 +205,9 @@ class CNtfsParse {
   uint64_t totalClusters() const;
 
   SNTFSBPB m_sBpb;
-  std::vector<SRunInfo> m_vecMftRuns;  // in VCN order
-  uint64_t m_mftBytes = 0;             // $MFT's data size
-  uint64_t m_mftStored = 0;            // of which initialized: the records stored
+  uint32_t m_sectorsPerCluster = 0;  // from the boot sector's byte, which encodes sizes above 128
+  NtfsData m_mft;                    // $MFT's own data
+  uint64_t m_mftStored = 0;          // its initialized bytes: the records stored
   BlockSource* m_pDiskIo = nullptr;
   uint64_t m_u64StartSector = 0;
   uint32_t m_recordSize = 0;

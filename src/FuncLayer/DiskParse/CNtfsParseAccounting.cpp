@@ -57,12 +57,12 @@ size_t usedBytes(const std::vector<uint8_t>& record) {
 }  // namespace
 
 bool CNtfsParse::loadBitmap(BlockSource* device, std::vector<uint8_t>& bitmap) {
-  std::vector<SRunInfo> runs;
+  NtfsData data;
   uint64_t bytes = 0;
-  if (!bitmapRuns(device, runs, bytes) || bytes > kMaxBitmapBytes) return false;
+  if (!bitmapRuns(device, data, bytes) || bytes > kMaxBitmapBytes) return false;
   bitmap.assign(bytes, 0);
   for (uint64_t at = 0; at < bytes; at += kReadChunk) {
-    if (!readStream(device, runs, at, std::min(kReadChunk, bytes - at), bitmap.data() + at)) return false;
+    if (!readData(device, data, at, std::min(kReadChunk, bytes - at), bitmap.data() + at)) return false;
   }
   return true;
 }
@@ -82,17 +82,16 @@ bool CNtfsParse::mirrorMatches(BlockSource* device, std::string& why) {
   const uint64_t cluster = clusterBytes();
   const uint64_t count = cluster <= 4u * m_recordSize ? 4 : cluster / m_recordSize;
   NtfsFileRecord file;
-  std::vector<SRunInfo> runs;
-  uint64_t size = 0;
+  NtfsData data;
   if (!GetSectorDataAndFix(device, ntfs::kMftMirrRecord, file) || file.BaseRecord() != 0 ||
-      !GetFileDataFrom80H20H(device, file, ntfs::kMftMirrRecord, runs, size) ||
-      runs.front().u64StartCluster != m_sBpb.mftMirrCluster || size < count * m_recordSize) {
+      !GetFileDataFrom80H20H(device, file, ntfs::kMftMirrRecord, data) ||
+      data.runs.front().u64StartCluster != m_sBpb.mftMirrCluster || data.dataSize < count * m_recordSize) {
     why = "$MFTMirr cannot be read, or is not where the boot sector says";
     return false;
   }
   std::vector<uint8_t> mft(count * m_recordSize), mirror(mft.size());
-  if (!readStream(device, m_vecMftRuns, 0, mft.size(), mft.data()) ||
-      !readStream(device, runs, 0, mirror.size(), mirror.data())) {
+  if (!readStream(device, m_mft.runs, 0, mft.size(), mft.data()) ||
+      !readData(device, data, 0, mirror.size(), mirror.data())) {
     why = "$MFTMirr cannot be read";
     return false;
   }
@@ -134,7 +133,7 @@ MapAgreement CNtfsParse::accounting(BlockSource* device, std::string& why) {
     const uint64_t count = std::min(perChunk, records - first);
     walked.first = first;
     walked.chunk.resize(count * m_recordSize);
-    if (!readStream(device, m_vecMftRuns, first * m_recordSize, walked.chunk.size(), walked.chunk.data()))
+    if (!readStream(device, m_mft.runs, first * m_recordSize, walked.chunk.size(), walked.chunk.data()))
       return disagree("file records from " + std::to_string(first) + " on cannot be read");
     // `first` is a multiple of 8: the chunk's bits start at a byte.
     walked.marks.assign((count + 7) / 8, 0);
@@ -219,27 +218,24 @@ bool CNtfsParse::walkRecord(BlockSource* device, const std::vector<uint8_t>& bit
   return true;
 }
 
-// $MFT's $BITMAP attribute: one bit per record, resident or in clusters.
+// $MFT's $BITMAP attribute: one bit per record, resident or in clusters,
+// in the base record or in an extension.
 bool CNtfsParse::mftBitmap(BlockSource* device, RecordBitmap& out) {
   NtfsFileRecord mft;
   if (!GetSectorDataAndFix(device, ntfs::kMftRecord, mft) || mft.BaseRecord() != 0) return false;
-  uint32_t offset = 0, length = 0;
-  const NtfsStream stream{ntfs::kAttrBitmap, {}};
-  const NtfsFileRecord::Lookup found = mft.FindAttribute(ntfs::kAttrBitmap, offset, length);
-  if (found == NtfsFileRecord::Lookup::Damaged) return false;
-  if (found == NtfsFileRecord::Lookup::Found && mft.ResidentValue(offset, length, out.resident)) {
-    out.bytes = out.resident.size();
-    return true;
-  }
-  return GetFileDataFrom80H20H(device, mft, ntfs::kMftRecord, out.runs, out.bytes, stream);
+  if (readAttribute(device, mft, ntfs::kMftRecord, {ntfs::kAttrBitmap, {}}, out.attribute) !=
+      NtfsFileRecord::Lookup::Found)
+    return false;
+  out.bytes = out.attribute.resident ? out.attribute.value.size() : out.attribute.data.dataSize;
+  return true;
 }
 
 // `length` bytes of $MFT's bitmap from byte `offset`, inside its `bytes`.
 bool CNtfsParse::readMarks(BlockSource* device, const RecordBitmap& marks, uint64_t offset, uint64_t length,
                            uint8_t* out) {
-  if (marks.runs.empty()) {
-    std::memcpy(out, marks.resident.data() + offset, length);
+  if (marks.attribute.resident) {
+    std::memcpy(out, marks.attribute.value.data() + offset, length);
     return true;
   }
-  return readStream(device, marks.runs, offset, length, out);
+  return readData(device, marks.attribute.data, offset, length, out);
 }

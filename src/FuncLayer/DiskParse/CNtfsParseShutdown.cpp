@@ -31,56 +31,65 @@ bool resumable(const uint8_t* head) {
 
 }  // namespace
 
-CNtfsParse::Shutdown CNtfsParse::GetShutdownState(BlockSource* device) {
-  if (!m_bReady || !device) return Shutdown::Unreadable;
-  const std::optional<bool> sleeping = hibernated(device);
-  if (sleeping == true) return Shutdown::Hibernated;
+CNtfsParse::Shutdown CNtfsParse::GetShutdownState(BlockSource* device, std::string* why) {
+  std::string reason;
+  const auto answer = [&](Shutdown state) {
+    if (why) *why = state == Shutdown::Unreadable ? reason : std::string();
+    return state;
+  };
+  if (!m_bReady || !device) return answer(Shutdown::Unreadable);
+  const std::optional<bool> sleeping = hibernated(device, reason);
+  if (sleeping == true) return answer(Shutdown::Hibernated);
   const NtfsLogFile::State log = journal(device);
-  if (log == NtfsLogFile::State::NotClean) return Shutdown::LogNotClean;
-  return sleeping && log == NtfsLogFile::State::Clean ? Shutdown::Full : Shutdown::Unreadable;
+  if (log == NtfsLogFile::State::NotClean) return answer(Shutdown::LogNotClean);
+  if (log != NtfsLogFile::State::Clean) reason = "$LogFile cannot be read";
+  return answer(sleeping && log == NtfsLogFile::State::Clean ? Shutdown::Full : Shutdown::Unreadable);
 }
 
 NtfsLogFile::State CNtfsParse::journal(BlockSource* device) {
   NtfsFileRecord record;
-  std::vector<SRunInfo> runs;
-  uint64_t size = 0;
+  NtfsData data;
   if (!GetSectorDataAndFix(device, ntfs::kLogFileRecord, record) || record.BaseRecord() != 0 ||
-      !GetFileDataFrom80H20H(device, record, ntfs::kLogFileRecord, runs, size))
+      !GetFileDataFrom80H20H(device, record, ntfs::kLogFileRecord, data))
     return NtfsLogFile::State::Unreadable;
   return NtfsLogFile::Judge(
-      [&](uint64_t offset, uint64_t length, uint8_t* out) {
-        return offset <= size && length <= size - offset && readStream(device, runs, offset, length, out);
-      },
-      size);
+      [&](uint64_t offset, uint64_t length, uint8_t* out) { return readData(device, data, offset, length, out); },
+      data.dataSize);
 }
 
-std::optional<bool> CNtfsParse::hibernated(BlockSource* device) {
+std::optional<bool> CNtfsParse::hibernated(BlockSource* device, std::string& why) {
   std::optional<uint64_t> reference;
-  if (!findInRoot(device, kHiberfile, reference)) return std::nullopt;
+  if (!findInRoot(device, kHiberfile, reference)) {
+    why = "the index of the root folder cannot be read";
+    return std::nullopt;
+  }
   if (!reference) return false;
   uint8_t head[4] = {};
   uint64_t length = sizeof head;
-  if (!readFileStart(device, *reference, head, length)) return std::nullopt;
+  if (!readFileStart(device, *reference, head, length)) {
+    why = "the start of hiberfil.sys cannot be read";
+    return std::nullopt;
+  }
   return length == sizeof head && resumable(head);
 }
 
 bool CNtfsParse::findInRoot(BlockSource* device, std::u16string_view name, std::optional<uint64_t>& reference) {
+  using Lookup = NtfsFileRecord::Lookup;
   NtfsFileRecord root;
-  uint32_t offset = 0, length = 0;
-  std::vector<uint8_t> value;
+  NtfsAttribute indexRoot, blocks;
   NtfsIndexNode node;
   if (!GetSectorDataAndFix(device, ntfs::kRootRecord, root) || root.BaseRecord() != 0 ||
-      root.FindAttribute(ntfs::kAttrIndexRoot, offset, length, kFileNames) != NtfsFileRecord::Lookup::Found ||
-      !root.ResidentValue(offset, length, value) || !node.LoadRoot(value))
+      readAttribute(device, root, ntfs::kRootRecord, {ntfs::kAttrIndexRoot, kFileNames}, indexRoot) != Lookup::Found ||
+      !indexRoot.resident || !node.LoadRoot(indexRoot.value))
     return false;
   const bool hasBlocks = node.HasBlocks();
   const uint64_t blockSize = node.BlockSize();
-  std::vector<SRunInfo> runs;
-  uint64_t size = 0;
   if (hasBlocks && (blockSize < 512 || blockSize > 65536 || blockSize % 512 != 0 ||
-                    !GetFileDataFrom80H20H(device, root, ntfs::kRootRecord, runs, size,
-                                           {ntfs::kAttrIndexAllocation, kFileNames})))
+                    readAttribute(device, root, ntfs::kRootRecord, {ntfs::kAttrIndexAllocation, kFileNames}, blocks) !=
+                        Lookup::Found ||
+                    blocks.resident))
     return false;
+  const uint64_t size = blocks.data.dataSize;
   // Index blocks smaller than a cluster are numbered in 512-byte units.
   const uint64_t vcnBytes = blockSize >= clusterBytes() ? clusterBytes() : 512;
   std::vector<uint64_t> pending;
@@ -99,7 +108,8 @@ bool CNtfsParse::findInRoot(BlockSource* device, std::u16string_view name, std::
     if (!hasBlocks || !seen.insert(vcn).second || vcn > size / vcnBytes || size - vcn * vcnBytes < blockSize)
       return false;
     std::vector<uint8_t> block(blockSize);
-    if (!readStream(device, runs, vcn * vcnBytes, blockSize, block.data()) || !node.LoadBlock(std::move(block), vcn))
+    if (!readData(device, blocks.data, vcn * vcnBytes, blockSize, block.data()) ||
+        !node.LoadBlock(std::move(block), vcn))
       return false;
   }
 }
@@ -110,17 +120,13 @@ bool CNtfsParse::readFileStart(BlockSource* device, uint64_t reference, uint8_t*
   NtfsFileRecord file;
   if (!GetSectorDataAndFix(device, number, file) || file.BaseRecord() != 0) return false;
   if (sequence != 0 && file.SequenceNumber() != sequence) return false;  // the entry outlived its file
-  uint32_t offset = 0, attributeLength = 0;
-  std::vector<uint8_t> value;
-  const auto data = file.FindAttribute(ntfs::kAttrData, offset, attributeLength);
-  if (data == NtfsFileRecord::Lookup::Found && file.ResidentValue(offset, attributeLength, value)) {
-    length = std::min<uint64_t>(length, value.size());
-    std::copy_n(value.begin(), length, out);
+  NtfsAttribute data;
+  if (readAttribute(device, file, number, NtfsStream(), data) != NtfsFileRecord::Lookup::Found) return false;
+  if (data.resident) {
+    length = std::min<uint64_t>(length, data.value.size());
+    std::copy_n(data.value.begin(), length, out);
     return true;
   }
-  std::vector<SRunInfo> runs;
-  uint64_t size = 0;
-  if (!GetFileDataFrom80H20H(device, file, number, runs, size)) return false;
-  length = std::min(length, size);
-  return readStream(device, runs, 0, length, out);
+  length = std::min(length, data.data.dataSize);
+  return readData(device, data.data, 0, length, out);
 }

@@ -84,8 +84,22 @@ NtfsFileRecord::Lookup NtfsFileRecord::walk(Visitor visit) const {
 
 NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length,
                                                      std::u16string_view name) const {
+  return find(type, name, std::nullopt, offset, length);
+}
+
+bool NtfsFileRecord::ChainEnds() const {
+  return walk([](uint32_t, const NtfsAttributeHeader&) { return Visit::Next; }) == Lookup::Absent;
+}
+
+NtfsFileRecord::Lookup NtfsFileRecord::FindInstance(uint32_t type, std::u16string_view name, uint16_t instance,
+                                                    uint32_t& offset, uint32_t& length) const {
+  return find(type, name, instance, offset, length);
+}
+
+NtfsFileRecord::Lookup NtfsFileRecord::find(uint32_t type, std::u16string_view name, std::optional<uint16_t> instance,
+                                            uint32_t& offset, uint32_t& length) const {
   return walk([&](uint32_t pos, const NtfsAttributeHeader& a) {
-    if (a.type != type) return Visit::Next;
+    if (a.type != type || (instance && a.instance != *instance)) return Visit::Next;
     if (a.nameLength && size_t{a.nameOffset} + 2u * a.nameLength > a.length) return Visit::Damaged;
     if (!nameIs(pos + a.nameOffset, a.nameLength, name)) return Visit::Next;
     offset = pos;
@@ -94,20 +108,21 @@ NtfsFileRecord::Lookup NtfsFileRecord::FindAttribute(uint32_t type, uint32_t& of
   });
 }
 
-bool NtfsFileRecord::NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters,
-                                     RunPiece& piece) const {
+bool NtfsFileRecord::NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters, RunPiece& piece,
+                                     bool holes) const {
   if (length < sizeof(NtfsNonResidentAttribute)) return false;
   const auto a = load<NtfsNonResidentAttribute>(bytes_, offset);
   if (a.header.nonResident != 1 || a.runListOffset < sizeof(NtfsNonResidentAttribute)) return false;
   if (a.runListOffset >= length || a.highestVcn < a.lowestVcn) return false;
   std::vector<SRunInfo> runs;
-  if (!NtfsRunList::Decode(bytes_.data() + offset + a.runListOffset, length - a.runListOffset, totalClusters,
-                           runs))
-    return false;
+  const auto decode = holes ? &NtfsRunList::DecodeMapped : &NtfsRunList::Decode;
+  if (!decode(bytes_.data() + offset + a.runListOffset, length - a.runListOffset, totalClusters, runs)) return false;
   if (NtfsRunList::Clusters(runs) != a.highestVcn - a.lowestVcn + 1) return false;
   piece.lowestVcn = a.lowestVcn;
   piece.dataSize = a.dataSize;
   piece.initializedSize = a.initializedSize;
+  piece.flags = a.header.flags;
+  piece.compressionUnit = static_cast<uint8_t>(a.compressionUnit);
   piece.runs = std::move(runs);
   return true;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,8 @@ class NtfsFileRecord {
     uint64_t lowestVcn = 0;
     uint64_t dataSize = 0;         // meaningful in the piece that starts at VCN 0
     uint64_t initializedSize = 0;  // the same; bytes past it read as zeros
+    uint16_t flags = 0;            // the attribute's: compressed, sparse, encrypted
+    uint8_t compressionUnit = 0;   // log2 of the clusters of a compression unit
     std::vector<SRunInfo> runs;
   };
 
@@ -54,8 +57,16 @@ class NtfsFileRecord {
   // and length.
   Lookup FindAttribute(uint32_t type, uint32_t& offset, uint32_t& length, std::u16string_view name = {}) const;
   // The runs of the non-resident attribute at `offset`; they must cover its
-  // VCN range exactly and lie inside `totalClusters`.
-  bool NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters, RunPiece& piece) const;
+  // VCN range exactly and lie inside `totalClusters`. A hole is refused, or
+  // with `holes` kept in place (NtfsRunList::DecodeMapped).
+  bool NonResidentRuns(uint32_t offset, uint32_t length, uint64_t totalClusters, RunPiece& piece,
+                       bool holes = false) const;
+  // Whether the attribute chain is sound to its end marker.
+  bool ChainEnds() const;
+  // As FindAttribute, for the attribute an attribute list names: also by
+  // its instance number.
+  Lookup FindInstance(uint32_t type, std::u16string_view name, uint16_t instance, uint32_t& offset,
+                      uint32_t& length) const;
   // The value of the resident attribute at `offset`, which must lie inside
   // the attribute.
   bool ResidentValue(uint32_t offset, uint32_t length, std::vector<uint8_t>& value) const;
@@ -80,6 +91,8 @@ class NtfsFileRecord {
   // at the end marker, Damaged where a visit or the chain says so.
   template <class Visitor>
   Lookup walk(Visitor visit) const;
+  Lookup find(uint32_t type, std::u16string_view name, std::optional<uint16_t> instance, uint32_t& offset,
+              uint32_t& length) const;
   bool checkHeader() const;
   bool undoUpdateSequence();
   bool nameIs(size_t at, uint8_t units, std::u16string_view name) const;

@@ -31,8 +31,9 @@ bool relativeStart(uint64_t previous, int64_t distance, uint64_t& start) {
   return true;
 }
 
-// Holes are taken only when `holes` is set; they are left out of `runs`.
-bool decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters, bool holes,
+enum class Holes { Refused, Skipped, Kept };
+
+bool decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters, Holes holes,
             std::vector<SRunInfo>& runs) {
   std::vector<SRunInfo> decoded;
   bool first = true;
@@ -46,14 +47,18 @@ bool decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters, bo
     }
     const unsigned lengthBytes = header & 0x0F;
     const unsigned offsetBytes = header >> 4;
-    if (lengthBytes == 0 || lengthBytes > 8 || offsetBytes > 8 || (offsetBytes == 0 && !holes)) return false;
+    if (lengthBytes == 0 || lengthBytes > 8 || offsetBytes > 8 || (offsetBytes == 0 && holes == Holes::Refused))
+      return false;
     if (available - pos - 1 < lengthBytes + offsetBytes) return false;
     const uint8_t* field = bytes + pos + 1;
     pos += 1 + lengthBytes + offsetBytes;
     SRunInfo run;
     run.u64ClusterCount = readUnsigned(field, lengthBytes);
     if (run.u64ClusterCount == 0) return false;
-    if (offsetBytes == 0) continue;  // a hole
+    if (offsetBytes == 0) {
+      if (holes == Holes::Kept) decoded.push_back({NtfsRunList::kHole, run.u64ClusterCount});
+      continue;
+    }
     if (first) {
       // Signed like every later offset: a first run before cluster 0 is damage.
       const int64_t start = readSigned(field + lengthBytes, offsetBytes);
@@ -75,12 +80,17 @@ bool decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters, bo
 
 bool NtfsRunList::Decode(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
                          std::vector<SRunInfo>& runs) {
-  return decode(bytes, available, totalClusters, false, runs);
+  return decode(bytes, available, totalClusters, Holes::Refused, runs);
 }
 
 bool NtfsRunList::DecodeAllocated(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
                                   std::vector<SRunInfo>& runs) {
-  return decode(bytes, available, totalClusters, true, runs);
+  return decode(bytes, available, totalClusters, Holes::Skipped, runs);
+}
+
+bool NtfsRunList::DecodeMapped(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
+                               std::vector<SRunInfo>& runs) {
+  return decode(bytes, available, totalClusters, Holes::Kept, runs);
 }
 
 uint64_t NtfsRunList::Clusters(const std::vector<SRunInfo>& runs) {

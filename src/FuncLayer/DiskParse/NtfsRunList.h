@@ -10,6 +10,9 @@
 // than 8 bytes, a zero length, a sparse entry (no offset field), a relative
 // offset of 0, a run outside the volume or a list without its end marker all
 // make it fail. Stateless; callable from any thread.
+//
+// DecodeMapped keeps the holes of a sparse or compressed attribute in place,
+// as runs whose first cluster is kHole, so that a reader can find any VCN.
 #pragma once
 
 #include <cstdint>
@@ -20,12 +23,18 @@ struct SRunInfo {
   uint64_t u64ClusterCount = 0;
 
   bool IsValid() const { return u64ClusterCount != 0; }
+  bool IsHole() const;
   bool operator<(const SRunInfo& other) const { return u64StartCluster < other.u64StartCluster; }
   bool operator==(const SRunInfo& other) const = default;
 };
 
+inline bool SRunInfo::IsHole() const { return u64StartCluster == ~uint64_t{0}; }
+
 class NtfsRunList {
  public:
+  // The first cluster of a hole: no cluster holds it, it reads as zeros.
+  static constexpr uint64_t kHole = ~uint64_t{0};
+
   // Appends the runs of the list in `bytes` (`available` bytes long) to
   // `runs`; every run must end at or before `totalClusters`. On failure
   // `runs` keeps what it held before the call.
@@ -37,6 +46,9 @@ class NtfsRunList {
   // appended.
   static bool DecodeAllocated(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
                               std::vector<SRunInfo>& runs);
-  // Sum of the cluster counts (saturating).
+  // As DecodeAllocated, with every hole appended as a run from kHole.
+  static bool DecodeMapped(const uint8_t* bytes, uint32_t available, uint64_t totalClusters,
+                           std::vector<SRunInfo>& runs);
+  // Sum of the cluster counts (saturating), holes included.
   static uint64_t Clusters(const std::vector<SRunInfo>& runs);
 };

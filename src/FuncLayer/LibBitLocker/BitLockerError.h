@@ -24,7 +24,7 @@ enum class BitLockerError {
   NoRoom,                 // turn-on: no free space for the BitLocker structures
   Mounted,                // the volume is still mounted
   // Turn-on of a volume whose NTFS bitmap may miss clusters files hold:
-  VolumeNotClean,         // $Volume marked dirty, or its marks unreadable
+  VolumeNotClean,         // $Volume marked dirty
   WindowsNotShutDown,     // Windows hibernated it or left work in its journal
   VolumeNeedsCheck,       // its file records name clusters $Bitmap calls free
   PartitionedDisk,        // turn-on of a whole disk whose first sector could also be a partition table

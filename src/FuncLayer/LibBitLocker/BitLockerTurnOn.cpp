@@ -110,6 +110,7 @@ BitLockerError admit(BlockSource* volume, bool wholeDisk) {
     case AllocationTrust::Verdict::Trusted: return BitLockerError::None;
     case AllocationTrust::Verdict::NoMap: return BitLockerError::NotNtfs;
     case AllocationTrust::Verdict::NotClean: return BitLockerError::VolumeNotClean;
+    case AllocationTrust::Verdict::Unreadable: return BitLockerError::ReadFailed;
     case AllocationTrust::Verdict::NotShutDown: return BitLockerError::WindowsNotShutDown;
     case AllocationTrust::Verdict::Disagrees: return BitLockerError::VolumeNeedsCheck;
   }

@@ -226,6 +226,7 @@ struct DiskWiper::Run {
   uint64_t block = 0;  // the target's sector
   DiskWiper::Scope scope = DiskWiper::Scope::Whole;
   std::optional<FreeSpaceMap::FileSystem> fileSystem;
+  std::string found;               // what the volume's check found, when it refused it
   std::unique_ptr<Pieces> pieces;  // what each pass overwrites
   int pass = 0;
   double percent = 0;
@@ -352,7 +353,7 @@ uint32_t DiskWiper::ChooseArea(Run& run) {
     return kOk;
   }
   FreeSpaceMap::Refusal why = FreeSpaceMap::Refusal::None;
-  const std::optional<FreeSpaceMap> map = FreeSpaceMap::Read(run.reader.get(), run.bytes, &why);
+  const std::optional<FreeSpaceMap> map = FreeSpaceMap::Read(run.reader.get(), run.bytes, &why, &run.found);
   if (!map) return refusalCode(why);
   // A cluster smaller than the device's sector cannot be written alone.
   for (const ByteRange& r : map->free) {
@@ -487,6 +488,7 @@ DiskWiper::Result DiskWiper::Finish(Run& run, uint32_t code) {
   run.writer.reset();  // closing announces the change to the machine
   run.reader.reset();
   result.text = CodeText(code);
+  if (code != kOk && !run.found.empty()) result.text += " (" + run.found + ")";
   if (code != kOk && run.pass > 0) {
     char where[160];
     if (run.pass > result.passes) {

@@ -85,7 +85,8 @@ std::optional<FreeSpaceMap> readMap(BlockSource* device, uint64_t targetBytes, A
 
 }  // namespace
 
-std::optional<FreeSpaceMap> FreeSpaceMap::Read(BlockSource* device, uint64_t targetBytes, Refusal* why) {
+std::optional<FreeSpaceMap> FreeSpaceMap::Read(BlockSource* device, uint64_t targetBytes, Refusal* why,
+                                               std::string* found) {
   Refusal refusal = Refusal::NoMap;
   std::optional<FreeSpaceMap> map;
   if (const BareVolumeRule::Answer disk = BareVolumeRule::Ask(device); !disk.readable) {
@@ -94,6 +95,7 @@ std::optional<FreeSpaceMap> FreeSpaceMap::Read(BlockSource* device, uint64_t tar
     refusal = Refusal::PartitionTable;
   } else if (const AllocationTrust::Answer trust = AllocationTrust::Judge(device, 0); !trust.trusted()) {
     refusal = refusalOf(trust.verdict);
+    if (found) *found = trust.disagreement;
   } else {
     map = readMap(device, targetBytes, trust.fileSystem);
   }

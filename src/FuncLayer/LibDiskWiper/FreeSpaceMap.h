@@ -47,7 +47,9 @@ class FreeSpaceMap {
   std::vector<ByteRange> free;  // ascending, apart, whole clusters
 
   // The map of the volume that fills the first `targetBytes` of `device`.
-  static std::optional<FreeSpaceMap> Read(BlockSource* device, uint64_t targetBytes, Refusal* why = nullptr);
+  // `found` gets what the volume's check found, in words, when it says.
+  static std::optional<FreeSpaceMap> Read(BlockSource* device, uint64_t targetBytes, Refusal* why = nullptr,
+                                          std::string* found = nullptr);
   static std::string Name(FileSystem fileSystem);
   uint64_t freeBytes() const;
 };

@@ -204,6 +204,114 @@ TEST(AllocationTrust, AVolumeWhoseRecordsNameClustersItsMapCallsFreeIsNotTrusted
   }
 }
 
+// Entries of exFAT's generic template name clusters by their own flags: a
+// benign primary's GeneralPrimaryFlags at bytes 4-5 (bytes 2-3 hold its
+// set's checksum, whatever it is), a secondary's at byte 1, under a benign
+// primary too. Each set is tried with either checksum parity, for the same
+// answer.
+TEST(AllocationTrust, ExFatEntriesOfTheGenericTemplateCountByTheirOwnFlags) {
+  using E = vctest::ExfatGenericEntry;
+  using Verdict = AllocationTrust::Verdict;
+  constexpr uint8_t kPossible = 0x01, kNoFatChain = 0x02, kBenign = 0xA5, kVendorAllocation = 0xE1;
+  const E nowhere{0, 0, 0xFFFFFFF0u, ~uint64_t{0}};  // bytes 20-31 outside the heap
+  struct Case {
+    const char* what;
+    bool marked;  // the clusters the entries name are marked used
+    std::function<void(const std::string&, const E&, int)> add;
+    Verdict verdict;
+  };
+  const std::vector<Case> cases = {
+      {"a benign primary naming free clusters", false,
+       [=](const std::string& i, const E& c, int p) {
+         vctest::addExfatBenignSet(i, {kBenign, kPossible | kNoFatChain, c.first, c.length}, {}, p);
+       },
+       Verdict::Disagrees},
+      {"a benign primary naming used clusters", true,
+       [=](const std::string& i, const E& c, int p) {
+         vctest::addExfatBenignSet(i, {kBenign, kPossible | kNoFatChain, c.first, c.length}, {}, p);
+       },
+       Verdict::Trusted},
+      {"a benign primary without clusters", false,
+       [=](const std::string& i, const E&, int p) {
+         vctest::addExfatBenignSet(i, {kBenign, 0, nowhere.first, nowhere.length}, {}, p);
+       },
+       Verdict::Trusted},
+      {"a vendor allocation under a benign primary, naming free clusters", false,
+       [=](const std::string& i, const E& c, int p) {
+         vctest::addExfatBenignSet(i, {kBenign, 0, nowhere.first, nowhere.length},
+                                   {{kVendorAllocation, kPossible | kNoFatChain, c.first, c.length}}, p);
+       },
+       Verdict::Disagrees},
+      {"a secondary without clusters under a benign primary", false,
+       [=](const std::string& i, const E&, int p) {
+         vctest::addExfatBenignSet(i, {kBenign, 0, nowhere.first, nowhere.length},
+                                   {{kVendorAllocation, 0, nowhere.first, nowhere.length}}, p);
+       },
+       Verdict::Trusted},
+  };
+  for (const Case& c : cases) {
+    for (int parity : {0, 1}) {
+      SCOPED_TRACE(std::string(c.what) + ", checksum parity " + std::to_string(parity));
+      vctest::TempDir dir;
+      const std::string image = dir / "volume.img";
+      makeExfat(image);
+      const std::vector<uint32_t> clusters = vctest::freeExfatClusters(image, 3);
+      if (c.marked) vctest::setExfatBitmap(image, clusters, true);
+      c.add(image, E{0, 0, clusters.at(0), 3 * vctest::exfatClusterBytes(image)}, parity);
+      const AllocationTrust::Answer answer = judge(image);
+      EXPECT_EQ(answer.verdict, c.verdict) << answer.disagreement;
+    }
+  }
+}
+
+// Windows' hibernation file is found and read wherever NTFS keeps it: behind
+// a root folder whose index root moved to an extension record, and
+// compressed. Its first bytes, not its flags, say whether Windows will
+// resume: ntfs-3g refuses to mount the hibernated ones for writing.
+TEST(AllocationTrust, AnNtfsHibernationFileIsReadWhereverItsFolderAndBytesLie) {
+  if (!vctest::fuseAvailable()) GTEST_SKIP() << "no FUSE mount here";
+  struct Case {
+    const char* what;
+    const char* start;
+    bool compressed;
+    int names;  // in the root beside it
+    AllocationTrust::Verdict verdict;
+  };
+  using Verdict = AllocationTrust::Verdict;
+  const Case cases[] = {
+      {"compressed, hibernated", "HIBR", true, 0, Verdict::NotShutDown},
+      {"compressed, resumed", "\0\0\0\0", true, 0, Verdict::Trusted},
+      {"behind a listed index root, hibernated", "hibr", false, 800, Verdict::NotShutDown},
+      {"behind a listed index root, resumed", "ABCD", false, 800, Verdict::Trusted},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vctest::TempDir dir;
+    const std::string image = dir / "volume.img", at = dir / "mnt";
+    vctest::makeSparse(image, 64 * kMiB);
+    vctest::mustRun({"mkntfs", "-F", "-Q", "-q", image});
+    {
+      vctest::FuseMount mount({"ntfs-3g", "-o", "no_detach,compression", image, at}, at);
+      if (!mount.mounted()) GTEST_SKIP() << "ntfs-3g cannot mount here";
+      for (int i = 0; i < c.names; ++i)
+        vctest::writeFile(at + "/photo-" + std::to_string(100000 + i) + "-taken-on-holiday-2024.jpg", "x");
+      if (c.compressed) {
+        const unsigned char be[4] = {0, 0, 0x08, 0x10};
+        ASSERT_EQ(::setxattr(at.c_str(), "system.ntfs_attrib_be", be, 4, 0), 0);
+      }
+      std::string bytes(c.start, 4);
+      while (bytes.size() < 200000) bytes += "page " + std::to_string(bytes.size()) + " of the saved memory\n";
+      vctest::writeFile(at + "/hiberfil.sys", bytes);
+      mount.unmount();
+    }
+    const std::string info = vctest::runToolStdout({"ntfsinfo", "-v", "-F", "hiberfil.sys", image}).out;
+    if (c.compressed) ASSERT_NE(info.find("COMPRESSED"), std::string::npos) << "not compressed";
+    EXPECT_EQ(vctest::ntfs3gProbe(image), c.verdict == Verdict::Trusted ? 0 : 14);
+    const AllocationTrust::Answer answer = judge(image);
+    EXPECT_EQ(answer.verdict, c.verdict) << answer.disagreement;
+  }
+}
+
 // Counts the bytes a check reads.
 class CountingSource : public BlockSource {
  public:

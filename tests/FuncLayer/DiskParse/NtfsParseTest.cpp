@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/xattr.h>
+
 #include <functional>
+#include <regex>
+#include <sstream>
 
 #include "FuncLayer/DiskImage.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/DiskParse/NtfsCompression.h"
+#include "FuncLayer/FuseMount.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "support/TempDir.h"
 
@@ -227,7 +233,7 @@ const Damage kDamages[] = {
      [](SyntheticNtfs& v) { v.extensionRunList = std::string("\x19\x10\0\0\0\0\0\0\0\0\x2C\x00", 12); }, false},
     {"RunOutsideTheVolume", [](SyntheticNtfs& v) { v.extensionRunList = std::string("\x21\x10\xFF\x0F\x00", 5); }, false},
     {"ExtensionLeavesAVcnGap", [](SyntheticNtfs& v) { v.extensionLowestVcn = 17; }, false},
-    {"AttributesWithoutEndMarker", [](SyntheticNtfs& v) { v.dropEndMarker = true; }, true},
+    {"AttributesWithoutEndMarker", [](SyntheticNtfs& v) { v.dropEndMarker = true; }, false},
     {"TornBitmapRecord", [](SyntheticNtfs& v) { v.tearBitmapRecord = true; }, true},
     {"BitmapPastTheImageEnd", [](SyntheticNtfs&) {}, true},
 };
@@ -257,6 +263,103 @@ TEST(NtfsRunList, RefusesMalformedLists) {
     std::vector<SRunInfo> runs{{7, 7}};
     EXPECT_FALSE(NtfsRunList::Decode(reinterpret_cast<const uint8_t*>(list.data()), list.size(), 1 << 20, runs));
     EXPECT_EQ(runs.size(), 1u) << "runs changed on failure";
+  }
+}
+
+TEST(NtfsRunList, KeepsHolesInPlaceWhenMapped) {
+  // 8 clusters at 0x100, a hole of 4, 3 clusters 0x10 further on.
+  const std::string list("\x21\x08\x00\x01\x01\x04\x11\x03\x10\x00", 10);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(list.data());
+  std::vector<SRunInfo> mapped, allocated;
+  ASSERT_TRUE(NtfsRunList::DecodeMapped(bytes, list.size(), 1 << 20, mapped));
+  EXPECT_EQ(mapped, (std::vector<SRunInfo>{{0x100, 8}, {NtfsRunList::kHole, 4}, {0x110, 3}}));
+  EXPECT_EQ(NtfsRunList::Clusters(mapped), 15u);
+  ASSERT_TRUE(NtfsRunList::DecodeAllocated(bytes, list.size(), 1 << 20, allocated));
+  EXPECT_EQ(allocated, (std::vector<SRunInfo>{{0x100, 8}, {0x110, 3}}));
+}
+
+// ---- Compressed units ----------------------------------------------------------
+
+// The runs of the unnamed data of `name` as ntfsinfo lists them, a hole as
+// kHole.
+std::vector<SRunInfo> ntfsinfoRuns(const std::string& image, const std::string& name) {
+  const std::string info = vctest::runToolStdout({"ntfsinfo", "-v", "-F", name, image}).out;
+  std::istringstream lines(info.substr(info.rfind("Runlist:")));
+  std::string line;
+  std::getline(lines, line);
+  std::vector<SRunInfo> runs;
+  static const std::regex run(R"(^\s*0x[0-9a-f]+\s+(0x[0-9a-f]+|<HOLE>)\s+(0x[0-9a-f]+)\s*$)");
+  std::smatch m;
+  while (std::getline(lines, line) && std::regex_match(line, m, run))
+    runs.push_back({m[1] == "<HOLE>" ? NtfsRunList::kHole : std::stoull(m[1], nullptr, 16),
+                    std::stoull(m[2], nullptr, 16)});
+  return runs;
+}
+
+// The units of files ntfs-3g compressed (16 clusters of 4 KiB), read from
+// their clusters and expanded, are the bytes ntfscat reads: text that
+// compresses far, bytes that do not (their chunks stored as they are), a
+// file whose last unit ends in a hole. Any change to the stored bytes of a
+// unit either fails or reads otherwise.
+TEST(NtfsCompression, UnitsNtfs3gCompressedExpandToWhatNtfscatReads) {
+  if (!vctest::fuseAvailable()) GTEST_SKIP() << "no FUSE mount here";
+  vctest::TempDir dir;
+  const std::string image = dir / "volume.img", at = dir / "mnt";
+  vctest::makeSparse(image, 32 * kMiB);
+  vctest::mustRun({"mkntfs", "-F", "-Q", "-q", image});
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of the report; ";
+  const std::pair<const char*, std::string> files[] = {
+      {"text.txt", text},
+      {"mixed.bin", text.substr(0, 50000) + vctest::patternBytes(60000, 3) + text.substr(0, 20000)},
+      {"random.bin", vctest::patternBytes(100000, 4)},
+  };
+  {
+    vctest::FuseMount mount({"ntfs-3g", "-o", "no_detach,compression", image, at}, at);
+    if (!mount.mounted()) GTEST_SKIP() << "ntfs-3g cannot mount here";
+    const unsigned char be[4] = {0, 0, 0x08, 0x10};
+    ASSERT_EQ(::setxattr(at.c_str(), "system.ntfs_attrib_be", be, 4, 0), 0);
+    for (const auto& [name, bytes] : files) vctest::writeFile(at + "/" + name, bytes);
+    mount.unmount();
+  }
+  constexpr uint64_t kCluster = 4096, kUnit = 16 * kCluster;
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string want = vctest::ntfsFile(image, name);
+    ASSERT_EQ(want, bytes);
+    const std::vector<SRunInfo> runs = ntfsinfoRuns(image, name);
+    ASSERT_FALSE(runs.empty());
+    std::vector<uint64_t> vcns;  // cluster of each VCN, kHole in a hole
+    for (const SRunInfo& r : runs)
+      for (uint64_t i = 0; i < r.u64ClusterCount; ++i)
+        vcns.push_back(r.IsHole() ? NtfsRunList::kHole : r.u64StartCluster + i);
+    std::string read;
+    bool compressedUnit = false;
+    for (size_t unit = 0; unit * 16 < vcns.size(); ++unit) {
+      std::string stored;
+      for (size_t v = unit * 16; v < std::min(vcns.size(), unit * 16 + 16); ++v)
+        if (vcns[v] != NtfsRunList::kHole) stored += vctest::readAt(image, vcns[v] * kCluster, kCluster);
+      std::string out(kUnit, '\x55');
+      if (stored.size() == kUnit) {
+        out = stored;
+      } else if (!stored.empty()) {
+        compressedUnit = true;
+        ASSERT_TRUE(NtfsCompression::Expand(reinterpret_cast<const uint8_t*>(stored.data()), stored.size(),
+                                            reinterpret_cast<uint8_t*>(out.data()), out.size()));
+        std::string changed = stored;
+        changed[2 + (unit * 131 % 500)] ^= 0x5A;  // a byte of the first chunk's tokens
+        std::string other(kUnit, '\0');
+        const bool expands = NtfsCompression::Expand(reinterpret_cast<const uint8_t*>(changed.data()), changed.size(),
+                                                     reinterpret_cast<uint8_t*>(other.data()), other.size());
+        EXPECT_TRUE(!expands || other != out) << "a changed unit reads the same";
+      } else {
+        out.assign(kUnit, '\0');
+      }
+      read += out;
+    }
+    EXPECT_TRUE(compressedUnit || std::string(name) == "random.bin") << "nothing was compressed";
+    read.resize(want.size());
+    EXPECT_TRUE(read == want) << "the expanded units differ from what ntfscat reads";
   }
 }
 

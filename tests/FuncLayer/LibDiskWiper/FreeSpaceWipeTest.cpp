@@ -273,12 +273,6 @@ TEST(FreeSpaceWipeRefusal, AVolumeNotCleanlyUnmountedIsLeftUntouched) {
       {"exFAT MediaFailure", {"mkfs.exfat", image}, [](Bytes& b) { setBits(b, 106, 2, 0x0004, true); }, {}, {}, {}},
       {"NTFS check scheduled", {"mkntfs", "-F", "-Q", "-q", image}, {}, {"ntfsfix", image}, {},
        {"ntfsfix", "-d", image}},
-      {"NTFS $Volume torn", {"mkntfs", "-F", "-Q", "-q", image},
-       [](Bytes& b) { b.at(ntfsRecord(b, 3) + 1022) ^= 0xFF; }, {}, {}, {}},
-      {"NTFS $VOLUME_INFORMATION missing", {"mkntfs", "-F", "-Q", "-q", image},
-       [](Bytes& b) { b.at(ntfsAttribute(b, ntfsRecord(b, 3), 0x70)) = 0x71; }, {}, {}, {}},
-      {"NTFS $VOLUME_INFORMATION too short", {"mkntfs", "-F", "-Q", "-q", image},
-       [](Bytes& b) { b.at(ntfsAttribute(b, ntfsRecord(b, 3), 0x70) + 16) = 11; }, {}, {}, {}},
   };
   FileNodes nodes(image, kVolume);
   DiskWiper::Services services = unguarded(nodes);
@@ -388,7 +382,6 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
       // ntfs-3g knows only "hibr"; an image Windows was resuming from is as stale.
       {"resuming", [&] { vctest::putNtfsHiberfile(image, "WAKE"); }, -1, DiskWiper::kWindowsNotShutDown},
       {"journal with work", [&] { vctest::putNtfsRestartPages(image, false); }, 15, DiskWiper::kWindowsNotShutDown},
-      {"journal torn", [&] { vctest::putNtfsRestartPages(image, true, true); }, 15, DiskWiper::kVolumeNotClean},
       {"resumed", [&] { vctest::putNtfsHiberfile(image, std::string(4, '\0')); }, 0, DiskWiper::kOk},
       {"journal left clean", [&] { vctest::putNtfsRestartPages(image, true); }, 0, DiskWiper::kOk},
   };
@@ -413,6 +406,57 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
     if (c.code == DiskWiper::kWindowsNotShutDown) {
       EXPECT_NE(result.text.find("Start Windows and shut it down fully"), std::string::npos) << result.text;
     }
+  }
+}
+
+// NTFS whose marks cannot be read soundly: the wipe writes nothing and says
+// that, and what, rather than advice to eject a volume cleanly, which would
+// change nothing.
+TEST(FreeSpaceWipeRefusal, AnNtfsWhoseStateCannotBeReadIsLeftUntouchedAndTheRefusalSaysWhat) {
+  vctest::TempDir dir;
+  const std::string base = dir / "base.img", image = dir / "volume.img";
+  makeVolume(Kind{"NTFS", 512}, base, dir.path());
+  vctest::putNtfsHiberfile(base, std::string(4, '\0'));
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&)> damage;  // empty: the journal is torn
+    const char* found;
+  };
+  const auto hiberfile = [&](Bytes& b) {
+    const std::string inode = tool({"ntfsinfo", "-F", "hiberfil.sys", image}).out;
+    ASSERT_EQ(inode.rfind("Dumping Inode ", 0), 0u) << inode;
+    b.at(ntfsRecord(b, std::stoul(inode.substr(14))) + 510) ^= 0xFF;
+  };
+  const std::vector<Case> cases = {
+      {"$Volume torn", [](Bytes& b) { b.at(ntfsRecord(b, 3) + 1022) ^= 0xFF; }, "clean mark"},
+      {"$VOLUME_INFORMATION missing", [](Bytes& b) { b.at(ntfsAttribute(b, ntfsRecord(b, 3), 0x70)) = 0x71; },
+       "clean mark"},
+      {"$VOLUME_INFORMATION too short", [](Bytes& b) { b.at(ntfsAttribute(b, ntfsRecord(b, 3), 0x70) + 16) = 11; },
+       "clean mark"},
+      {"the root folder's record torn", [](Bytes& b) { b.at(ntfsRecord(b, 5) + 510) ^= 0xFF; }, "root folder"},
+      {"hiberfil.sys's record torn", hiberfile, "hiberfil.sys"},
+      {"journal torn", {}, "$LogFile"},
+  };
+  FileNodes nodes(image, kVolume);
+  DiskWiper::Services services = unguarded(nodes);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeAll(image, readAll(base));
+    if (c.damage) {
+      Bytes b = readAll(image);
+      c.damage(b);
+      writeAll(image, b);
+    } else {
+      vctest::putNtfsRestartPages(image, true, true);
+      EXPECT_EQ(vctest::ntfs3gProbe(image), 15);
+    }
+    const Bytes before = readAll(image);
+    const auto result =
+        DiskWiper(services).Wipe("/dev/disk9", WipeMethod::onePassZeros, {}, DiskWiper::Scope::FreeSpace);
+    EXPECT_EQ(result.code, DiskWiper::kNoFreeSpaceMap) << result.text;
+    EXPECT_NE(result.text.find(c.found), std::string::npos) << result.text;
+    EXPECT_EQ(result.text.find("cleanly"), std::string::npos) << result.text;
+    EXPECT_TRUE(readAll(image) == before) << "a byte of the volume changed";
   }
 }
 
