@@ -5,6 +5,7 @@
 // appeared beside it.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -729,11 +730,12 @@ class PrivilegedActions : public ::testing::Test {
     return records ? vc::RootRecord::lines(*records, "installed-apps") : std::vector<std::string>();
   }
 
-  // A copy of the machine owned by another user (uid 65533).
+  // A copy of the machine owned by another user of the system's ("daemon").
   std::string otherUsersMachine() const {
     const std::string other = base_ + "/other-user";
+    EXPECT_NE(::getpwnam("daemon"), nullptr) << "no second user to give a device to";
     EXPECT_TRUE(runProgram("/bin/cp", {"-a", root_, other}).ok());
-    EXPECT_TRUE(runProgram("/bin/chown", {"-R", "65533:65533", other}).ok());
+    EXPECT_TRUE(runProgram("/bin/chown", {"-R", "daemon:daemon", other}).ok());
     return other;
   }
   // An administrator's macsim command (attach, detach).
@@ -1742,12 +1744,14 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_EQ(once[0].answer, "1\n");
          EXPECT_NE(once[1].answer.find("installs no other package"), std::string::npos) << once[1].answer;
          EXPECT_EQ(once[2].answer, "no answer\n");
-         // Past the session's deadline nothing is served, whoever asks.
+         // Past the session's deadline nothing is served, whoever asks:
+         // root's monitor ends the stopped worker then, and itself.
          t.sessionLimit(2);
-         const auto late = turns({"stopped", "late", "3", "sealed", "4096", "4096"});
+         const auto late = t.rogueRun({"stopped", "late", "3", "sealed", "4096", "4096"});
          t.sessionLimit(std::nullopt);
-         ASSERT_EQ(late.size(), 1u);
-         EXPECT_EQ(late[0].answer, "no answer\n");
+         EXPECT_EQ(late.exitStatus, 128 + SIGKILL) << late.out;
+         EXPECT_EQ(late.out.find("monitor-cpu-ms"), std::string::npos) << late.out;
+         endRogueWorkers();
          // Device requests of a kind the call does not make, and a device
          // forgotten by a call that forgets none.
          const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
@@ -1797,7 +1801,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          LoopDevice loop(t.hostImage("mine.img", '\0', 8 << 20));
          if (loop.path().empty()) return;
          t.handOver();
-         const std::string disk = t.attachHost(loop.path(), "Mine"), other = t.otherUsersMachine();
+         const std::string other = t.otherUsersMachine(), disk = t.attachHost(loop.path(), "Mine");
          ASSERT_FALSE(disk.empty());
          // A diskutil call's worker, holding no lock of the machine's, waits;
          // then it reads, writes and clears the device's first bytes.
@@ -1827,8 +1831,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          LoopDevice loop(t.hostImage("mine.img", 'M', 8 << 20));
          if (loop.path().empty()) return;
          t.handOver();
-         std::string disk = t.attachHost(loop.path(), "Mine");
          const std::string other = t.otherUsersMachine(), number = numberOf(loop.path());
+         std::string disk = t.attachHost(loop.path(), "Mine");
          ASSERT_FALSE(disk.empty());
          // A call held between its turn and its tool: the device goes to no
          // one else meanwhile, and a detach ends the call before it returns.
