@@ -1794,7 +1794,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          std::string report;
          for (int i = 0; i < 3000 && report.empty(); ++i, std::this_thread::sleep_for(10ms)) report = vctest::readFile(go + ".out");
          EXPECT_EQ(report, "held 0 read 0 wrote 0 answered 0");
-         EXPECT_EQ(vctest::readFile(loop.path()).substr(0, theirs.size()), theirs);
+         EXPECT_TRUE(vctest::readFile(loop.path()).substr(0, theirs.size()) == theirs) << "the first user's session changed the device";
        }},
       {"a session kept open across a detach and an attach to another user",
        [](PrivilegedActions& t) {
@@ -1807,7 +1807,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          // then it reads, writes and clears the device's first bytes.
          const std::string number = numberOf(loop.path()), go = t.root_ + "/go";
          auto held = std::async(std::launch::async, [&] {
-           return t.rogueRun({"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5", number, "0", "4096", "then",
+           return t.rogueRun({"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5", number, "0", "16", "then",
                               "piped", "PWNED", "6", number, "0", "5", "then", "frame", "7", number, "4096", "4096"});
          });
          ASSERT_TRUE(t.rogueWorkerRuns());
@@ -1824,7 +1824,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          }
          t.asUser("touch \"$1\"", {go});
          EXPECT_EQ(held.get().out, "no answer\nno answer\nno answer\n");
-         EXPECT_EQ(vctest::readFile(loop.path()).substr(0, theirs.size()), theirs);
+         EXPECT_TRUE(vctest::readFile(loop.path()).substr(0, theirs.size()) == theirs) << "the first user's session changed the device";
        }},
       {"an attach while a call holds the device, and root's record changed behind a session",
        [](PrivilegedActions& t) {
@@ -1855,7 +1855,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string go = t.root_ + "/go";
          auto late = std::async(std::launch::async, [&] {
            return t.rogueRun({"call", "diskutil", "eraseDisk", "--", "wait", go, "then", "piped", "PWNED", "6", number, "0", "5",
-                              "then", "frame", "5", number, "0", "4096"});
+                              "then", "frame", "5", number, "0", "16"});
          });
          ASSERT_TRUE(t.rogueWorkerRuns());
          struct stat dev {};
@@ -1882,10 +1882,12 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_GT(sent, 0);
          EXPECT_LE(sent, 2 * ((1 << 20) + 4096));
          EXPECT_LE(received, 2 * ((1 << 20) + 4096));
-         // 24 reads of 1 MiB whose answers nobody reads, in a session of 2 s.
+         // 24 reads of 1 MiB whose answers nobody reads, in a session of 2 s:
+         // once two fill the channel, the worker sleeps on, or ends while a
+         // child of its keeps the channel.
          t.sessionLimit(2);
          const Args unread = {"--machine", t.root_, "call", "diskutil", "list", "--", "unread", "24", "5", numberOf(loop.path()),
-                              "0", std::to_string(1 << 20), "then"};
+                              "0", std::to_string(1 << 20), "then", "filled", std::to_string(3 << 19), "then"};
          for (const Args& then : {Args{"late", "60", "cpu"}, Args{"keep", t.root_ + "/never", numberOf(loop.path())}}) {
            Args args = unread;
            args.insert(args.end(), then.begin(), then.end());

@@ -46,6 +46,9 @@
 //   unread COUNT KIND PART…  COUNT requests of that kind, their answers never
 //                      read
 //   wait FILE          nothing until FILE appears (a minute at most)
+//   filled BYTES       nothing until answers of BYTES wait unread in the
+//                      channel (half a minute at most): root's monitor then
+//                      waits for room to send the next
 //   ACTION… then ACTION…  one after the other on the one channel
 //   again COUNT ACTION…  ACTION COUNT times in a row on the one channel
 //                      (a sealed copy is made once and handed over each time)
@@ -62,6 +65,7 @@
 // error: the processor limit it runs with.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -337,6 +341,14 @@ int unread(int fd, long count, uint32_t kind, const std::vector<std::string>& pa
   return 0;
 }
 
+int filled(int fd, uint64_t bytes) {
+  int waiting = 0;
+  for (int i = 0; i < 30000 && ::ioctl(fd, FIONREAD, &waiting) == 0 && static_cast<uint64_t>(waiting) < bytes; ++i) {
+    ::usleep(1000);
+  }
+  return 0;
+}
+
 int waitFor(const std::string& file) {
   for (int i = 0; i < 60000 && ::access(file.c_str(), F_OK) != 0; ++i) ::usleep(1000);
   return 0;
@@ -436,6 +448,7 @@ int act(int fd, const std::vector<std::string>& args) {
   }
   if (args[0] == "stopped") return stopped(fd, std::vector<std::string>(args.begin() + 1, args.end()));
   if (args[0] == "wait" && args.size() == 2) return waitFor(args[1]);
+  if (args[0] == "filled" && args.size() == 2) return filled(fd, std::strtoull(args[1].c_str(), nullptr, 10));
   if (args[0] == "buffers") return buffers(fd);
   if (args[0] == "piped" && args.size() > 2) {
     return piped(fd, args[1], static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)),
