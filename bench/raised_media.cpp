@@ -104,7 +104,8 @@ Cost raised(const std::string& macsim, const std::string& machine, const Args& c
   pid_t worker = -1;
   for (;;) {
     const auto fields = statOf(pid);
-    if (worker < 0) worker = firstChild(pid);
+    // The first child may be the one that walked the machine path as the user: the worker comes after it.
+    if (worker < 0 || statOf(worker).empty()) worker = firstChild(pid);
     // The worker not yet reaped: the monitor's children are its tools alone.
     if (fields.size() > 14 && fields[0] != "Z" && worker > 0 && !statOf(worker).empty()) {
       cost.rootCpu = ticksToSeconds(std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) +

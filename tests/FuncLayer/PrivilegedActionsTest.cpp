@@ -439,6 +439,19 @@ class PrivilegedActions : public ::testing::Test {
     return bytes;
   }
 
+  // The user's FAT stick of 8 MiB: a loop device an administrator attached
+  // to the machine (handed over to the user first, unless it already is);
+  // nothing when the host lends no loop device.
+  std::unique_ptr<LoopDevice> attachedFatStick(bool handOverFirst = true) const {
+    const std::string image = hostImage("mine.img", '\0', 8 << 20);
+    EXPECT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+    auto loop = std::make_unique<LoopDevice>(image);
+    if (loop->path().empty()) return nullptr;
+    if (handOverFirst) handOver();
+    EXPECT_FALSE(attachHost(loop->path(), "Mine").empty());
+    return loop;
+  }
+
   // 1 MiB that only root may write, beside the machine: the bytes of a host device.
   std::string rootDevice() const {
     const std::string path = base_ + "/device.img";
@@ -1398,16 +1411,12 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
       {"a procfs file of a root process handed to root's monitor as a file to copy",
        [](PrivilegedActions& t) {
-         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
-         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
-         LoopDevice loop(image);
-         if (loop.path().empty()) return;
-         t.handOver();
-         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         const auto loop = t.attachedFatStick();
+         if (!loop) return;
          // Its reader's rights decide what it shows of the process's memory layout.
          const std::string stat = "/proc/" + std::to_string(::getpid()) + "/stat";
-         t.rogueWorker({"call", "createinstallmedia", "--", "file", stat, "4", numberOf(loop.path()), "copy-file", "0", "::/STAT"});
-         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"});
+         t.rogueWorker({"call", "createinstallmedia", "--", "file", stat, "4", numberOf(loop->path()), "copy-file", "0", "::/STAT"});
+         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"});
          // Code start, code end and stack start, as the file shows them.
          auto layout = [](const std::string& text) {
            std::istringstream fields(text.substr(std::min(text.rfind(')'), text.size())));
@@ -1505,25 +1514,22 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(t.rootReadOnAfter(pastTheDeadline)) << "root read on past the deadline";
          // Nor does root run a tool for a worker that is gone: a file copy
          // onto the user's stick, held before the tool starts.
-         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
-         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
-         LoopDevice loop(image);
-         if (loop.path().empty()) return;
-         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         const auto loop = t.attachedFatStick(false);
+         if (!loop) return;
          t.arm("device-copy-file");
          auto copy = std::async(std::launch::async, [&] {
-           return t.rogueRun({"call", "createinstallmedia", "--", "sealed", "4096", "4096", "4", numberOf(loop.path()),
+           return t.rogueRun({"call", "createinstallmedia", "--", "sealed", "4096", "4096", "4", numberOf(loop->path()),
                               "copy-file", "0", "::/LATE"});
          });
          EXPECT_TRUE(t.reached("device-copy-file"));
          killWorker();
          t.release("device-copy-file");
          copy.get();
-         EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
+         EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
              << "root copied a file for a worker that was gone";
          // A copy of holes for the tool to read is refused like a package of them.
          const std::string holes = t.rogueWorker({"call", "createinstallmedia", "--", "sealed", std::to_string(4ull << 60), "0",
-                                                  "4", numberOf(loop.path()), "copy-file", "0", "::/HOLES"});
+                                                  "4", numberOf(loop->path()), "copy-file", "0", "::/HOLES"});
          EXPECT_NE(holes.find("the copy is larger than the device, or mostly holes"), std::string::npos) << holes;
        }},
       {"a socket name that is a link, or a socket that is not the user's, for the NFS app",
@@ -1754,12 +1760,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          endRogueWorkers();
          // Device requests of a kind the call does not make, and a device
          // forgotten by a call that forgets none.
-         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
-         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
-         LoopDevice loop(image);
-         if (loop.path().empty()) return;
-         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
-         const std::string number = numberOf(loop.path());
+         const auto loop = t.attachedFatStick(false);
+         if (!loop) return;
+         const std::string number = numberOf(loop->path());
          const std::string answered = t.rogueWorker({"frame", "4", number, "set-type", "1", "0c", "then", "frame", "4", number,
                                                      "read-table"});
          EXPECT_NE(answered.find("changes no partition table"), std::string::npos) << answered;
@@ -1927,13 +1930,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
       {"folder and copy requests refused before root looks at the user's volume",
        [](PrivilegedActions& t) {
-         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
-         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
-         LoopDevice loop(image);
-         if (loop.path().empty()) return;
-         t.handOver();
-         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
-         const std::string number = numberOf(loop.path());
+         const auto loop = t.attachedFatStick();
+         if (!loop) return;
+         const std::string number = numberOf(loop->path());
          struct Case {
            Args request;
            std::optional<int> cpu;   // the session's processor time to start with
