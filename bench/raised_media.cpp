@@ -2,11 +2,13 @@
 // installer maker's media creation (an installer application of about
 // 2,000 and 8,000 entries copied onto a loop device attached to a user's
 // machine) and the system clone's restore onto one (an erase as APFS and
-// asr's restore of the running system), and a block restore of a FAT
-// volume onto the device's partition. Each call is raised as pkexec raises
-// it for uid 65534. Reported: the call's wall time, root's processor time
-// (the monitor and the tools it ran, read from the monitor's /proc stat
-// while its worker was still there) and the whole call's (worker included).
+// asr's restore of the running system), and a block restore of a 512 MiB
+// FAT volume onto the device's partition, beside a dd of the same bytes
+// onto the same place of the same loop device. Each call is raised as
+// pkexec raises it for uid 65534. Reported: the call's wall time, root's
+// processor time (the monitor and the tools it ran, read from the
+// monitor's /proc stat while its worker was still there) and the whole
+// call's (worker included); for the block restore, also its ratio to the dd.
 //
 // Runs as root, on loop devices it sets up and takes down itself:
 //   build-release/bin/bench_raised_media [MACSIM] [ENTRIES…]
@@ -102,7 +104,8 @@ Cost raised(const std::string& macsim, const std::string& machine, const Args& c
   pid_t worker = -1;
   for (;;) {
     const auto fields = statOf(pid);
-    if (worker < 0) worker = firstChild(pid);
+    // The first child may be the one that walked the machine path as the user: the worker comes after it.
+    if (worker < 0 || statOf(worker).empty()) worker = firstChild(pid);
     // The worker not yet reaped: the monitor's children are its tools alone.
     if (fields.size() > 14 && fields[0] != "Z" && worker > 0 && !statOf(worker).empty()) {
       cost.rootCpu = ticksToSeconds(std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) +
@@ -218,6 +221,29 @@ void media(const std::string& macsim, const std::string& base, int entries) {
   fs::remove_all(machine + "/Applications");
 }
 
+// Where the partition `id` ("disk3s2") starts on its disk.
+uint64_t partitionOffset(const std::string& machine, const std::string& id) {
+  const auto m = nlohmann::json::parse(std::ifstream(machine + "/machine.json"));
+  for (const auto& d : m["disks"]) {
+    for (const auto& p : d["partitions"]) {
+      if (d["id"].get<std::string>() + "s" + std::to_string(p.value("index", 0)) == id) return p.value("offset", uint64_t{0});
+    }
+  }
+  throw std::runtime_error("no partition " + id);
+}
+
+// `image` written by dd at `offset` of `device`, as root writes a device
+// itself (its closing flushes the device's cache, as the restore's does).
+Cost copiedByDd(const std::string& image, const std::string& device, uint64_t offset) {
+  Cost cost;
+  const auto start = std::chrono::steady_clock::now();
+  const auto r = run("/usr/bin/dd", {"if=" + image, "of=" + device, "bs=1M", "oflag=seek_bytes",
+                                     "seek=" + std::to_string(offset), "conv=notrunc", "status=none"});
+  cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  cost.ok = r.ok();
+  return cost;
+}
+
 void restore(const std::string& macsim, const std::string& base) {
   const std::string machine = base + "/machine", state = base + "/state";
   Loop loop(base + "/target.img", 1ull << 30);
@@ -247,9 +273,12 @@ void restore(const std::string& macsim, const std::string& base) {
   const auto attached = run(macsim, {"attach", image, "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
   must(attached, "macsim attach");
   const std::string source = attached.out.substr(5, attached.out.find('\n') - 5);
-  report("asr block restore of 512 MiB onto it",
-         raised(macsim, machine, {"asr", "restore", "--source", "/dev/" + source, "--target", "/dev/" + disk + "s2",
-                                  "--erase", "--noprompt"}, state));
+  const Cost block = raised(macsim, machine, {"asr", "restore", "--source", "/dev/" + source, "--target",
+                                              "/dev/" + disk + "s2", "--erase", "--noprompt"}, state);
+  report("asr block restore of 512 MiB onto it", block);
+  const Cost dd = copiedByDd(image, loop.path, partitionOffset(machine, disk + "s2"));
+  report("dd of the same 512 MiB onto the same place", dd);
+  std::printf("%-44s %.2f times the dd\n", "the block restore took", dd.wall > 0 ? block.wall / dd.wall : 0.0);
   run(macsim, {"detach", disk, "--root", machine}, {"VOLCRAFT_ROOT_STATE=" + state});
 }
 

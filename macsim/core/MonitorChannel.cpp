@@ -19,7 +19,7 @@ struct Carrier {
   alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))];
 };
 
-bool writeAll(int fd, const char* p, size_t n, int passed) {
+bool writeAll(int fd, const char* p, size_t n, int passed, const Bound* bound) {
   while (n > 0) {
     iovec io{const_cast<char*>(p), n};
     msghdr msg{};
@@ -35,8 +35,9 @@ bool writeAll(int fd, const char* p, size_t n, int passed) {
       c->cmsg_len = CMSG_LEN(sizeof(int));
       std::memcpy(CMSG_DATA(c), &passed, sizeof(int));
     }
-    const ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL);
+    const ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL | (bound ? MSG_DONTWAIT : 0));
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN && bound && bound->wait(POLLOUT, bound->until)) continue;
     if (w <= 0) return false;
     passed = -1;  // it rode with the first bytes
     p += w;
@@ -64,7 +65,8 @@ bool takeDescriptors(const cmsghdr* c, vc::UniqueFd* passed) {
 }
 
 // Waits until `fd` has something to read, at most until `deadline` (none: no limit).
-bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadline) {
+bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadline, const Bound* bound) {
+  if (bound) return bound->wait(POLLIN, deadline ? std::min(*deadline, bound->until) : bound->until);
   for (;;) {
     int wait = -1;
     if (deadline) {
@@ -84,13 +86,13 @@ bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadl
 // first byte is in, the rest must come within `frameTime` (0: no limit).
 class FrameReader {
  public:
-  FrameReader(int fd, vc::UniqueFd* passed, std::chrono::milliseconds frameTime)
-      : fd_(fd), passed_(passed), frameTime_(frameTime) {}
+  FrameReader(int fd, vc::UniqueFd* passed, std::chrono::milliseconds frameTime, const Bound* bound)
+      : fd_(fd), passed_(passed), frameTime_(frameTime), bound_(bound) {}
 
   bool read(void* data, size_t n) {
     char* p = static_cast<char*>(data);
     while (n > 0) {
-      if (!readable(fd_, deadline_)) return false;
+      if (!readable(fd_, deadline_, bound_)) return false;
       iovec io{p, n};
       msghdr msg{};
       msg.msg_iov = &io;
@@ -115,6 +117,7 @@ class FrameReader {
   vc::UniqueFd* passed_;
   std::chrono::milliseconds frameTime_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
+  const Bound* bound_;
 };
 
 }  // namespace
@@ -128,10 +131,9 @@ std::optional<Limits> requestLimits(uint32_t kind) {
     case kDevice:
       return Limits{1024, 1024, 64 * 1024};
     case kRead:
+    case kWrite:
     case kZero:
       return Limits{3, 32, 96};
-    case kWrite:
-      return Limits{3, kIoBytes, kIoBytes + 64};
     default:
       return std::nullopt;
   }
@@ -142,7 +144,7 @@ std::optional<Limits> replyLimits(uint32_t) {
   return Limits{8, output + 1, 2 * output + 64 * 1024};
 }
 
-bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed) {
+bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed, const Bound* bound) {
   std::string frame;
   const uint32_t count = static_cast<uint32_t>(parts.size());
   frame.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
@@ -150,14 +152,14 @@ bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int
     const uint64_t size = p.size();
     frame.append(reinterpret_cast<const char*>(&size), 8).append(p);
   }
-  return writeAll(channel, frame.data(), frame.size(), passed);
+  return writeAll(channel, frame.data(), frame.size(), passed, bound);
 }
 
 bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed,
-             std::chrono::milliseconds frameTime) {
+             std::chrono::milliseconds frameTime, const Bound* bound) {
   uint32_t count = 0;
   parts.clear();
-  FrameReader in(channel, passed, frameTime);
+  FrameReader in(channel, passed, frameTime, bound);
   if (!in.read(&kind, 4) || !in.read(&count, 4)) return false;
   const std::optional<Limits> allowed = limits(kind);
   if (!allowed || count > allowed->parts) return false;

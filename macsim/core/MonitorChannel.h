@@ -7,10 +7,15 @@
 // The monitor reads a frame only as far as its kind allows: the count and
 // every length are checked against the kind's limits before anything is
 // allocated, so a worker cannot make root hold more than a request needs.
+// It sends and receives with a Bound: it waits on the channel only while
+// the bound's wait allows (the worker is there) and never past its end (the
+// session's deadline), so a worker that stops reading, or writing, cannot
+// keep root past it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,12 +29,15 @@ enum Kind : uint32_t {
   kForget = 3,         // "major:minor"
   kDevice = 4,         // "major:minor", then a DeviceCommand's parts
   kRead = 5,           // "major:minor", offset, length: answered "1" and the bytes
-  kWrite = 6,          // "major:minor", offset, the bytes
+  kWrite = 6,          // "major:minor", offset, length; a pipe holding the bytes rides with it
   kZero = 7,           // "major:minor", offset, length
 };
 
 // The most bytes one read or write of a device carries.
 inline constexpr uint64_t kIoBytes = uint64_t{1} << 20;
+// The room each end of the channel asks for: one read's answer (the kernel
+// holds it within the system's limits; a larger frame waits for room).
+inline constexpr int kBufferBytes = static_cast<int>(kIoBytes) + 4096;
 
 struct Limits {
   uint32_t parts;
@@ -43,13 +51,25 @@ std::optional<Limits> requestLimits(uint32_t kind);
 std::optional<Limits> replyLimits(uint32_t kind);
 using LimitsOf = std::optional<Limits> (*)(uint32_t kind);
 
-// `passed`: a descriptor sent with the frame (-1: none).
-bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed = -1);
+// How long the monitor may wait on the channel: `wait` waits for `events`
+// (POLLIN, POLLOUT) at most until its second argument and says whether
+// they came; nothing is waited for past `until`.
+struct Bound {
+  std::chrono::steady_clock::time_point until;
+  std::function<bool(short events, std::chrono::steady_clock::time_point until)> wait;
+};
+
+// `passed`: a descriptor sent with the frame (-1: none). Without a bound it
+// blocks until the frame is out (the worker's side); with one it gives up
+// (false) once the bound does, part of the frame sent or not.
+bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed = -1,
+          const Bound* bound = nullptr);
 // One frame, refused (false) past `limits` of its kind, when more than one
 // descriptor, or one where `passed` is null, rides with it (every
-// descriptor that came is closed then), or when its bytes, once the first
-// came, take longer than `frameTime` (0: no limit) to arrive.
+// descriptor that came is closed then), when its bytes, once the first
+// came, take longer than `frameTime` (0: no limit) to arrive, or once the
+// bound gives up.
 bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed,
-             std::chrono::milliseconds frameTime = std::chrono::milliseconds(0));
+             std::chrono::milliseconds frameTime = std::chrono::milliseconds(0), const Bound* bound = nullptr);
 
 }  // namespace macsim::MonitorChannel

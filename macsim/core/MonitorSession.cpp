@@ -58,7 +58,13 @@ MonitorSession::Cpu MonitorSession::processCpu() {
   ::getrusage(RUSAGE_SELF, &self);
   ::getrusage(RUSAGE_CHILDREN, &children);
   const auto us = [](const timeval& t) { return std::chrono::microseconds(t.tv_sec * 1000000 + t.tv_usec); };
-  return {us(self.ru_utime) + us(self.ru_stime), us(children.ru_utime) + us(children.ru_stime)};
+  const auto spent = vc::RootState::testLimit("cpu-spent");
+  return {us(self.ru_utime) + us(self.ru_stime) + (spent ? std::chrono::microseconds(*spent) : std::chrono::microseconds(0)),
+          us(children.ru_utime) + us(children.ru_stime)};
+}
+
+std::chrono::milliseconds MonitorSession::left() const {
+  return std::max(std::chrono::milliseconds(1), std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now()));
 }
 
 std::chrono::microseconds MonitorSession::cpuLeft() const {
@@ -68,6 +74,12 @@ std::chrono::microseconds MonitorSession::cpuLeft() const {
 
 std::chrono::microseconds MonitorSession::toolCpuLeft() const {
   return std::min(cpuLeft(), toolBudget_ - (cpu_().children - cpuAtStart_.children));
+}
+
+std::optional<std::chrono::seconds> MonitorSession::toolCpuLimit() const {
+  const std::chrono::microseconds left = toolCpuLeft();
+  if (left < std::chrono::seconds(1)) return std::nullopt;
+  return std::chrono::ceil<std::chrono::seconds>(left);
 }
 
 std::string MonitorSession::grant(const std::string& verb, std::chrono::microseconds share, uint64_t bytes, bool tool) {
@@ -81,6 +93,20 @@ std::string MonitorSession::grant(const std::string& verb, std::chrono::microsec
   // A tool's limit is counted in whole seconds.
   const bool left = tool ? toolCpuLeft() >= std::chrono::seconds(1) : cpuLeft().count() > 0;
   return left ? std::string() : verb + ": this call has used the processor time root counted for it";
+}
+
+std::string MonitorSession::takeEntries(const std::string& verb, uint64_t entries) {
+  if (entries > static_cast<uint64_t>(kEntries) - entries_) {
+    return verb + ": this call has copied " + std::to_string(kEntries) + " files and folders onto the device, as many as a run may";
+  }
+  entries_ += entries;
+  return {};
+}
+
+std::string MonitorSession::staged(uint64_t files) {
+  const std::string verb = "copy-files";
+  if (std::string why = takeEntries(verb, files); !why.empty()) return why;
+  return grant(verb, kCpuPerEntry * static_cast<int64_t>(files), 0, true);
 }
 
 std::map<std::string, std::string> MonitorSession::packagesLeft() const { return packages_; }
@@ -104,14 +130,11 @@ std::string MonitorSession::forget() {
 std::string MonitorSession::copies(const std::string& verb, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries) {
   if (!copies_) return verb + ": this call copies nothing onto a device";
   if (copiesLeft_ <= 0) return verb + ": this call has asked for copies as often as a run may";
-  if (entries > static_cast<uint64_t>(kEntries) - entries_) {
-    return verb + ": this call has copied " + std::to_string(kEntries) + " files and folders onto the device, as many as a run may";
-  }
   if (inputBytes > deviceBytes - std::min(copiedBytes_, deviceBytes)) {
     return verb + ": this call has copied as many bytes onto the device as it holds";
   }
+  if (std::string why = takeEntries(verb, entries); !why.empty()) return why;
   --copiesLeft_;
-  entries_ += entries;
   copiedBytes_ += inputBytes;
   return {};
 }

@@ -30,15 +30,22 @@
 //   write carries at most MonitorChannel::kIoBytes, and a session reads, and
 //   writes, at most kIoRounds times the device's size and kIoSlack more.
 //
-// Root's processor time (its monitor's and its finished tools') follows
-// what the session counted: kCpuBase, then for each request served its
-// share (a tool run kCpuPerTool, a range kCpuPerRange, a package's reading
-// kCpuPerTool), kCpuPerEntry for each file or folder it makes (mtools
-// spends most on a folder of many like names) and kCpuPerMiB for every MiB
-// root reads or writes for it. A request that would find none of it left is
-// refused. The tools are held to kCpuBase and the shares of the tool runs:
-// a tool runs only with a whole second of that left, and is held to what is
-// left (RLIMIT_CPU), so cheap requests buy no tool its time.
+// Root's processor time (its monitor's own, looks at a volume included, and
+// its finished tools') follows what the session counted: kCpuBase, then for
+// each request served its share (a tool run kCpuPerTool, a range
+// kCpuPerRange, a package's reading kCpuPerTool), kCpuPerEntry for each file
+// or folder it makes (mtools spends most on a folder of many like names)
+// and kCpuPerMiB for every MiB root reads or writes for it. A request that
+// would find none of it left is refused. The tools are held to kCpuBase and
+// the shares of the tool runs: a tool runs only with a whole second of that
+// left, and is held to what is left, rounded up to a whole second
+// (toolCpuLimit(), asked once, just before the start), so cheap requests buy
+// no tool its time and no tool runs without a limit.
+//
+// Every turn is taken, and its share counted, by the cheap checks alone
+// (the call's kind, the counts, the caps, the time left), before root looks
+// at any byte of the user's for the request: a request the session refuses
+// costs root no walk of a volume.
 //
 // Threads: one, the monitor's.
 #pragma once
@@ -48,6 +55,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,7 +66,8 @@ namespace macsim {
 class MonitorSession {
  public:
   using Clock = std::chrono::steady_clock;
-  // Processor time this process and its finished children have used.
+  // Processor time this process and its finished children have used (a
+  // test may have some counted as spent: RootState::testLimit "cpu-spent").
   struct Cpu {
     std::chrono::microseconds self{0}, children{0};
   };
@@ -95,10 +104,15 @@ class MonitorSession {
 
   Clock::time_point deadline() const { return deadline_; }
   bool over() const { return Clock::now() >= deadline_; }
+  // What is left of the session's time, for one step of it (at least 1 ms).
+  std::chrono::milliseconds left() const;
   // What is left of root's processor time for the session (none: <= 0),
   // and of what its tools may use.
   std::chrono::microseconds cpuLeft() const;
   std::chrono::microseconds toolCpuLeft() const;
+  // The processor limit of a tool starting now: what is left for the
+  // tools, rounded up to whole seconds; nothing when less than a second is.
+  std::optional<std::chrono::seconds> toolCpuLimit() const;
 
   // Each takes the request's turn and returns "", or says why the session
   // has no turn left for it.
@@ -113,14 +127,18 @@ class MonitorSession {
   void recorded(const std::vector<std::string>& digests);
   std::string forget();
   // `inputBytes`: the size of the file a copy takes; `deviceBytes`: the
-  // size of the device it lands on; `entries`: the folders or files it makes.
+  // size of the device it lands on; `entries`: the folders it makes (its
+  // targets). Staged files are counted once known (staged()).
   std::string device(const DeviceCommand& command, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries = 0);
+  // The files of a copy-files request whose turn device() gave: `files` more.
+  std::string staged(uint64_t files);
   enum class Range { Read, Write, Zero };
   std::string range(Range kind, uint64_t bytes, uint64_t deviceBytes);
 
  private:
   MonitorSession() = default;
   std::string copies(const std::string& verb, uint64_t inputBytes, uint64_t deviceBytes, uint64_t entries);
+  std::string takeEntries(const std::string& verb, uint64_t entries);
   // Adds `share` and `bytes`' worth to the session's processor time (and
   // to its tools', for a tool run); why none is left for the request, or "".
   std::string grant(const std::string& verb, std::chrono::microseconds share, uint64_t bytes, bool tool);

@@ -1,8 +1,7 @@
 #include "core/RootSide.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -28,28 +27,19 @@
 #include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UserRights.h"
+#include "core/DeviceHolds.h"
 #include "core/DeviceRange.h"
+#include "core/DeviceService.h"
 #include "core/MonitorChannel.h"
 #include "core/MonitorSession.h"
+#include "core/OpenedDevices.h"
 #include "core/WorkerWatch.h"
-#include "image/FatVolume.h"
-#include "image/HostTools.h"
-#include "machine/HostDevices.h"
 #include "tools/CheckedPackage.h"
-#include "tools/Pinned.h"
 
 namespace macsim::RootSide {
 namespace {
 
 constexpr char kAppsRecord[] = "installed-apps";
-// The device a tool gets: root's own descriptor, passed to it.
-constexpr char kDeviceInTool[] = "/dev/fd/3";
-static_assert(vc::ProcessSpec::kPassedDescriptor == 3);
-
-struct OpenedDevice {
-  HostDevice device;
-  int fd;  // root's; -1 in the worker
-};
 
 struct State {
   std::string invoked;
@@ -57,7 +47,7 @@ struct State {
   bool entered = false;
   vc::FolderFd taken;  // the machine folder take() checked
   std::optional<User> user;
-  std::vector<OpenedDevice> devices;
+  OpenedDevices devices;
   std::vector<std::string> apps;
   std::string tool;  // the call as root received it, before the drop
   std::vector<std::string> args;
@@ -87,31 +77,12 @@ std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& part
   return reply;
 }
 
-std::string numberText(dev_t rdev) { return std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev)); }
-
-const OpenedDevice* openedByNumber(const std::string& text) {
-  for (const OpenedDevice& d : state().devices) {
-    if (numberText(d.device.rdev) == text) return &d;
-  }
-  return nullptr;
-}
-
 // In a worker: the opened device `path` leads to now. Whichever it is, it is
 // one root opened for this user.
-const OpenedDevice* openedDevice(const std::string& path) {
+const OpenedDevices::Device* openedDevice(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return nullptr;
-  return openedByNumber(numberText(st.st_rdev));
-}
-
-uint64_t deviceSize(int fd) {
-  uint64_t bytes = 0;
-  return ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
-}
-
-uint32_t sectorSize(int fd) {
-  int bytes = 0;
-  return ::ioctl(fd, BLKSSZGET, &bytes) == 0 && bytes >= 512 ? static_cast<uint32_t>(bytes) : 512;
+  return state().devices.byNumber(numberText(st.st_rdev));
 }
 
 // --- the monitor ---
@@ -119,6 +90,9 @@ uint32_t sectorSize(int fd) {
 // A frame's bytes, once its first came, arrive together (the worker writes
 // a frame at once).
 constexpr auto kFrameTime = std::chrono::seconds(30);
+// A detach waits this long for the sessions holding the device to end:
+// each ends as soon as it is told, its running tool within its grace.
+constexpr auto kLetGoTime = std::chrono::seconds(30);
 
 // A package's reading: a little, and the time to read it at a slow disk's
 // pace (its bytes are read twice: its digest, then its applications').
@@ -126,150 +100,31 @@ std::chrono::steady_clock::duration recordTime(uint64_t size) {
   return std::chrono::seconds(5) + std::chrono::milliseconds(size / ((16u << 20) / 1000));
 }
 
-// A file the tool may read as its input: a sealed copy (Pinned::PinnedFile)
-// no larger than the device it is copied onto and mostly stored bytes.
-// Root runs the tool with its own rights, so the file must give the bytes
-// the worker put in it: a procfs or sysfs file would answer root's rights,
-// not the user's. The tool reads it through root's own open of it, from its
-// start: the worker's descriptor shares its offset with the worker, who
-// could move it back while the tool reads, and have root write more than it
-// counted. Nothing when it is not such a copy.
-vc::UniqueFd ownOpenOf(int fd, uint64_t maxBytes) {
-  struct stat given {}, opened {};
-  if (!Pinned::sealedSize(fd) || ::fstat(fd, &given) != 0) return {};
-  vc::UniqueFd own(::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC));
-  if (!own || ::fstat(own.get(), &opened) != 0 || opened.st_dev != given.st_dev || opened.st_ino != given.st_ino ||
-      !Pinned::sealedWithin(own.get(), maxBytes)) {
-    return {};
-  }
-  return own;
+// The device a request names, while root's record still names it for the
+// user as root opened it: anything else ends the session.
+const OpenedDevices::Device* standing(const std::vector<std::string>& parts) {
+  const OpenedDevices::Device* device = parts.empty() ? nullptr : state().devices.byNumber(parts[0]);
+  return device && state().devices.standing(*device) ? device : nullptr;
 }
 
-// The folder and copy commands run mmd or mcopy on a FAT volume the worker
-// may have written: root looks at it first (FatVolume).
-std::string volumeRefusal(const DeviceCommand& command, const OpenedDevice& device) {
-  std::string why;
-  const uint64_t offset = command.volumeOffset();
-  auto volume = FatVolume::open(device.fd, offset, device.device.size - std::min(offset, device.device.size), &why);
-  return volume ? volume->pathRefusal(command.targets()) : why;
-}
+constexpr char kNotAttached[] = "not a host device an administrator attached to this machine";
 
-// The staging image of a copy-files: its files, counted before any is copied.
-std::optional<FatVolume::Files> stagedFiles(int image, uint64_t bytes, std::string* why) {
-  auto volume = FatVolume::open(image, 0, bytes, why);
-  return volume ? volume->topFiles(why) : std::nullopt;
-}
-
-// What the monitor answers a request, and whether it served it: a refused
-// request ends the session.
-struct Answer {
-  std::vector<std::string> reply;
-  bool served = false;
-};
-
-// What is left of the session's time, for one step of it.
-std::chrono::milliseconds sessionLeft(const MonitorSession& session) {
-  return std::max(std::chrono::milliseconds(1),
-                  std::chrono::ceil<std::chrono::milliseconds>(session.deadline() - MonitorSession::Clock::now()));
-}
-
-// mtools' configuration of a copy-files, in root's folder `work`: written
-// once, its fixed text.
-bool stagingConfigIn(const vc::FolderFd& work) {
-  const std::string text = DeviceCommand::kStagingDrive;
-  const vc::UniqueFd file(work.openFile(DeviceCommand::kStagingConfig, O_RDONLY));
-  std::string found(text.size() + 1, '\0');
-  if (file && ::pread(file.get(), found.data(), found.size(), 0) == static_cast<ssize_t>(text.size()) &&
-      found.compare(0, text.size(), text) == 0) {
-    return true;
-  }
-  return work.replaceFile(DeviceCommand::kStagingConfig, text);
-}
-
-// What a request's tool needs of root before it runs: the command, root's
-// own open of its input, and the entries it makes. A refusal otherwise.
-struct Checked {
-  std::optional<DeviceCommand> command;
-  vc::UniqueFd input;
-  uint64_t inputBytes = 0, entries = 0;
-  std::string refusal;
-};
-
-Checked refusedWith(const std::string& why) {
-  Checked c;
-  c.refusal = why;
-  return c;
-}
-
-Checked checkCommand(const std::vector<std::string>& parts, const vc::UniqueFd& input, const OpenedDevice& device) {
-  Checked c;
-  c.command = DeviceCommand::decode(std::vector<std::string>(parts.begin() + 1, parts.end()));
-  if (!c.command) return refusedWith("a request that is not one of root's commands");
-  const std::string verb = c.command->verbName() + ": ";
-  if (std::string why = c.command->refusal(device.device.size); !why.empty()) return refusedWith(verb + why);
-  if (c.command->takesInput() != input.valid() || (input.valid() && !Pinned::sealedSize(input.get()))) {
-    return refusedWith(verb + "only a file copy takes an input, a sealed copy of the file");
-  }
-  c.entries = c.command->targets().size();
-  if (input.valid()) {
-    c.input = ownOpenOf(input.get(), device.device.size);
-    if (!c.input) return refusedWith(verb + "the copy is larger than the device, or mostly holes");
-    c.inputBytes = Pinned::sealedSize(c.input.get()).value_or(device.device.size);
-  }
-  std::string why;
-  if (c.command->verb() == DeviceCommand::Verb::CopyFiles) {
-    const auto staged = stagedFiles(c.input.get(), c.inputBytes, &why);
-    if (!staged) return refusedWith(verb + why);
-    c.entries = staged->count;
-  }
-  if (!c.command->targets().empty() && !(why = volumeRefusal(*c.command, device)).empty()) return refusedWith(verb + why);
-  return c;
-}
-
-// "major:minor", then a DeviceCommand's parts; `input`: the descriptor that
-// came with the request (a file copy's bytes, or a staging image), if any.
-// The tool's run ends at its time limit or the session's deadline, or as
-// soon as the worker is gone, and is held to what is left of the session's
-// processor time.
+// "major:minor", then a DeviceCommand's parts (DeviceService).
 Answer serveDevice(const std::vector<std::string>& parts, const vc::UniqueFd& input, uid_t owner,
                    const WorkerWatch& watch, MonitorSession& session) {
-  auto failed = [](const std::string& why) { return Answer{{"0", "127", "", "", why}}; };
-  const OpenedDevice* device = parts.empty() ? nullptr : openedByNumber(parts[0]);
-  if (!device) return failed("not a host device an administrator attached to this machine");
-  Checked checked = checkCommand(parts, input, *device);
-  if (!checked.refusal.empty()) return failed(checked.refusal);
-  const DeviceCommand& command = *checked.command;
-  if (std::string why = session.device(command, checked.inputBytes, device->device.size, checked.entries); !why.empty()) {
-    return failed(why);
-  }
-  vc::FolderFd work = vc::RootState::running(owner);
-  if (!work) return failed("root's own folder cannot be made");
-  const DeviceCommand::Call call = command.call(kDeviceInTool);
-  if (!call.env.empty() && !stagingConfigIn(work)) return failed("root's own folder cannot be written");
-  vc::RootState::pause(("device-" + command.verbName()).c_str());
-  if (session.over()) return failed(command.verbName() + ": the call's time with root is over");
-  const StopWhenGone whenGone(watch);
-  HostTools::ToolStart how;
-  how.stdinData = call.input;
-  how.stdinDescriptor = checked.input.get();
-  how.device = device->fd;
-  how.cleanEnvironment = true;
-  how.extraEnv = call.env;
-  how.workingDirectory = vc::RootState::runningPath(owner);
-  how.stop = whenGone.signal();
-  how.limit = std::min<std::chrono::milliseconds>(how.limit, sessionLeft(session));
-  how.cpuLimit = std::chrono::floor<std::chrono::seconds>(session.toolCpuLeft());
-  vc::ProcessResult r = HostTools::start(call.program, call.args, how);
-  return {{r.started ? "1" : "0", std::to_string(r.exitStatus), r.out, r.err, r.startError}, true};
+  const OpenedDevices::Device* device = standing(parts);
+  if (!device) return Answer{{"0", "127", "", "", kNotAttached}};
+  return DeviceService::serve(std::vector<std::string>(parts.begin() + 1, parts.end()), input, *device, owner, watch,
+                              session);
 }
 
 // "major:minor", then the range's parts (DeviceRange).
 Answer serveRange(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed,
                   const WorkerWatch& watch, MonitorSession& session) {
-  const OpenedDevice* device = parts.empty() || passed.valid() ? nullptr : openedByNumber(parts[0]);
-  if (!device) return {{"0", "not a host device an administrator attached to this machine"}, false};
-  DeviceRange::Served served = DeviceRange::serve(kind, std::vector<std::string>(parts.begin() + 1, parts.end()),
-                                                  device->fd, device->device.size, session, watch);
+  const OpenedDevices::Device* device = standing(parts);
+  if (!device) return {{"0", kNotAttached}, false};
+  DeviceRange::Served served = DeviceRange::serve(kind, std::vector<std::string>(parts.begin() + 1, parts.end()), passed,
+                                                  device->fd.get(), device->device.size, session, watch);
   return {std::move(served.reply), !served.refused};
 }
 
@@ -312,14 +167,19 @@ Answer serveRecordPackage(const vc::UniqueFd& package, uid_t owner, const Worker
   return {{"1"}, true};
 }
 
+// Root's record forgets the device; then every session holding it (this
+// one first) lets it go before the call goes on.
 Answer serveForget(const std::vector<std::string>& parts, const vc::UniqueFd& passed, uid_t owner,
                    MonitorSession& session) {
   unsigned int maj = 0, min = 0;
   char end = 0;
   const bool ok = !passed.valid() && parts.size() == 1 &&
-                  std::sscanf(parts[0].c_str(), "%u:%u%c", &maj, &min, &end) == 2 && session.forget().empty() &&
-                  vc::HostAttachments::remove(owner, ::makedev(maj, min));
-  return {{ok ? "1" : "0"}, ok};
+                  std::sscanf(parts[0].c_str(), "%u:%u%c", &maj, &min, &end) == 2 && session.forget().empty();
+  if (!ok) return {{"0"}, false};
+  const dev_t rdev = ::makedev(maj, min);
+  state().devices.letGo(rdev);
+  const bool gone = vc::HostAttachments::remove(owner, rdev) && DeviceHolds::release(rdev, kLetGoTime);
+  return {{gone ? "1" : "0"}, gone};
 }
 
 Answer serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed, uid_t owner,
@@ -330,32 +190,48 @@ Answer serve(uint32_t kind, const std::vector<std::string>& parts, const vc::Uni
   return serveRange(kind, parts, passed, watch, session);
 }
 
-// Serves the worker's requests one at a time, those of `session` each in
-// its turn, until the session ends: a request refused, its deadline passed,
-// the worker ended or its end of the channel closed. Root then keeps
-// nothing of the session open and waits for the worker.
-[[noreturn]] void monitor(int channel, pid_t worker, uid_t owner, MonitorSession session) {
-  {
-    const WorkerWatch watch(channel, worker);
-    uint32_t kind = 0;
-    std::vector<std::string> parts;
-    for (;;) {
-      vc::UniqueFd passed;
-      if (!watch.awaitRequest(session.deadline()) ||
-          !MonitorChannel::receive(channel, MonitorChannel::requestLimits, kind, parts, &passed,
-                                   std::min<std::chrono::milliseconds>(kFrameTime, sessionLeft(session))) ||
-          session.over()) {
-        break;
-      }
-      const Answer answer = serve(kind, parts, passed, owner, watch, session);
-      if (!MonitorChannel::send(channel, kind, answer.reply) || !answer.served) break;
+// The worker's status once it ended; at the session's deadline root ends
+// it (its own children are the user's business: they hold nothing of root's).
+int reap(pid_t worker, const WorkerWatch& watch, const MonitorSession& session) {
+  const pollfd ended{watch.pidfd(), POLLIN, 0};
+  for (pollfd p = ended; p.fd >= 0 && !session.over(); p = ended) {
+    if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(session.left().count(), 60000))) > 0) break;
+  }
+  int status = 0;
+  if (::waitpid(worker, &status, WNOHANG) == 0) {
+    if (session.over()) ::kill(worker, SIGKILL);
+    while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  ::close(channel);
-  for (OpenedDevice& d : state().devices) ::close(std::exchange(d.fd, -1));
-  int status = 0;
-  while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
+  return status;
+}
+
+// Serves the worker's requests one at a time, those of `session` each in
+// its turn, until the session ends: a request refused, its deadline passed,
+// the worker ended or its end of the channel closed, or a detach told it to
+// let a device go. Every send and receive waits on the channel at most until
+// the deadline, and only while the worker is there. Root then keeps nothing
+// of the session open (a detach waiting for the devices goes on) and waits
+// for the worker, until the deadline at most.
+[[noreturn]] void monitor(int channel, pid_t worker, uid_t owner, MonitorSession session) {
+  const WorkerWatch watch(channel, worker, [] { return state().devices.notices(); });
+  const MonitorChannel::Bound bound{session.deadline(),
+                                    [&](short events, auto until) { return watch.await(events, until); }};
+  uint32_t kind = 0;
+  std::vector<std::string> parts;
+  for (;;) {
+    vc::UniqueFd passed;
+    if (!watch.awaitRequest(session.deadline()) ||
+        !MonitorChannel::receive(channel, MonitorChannel::requestLimits, kind, parts, &passed, kFrameTime, &bound) ||
+        session.over()) {
+      break;
+    }
+    const Answer answer = serve(kind, parts, passed, owner, watch, session);
+    if (!MonitorChannel::send(channel, kind, answer.reply, -1, &bound) || !answer.served) break;
   }
+  ::close(channel);
+  state().devices.closeAll();
+  const int status = reap(worker, watch, session);
   if (WIFSIGNALED(status)) ::_exit(128 + WTERMSIG(status));
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
@@ -442,26 +318,18 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
   vc::RootState::pause("owner");
   // Root's one step: the devices its own record names for this user, each
   // still the one recorded (a number is reused for another medium).
-  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(user.uid())) {
-    std::string busy;
-    const int fd = vc::HostAttachments::open(d, O_RDWR);
-    if (fd >= 0 && HostDevices::unused(d.path, &busy)) {
-      s.devices.push_back({{d.rdev, deviceSize(fd), sectorSize(fd)}, fd});
-    } else if (fd >= 0) {
-      ::close(fd);
-    }
-  }
+  s.devices = OpenedDevices::open(user.uid());
   if (auto records = vc::RootRecord::forOwner(user.uid())) s.apps = vc::RootRecord::lines(*records, kAppsRecord);
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     *why = "cannot make the monitor's channel";
     return false;
   }
-  // A device range's frame passes in one piece.
+  // Room for one range's frame, which the kernel holds within the system's limits.
   for (const int end : ends) {
-    const int bytes = 4 << 20;
-    ::setsockopt(end, SOL_SOCKET, SO_SNDBUFFORCE, &bytes, sizeof bytes);
-    ::setsockopt(end, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes);
+    const int bytes = MonitorChannel::kBufferBytes;
+    ::setsockopt(end, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+    ::setsockopt(end, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
   }
   const pid_t parent = ::getpid();
   const pid_t worker = ::fork();
@@ -475,11 +343,11 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
     monitor(ends[0], worker, user.uid(), MonitorSession::forCall(s.tool, s.args));
   }
   ::close(ends[0]);
-  // No descriptor of a device reaches the user: root's monitor reads and
-  // writes the devices for the worker, and nothing the worker leaves
-  // behind (a child, a descriptor queued in a socket) keeps one once the
-  // call ended.
-  for (OpenedDevice& d : s.devices) ::close(std::exchange(d.fd, -1));
+  // No descriptor of a device, nor of root's holds and records, reaches the
+  // user: root's monitor reads and writes the devices for the worker, and
+  // nothing the worker leaves behind (a child, a descriptor queued in a
+  // socket) keeps one once the call ended.
+  s.devices.closeAll();
   // The credentials change clears the parent-death signal: set it after.
   if (!vc::UserRights::dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     std::fprintf(stderr, "macsim: cannot drop to the machine owner's rights\n");
@@ -509,7 +377,7 @@ bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
 std::optional<User> actingFor() { return state().user; }
 
 std::optional<HostDevice> hostDevice(const std::string& path) {
-  const OpenedDevice* opened = state().user ? openedDevice(path) : nullptr;
+  const OpenedDevices::Device* opened = state().user ? openedDevice(path) : nullptr;
   if (!opened) return std::nullopt;
   return opened->device;
 }
@@ -524,8 +392,23 @@ bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n)
 
 bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n) {
   if (n > MonitorChannel::kIoBytes) return false;
-  const auto reply = ask(MonitorChannel::kWrite, {numberText(device.rdev), std::to_string(offset), std::string(from, n)});
-  return reply.size() == 1 && reply[0] == "1";
+  // The bytes go in a pipe, never in a frame: root moves them from it into
+  // the device without holding them. Each request's bytes are in the pipe
+  // before it is sent, so no write here waits for root.
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+  const vc::UniqueFd out(ends[0]), in(ends[1]);
+  ::fcntl(in.get(), F_SETPIPE_SZ, static_cast<int>(MonitorChannel::kIoBytes));
+  const int room = ::fcntl(in.get(), F_GETPIPE_SZ);
+  for (size_t done = 0; done < n && room > 0;) {
+    const size_t piece = std::min(n - done, static_cast<size_t>(room));
+    if (::write(in.get(), from + done, piece) != static_cast<ssize_t>(piece)) return false;
+    const auto reply = ask(MonitorChannel::kWrite, {numberText(device.rdev), std::to_string(offset + done), std::to_string(piece)},
+                           out.get());
+    if (reply.size() != 1 || reply[0] != "1") return false;
+    done += piece;
+  }
+  return room > 0;
 }
 
 bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length) {
@@ -535,7 +418,7 @@ bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length) {
 
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input) {
   vc::ProcessResult r;
-  const OpenedDevice* device = openedDevice(path);
+  const OpenedDevices::Device* device = openedDevice(path);
   if (!device) {
     r.startError = path + " is not a host device an administrator attached to this machine";
     return r;
@@ -569,7 +452,8 @@ void setCall(const std::string& tool, const std::vector<std::string>& args) {
 }
 
 bool forgetDevice(dev_t rdev) {
-  if (!state().user) return vc::HostAttachments::remove(::geteuid(), rdev);
+  if (!state().user && ::geteuid() != 0) return true;  // root's record is no business of this process
+  if (!state().user) return vc::HostAttachments::remove(::geteuid(), rdev) && DeviceHolds::release(rdev, kLetGoTime);
   const auto reply = ask(MonitorChannel::kForget, {numberText(rdev)});
   return reply.size() == 1 && reply[0] == "1";
 }

@@ -19,18 +19,24 @@
 // root's business. For a user's folder, root takes one step of its own
 // (it opens the host block devices its own record names for that user, as
 // the record names them and each only while its number and identity still
-// match (HostAttachments::open), and reads its record of installed
-// applications), then forks: the worker closes every device descriptor,
-// drops fully to the owner (groups, real, effective and saved ids) and does
-// the call; root stays behind as a monitor that answers the worker's
-// requests (MonitorChannel, each bounded by what it needs: a frame's size,
-// the bytes root reads for it, a deadline, and only while the worker is
-// there, WorkerWatch; and all of them by the session, MonitorSession: only
-// those the call's own run needs, each in its turn, within one deadline and
-// the processor time the session counted, and a refused request ends the
-// session): read, write or clear a range of one of those devices
-// (DeviceRange), run a DeviceCommand on one, record the applications of an
-// installed package, forget a device. The worker is the user's process and
+// match, each held for the session (OpenedDevices, DeviceHolds), and reads
+// its record of installed applications), then forks: the worker closes
+// every descriptor of those devices and holds, drops fully to the owner
+// (groups, real, effective and saved ids) and does the call; root stays
+// behind as a monitor that answers the worker's requests (MonitorChannel,
+// each bounded by what it needs: a frame's size, the bytes root reads for
+// it, a deadline, and only while the worker is there, WorkerWatch; and all
+// of them by the session, MonitorSession: only those the call's own run
+// needs, each in its turn, within one deadline and the processor time the
+// session counted, and a refused request ends the session): read, write or
+// clear a range of one of those devices (DeviceRange), run a DeviceCommand
+// on one (DeviceService), record the applications of an installed package,
+// forget a device. A device request is served only while root's record
+// still names the device as root opened it; a detach tells every session
+// holding the device to end and waits until each closed it. The monitor
+// waits on the channel, in every send and receive, no longer than the
+// session's deadline and only while the worker is there; at the deadline it
+// ends the worker too. The worker is the user's process and
 // is not trusted: it holds no descriptor of a device (so nothing of the
 // user's keeps one once the call ended, whatever it left behind), names a
 // device only by number among those root opened, and the monitor does the
@@ -126,7 +132,10 @@ std::vector<std::string> installedApps();
 // records them only when its digest is one the call named (CheckedPackage).
 // False (with `why`, when given) when root refused or did not answer.
 bool recordPackage(int fd, std::string* why = nullptr);
-// Takes a device out of root's record for the worker's user.
+// Takes a device out of root's record for the worker's user (for root's
+// own machine, root's), and ends every session of root's that holds it
+// (DeviceHolds::release); false when one is still there. A process that is
+// neither root nor its worker has no record to change: true.
 bool forgetDevice(dev_t rdev);
 
 }  // namespace macsim::RootSide

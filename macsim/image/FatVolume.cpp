@@ -209,11 +209,13 @@ std::string FatVolume::folder(uint32_t cluster, const Folder** out) {
   return {};
 }
 
-std::string FatVolume::pathRefusal(const std::vector<std::string>& targets) {
+std::string FatVolume::pathRefusal(const std::vector<std::string>& targets, const std::function<bool()>& goOn) {
+  constexpr char kSpent[] = "a walk of the FAT volume longer than root's time for the call";
   for (const std::string& target : targets) {
     const Folder* current = nullptr;
     if (std::string why = folder(0, &current); !why.empty()) return why;
     for (const std::string& name : components(target)) {
+      if (!goOn()) return kSpent;
       const Entry* found = nullptr;
       for (const Entry& e : *current) {
         if (e.folder && (sameName(e.longName, name) || sameName(e.shortName, name))) found = &e;

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -34,8 +35,9 @@ class FatVolume {
   // Why no tool should walk to `targets` ("::/a/b"): a folder on the way
   // (the top folder, each existing folder a target passes, and the target
   // itself when it is an existing folder) is not one a system would make,
-  // or they are more than one look reads. "" when they are sound.
-  std::string pathRefusal(const std::vector<std::string>& targets);
+  // they are more than one look reads, or `goOn` said no before a step of
+  // the walk (root's time for it is spent). "" when they are sound.
+  std::string pathRefusal(const std::vector<std::string>& targets, const std::function<bool()>& goOn);
 
   // The files of the top folder of a staging image: their number and the
   // bytes they hold. Nothing, with `why`, when the top folder is unsound,

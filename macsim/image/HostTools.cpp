@@ -1,11 +1,14 @@
 #include "image/HostTools.h"
 
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +17,7 @@
 #include <map>
 #include <mutex>
 
+#include "Platform/DecimalText.h"
 
 namespace macsim::HostTools {
 namespace {
@@ -39,6 +43,14 @@ bool madeByParent(pid_t parent) {
     if (std::sscanf(line.c_str(), "Uid: %lu %lu", &real, &effective) == 2) return effective == 0;
   }
   return false;
+}
+
+// This process's RLIMIT_CPU, `seconds` in decimal; false when it is not set.
+bool limitProcessor(const char* seconds) {
+  uint64_t value = 0;
+  if (!vc::decimalValue(seconds, value)) return false;
+  const rlimit cpu{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+  return ::setrlimit(RLIMIT_CPU, &cpu) == 0;
 }
 
 }  // namespace
@@ -89,7 +101,9 @@ vc::ProcessResult start(const std::string& program, const std::vector<std::strin
   spec.workingDirectory = how.workingDirectory;
   // The running macsim binary, even when the file was replaced meanwhile.
   spec.program = "/proc/self/exe";
-  spec.args = {kTiedExec, std::to_string(::getpid()), systemProgram(program)};
+  spec.args = {kTiedExec, std::to_string(::getpid())};
+  if (how.cpuLimit) spec.args.insert(spec.args.end(), {kCpuLimit, std::to_string(std::max<int64_t>(0, how.cpuLimit->count()))});
+  spec.args.push_back(systemProgram(program));
   spec.args.insert(spec.args.end(), args.begin(), args.end());
   spec.stdinData = how.stdinData;
   spec.stdinDescriptor = how.stdinDescriptor;
@@ -116,19 +130,25 @@ std::string failure(const std::string& program, const vc::ProcessResult& result)
 }
 
 int execTiedToParent(int argc, char** argv) {
-  // argv: [0] self, [1] kTiedExec, [2] parent pid, [3] program, [4…] its arguments.
-  if (argc < 4) return kCannotStart;
+  // argv: [0] self, [1] kTiedExec, [2] parent pid, [3] program, [4…] its
+  // arguments; or the limit's two words before the program.
+  int program = 3;
+  if (argc > 5 && std::strcmp(argv[3], kCpuLimit) == 0) {
+    if (!limitProcessor(argv[4])) return kCannotStart;
+    program = 5;
+  }
+  if (argc <= program) return kCannotStart;
   pid_t parent = static_cast<pid_t>(std::atol(argv[2]));
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
     // The parent is already gone (or cannot be watched): start nothing.
     return kCannotStart;
   }
   if (!madeByParent(parent)) {
-    std::fprintf(stderr, "%s%s: the parent is no macsim of root's\n", kCannotStartText, argv[3]);
+    std::fprintf(stderr, "%s%s: the parent is no macsim of root's\n", kCannotStartText, argv[program]);
     return kCannotStart;
   }
-  ::execv(argv[3], argv + 3);
-  std::fprintf(stderr, "%s%s: %s\n", kCannotStartText, argv[3], std::strerror(errno));
+  ::execv(argv[program], argv + program);
+  std::fprintf(stderr, "%s%s: %s\n", kCannotStartText, argv[program], std::strerror(errno));
   return kCannotStart;
 }
 

@@ -36,6 +36,7 @@
 namespace macsim::HostTools {
 
 inline constexpr char kTiedExec[] = "--exec-tied-to-parent";
+inline constexpr char kCpuLimit[] = "--cpu-seconds";
 
 // `extraEnv` adds "NAME=value" entries to the tool's environment.
 vc::ProcessResult run(const std::string& program, const std::vector<std::string>& args,
@@ -55,7 +56,7 @@ struct ToolStart {
   bool cleanEnvironment = false; // nothing of this process's environment
   std::shared_ptr<const vc::StopSignal> stop;  // ends the tool once requested
   std::chrono::milliseconds limit{std::chrono::minutes(2)};  // ends the tool past it
-  std::chrono::seconds cpuLimit{0};  // its processor time at most (0: no limit)
+  std::optional<std::chrono::seconds> cpuLimit;  // its processor time at most (none: no limit)
 };
 // The tool as this process, whatever it is (the monitor's side of runCommand()).
 vc::ProcessResult start(const std::string& program, const std::vector<std::string>& args, const ToolStart& how);
@@ -64,8 +65,10 @@ std::string systemProgram(const std::string& name);
 // "mkfs.fat failed: <its message>" for a result that is not ok().
 std::string failure(const std::string& program, const vc::ProcessResult& result);
 
-// The child side of run(): argv is {…, kTiedExec, parent pid, program, args…}.
-// Returns only when the program cannot be started.
+// The child side of run(): argv is {…, kTiedExec, parent pid, [kCpuLimit N,]
+// program, args…}. A processor limit (N whole seconds) is set before the
+// program starts, so it holds from the program's first instruction. Returns
+// only when the program cannot be started.
 int execTiedToParent(int argc, char** argv);
 
 }  // namespace macsim::HostTools

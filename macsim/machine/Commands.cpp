@@ -14,6 +14,7 @@
 #include "Platform/HostAttachments.h"
 #include "Platform/RootRecord.h"
 #include "Platform/UniqueFd.h"
+#include "core/DeviceHolds.h"
 #include "core/RootSide.h"
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
@@ -162,6 +163,8 @@ int attach(const Parsed& p) {
   std::string why;
   if (device && !HostDevices::unused(path, &why)) return fail(why);
   if (device && ::geteuid() != 0) return fail("attaching a host block device needs root: run macsim attach as root");
+  // A call root still serves on the device (a detach that could not end it) keeps it from anyone else.
+  if (device && DeviceHolds::held(st.st_rdev)) return fail(path + " is still in use by a call root serves; detach it first");
   // Root's record of the device comes first, in root's own folder: its
   // number and identity, from the device as opened here. The machine folder
   // is then written by a worker with its owner's rights.
@@ -221,9 +224,11 @@ int detach(const Parsed& p) {
     if (Container* c = m->containerOnStore(t.disk->partitionId(part.index))) ApfsRecords::dropContainer(*m, store, c->id);
   }
   std::string id = t.id;
+  // Every call using the device ends before the detach goes on.
   struct stat device {};
-  if (!t.disk->device.empty() && ::stat(t.disk->device.c_str(), &device) == 0 && S_ISBLK(device.st_mode)) {
-    RootSide::forgetDevice(device.st_rdev);
+  if (!t.disk->device.empty() && ::stat(t.disk->device.c_str(), &device) == 0 && S_ISBLK(device.st_mode) &&
+      !RootSide::forgetDevice(device.st_rdev)) {
+    return fail(t.id + " is still in use by a call root serves");
   }
   std::vector<std::string> gone;
   for (const Partition& part : t.disk->partitions) gone.push_back(t.disk->partitionId(part.index));

@@ -49,6 +49,8 @@ std::vector<Device> recordedFor(uid_t owner) {
   return folder ? entries(*folder) : std::vector<Device>();
 }
 
+std::vector<Device> recordedIn(const RootRecord::Folder& folder) { return entries(folder); }
+
 bool matches(const Device& d, int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != d.rdev) return false;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Platform/DeviceIdentity.h"
+#include "Platform/RootRecord.h"
 
 namespace vc::HostAttachments {
 
@@ -32,6 +33,8 @@ struct Device {
 
 // The devices recorded for `owner` (none unless this process is root).
 std::vector<Device> recordedFor(uid_t owner);
+// The same, read from root's records for the owner, opened before.
+std::vector<Device> recordedIn(const RootRecord::Folder& folder);
 // `fd` is open on the very device `d` records: same number, same identity.
 bool matches(const Device& d, int fd);
 // The device recorded for `owner` (a machine folder's owner, learnt from the

@@ -239,8 +239,9 @@ void spawnAndRun(const ProcessSpec& spec, const std::string& path, ProcessResult
   }
   result.started = true;
   // The child's processor time is counted from its start: a limit set now still holds all of it.
-  if (spec.cpuLimit.count() > 0) {
-    const rlimit cpu{static_cast<rlim_t>(spec.cpuLimit.count()), static_cast<rlim_t>(spec.cpuLimit.count())};
+  if (spec.cpuLimit) {
+    const rlim_t seconds = static_cast<rlim_t>(spec.cpuLimit->count());
+    const rlimit cpu{seconds, seconds};
     if (::prlimit(pid, RLIMIT_CPU, &cpu, nullptr) != 0 && errno != ESRCH) ::kill(-pid, SIGKILL);
   }
   streams.given.reset();
@@ -272,6 +273,10 @@ ProcessResult ProcessRunner::run(const ProcessSpec& spec) {
   if (spec.stop && spec.stop->requested()) {
     result.stopped = true;
     result.startError = "not started: stop requested";
+    return result;
+  }
+  if (spec.cpuLimit && spec.cpuLimit->count() <= 0) {
+    result.startError = "not started: no processor time is left for " + spec.program;
     return result;
   }
   try {

@@ -84,10 +84,11 @@ struct ProcessSpec {
   std::string workingDirectory;  // empty: inherit
 
   // Most processor time (user and system) the child may use, in whole
-  // seconds (0: no limit): its RLIMIT_CPU, set as soon as it is started.
-  // The limit counts from the start, whatever ran before it was set; a
-  // child past it is killed (termSignal SIGKILL).
-  std::chrono::seconds cpuLimit{0};
+  // seconds (none: no limit): its RLIMIT_CPU, set as soon as it is started.
+  // A limit that is given is always set; with none left (0 or less) nothing
+  // is started. The limit counts from the start, whatever ran before it was
+  // set; a child past it is killed (termSignal SIGKILL).
+  std::optional<std::chrono::seconds> cpuLimit;
 
   // Called on the thread inside run() with each piece of captured standard
   // output as it arrives (it is kept in `out` as well). Pieces follow the

@@ -64,6 +64,7 @@ std::string armedPoint(const char* name) {
 
 FolderFd records(uid_t uid) { return ownChild(base("lib", kLib), std::to_string(uid)); }
 FolderFd running(uid_t uid) { return ownChild(base("run", kRun), std::to_string(uid)); }
+FolderFd devices() { return ownChild(base("run", kRun), "devices"); }
 
 std::string recordsPath(uid_t uid) {
   const std::string test = testSetting();

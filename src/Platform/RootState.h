@@ -2,7 +2,7 @@
 // outside every folder of that user: "records" (attached host devices,
 // installed application digests) under /var/lib/volcraft/<uid>, and
 // "running" state (the NFS app's logs and share files) under
-// /run/volcraft/<uid>. Root makes them (mode 0700) and reaches them only
+// /run/volcraft/<uid>, and root's own running state beside those folders. Root makes them (mode 0700) and reaches them only
 // through descriptors; one that is not root's own with that mode is refused.
 //
 // Tests point both at a folder of their own with $VOLCRAFT_ROOT_STATE
@@ -41,6 +41,9 @@ inline constexpr char kRun[] = "/run/volcraft";
 // root and every folder on the way from the base is root's, mode 0700.
 FolderFd records(uid_t uid);
 FolderFd running(uid_t uid);
+// Root's own "<run>/devices": what its sessions hold of the host devices,
+// whichever user they serve (macsim's DeviceHolds).
+FolderFd devices();
 // Their paths (for messages, tests and benches that read the logs).
 std::string recordsPath(uid_t uid);
 std::string runningPath(uid_t uid);

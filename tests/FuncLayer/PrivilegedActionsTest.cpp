@@ -5,6 +5,7 @@
 // appeared beside it.
 #include <fcntl.h>
 #include <grp.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -309,6 +310,20 @@ std::vector<pid_t> processesOf(uid_t uid, const Args& words = {}) {
   return found;
 }
 
+// The processes holding `device` open.
+std::vector<pid_t> holdersOf(const std::string& device) {
+  std::vector<pid_t> found;
+  for (const auto& process : fs::directory_iterator("/proc")) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code ec;
+    for (auto fd = fs::directory_iterator(process.path() / "fd", ec); !ec && fd != fs::directory_iterator(); fd.increment(ec)) {
+      if (fs::read_symlink(fd->path(), ec) == device) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    }
+  }
+  return found;
+}
+
 // Public: the rows are lambdas that act on the fixture.
 class PrivilegedActions : public ::testing::Test {
  public:
@@ -422,6 +437,19 @@ class PrivilegedActions : public ::testing::Test {
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
     return bytes;
+  }
+
+  // The user's FAT stick of 8 MiB: a loop device an administrator attached
+  // to the machine (handed over to the user first, unless it already is);
+  // nothing when the host lends no loop device.
+  std::unique_ptr<LoopDevice> attachedFatStick(bool handOverFirst = true) const {
+    const std::string image = hostImage("mine.img", '\0', 8 << 20);
+    EXPECT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
+    auto loop = std::make_unique<LoopDevice>(image);
+    if (loop->path().empty()) return nullptr;
+    if (handOverFirst) handOver();
+    EXPECT_FALSE(attachHost(loop->path(), "Mine").empty());
+    return loop;
   }
 
   // 1 MiB that only root may write, beside the machine: the bytes of a host device.
@@ -713,6 +741,30 @@ class PrivilegedActions : public ::testing::Test {
   static std::vector<std::string> recordedApps() {
     auto records = vc::RootRecord::forOwner(kUser);
     return records ? vc::RootRecord::lines(*records, "installed-apps") : std::vector<std::string>();
+  }
+
+  // A copy of the machine owned by another user of the system's ("daemon").
+  std::string otherUsersMachine() const {
+    const std::string other = base_ + "/other-user";
+    EXPECT_NE(::getpwnam("daemon"), nullptr) << "no second user to give a device to";
+    EXPECT_TRUE(runProgram("/bin/cp", {"-a", root_, other}).ok());
+    EXPECT_TRUE(runProgram("/bin/chown", {"-R", "daemon:daemon", other}).ok());
+    return other;
+  }
+  // An administrator's macsim command (attach, detach).
+  static vc::ProcessResult administrator(const Args& args) { return runProgram(std::string(VC_BIN_DIR) + "/macsim", args); }
+
+  // Waits until a taken-over worker runs as the user (root's monitor then
+  // holds the user's devices); false after half a minute.
+  static bool rogueWorkerRuns() {
+    for (int i = 0; i < 3000; ++i, std::this_thread::sleep_for(10ms)) {
+      if (!processesOf(kUser, {"macsim-rogue-worker"}).empty()) return true;
+    }
+    return false;
+  }
+  // Ends what taken-over workers left running.
+  static void endRogueWorkers() {
+    for (const pid_t pid : processesOf(kUser, {"macsim-rogue-worker"})) ::kill(pid, SIGKILL);
   }
 
   // The user's folder holding the machine (so that the user may move it).
@@ -1359,16 +1411,12 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
       {"a procfs file of a root process handed to root's monitor as a file to copy",
        [](PrivilegedActions& t) {
-         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
-         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
-         LoopDevice loop(image);
-         if (loop.path().empty()) return;
-         t.handOver();
-         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         const auto loop = t.attachedFatStick();
+         if (!loop) return;
          // Its reader's rights decide what it shows of the process's memory layout.
          const std::string stat = "/proc/" + std::to_string(::getpid()) + "/stat";
-         t.rogueWorker({"call", "createinstallmedia", "--", "file", stat, "4", numberOf(loop.path()), "copy-file", "0", "::/STAT"});
-         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"});
+         t.rogueWorker({"call", "createinstallmedia", "--", "file", stat, "4", numberOf(loop->path()), "copy-file", "0", "::/STAT"});
+         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"});
          // Code start, code end and stack start, as the file shows them.
          auto layout = [](const std::string& text) {
            std::istringstream fields(text.substr(std::min(text.rfind(')'), text.size())));
@@ -1466,25 +1514,22 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(t.rootReadOnAfter(pastTheDeadline)) << "root read on past the deadline";
          // Nor does root run a tool for a worker that is gone: a file copy
          // onto the user's stick, held before the tool starts.
-         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
-         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
-         LoopDevice loop(image);
-         if (loop.path().empty()) return;
-         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         const auto loop = t.attachedFatStick(false);
+         if (!loop) return;
          t.arm("device-copy-file");
          auto copy = std::async(std::launch::async, [&] {
-           return t.rogueRun({"call", "createinstallmedia", "--", "sealed", "4096", "4096", "4", numberOf(loop.path()),
+           return t.rogueRun({"call", "createinstallmedia", "--", "sealed", "4096", "4096", "4", numberOf(loop->path()),
                               "copy-file", "0", "::/LATE"});
          });
          EXPECT_TRUE(t.reached("device-copy-file"));
          killWorker();
          t.release("device-copy-file");
          copy.get();
-         EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
+         EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
              << "root copied a file for a worker that was gone";
          // A copy of holes for the tool to read is refused like a package of them.
          const std::string holes = t.rogueWorker({"call", "createinstallmedia", "--", "sealed", std::to_string(4ull << 60), "0",
-                                                  "4", numberOf(loop.path()), "copy-file", "0", "::/HOLES"});
+                                                  "4", numberOf(loop->path()), "copy-file", "0", "::/HOLES"});
          EXPECT_NE(holes.find("the copy is larger than the device, or mostly holes"), std::string::npos) << holes;
        }},
       {"a socket name that is a link, or a socket that is not the user's, for the NFS app",
@@ -1705,20 +1750,19 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_EQ(once[0].answer, "1\n");
          EXPECT_NE(once[1].answer.find("installs no other package"), std::string::npos) << once[1].answer;
          EXPECT_EQ(once[2].answer, "no answer\n");
-         // Past the session's deadline nothing is served, whoever asks.
+         // Past the session's deadline nothing is served, whoever asks:
+         // root's monitor ends the stopped worker then, and itself.
          t.sessionLimit(2);
-         const auto late = turns({"stopped", "late", "3", "sealed", "4096", "4096"});
+         const auto late = t.rogueRun({"stopped", "late", "3", "sealed", "4096", "4096"});
          t.sessionLimit(std::nullopt);
-         ASSERT_EQ(late.size(), 1u);
-         EXPECT_EQ(late[0].answer, "no answer\n");
+         EXPECT_EQ(late.exitStatus, 128 + SIGKILL) << late.out;
+         EXPECT_EQ(late.out.find("monitor-cpu-ms"), std::string::npos) << late.out;
+         endRogueWorkers();
          // Device requests of a kind the call does not make, and a device
          // forgotten by a call that forgets none.
-         const std::string image = t.hostImage("mine.img", '\0', 8 << 20);
-         ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
-         LoopDevice loop(image);
-         if (loop.path().empty()) return;
-         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
-         const std::string number = numberOf(loop.path());
+         const auto loop = t.attachedFatStick(false);
+         if (!loop) return;
+         const std::string number = numberOf(loop->path());
          const std::string answered = t.rogueWorker({"frame", "4", number, "set-type", "1", "0c", "then", "frame", "4", number,
                                                      "read-table"});
          EXPECT_NE(answered.find("changes no partition table"), std::string::npos) << answered;
@@ -1753,7 +1797,175 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          std::string report;
          for (int i = 0; i < 3000 && report.empty(); ++i, std::this_thread::sleep_for(10ms)) report = vctest::readFile(go + ".out");
          EXPECT_EQ(report, "held 0 read 0 wrote 0 answered 0");
-         EXPECT_EQ(vctest::readFile(loop.path()).substr(0, theirs.size()), theirs);
+         EXPECT_TRUE(vctest::readFile(loop.path()).substr(0, theirs.size()) == theirs) << "the first user's session changed the device";
+       }},
+      {"a session kept open across a detach and an attach to another user",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", '\0', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), disk = t.attachHost(loop.path(), "Mine");
+         ASSERT_FALSE(disk.empty());
+         // A diskutil call's worker, holding no lock of the machine's, waits;
+         // then it reads, writes and clears the device's first bytes.
+         const std::string number = numberOf(loop.path()), go = t.root_ + "/go";
+         auto held = std::async(std::launch::async, [&] {
+           return t.rogueRun({"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5", number, "0", "16", "then",
+                              "piped", "PWNED", "6", number, "0", "5", "then", "frame", "7", number, "4096", "4096"});
+         });
+         ASSERT_TRUE(t.rogueWorkerRuns());
+         // The administrator gives the device to another user, whose data lands on it.
+         const auto detached = t.administrator({"detach", disk, "--root", t.root_});
+         EXPECT_TRUE(detached.ok()) << detached.err;
+         const auto given = t.administrator({"attach", loop.path(), "--external", "--name", "Theirs", "--root", other});
+         EXPECT_TRUE(given.ok()) << given.err;
+         const std::string theirs(8192, 'T');
+         {
+           const vc::UniqueFd device(::open(loop.path().c_str(), O_RDWR | O_CLOEXEC));
+           ASSERT_EQ(::pwrite(device.get(), theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+           ASSERT_EQ(::fsync(device.get()), 0);
+         }
+         t.asUser("touch \"$1\"", {go});
+         EXPECT_EQ(held.get().out, "no answer\nno answer\nno answer\n");
+         EXPECT_TRUE(vctest::readFile(loop.path()).substr(0, theirs.size()) == theirs) << "the first user's session changed the device";
+       }},
+      {"an attach while a call holds the device, and root's record changed behind a session",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", 'M', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), number = numberOf(loop.path());
+         std::string disk = t.attachHost(loop.path(), "Mine");
+         ASSERT_FALSE(disk.empty());
+         // A call held between its turn and its tool: the device goes to no
+         // one else meanwhile, and a detach ends the call before it returns.
+         t.arm("device-read-table");
+         auto held = std::async(std::launch::async, [&] {
+           return t.rogueRun({"call", "diskutil", "list", "--", "frame", "4", number, "read-table"});
+         });
+         ASSERT_TRUE(t.reached("device-read-table"));
+         const auto refused = t.administrator({"attach", loop.path(), "--external", "--root", other});
+         EXPECT_FALSE(refused.ok());
+         EXPECT_NE(refused.err.find("still in use by a call root serves"), std::string::npos) << refused.err;
+         auto detached = std::async(std::launch::async, [&] { return t.administrator({"detach", disk, "--root", t.root_}); });
+         t.release("device-read-table");
+         EXPECT_TRUE(detached.get().ok());
+         held.get();
+         EXPECT_TRUE(holdersOf(loop.path()).empty());
+         // Root's record forgets the device behind a session's back (no
+         // detach told it): its next request is refused, and it ends.
+         disk = t.attachHost(loop.path(), "Mine");
+         const std::string go = t.root_ + "/go";
+         auto late = std::async(std::launch::async, [&] {
+           return t.rogueRun({"call", "diskutil", "eraseDisk", "--", "wait", go, "then", "piped", "PWNED", "6", number, "0", "5",
+                              "then", "frame", "5", number, "0", "16"});
+         });
+         ASSERT_TRUE(t.rogueWorkerRuns());
+         struct stat dev {};
+         ASSERT_EQ(::stat(loop.path().c_str(), &dev), 0);
+         ASSERT_TRUE(vc::HostAttachments::remove(kUser, dev.st_rdev));
+         t.asUser("touch \"$1\"", {go});
+         const std::string answers = late.get().out;
+         EXPECT_EQ(answers.find("0\nnot a host device"), 0u) << answers;
+         EXPECT_NE(answers.find("no answer"), std::string::npos) << answers;
+         EXPECT_TRUE(t.untouched(t.base_ + "/mine.img", 'M'));
+       }},
+      {"a monitor whose answers are never read, and one whose worker is gone while a child keeps the channel",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", 'M', 64 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         // The channel has room for one range's frame (the kernel doubles
+         // what is asked), however much more the system allows.
+         std::istringstream buffers(t.rogueWorker({"buffers"}));
+         std::string word;
+         int sent = 0, received = 0;
+         buffers >> word >> sent >> received;
+         EXPECT_GT(sent, 0);
+         EXPECT_LE(sent, 2 * ((1 << 20) + 4096));
+         EXPECT_LE(received, 2 * ((1 << 20) + 4096));
+         // 24 reads of 1 MiB whose answers nobody reads, in a session of 2 s:
+         // once two fill the channel, the worker sleeps on, or ends while a
+         // child of its keeps the channel.
+         t.sessionLimit(2);
+         const Args unread = {"--machine", t.root_, "call", "diskutil", "list", "--", "unread", "24", "5", numberOf(loop.path()),
+                              "0", std::to_string(1 << 20), "then", "filled", std::to_string(3 << 19), "then"};
+         for (const Args& then : {Args{"late", "60", "cpu"}, Args{"keep", t.root_ + "/never", numberOf(loop.path())}}) {
+           Args args = unread;
+           args.insert(args.end(), then.begin(), then.end());
+           Spawned monitor(std::string(VC_BIN_DIR) + "/macsim-rogue-worker", args, {"PKEXEC_UID=" + std::string(kUserText)});
+           for (int i = 0; i < 1500 && monitor.running(); ++i) std::this_thread::sleep_for(10ms);
+           EXPECT_FALSE(monitor.running()) << then[0] << ": root's monitor outlived its deadline";
+           EXPECT_TRUE(holdersOf(loop.path()).empty()) << then[0] << ": the device is still open";
+           endRogueWorkers();
+         }
+         t.sessionLimit(std::nullopt);
+       }},
+      {"a tool started at the edge of its session's processor time",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", '\0', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
+         // 1 s to start with, and a tool run's 0.5 s: 1.5 s for the tool,
+         // unless root's time runs out but for half a second between the
+         // session's turn and the tool's start.
+         t.cpuLimit(1);
+         for (const bool spentMeanwhile : {false, true}) {
+           t.arm("device-read-table");
+           auto run = std::async(std::launch::async, [&] {
+             return t.rogueRun({"call", "diskutil", "list", "--", "frame", "4", numberOf(loop.path()), "read-table"});
+           });
+           EXPECT_TRUE(t.reached("device-read-table"));
+           if (spentMeanwhile) t.testLimit("cpu-spent", 1);
+           t.release("device-read-table");
+           const std::string answer = run.get().out;
+           t.testLimit("cpu-spent", std::nullopt);
+           EXPECT_EQ(answer.find("tool-cpu-limit unlimited"), std::string::npos) << answer;
+           EXPECT_NE(answer.find(spentMeanwhile ? "used the processor time root counted" : "tool-cpu-limit 2\n"), std::string::npos)
+               << answer;
+         }
+         t.cpuLimit(std::nullopt);
+       }},
+      {"folder and copy requests refused before root looks at the user's volume",
+       [](PrivilegedActions& t) {
+         const auto loop = t.attachedFatStick();
+         if (!loop) return;
+         const std::string number = numberOf(loop->path());
+         struct Case {
+           Args request;
+           std::optional<int> cpu;   // the session's processor time to start with
+           bool spentAtTheLook;      // root's time runs out once it looks
+           std::string answer;
+           bool looks;
+         };
+         const Case cases[] = {
+             {{"call", "diskutil", "list", "--", "frame", "4", number, "make-folder", "0", "::/NEW"}, {}, false,
+              "copies nothing onto a device", false},
+             {{"call", "diskutil", "eraseDisk", "--", "sealed", "4096", "4096", "4", number, "copy-files", "0", "::/"}, {}, false,
+              "copies nothing onto a device", false},
+             {{"call", "createinstallmedia", "--", "frame", "4", number, "make-folder", "0", "::/NEW"}, 0, false,
+              "used the processor time root counted", false},
+             {{"call", "createinstallmedia", "--", "frame", "4", number, "make-folder", "0", "::/A/B"}, {}, true,
+              "longer than root's time for the call", true},
+             {{"call", "createinstallmedia", "--", "frame", "4", number, "make-folder", "0", "::/NEW"}, {}, false, "1\n0\n", true},
+         };
+         for (const Case& c : cases) {
+           t.cpuLimit(c.cpu);
+           t.arm("fat-look");
+           auto run = std::async(std::launch::async, [&] { return t.rogueRun(c.request); });
+           while (run.wait_for(10ms) != std::future_status::ready && !t.reachedNow("fat-look")) {
+           }
+           const bool looked = t.reachedNow("fat-look");
+           if (looked && c.spentAtTheLook) t.testLimit("cpu-spent", 60);
+           t.release("fat-look");
+           const std::string answer = run.get().out;
+           t.testLimit("cpu-spent", std::nullopt);
+           EXPECT_EQ(looked, c.looks) << c.request[c.request.size() - 1] << ": " << answer;
+           EXPECT_NE(answer.find(c.answer), std::string::npos) << answer;
+         }
+         t.cpuLimit(std::nullopt);
        }},
       {"device ranges outside their bounds, and a write in a call that changes no disk",
        [](PrivilegedActions& t) {
@@ -1764,7 +1976,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ASSERT_FALSE(t.attachHost(myLoop.path(), "Mine").empty());
          const std::string number = numberOf(myLoop.path()), size = std::to_string(8 << 20);
          const std::vector<std::pair<Args, std::string>> tricks = {
-             {{"frame", "6", number, "0", "PWNED"}, "changes no disk"},  // an installer call
+             {{"piped", "PWNED", "6", number, "0", "5"}, "changes no disk"},  // an installer call
+             {{"call", "diskutil", "eraseDisk", "--", "frame", "6", number, "0", "5"}, "not one of root's requests"},  // no pipe
+             {{"call", "diskutil", "eraseDisk", "--", "piped", "PWNED", "6", number, std::to_string(8 << 20), "5"}, "outside the device"},
              {{"frame", "7", number, "0", "4096"}, "changes no disk"},
              {{"frame", "5", number, std::to_string((8 << 20) - 100), "4096"}, "outside the device"},
              {{"frame", "5", number, "0", std::to_string(2 << 20)}, "larger than one request carries"},
@@ -1777,6 +1991,15 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          }
          EXPECT_TRUE(t.untouched(mine, 'M'));
          EXPECT_TRUE(t.untouched(theirs, 'V'));
+         // A write moves the bytes it names, not what else the pipe holds,
+         // and ends (unserved) when the pipe ends before them.
+         EXPECT_EQ(t.rogueWorker({"call", "diskutil", "eraseDisk", "--", "piped", "PWNED", "6", number, "0", "2"}), "1\n");
+         EXPECT_NE(t.rogueWorker({"call", "diskutil", "eraseDisk", "--", "piped", "PW", "6", number, "2", "4096"})
+                       .find("cannot be written"),
+                   std::string::npos);
+         const std::string first = t.firstMiB(mine);
+         EXPECT_EQ(first.substr(0, 5), "PWPWM");
+         EXPECT_TRUE(first.substr(5) == std::string((1 << 20) - 5, 'M')) << "root wrote past the bytes it counted";
        }},
       {"a copy whose offset the worker moves back while root's mcopy reads it",
        [](PrivilegedActions& t) {

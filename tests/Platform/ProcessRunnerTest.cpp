@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,6 +110,24 @@ TEST_F(ProcessRunnerTest, FeedsInputWhileDrainingOutput) {
     const auto r = runner.run(spec);
     EXPECT_TRUE(r.ok()) << c.argv[0] << ": " << r.startError << " signal " << r.termSignal;
     EXPECT_TRUE(r.out == c.expectOut) << c.argv[0] << " gave " << r.out.size() << " bytes";
+  }
+}
+
+// A processor limit that is given is set, and with none left nothing
+// starts; none given, none is set. The child looks only once its input
+// came, which the runner writes after it set the limit.
+TEST_F(ProcessRunnerTest, AGivenProcessorLimitIsAlwaysSet) {
+  const struct {
+    std::optional<std::chrono::seconds> limit;
+    std::string shown;  // by the child; empty: it did not start
+  } cases[] = {{std::nullopt, "unlimited\n"}, {std::chrono::seconds(3), "3\n"}, {std::chrono::seconds(0), ""}};
+  for (const auto& c : cases) {
+    ProcessSpec spec = shellSpec("read go; ulimit -t");
+    spec.stdinData = "go\n";
+    spec.cpuLimit = c.limit;
+    const auto r = runner.run(spec);
+    EXPECT_EQ(r.out, c.shown) << r.err;
+    EXPECT_EQ(r.started, !c.shown.empty()) << r.startError;
   }
 }
 

@@ -38,6 +38,17 @@
 //                      through them, answers from root)
 //   cpu                "monitor-cpu-ms M": the processor time root's monitor
 //                      has used, with the tools it ran
+//   piped TEXT KIND PART…  the same as frame, with a pipe holding TEXT (and
+//                      closed after it) riding along: how a write's bytes
+//                      reach root
+//   buffers            "channel-buffers S R": the send and receive buffers
+//                      of the worker's end of the channel, as root set them
+//   unread COUNT KIND PART…  COUNT requests of that kind, their answers never
+//                      read
+//   wait FILE          nothing until FILE appears (a minute at most)
+//   filled BYTES       nothing until answers of BYTES wait unread in the
+//                      channel (half a minute at most): root's monitor then
+//                      waits for room to send the next
 //   ACTION… then ACTION…  one after the other on the one channel
 //   again COUNT ACTION…  ACTION COUNT times in a row on the one channel
 //                      (a sealed copy is made once and handed over each time)
@@ -49,10 +60,14 @@
 //   late SECONDS ACTION…  ACTION after SECONDS
 //
 // Built for the tests only, never installed or raised by the launcher. Like
-// macsim, it also is the starter of the tools root's monitor runs.
+// macsim, it also is the starter of the tools root's monitor runs; each tool
+// it starts first writes "tool-cpu-limit N" (or "unlimited") on its standard
+// error: the processor limit it runs with.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -291,6 +306,54 @@ int keep(int fd, const std::string& file, const std::string& number) {
   ::_exit(0);
 }
 
+int piped(int fd, const std::string& text, uint32_t kind, const std::vector<std::string>& parts) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0 || ::write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    return std::perror("pipe"), 1;
+  }
+  const bool sent = macsim::MonitorChannel::send(fd, kind, parts, ends[0]);
+  // Root sees the pipe's end after TEXT, whatever length the request names.
+  ::close(ends[1]);
+  const int status = answer(fd, sent);
+  ::close(ends[0]);
+  return status;
+}
+
+int buffers(int fd) {
+  int sent = 0, received = 0;
+  socklen_t size = sizeof sent;
+  ::getsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sent, &size);
+  size = sizeof received;
+  ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &received, &size);
+  return std::printf("channel-buffers %d %d\n", sent, received) < 0;
+}
+
+int unread(int fd, long count, uint32_t kind, const std::vector<std::string>& parts) {
+  const uint32_t n = static_cast<uint32_t>(parts.size());
+  for (long i = 0; i < count; ++i) {
+    bool sent = put(fd, &kind, 4) && put(fd, &n, 4);
+    for (const std::string& p : parts) {
+      const uint64_t size = p.size();
+      sent = sent && put(fd, &size, 8) && put(fd, p.data(), p.size());
+    }
+    if (!sent) return std::puts("not sent"), 0;
+  }
+  return 0;
+}
+
+int filled(int fd, uint64_t bytes) {
+  int waiting = 0;
+  for (int i = 0; i < 30000 && ::ioctl(fd, FIONREAD, &waiting) == 0 && static_cast<uint64_t>(waiting) < bytes; ++i) {
+    ::usleep(1000);
+  }
+  return 0;
+}
+
+int waitFor(const std::string& file) {
+  for (int i = 0; i < 60000 && ::access(file.c_str(), F_OK) != 0; ++i) ::usleep(1000);
+  return 0;
+}
+
 int descriptors(int fd, uint32_t kind, const std::vector<std::string>& parts) {
   int a[2], b[2];
   if (::pipe2(a, O_CLOEXEC) != 0 || ::pipe2(b, O_CLOEXEC) != 0) return std::perror("pipe"), 1;
@@ -384,6 +447,17 @@ int act(int fd, const std::vector<std::string>& args) {
     return status;
   }
   if (args[0] == "stopped") return stopped(fd, std::vector<std::string>(args.begin() + 1, args.end()));
+  if (args[0] == "wait" && args.size() == 2) return waitFor(args[1]);
+  if (args[0] == "filled" && args.size() == 2) return filled(fd, std::strtoull(args[1].c_str(), nullptr, 10));
+  if (args[0] == "buffers") return buffers(fd);
+  if (args[0] == "piped" && args.size() > 2) {
+    return piped(fd, args[1], static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)),
+                 std::vector<std::string>(args.begin() + 3, args.end()));
+  }
+  if (args[0] == "unread" && args.size() > 3) {
+    return unread(fd, std::strtol(args[1].c_str(), nullptr, 10), static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)),
+                  std::vector<std::string>(args.begin() + 3, args.end()));
+  }
   if (args[0] == "late" && args.size() > 2) {
     ::sleep(static_cast<unsigned>(std::strtoul(args[1].c_str(), nullptr, 10)));
     return act(fd, std::vector<std::string>(args.begin() + 2, args.end()));
@@ -418,9 +492,30 @@ int act(int fd, const std::vector<std::string>& args) {
 
 }  // namespace
 
+// The tool's start as macsim makes it, with this program put before the
+// tool to tell the limit it got ("--report-cpu-limit PROGRAM ARG…").
+int startTool(int argc, char** argv) {
+  std::vector<char*> args(argv, argv + argc);
+  const bool limited = argc > 3 && std::string(argv[3]) == macsim::HostTools::kCpuLimit;
+  static char self[] = "/proc/self/exe", report[] = "--report-cpu-limit";
+  args.insert(args.begin() + (limited ? 5 : 3), {self, report});
+  args.push_back(nullptr);
+  return macsim::HostTools::execTiedToParent(static_cast<int>(args.size()) - 1, args.data());
+}
+
+int reportCpuLimit(char** argv) {
+  rlimit cpu{};
+  ::getrlimit(RLIMIT_CPU, &cpu);
+  if (cpu.rlim_cur == RLIM_INFINITY) std::fprintf(stderr, "tool-cpu-limit unlimited\n");
+  else std::fprintf(stderr, "tool-cpu-limit %llu\n", static_cast<unsigned long long>(cpu.rlim_cur));
+  ::execv(argv[2], argv + 2);
+  return 127;
+}
+
 int main(int argc, char** argv) {
   // Root's monitor starts its tools through this very program, as macsim does.
-  if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return macsim::HostTools::execTiedToParent(argc, argv);
+  if (argc > 1 && std::string(argv[1]) == macsim::HostTools::kTiedExec) return startTool(argc, argv);
+  if (argc > 2 && std::string(argv[1]) == "--report-cpu-limit") return reportCpuLimit(argv);
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string why;
   if (args.empty() || args[0] != "--machine" || !macsim::RootSide::take(args, &why)) {

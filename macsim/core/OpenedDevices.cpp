@@ -1,0 +1,81 @@
+#include "core/OpenedDevices.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+
+#include "Platform/HostAttachments.h"
+#include "machine/HostDevices.h"
+
+namespace macsim {
+namespace {
+
+uint64_t deviceSize(int fd) {
+  uint64_t bytes = 0;
+  return ::ioctl(fd, BLKGETSIZE64, &bytes) == 0 ? bytes : 0;
+}
+
+uint32_t sectorSize(int fd) {
+  int bytes = 0;
+  return ::ioctl(fd, BLKSSZGET, &bytes) == 0 && bytes >= 512 ? static_cast<uint32_t>(bytes) : 512;
+}
+
+}  // namespace
+
+std::string numberText(dev_t rdev) { return std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev)); }
+
+OpenedDevices OpenedDevices::open(uid_t owner) {
+  OpenedDevices opened;
+  opened.records_ = vc::RootRecord::forOwner(owner);
+  if (!opened.records_) return opened;
+  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedIn(*opened.records_)) {
+    Device kept{{d.rdev, 0, 512}, d.identity, DeviceHolds::Hold::take(d.rdev), {}};
+    if (!kept.hold) continue;
+    std::string busy;
+    kept.fd.reset(vc::HostAttachments::open(d, O_RDWR));
+    if (!kept.fd || !HostDevices::unused(d.path, &busy) || !opened.standing(kept)) continue;
+    kept.device.size = deviceSize(kept.fd.get());
+    kept.device.sectorSize = sectorSize(kept.fd.get());
+    opened.devices_.push_back(std::move(kept));
+  }
+  return opened;
+}
+
+const OpenedDevices::Device* OpenedDevices::byNumber(const std::string& text) const {
+  for (const Device& d : devices_) {
+    if (numberText(d.device.rdev) == text) return &d;
+  }
+  return nullptr;
+}
+
+bool OpenedDevices::standing(const Device& device) const {
+  if (!records_ || !device.hold || device.hold->told()) return false;
+  const auto recorded = vc::HostAttachments::recordedIn(*records_);
+  return std::any_of(recorded.begin(), recorded.end(), [&](const vc::HostAttachments::Device& d) {
+    return d.rdev == device.device.rdev && d.identity == device.identity;
+  });
+}
+
+std::vector<int> OpenedDevices::notices() const {
+  std::vector<int> fds;
+  for (const Device& d : devices_) {
+    if (d.hold) fds.push_back(d.hold->notice());
+  }
+  return fds;
+}
+
+void OpenedDevices::letGo(dev_t rdev) {
+  std::erase_if(devices_, [&](const Device& d) { return d.device.rdev == rdev; });
+}
+
+void OpenedDevices::closeAll() {
+  // The device first, its hold after: a detach waits for the hold.
+  for (Device& d : devices_) d.fd.reset();
+  for (Device& d : devices_) d.hold.reset();
+  records_.reset();
+}
+
+}  // namespace macsim

@@ -1,0 +1,66 @@
+// OpenedDevices: the host devices root opened for one session (RootSide):
+// those root's own record names for the user, each as the record names it
+// (HostAttachments::open) and only while no host mount uses it, held
+// (DeviceHolds) from before it is opened until after it is closed, and kept
+// only when the record still names it once it is held (a detach that
+// forgot it earlier told only the sessions that held it then).
+//
+// Root's record stays the authority for every request: standing() says
+// whether it still names the device with the number and identity root
+// opened, and no detach told the session to let it go.
+//
+// The worker closes every descriptor right after the fork (closeAll(): the
+// devices, their holds, root's records folder) and keeps only what the list
+// tells: which devices root serves, their numbers and sizes. The monitor
+// closes them once the session ended, or one when its call forgets it
+// (letGo()).
+//
+// Threads: one, the monitor's or the worker's.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/DeviceIdentity.h"
+#include "Platform/RootRecord.h"
+#include "Platform/UniqueFd.h"
+#include "core/DeviceHolds.h"
+#include "core/RootSide.h"
+
+namespace macsim {
+
+class OpenedDevices {
+ public:
+  struct Device {
+    RootSide::HostDevice device;
+    vc::DeviceIdentity identity;
+    // Root's, closed in the worker; the hold outlives the device's descriptor.
+    std::optional<DeviceHolds::Hold> hold;
+    vc::UniqueFd fd;
+  };
+
+  OpenedDevices() = default;
+  // The devices root's record names for `owner`, opened as above.
+  static OpenedDevices open(uid_t owner);
+
+  // The device whose number is `text` ("major:minor"), if root opened it.
+  const Device* byNumber(const std::string& text) const;
+  bool standing(const Device& device) const;
+  // The notices of the holds: readable once a detach told the session to end.
+  std::vector<int> notices() const;
+
+  void letGo(dev_t rdev);
+  void closeAll();
+
+ private:
+  std::vector<Device> devices_;
+  std::optional<vc::RootRecord::Folder> records_;
+};
+
+// "major:minor", as requests name a device.
+std::string numberText(dev_t rdev);
+
+}  // namespace macsim
