@@ -193,15 +193,19 @@ Answer serve(uint32_t kind, const std::vector<std::string>& parts, const vc::Uni
 // The worker's status once it ended; at the session's deadline root ends
 // it (its own children are the user's business: they hold nothing of root's).
 int reap(pid_t worker, const WorkerWatch& watch, const MonitorSession& session) {
-  const pollfd ended{watch.pidfd(), POLLIN, 0};
-  for (pollfd p = ended; p.fd >= 0 && !session.over(); p = ended) {
-    if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(session.left().count(), 60000))) > 0) break;
-  }
   int status = 0;
-  if (::waitpid(worker, &status, WNOHANG) == 0) {
-    if (session.over()) ::kill(worker, SIGKILL);
-    while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
-    }
+  for (;;) {
+    const pid_t r = ::waitpid(worker, &status, WNOHANG);
+    if (r < 0 && errno == EINTR) continue;
+    if (r != 0) return status;
+    if (session.over()) break;
+    // Without a pidfd the worker's end is looked for now and then.
+    pollfd ended{watch.pidfd(), POLLIN, 0};
+    ::poll(&ended, ended.fd >= 0 ? 1 : 0,
+           ended.fd >= 0 ? static_cast<int>(std::min<int64_t>(session.left().count(), 60000)) : 100);
+  }
+  ::kill(worker, SIGKILL);
+  while (::waitpid(worker, &status, 0) < 0 && errno == EINTR) {
   }
   return status;
 }

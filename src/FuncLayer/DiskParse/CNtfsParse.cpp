@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "FuncLayer/DiskParse/NtfsCompression.h"
 #include "FuncLayer/DiskParse/VolumeReader.h"
@@ -26,15 +27,6 @@ uint32_t recordBytes(int8_t field, uint64_t clusterBytes) {
   if (field < 0) return -field >= 9 && -field <= 16 ? 1u << -field : 0;
   const uint64_t bytes = uint64_t(field) * clusterBytes;
   return field > 0 && bytes <= 65536 ? static_cast<uint32_t>(bytes) : 0;
-}
-
-// The boot sector's sectors per cluster: a count up to 128; above 0x80 a
-// negative power of two (0xF8: 2^8), as clusters of 128 KiB to 2 MiB are
-// written. 0 when it is neither.
-uint32_t sectorsPerCluster(uint8_t field) {
-  if (field <= 0x80) return field;
-  const unsigned shift = 256u - field;
-  return shift <= 12 ? 1u << shift : 0;
 }
 
 }  // namespace
@@ -65,7 +57,7 @@ bool CNtfsParse::SetBpbInfo(BlockSource* device) {
   SNTFSBPB sector;
   if (!GetSectorData(device, 0, sizeof sector, &sector)) return false;
   m_sBpb = sector;
-  m_sectorsPerCluster = sectorsPerCluster(m_sBpb.sectorsPerCluster);
+  m_sectorsPerCluster = ntfs::SectorsPerCluster(m_sBpb.sectorsPerCluster);
   m_recordSize = m_sectorsPerCluster ? recordBytes(m_sBpb.clustersPerRecord, clusterBytes()) : 0;
   return m_recordSize && bpbMakesSense();
 }
@@ -195,27 +187,33 @@ NtfsFileRecord::Lookup CNtfsParse::eachPiece(BlockSource* device, const NtfsFile
 
 bool CNtfsParse::GetFileDataFrom80H20H(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
                                        NtfsData& data, const NtfsStream& stream) {
-  data = NtfsData();
-  uint64_t nextVcn = 0;
-  const auto append = [&](const NtfsFileRecord& holder, uint32_t offset, uint32_t length) {
-    return appendPiece(holder, offset, length, data, nextVcn);
-  };
-  if (eachPiece(device, record, number, stream, append) != NtfsFileRecord::Lookup::Found) return false;
-  return !data.runs.empty() && data.dataSize <= nextVcn * clusterBytes();
+  return lookUp(device, record, number, stream, data, nullptr) == NtfsFileRecord::Lookup::Found;
 }
 
 NtfsFileRecord::Lookup CNtfsParse::readAttribute(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
                                                  const NtfsStream& stream, NtfsAttribute& out) {
+  out = NtfsAttribute();
+  return lookUp(device, record, number, stream, out.data, &out);
+}
+
+// One walk of the pieces: a resident first piece is the value (with
+// `resident` given), else every piece is a part of the data, gathered
+// straight into `data` ($MFT finds its extension records through them).
+NtfsFileRecord::Lookup CNtfsParse::lookUp(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
+                                          const NtfsStream& stream, NtfsData& data, NtfsAttribute* resident) {
   using Lookup = NtfsFileRecord::Lookup;
+  data = NtfsData();
+  uint64_t nextVcn = 0;
   bool first = true;
-  const auto resident = [&](const NtfsFileRecord& holder, uint32_t offset, uint32_t length) {
-    if (first) out.resident = holder.ResidentValue(offset, length, out.value);
-    first = false;
-    return true;
+  const auto visit = [&](const NtfsFileRecord& holder, uint32_t offset, uint32_t length) {
+    if (resident && std::exchange(first, false) && holder.ResidentValue(offset, length, resident->value))
+      resident->resident = true;
+    if (resident && resident->resident) return true;
+    return appendPiece(holder, offset, length, data, nextVcn);
   };
-  const Lookup found = eachPiece(device, record, number, stream, resident);
-  if (found != Lookup::Found || out.resident) return found;
-  return GetFileDataFrom80H20H(device, record, number, out.data, stream) ? Lookup::Found : Lookup::Damaged;
+  const Lookup found = eachPiece(device, record, number, stream, visit);
+  if (found != Lookup::Found || (resident && resident->resident)) return found;
+  return !data.runs.empty() && data.dataSize <= nextVcn * clusterBytes() ? Lookup::Found : Lookup::Damaged;
 }
 
 bool CNtfsParse::readData(BlockSource* device, const NtfsData& data, uint64_t offset, uint64_t length,

@@ -149,6 +149,8 @@ class CNtfsParse {
   // The attribute `stream` of that file, resident or not.
   NtfsFileRecord::Lookup readAttribute(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
                                        const NtfsStream& stream, NtfsAttribute& out);
+  NtfsFileRecord::Lookup lookUp(BlockSource* device, const NtfsFileRecord& record, uint64_t number,
+                                const NtfsStream& stream, NtfsData& data, NtfsAttribute* resident);
   bool appendPiece(const NtfsFileRecord& holder, uint32_t offset, uint32_t length, NtfsData& data,
                    uint64_t& nextVcn) const;
   // The entries of `record`'s attribute list, resident or not; none when it

@@ -209,4 +209,13 @@ constexpr uint32_t kBitmapRecord = 6;
 constexpr uint16_t kVolumeDirty = 0x0001;
 constexpr uint32_t kFixupStride = 512;
 
+// The boot sector's sectors per cluster: a count up to 128; above 0x80 a
+// negative power of two (0xF8: 2^8), as clusters of 128 KiB to 2 MiB are
+// written. 0 when it is neither (more than 4096 sectors is damage).
+constexpr uint32_t SectorsPerCluster(uint8_t field) {
+  if (field <= 0x80) return field;
+  const unsigned shift = 256u - field;
+  return shift <= 12 ? 1u << shift : 0;
+}
+
 }  // namespace ntfs

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "FuncLayer/DiskParse/NtfsOnDisk.h"
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
 
 namespace volume::fs {
@@ -36,9 +37,7 @@ uint64_t NTFSReader::sector_size() const {
 
 uint64_t NTFSReader::sectors_per_cluster() const {
   const uint8_t* r = boot_record();
-  if (!r || r[13] == 0) return 0;
-  if (r[13] <= 128) return r[13];
-  return 256 - r[13] <= 12 ? uint64_t(1) << (256 - r[13]) : 0;  // up to 4096 sectors; a wider shift is damage
+  return r ? ::ntfs::SectorsPerCluster(r[13]) : 0;
 }
 
 uint64_t NTFSReader::total_sectors() const {
