@@ -6,9 +6,10 @@
 // FAT volume onto the device's partition, beside a dd of the same bytes
 // onto the same place of the same loop device. Each call is raised as
 // pkexec raises it for uid 65534. Reported: the call's wall time, root's
-// processor time (the monitor and the tools it ran, read from the
-// monitor's /proc stat while its worker was still there) and the whole
-// call's (worker included); for the block restore, also its ratio to the dd.
+// processor time (the raised process, root's monitor and the tools it ran,
+// read from their /proc stat while the worker was still there) and the
+// whole call's (worker included); for the block restore, also its ratio to
+// the dd.
 //
 // Runs as root, on loop devices it sets up and takes down itself:
 //   build-release/bin/bench_raised_media [MACSIM] [ENTRIES…]
@@ -69,11 +70,29 @@ std::vector<std::string> statOf(pid_t pid) {
 
 double ticksToSeconds(long ticks) { return static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)); }
 
-// The first child of `pid` (root's worker: the monitor forks it first).
-pid_t firstChild(pid_t pid) {
+// The children of `pid`.
+std::vector<pid_t> childrenOf(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-  long child = -1;
-  return in >> child ? static_cast<pid_t>(child) : -1;
+  std::vector<pid_t> out;
+  for (long child; in >> child;) out.push_back(static_cast<pid_t>(child));
+  return out;
+}
+
+// The real user of `pid` (-1 once it is gone).
+long ownerOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);) {
+    long real = -1;
+    if (std::sscanf(line.c_str(), "Uid: %ld", &real) == 1) return real;
+  }
+  return -1;
+}
+
+// A process's own processor time and that of the children it waited for, in ticks.
+long ticksOf(const std::vector<std::string>& fields) {
+  return fields.size() > 14 ? std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) + std::atol(fields[13].c_str()) +
+                                  std::atol(fields[14].c_str())
+                            : 0;
 }
 
 struct Cost {
@@ -81,8 +100,8 @@ struct Cost {
   bool ok = false;
 };
 
-// The raised call, its monitor's processor time sampled while the worker
-// (reaped only at the end) is not yet counted among its children.
+// The raised call, root's processor time sampled while the worker (reaped
+// only at the end) is not yet counted among the children.
 Cost raised(const std::string& macsim, const std::string& machine, const Args& call, const std::string& state) {
   Args all = {macsim, "--machine", machine};
   all.insert(all.end(), call.begin(), call.end());
@@ -101,16 +120,18 @@ Cost raised(const std::string& macsim, const std::string& machine, const Args& c
     ::execve(all[0].c_str(), argv.data(), envp);
     ::_exit(127);
   }
-  pid_t worker = -1;
   for (;;) {
+    // Root's side: the raised process and its children of root's (a
+    // monitor of its own, where there is one) with the tools they waited
+    // for, sampled while the worker (the user's) runs, before it is reaped.
     const auto fields = statOf(pid);
-    // The first child may be the one that walked the machine path as the user: the worker comes after it.
-    if (worker < 0 || statOf(worker).empty()) worker = firstChild(pid);
-    // The worker not yet reaped: the monitor's children are its tools alone.
-    if (fields.size() > 14 && fields[0] != "Z" && worker > 0 && !statOf(worker).empty()) {
-      cost.rootCpu = ticksToSeconds(std::atol(fields[11].c_str()) + std::atol(fields[12].c_str()) +
-                                    std::atol(fields[13].c_str()) + std::atol(fields[14].c_str()));
+    long ticks = ticksOf(fields), workers = 0;
+    for (const pid_t child : childrenOf(pid)) {
+      const long owner = ownerOf(child);
+      if (owner == 0) ticks += ticksOf(statOf(child));
+      else if (owner > 0 && statOf(child).size() > 0 && statOf(child)[0] != "Z") ++workers;
     }
+    if (fields.size() > 14 && fields[0] != "Z" && workers > 0) cost.rootCpu = ticksToSeconds(ticks);
     int status = 0;
     rusage usage{};
     if (::wait4(pid, &status, WNOHANG, &usage) == pid) {

@@ -1,23 +1,32 @@
 #include "core/DeviceHolds.h"
 
 #include <fcntl.h>
-#include <poll.h>
+#include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "Platform/RootState.h"
 
 namespace macsim::DeviceHolds {
 namespace {
 
-constexpr uint32_t kTold = IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr int kNoticeSignal = SIGURG;
 
 std::string nameOf(dev_t rdev) { return std::to_string(::major(rdev)) + "-" + std::to_string(::minor(rdev)); }
 
@@ -27,6 +36,12 @@ int lockFile(dev_t rdev, int flags) {
   return folder ? folder.openFile(nameOf(rdev), flags | O_CREAT, 0600) : -1;
 }
 
+// The folder of the device's holders, each a file named by its pid.
+vc::FolderFd holders(dev_t rdev) {
+  const vc::FolderFd folder = vc::RootState::devices();
+  return folder ? folder.child(nameOf(rdev) + ".holders") : vc::FolderFd();
+}
+
 bool lockNow(int fd, int how) {
   int r;
   while ((r = ::flock(fd, how | LOCK_NB)) != 0 && errno == EINTR) {
@@ -34,29 +49,124 @@ bool lockNow(int fd, int how) {
   return r == 0;
 }
 
+uint64_t generationOf(int fd) {
+  uint64_t value = 0;
+  return ::pread(fd, &value, sizeof value, 0) == static_cast<ssize_t>(sizeof value) ? value : 0;
+}
+
+// The process's start, in clock ticks since boot ("" when it is gone): with
+// its pid, it names one process, whatever later takes the same pid.
+std::string startOf(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), {});
+  const size_t close = text.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(text.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22 && fields >> field; ++i) {
+    if (i == 22) return field;
+  }
+  return {};
+}
+
+// The notice every hold of this process shares, set up once.
+std::atomic<int> noticeFd{-1};
+
+void onNotice(int) {
+  const int saved = errno;
+  const int fd = noticeFd.load();
+  const uint64_t one = 1;
+  if (fd >= 0 && ::write(fd, &one, sizeof one) < 0) {
+  }
+  errno = saved;
+}
+
+int notices() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    noticeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    struct sigaction told {};
+    told.sa_handler = onNotice;
+    told.sa_flags = SA_RESTART;
+    sigemptyset(&told.sa_mask);
+    if (noticeFd >= 0) ::sigaction(kNoticeSignal, &told, nullptr);
+  });
+  return noticeFd.load();
+}
+
+// Tells every holder of `rdev` that still runs; a name left by a process
+// that is gone is taken away.
+void tellHolders(dev_t rdev) {
+  const vc::FolderFd folder = holders(rdev);
+  const auto names = folder ? vc::FolderFd::namesIn(folder.get()) : std::nullopt;
+  for (const std::string& name : names.value_or(std::vector<std::string>())) {
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str(), &end, 10);
+    const vc::UniqueFd entry(folder.openFile(name, O_RDONLY));
+    char recorded[32] = {};
+    if (*end != '\0' || pid <= 0 || !entry || ::read(entry.get(), recorded, sizeof recorded - 1) <= 0) continue;
+    // Opened first, then compared: the pidfd names the process whose start was read.
+    const vc::UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)));
+    if (!process || startOf(static_cast<pid_t>(pid)) != recorded) {
+      folder.removeFile(name);
+      continue;
+    }
+    ::syscall(SYS_pidfd_send_signal, process.get(), kNoticeSignal, nullptr, 0);
+  }
+}
+
 }  // namespace
 
 std::optional<Hold> Hold::take(dev_t rdev) {
   Hold h;
+  h.rdev_ = rdev;
   h.lock_.reset(lockFile(rdev, O_RDONLY));
-  h.notice_.reset(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!h.lock_ || !h.notice_ ||
-      ::inotify_add_watch(h.notice_.get(), ("/proc/self/fd/" + std::to_string(h.lock_.get())).c_str(), kTold) < 0) {
-    return std::nullopt;
-  }
+  const vc::FolderFd listed = holders(rdev);
+  const std::string self = std::to_string(::getpid()), start = startOf(::getpid());
+  if (!h.lock_ || notices() < 0 || !listed || start.empty() || !listed.replaceFile(self, start)) return std::nullopt;
+  h.holder_ = ::getpid();
   // A detach holds the file only for as long as it takes to see that
   // nobody else does: waiting for it is short.
   int r;
   while ((r = ::flock(h.lock_.get(), LOCK_SH)) != 0 && errno == EINTR) {
   }
   if (r != 0) return std::nullopt;
+  h.generation_ = generationOf(h.lock_.get());
   return h;
 }
 
-bool Hold::told() const {
-  pollfd p{notice_.get(), POLLIN, 0};
-  return ::poll(&p, 1, 0) == 1;
+Hold::Hold(Hold&& other) noexcept
+    : lock_(std::move(other.lock_)),
+      rdev_(other.rdev_),
+      generation_(other.generation_),
+      holder_(std::exchange(other.holder_, -1)) {}
+
+Hold& Hold::operator=(Hold&& other) noexcept {
+  if (this != &other) {
+    leave();
+    lock_ = std::move(other.lock_);
+    rdev_ = other.rdev_;
+    generation_ = other.generation_;
+    holder_ = std::exchange(other.holder_, -1);
+  }
+  return *this;
 }
+
+Hold::~Hold() { leave(); }
+
+void Hold::leave() {
+  // Only the process that named itself takes its name away (a worker
+  // closing what it inherited does not); the lock goes after it.
+  if (holder_ >= 0 && holder_ == ::getpid()) {
+    if (const vc::FolderFd listed = holders(rdev_)) listed.removeFile(std::to_string(holder_));
+  }
+  holder_ = -1;
+  lock_.reset();
+}
+
+int Hold::notice() const { return noticeFd.load(); }
+
+bool Hold::told() const { return !lock_ || generationOf(lock_.get()) != generation_; }
 
 bool held(dev_t rdev) {
   const vc::UniqueFd fd(lockFile(rdev, O_RDONLY));
@@ -65,25 +175,28 @@ bool held(dev_t rdev) {
 
 bool release(dev_t rdev, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  const vc::UniqueFd fd(lockFile(rdev, O_RDONLY));
-  const vc::UniqueFd closed(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
-  if (!fd || !closed ||
-      ::inotify_add_watch(closed.get(), ("/proc/self/fd/" + std::to_string(fd.get())).c_str(), IN_CLOSE_NOWRITE) < 0 ||
-      ::futimens(fd.get(), nullptr) != 0) {
-    return false;
-  }
-  // Each holder closes its file once it let go: try again then.
+  const vc::UniqueFd fd(lockFile(rdev, O_RDWR));
+  if (!fd) return false;
+  const uint64_t next = generationOf(fd.get()) + 1;
+  if (::pwrite(fd.get(), &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next)) return false;
+  // A holder that named itself after a look is told at the next.
+  auto nextLook = std::chrono::steady_clock::now();
   while (!lockNow(fd.get(), LOCK_EX)) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (left <= 0) return false;
-    pollfd p{closed.get(), POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000))) > 0) {
-      char events[4096];
-      while (::read(closed.get(), events, sizeof events) > 0) {
-      }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= end) return false;
+    if (now >= nextLook) {
+      tellHolders(rdev);
+      nextLook = now + std::chrono::milliseconds(500);
     }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return true;
+}
+
+void forgetInWorker() {
+  ::signal(kNoticeSignal, SIG_DFL);
+  const int fd = noticeFd.exchange(-1);
+  if (fd >= 0) ::close(fd);
 }
 
 }  // namespace macsim::DeviceHolds

@@ -5,15 +5,22 @@
 // A session holds each device it opened by a shared lock on a file of
 // root's named after the device's number ("<major>-<minor>" in
 // RootState::devices), from before it opens the device until after it
-// closed it and every tool it ran on it ended, and it watches that file
-// (notice()). release(), run once root's record forgot the device, tells
-// every holder (the file's times change, which wakes each watcher) and waits
-// until none holds it any more: a session told ends, closing the device,
-// and only then lets go. held() says whether any session holds it now.
+// closed it and every tool it ran on it ended, and it names itself in the
+// device's list of holders beside it (its pid and start time). release(),
+// run once root's record forgot the device, counts the file's generation
+// up (each hold compares it with the one it took: told()), tells every
+// holder with a signal it sends through a pidfd (SIGURG, which a process
+// that set nothing up ignores), and waits until none holds the lock any
+// more: a session told ends, closing the device, and only then lets go.
+// held() says whether any session holds it now.
 //
-// The file is opened close-on-exec, so no tool keeps it, and a worker closes
-// what it inherited right after the fork: no process of the user's holds
-// one, or could keep a detach waiting.
+// Nothing here is counted against a user or root by the kernel beyond a
+// process's own descriptors: no user's calls can use up what a detach, or
+// another user's session, needs to learn of a detach.
+//
+// The files are opened close-on-exec, so no tool keeps them, and a worker
+// closes what it inherited right after the fork (forgetInWorker()): no
+// process of the user's holds one, or could keep a detach waiting.
 //
 // Threads: a Hold belongs to one thread; the functions may run on any.
 #pragma once
@@ -21,6 +28,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 
 #include "Platform/UniqueFd.h"
@@ -29,18 +37,24 @@ namespace macsim::DeviceHolds {
 
 class Hold {
  public:
-  // `rdev` held and watched by this process; nothing when root's folder
-  // cannot be made or the lock not taken.
+  // `rdev` held by this process, which is told of a detach from now on;
+  // nothing when root's folder cannot be made or the lock not taken.
   static std::optional<Hold> take(dev_t rdev);
-  // Readable once a detach told the holders to let the device go.
-  int notice() const { return notice_.get(); }
-  // Whether a detach told them so (reads nothing: it stays readable).
+  Hold(Hold&& other) noexcept;
+  Hold& operator=(Hold&& other) noexcept;
+  ~Hold();
+  // Readable once a detach told this process to let a device go.
+  int notice() const;
+  // Whether a detach forgot the device since the hold was taken.
   bool told() const;
-  // The descriptors a worker closes after the fork.
-  int lock() const { return lock_.get(); }
 
  private:
-  vc::UniqueFd lock_, notice_;
+  Hold() = default;
+  void leave();
+  vc::UniqueFd lock_;
+  dev_t rdev_ = 0;
+  uint64_t generation_ = 0;
+  pid_t holder_ = -1;  // the process named in the list of holders
 };
 
 bool held(dev_t rdev);
@@ -48,5 +62,7 @@ bool held(dev_t rdev);
 // at most `limit`. False when one still does then (or root's folder cannot
 // be made).
 bool release(dev_t rdev, std::chrono::milliseconds limit);
+// In a worker, right after the fork: nothing of the notices stays.
+void forgetInWorker();
 
 }  // namespace macsim::DeviceHolds

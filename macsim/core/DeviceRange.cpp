@@ -30,33 +30,6 @@ std::chrono::steady_clock::duration rangeTime(uint64_t bytes) {
   return std::chrono::seconds(5) + std::chrono::milliseconds(bytes / ((16u << 20) / 1000));
 }
 
-// The read end of a pipe: the only thing a write's bytes come in. Root
-// reads what the worker wrote into it, never a file that answers root's
-// own rights.
-bool pipeReadEnd(int fd) {
-  struct stat st {};
-  struct statfs fs {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  return ::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode) && ::fstatfs(fd, &fs) == 0 && fs.f_type == PIPEFS_MAGIC &&
-         flags >= 0 && (flags & O_ACCMODE) == O_RDONLY;
-}
-
-// Exactly `length` bytes from `pipe` into `fd` at `at`, moved by the kernel;
-// false when the pipe ends early or the bounds end the wait for them.
-bool spliceIn(int pipe, int fd, uint64_t at, uint64_t length, const RequestBounds& bounds, const WorkerWatch& watch) {
-  loff_t to = static_cast<loff_t>(at);
-  for (uint64_t done = 0; done < length;) {
-    const ssize_t n = ::splice(pipe, nullptr, fd, &to, length - done, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
-    if (n > 0) {
-      done += static_cast<uint64_t>(n);
-      continue;
-    }
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0 || errno != EAGAIN || !watch.awaitReadable(pipe, bounds.deadline())) return false;
-  }
-  return true;
-}
-
 bool zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds& bounds, const MonitorSession& session) {
   if (length == 0 || ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
                                  static_cast<off_t>(length)) == 0) {
@@ -74,12 +47,12 @@ bool zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds& bounds
 
 }  // namespace
 
-Served serve(uint32_t kind, const std::vector<std::string>& parts, const vc::UniqueFd& passed, int fd,
-             uint64_t deviceBytes, MonitorSession& session, const WorkerWatch& watch) {
+Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint64_t deviceBytes, MonitorSession& session,
+             const WorkerWatch& watch) {
   uint64_t offset = 0, length = 0;
   const bool write = kind == MonitorChannel::kWrite;
-  if (parts.size() != 2 || !vc::decimalValue(parts[0], offset) || !vc::decimalValue(parts[1], length) ||
-      passed.valid() != write || (write && !pipeReadEnd(passed.get()))) {
+  if (parts.size() != 2 || !vc::decimalValue(parts[0], offset) ||
+      (write ? (length = parts[1].size()) == 0 : !vc::decimalValue(parts[1], length))) {
     return refused("a range that is not one of root's requests");
   }
   if (!within(offset, length, deviceBytes) || (kind != MonitorChannel::kZero && length > kChunk)) {
@@ -94,11 +67,11 @@ Served serve(uint32_t kind, const std::vector<std::string>& parts, const vc::Uni
     if (!WholeIo::read(fd, bytes.data(), bytes.size(), offset)) return failed("the device cannot be read");
     return {{"1", std::move(bytes)}, false};
   }
-  const RequestBounds bounds(watch, rangeTime(length), session.deadline());
   if (write) {
-    return spliceIn(passed.get(), fd, offset, length, bounds, watch) ? Served{{"1"}, false}
-                                                                     : failed("the device cannot be written");
+    return WholeIo::write(fd, parts[1].data(), parts[1].size(), offset) ? Served{{"1"}, false}
+                                                                        : failed("the device cannot be written");
   }
+  const RequestBounds bounds(watch, rangeTime(length), session.deadline());
   return zeroFully(fd, offset, length, bounds, session) ? Served{{"1"}, false} : failed("the range cannot be cleared");
 }
 

@@ -2,14 +2,18 @@
 // DeviceCommand the worker asks root to run on a host device root opened.
 //
 // Root checks the request in order of cost. First what costs nothing but
-// the request's own words: the command (its verb, numbers and labels), its
-// input (only a file copy takes one, as a sealed copy no larger than the
-// device and mostly stored bytes, read through root's own open of it), and
-// the session's turn for it (MonitorSession::device: the call's kind, the
-// counts, the caps, the processor time). Only then does root look at bytes
-// of the user's: a staging image's files (counted against the session), and
-// the FAT volume a folder or copy command walks (FatVolume), that look
-// bounded by the session's processor time. The tool then runs on root's
+// the request's own words: the command (its verb, numbers and labels), the
+// size of its input (only a copy takes one: a file no larger than the
+// device, or a staging image of at most StagingImage::kMaxBytes), and the
+// session's turn for it (MonitorSession::device: the call's kind, the
+// counts, the caps, the processor time). Only then does root take bytes of
+// the user's (RequestBytes, once it answered kGo): a staging image's into a
+// sealed memory file of root's own, whose files it counts against the
+// session; and it looks at the FAT volume a folder or copy command walks
+// (FatVolume), that look bounded by the session's processor time. A file
+// copy's bytes go from the channel into the tool's standard input, a pipe
+// of root's, while the tool runs, and exactly as many as the request
+// counted. The tool then runs on root's
 // descriptor ("/dev/fd/3") in a folder of root's, with a clean environment
 // and no option, path or variable of the worker's, within its time limit
 // and the session's deadline, ended as soon as the worker is gone, and held
@@ -40,12 +44,11 @@ struct Answer {
 
 namespace DeviceService {
 
-// `command`: a DeviceCommand's parts; `input`: the descriptor that came with
-// the request (a file copy's bytes, or a staging image), if any; `owner`:
-// the user the session serves. Answered "1"/"0", the exit status, standard
+// `parts`: the input's size, then a DeviceCommand's parts; `owner`: the
+// user the session serves. Answered "1"/"0", the exit status, standard
 // output and error, and why it did not start.
-Answer serve(const std::vector<std::string>& command, const vc::UniqueFd& input, const OpenedDevices::Device& device,
-             uid_t owner, const WorkerWatch& watch, MonitorSession& session);
+Answer serve(const std::vector<std::string>& parts, const OpenedDevices::Device& device, uid_t owner,
+             const WorkerWatch& watch, MonitorSession& session);
 
 }  // namespace DeviceService
 }  // namespace macsim

@@ -14,54 +14,20 @@
 namespace macsim::MonitorChannel {
 namespace {
 
-// The bytes of a descriptor's message, and the descriptor itself.
-struct Carrier {
-  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))];
-};
+#ifndef SO_PASSRIGHTS
+#define SO_PASSRIGHTS 83
+#endif
 
-bool writeAll(int fd, const char* p, size_t n, int passed, const Bound* bound) {
+bool writeAll(int fd, const char* p, size_t n, const Bound* bound) {
   while (n > 0) {
-    iovec io{const_cast<char*>(p), n};
-    msghdr msg{};
-    msg.msg_iov = &io;
-    msg.msg_iovlen = 1;
-    Carrier carrier{};
-    if (passed >= 0) {
-      msg.msg_control = carrier.space;
-      msg.msg_controllen = sizeof carrier.space;
-      cmsghdr* c = CMSG_FIRSTHDR(&msg);
-      c->cmsg_level = SOL_SOCKET;
-      c->cmsg_type = SCM_RIGHTS;
-      c->cmsg_len = CMSG_LEN(sizeof(int));
-      std::memcpy(CMSG_DATA(c), &passed, sizeof(int));
-    }
-    const ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL | (bound ? MSG_DONTWAIT : 0));
+    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL | (bound ? MSG_DONTWAIT : 0));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && errno == EAGAIN && bound && bound->wait(POLLOUT, bound->until)) continue;
     if (w <= 0) return false;
-    passed = -1;  // it rode with the first bytes
     p += w;
     n -= static_cast<size_t>(w);
   }
   return true;
-}
-
-// Takes the descriptors one control message installed: the first one
-// wanted into `passed`, every other one closed. False when any came that
-// was not wanted. The kernel installs as many as the message carried and
-// the buffer holds (cmsg_len counts them), without truncating: each one
-// counts, not just the first.
-bool takeDescriptors(const cmsghdr* c, vc::UniqueFd* passed) {
-  if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0)) return true;
-  const size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-  bool wanted = count == 1 && passed && !passed->valid();
-  for (size_t i = 0; i < count; ++i) {
-    int got = -1;
-    std::memcpy(&got, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
-    vc::UniqueFd arrived(got);
-    if (wanted) *passed = std::move(arrived);
-  }
-  return wanted;
 }
 
 // Waits until `fd` has something to read, at most until `deadline` (none: no limit).
@@ -81,13 +47,12 @@ bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadl
   }
 }
 
-// Any descriptor that arrives is taken into `passed` once; a second one, or
-// one nobody asked for, fails the frame (and is closed). Once the frame's
-// first byte is in, the rest must come within `frameTime` (0: no limit).
+// Once the frame's first byte is in, the rest must come within `frameTime`
+// (0: no limit). A descriptor that arrives fails the frame.
 class FrameReader {
  public:
-  FrameReader(int fd, vc::UniqueFd* passed, std::chrono::milliseconds frameTime, const Bound* bound)
-      : fd_(fd), passed_(passed), frameTime_(frameTime), bound_(bound) {}
+  FrameReader(int fd, std::chrono::milliseconds frameTime, const Bound* bound)
+      : fd_(fd), frameTime_(frameTime), bound_(bound) {}
 
   bool read(void* data, size_t n) {
     char* p = static_cast<char*>(data);
@@ -102,9 +67,8 @@ class FrameReader {
       msg.msg_controllen = sizeof carrier.space;
       const ssize_t r = ::recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
       if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      bool sound = r > 0 && !(msg.msg_flags & MSG_CTRUNC);
-      for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) sound = takeDescriptors(c, passed_) && sound;
-      if (!sound) return false;
+      bool truncated = false;
+      if (!descriptorsIn(msg, &truncated).empty() || truncated || r <= 0) return false;
       if (!deadline_ && frameTime_.count() > 0) deadline_ = std::chrono::steady_clock::now() + frameTime_;
       p += r;
       n -= static_cast<size_t>(r);
@@ -114,7 +78,6 @@ class FrameReader {
 
  private:
   int fd_;
-  vc::UniqueFd* passed_;
   std::chrono::milliseconds frameTime_;
   std::optional<std::chrono::steady_clock::time_point> deadline_;
   const Bound* bound_;
@@ -125,15 +88,17 @@ class FrameReader {
 std::optional<Limits> requestLimits(uint32_t kind) {
   switch (kind) {
     case kRecordPackage:
-      return Limits{0, 0, 0};
-    case kForget:
+    case kAttached:
       return Limits{1, 32, 32};
     case kDevice:
-      return Limits{1024, 1024, 64 * 1024};
+      return Limits{1025, 1024, 64 * 1024};
     case kRead:
-    case kWrite:
     case kZero:
       return Limits{3, 32, 96};
+    case kWrite:
+      return Limits{3, kIoBytes, kIoBytes + 64};
+    case kData:
+      return Limits{1, kIoBytes, kIoBytes};
     default:
       return std::nullopt;
   }
@@ -144,7 +109,7 @@ std::optional<Limits> replyLimits(uint32_t) {
   return Limits{8, output + 1, 2 * output + 64 * 1024};
 }
 
-bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed, const Bound* bound) {
+bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, const Bound* bound) {
   std::string frame;
   const uint32_t count = static_cast<uint32_t>(parts.size());
   frame.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
@@ -152,14 +117,14 @@ bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int
     const uint64_t size = p.size();
     frame.append(reinterpret_cast<const char*>(&size), 8).append(p);
   }
-  return writeAll(channel, frame.data(), frame.size(), passed, bound);
+  return writeAll(channel, frame.data(), frame.size(), bound);
 }
 
-bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed,
+bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts,
              std::chrono::milliseconds frameTime, const Bound* bound) {
   uint32_t count = 0;
   parts.clear();
-  FrameReader in(channel, passed, frameTime, bound);
+  FrameReader in(channel, frameTime, bound);
   if (!in.read(&kind, 4) || !in.read(&count, 4)) return false;
   const std::optional<Limits> allowed = limits(kind);
   if (!allowed || count > allowed->parts) return false;
@@ -172,6 +137,29 @@ bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::stri
     parts.push_back(std::move(p));
   }
   return true;
+}
+
+}  // namespace macsim::MonitorChannel
+
+namespace macsim::MonitorChannel {
+
+std::vector<vc::UniqueFd> descriptorsIn(msghdr& msg, bool* truncated) {
+  std::vector<vc::UniqueFd> came;
+  *truncated = (msg.msg_flags & MSG_CTRUNC) != 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len < CMSG_LEN(0)) continue;
+    for (size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i) {
+      int fd = -1;
+      std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+      came.emplace_back(fd);
+    }
+  }
+  return came;
+}
+
+bool refuseDescriptors(int end) {
+  const int off = 0;
+  return ::setsockopt(end, SOL_SOCKET, SO_PASSRIGHTS, &off, sizeof off) == 0;
 }
 
 }  // namespace macsim::MonitorChannel

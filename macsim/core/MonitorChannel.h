@@ -1,8 +1,14 @@
 // MonitorChannel: the frames between a worker and root's monitor (RootSide)
 // on their socket pair. A frame is a kind, a count of parts, then each part
-// with its length (host byte order: both ends are the same program). One
-// descriptor may ride with a frame (SCM_RIGHTS); any other that comes is
-// closed.
+// with its length (host byte order: both ends are the same program). Only
+// bytes travel: no descriptor rides with a frame (root's end refuses them
+// where the kernel can, refuseDescriptors(); a frame that carries one
+// anyway is refused, and the descriptor closed).
+//
+// Bytes the worker hands over (a device range to write, a package, a file
+// to copy) come in frames: a write's in its request, a longer stream in
+// kData frames that the worker sends only once root answered its request
+// with kGo, exactly as many bytes as the request counted.
 //
 // The monitor reads a frame only as far as its kind allows: the count and
 // every length are checked against the kind's limits before anything is
@@ -12,6 +18,8 @@
 // session's deadline), so a worker that stops reading, or writing, cannot
 // keep root past it.
 #pragma once
+
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdint>
@@ -25,12 +33,15 @@
 namespace macsim::MonitorChannel {
 
 enum Kind : uint32_t {
-  kRecordPackage = 2,  // no parts; an installed package's pinned copy rides with it
-  kForget = 3,         // "major:minor"
-  kDevice = 4,         // "major:minor", then a DeviceCommand's parts
+  kRecordPackage = 2,  // the package's size; its bytes follow kGo
+  kDevice = 4,         // "major:minor", the input's size ("0": none), then a DeviceCommand's parts;
+                       // a copy's input follows kGo
   kRead = 5,           // "major:minor", offset, length: answered "1" and the bytes
-  kWrite = 6,          // "major:minor", offset, length; a pipe holding the bytes rides with it
+  kWrite = 6,          // "major:minor", offset, the bytes
   kZero = 7,           // "major:minor", offset, length
+  kAttached = 8,       // "diskN": the disk a device an administrator attaches became
+  kData = 9,           // a piece of the bytes a request counted, after kGo
+  kGo = 10,            // root's answer: send the bytes the request counted
 };
 
 // The most bytes one read or write of a device carries.
@@ -59,17 +70,29 @@ struct Bound {
   std::function<bool(short events, std::chrono::steady_clock::time_point until)> wait;
 };
 
-// `passed`: a descriptor sent with the frame (-1: none). Without a bound it
-// blocks until the frame is out (the worker's side); with one it gives up
-// (false) once the bound does, part of the frame sent or not.
-bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, int passed = -1,
-          const Bound* bound = nullptr);
-// One frame, refused (false) past `limits` of its kind, when more than one
-// descriptor, or one where `passed` is null, rides with it (every
-// descriptor that came is closed then), when its bytes, once the first
-// came, take longer than `frameTime` (0: no limit) to arrive, or once the
-// bound gives up.
-bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts, vc::UniqueFd* passed,
+// Without a bound it blocks until the frame is out (the worker's side);
+// with one it gives up (false) once the bound does, part of the frame sent
+// or not.
+bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, const Bound* bound = nullptr);
+// One frame, refused (false) past `limits` of its kind, when a descriptor
+// rides with it (every one that came is closed), when its bytes, once the
+// first came, take longer than `frameTime` (0: no limit) to arrive, or
+// once the bound gives up.
+bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts,
              std::chrono::milliseconds frameTime = std::chrono::milliseconds(0), const Bound* bound = nullptr);
+
+// Room for every descriptor one message may carry, and those that came
+// with one (`msg` as recvmsg filled it), each open until the vector goes;
+// `truncated` tells of some that did not fit.
+struct Carrier {
+  alignas(cmsghdr) char space[CMSG_SPACE(253 * sizeof(int))];
+};
+std::vector<vc::UniqueFd> descriptorsIn(msghdr& msg, bool* truncated);
+
+// Root's end of a channel takes no descriptor: the kernel refuses one a
+// peer sends (its sendmsg fails) where it can (SO_PASSRIGHTS). False where
+// it cannot; root's side then keeps the reading of the channel apart
+// (ChannelPorter).
+bool refuseDescriptors(int end);
 
 }  // namespace macsim::MonitorChannel

@@ -38,16 +38,30 @@ std::map<std::string, std::string> packagesOf(const std::vector<std::string>& ar
 
 }  // namespace
 
-MonitorSession MonitorSession::forCall(const std::string& tool, const std::vector<std::string>& args, CpuClock cpu) {
-  MonitorSession s;
+namespace {
+
+bool administrators(const std::string& tool, const std::vector<std::string>& args) {
+  return tool == "macsim" && !args.empty() && (args[0] == "attach" || args[0] == "detach");
+}
+
+}  // namespace
+
+MonitorSession::Clock::duration MonitorSession::timeFor(const std::string& tool, const std::vector<std::string>& args) {
   const auto limit = vc::RootState::testLimit("session");
-  s.deadline_ = Clock::now() + (limit ? Clock::duration(*limit) : Clock::duration(kTime));
+  const Clock::duration time = administrators(tool, args) ? Clock::duration(kAdministratorTime) : Clock::duration(kTime);
+  return limit ? std::min<Clock::duration>(*limit, time) : time;
+}
+
+MonitorSession MonitorSession::forCall(const std::string& tool, const std::vector<std::string>& args,
+                                       Clock::time_point deadline, CpuClock cpu) {
+  MonitorSession s;
+  s.deadline_ = deadline;
   s.cpu_ = cpu;
   s.cpuAtStart_ = cpu();
   const auto base = vc::RootState::testLimit("cpu");
   s.budget_ = s.toolBudget_ = base ? std::chrono::microseconds(*base) : std::chrono::microseconds(kCpuBase);
   if (tool == "installer") s.packages_ = packagesOf(args);
-  if (tool == "macsim" && !args.empty() && (args[0] == "attach" || args[0] == "detach")) s.forgetsLeft_ = 1;
+  if (administrators(tool, args) && args[0] == "attach") s.attachedLeft_ = 1;
   s.tableChanges_ = tool == "diskutil" || tool == "asr" || tool == "createinstallmedia";
   s.copies_ = tool == "createinstallmedia";
   return s;
@@ -111,9 +125,7 @@ std::string MonitorSession::staged(uint64_t files) {
 
 std::map<std::string, std::string> MonitorSession::packagesLeft() const { return packages_; }
 
-std::string MonitorSession::readPackage(uint64_t bytes) {
-  return grant("record-package", kCpuPerTool, bytes > UINT64_MAX / 2 ? UINT64_MAX : 2 * bytes, false);
-}
+std::string MonitorSession::readPackage(uint64_t bytes) { return grant("record-package", kCpuPerTool, bytes, false); }
 
 void MonitorSession::recorded(const std::vector<std::string>& digests) {
   std::erase_if(packages_, [&](const auto& named) {
@@ -121,9 +133,9 @@ void MonitorSession::recorded(const std::vector<std::string>& digests) {
   });
 }
 
-std::string MonitorSession::forget() {
-  if (forgetsLeft_ <= 0) return "this call forgets no device";
-  --forgetsLeft_;
+std::string MonitorSession::attached() {
+  if (attachedLeft_ <= 0) return "this call attaches no device";
+  --attachedLeft_;
   return {};
 }
 

@@ -13,8 +13,8 @@
 //   each component of a distribution (.dist). A copy must have the digest
 //   of a package not yet recorded; a recorded copy uses up every package
 //   named with one of its digests, so the same bytes are never recorded twice.
-// - forget: only in macsim's own attach and detach (commands an
-//   administrator runs), once.
+// - attached: only in macsim's own attach of a host device (a command an
+//   administrator runs), once: the disk the device became.
 // - device: the verbs the call's tool uses. Every call may look at a disk
 //   (read-table, probe: a tool that loads the machine probes a changed disk
 //   again); the disk tools (diskutil, asr, createinstallmedia) may change a
@@ -97,9 +97,17 @@ class MonitorSession {
   static constexpr std::chrono::milliseconds kCpuPerEntry{50};
   static constexpr std::chrono::milliseconds kCpuPerMiB{40};
 
+  // macsim's own attach and detach end within this (a test may set it
+  // shorter too): the machine's file is read and written, no more.
+  static constexpr std::chrono::seconds kAdministratorTime{20};
+
+  // How long the session of `tool` `args` may last.
+  static Clock::duration timeFor(const std::string& tool, const std::vector<std::string>& args);
   // The session of the call `tool` `args` (macsim's own commands: "macsim"
-  // and the command), starting now; `cpu` tells root's processor time.
-  static MonitorSession forCall(const std::string& tool, const std::vector<std::string>& args, CpuClock cpu = &processCpu);
+  // and the command), starting now and ending at `deadline`; `cpu` tells
+  // root's processor time.
+  static MonitorSession forCall(const std::string& tool, const std::vector<std::string>& args, Clock::time_point deadline,
+                                CpuClock cpu = &processCpu);
   static Cpu processCpu();
 
   Clock::time_point deadline() const { return deadline_; }
@@ -120,12 +128,12 @@ class MonitorSession {
   // record-package: the digests a package handed over now may have (label
   // -> hex), none when no package is left to record.
   std::map<std::string, std::string> packagesLeft() const;
-  // Reading a package of `bytes` (twice).
+  // Reading a package of `bytes`.
   std::string readPackage(uint64_t bytes);
   // A package whose digests (one per kind root took) are `digests` was
   // recorded: every package named with one of them had its turn.
   void recorded(const std::vector<std::string>& digests);
-  std::string forget();
+  std::string attached();
   // `inputBytes`: the size of the file a copy takes; `deviceBytes`: the
   // size of the device it lands on; `entries`: the folders it makes (its
   // targets). Staged files are counted once known (staged()).
@@ -149,7 +157,7 @@ class MonitorSession {
   std::chrono::microseconds budget_{0}, toolBudget_{0};
   std::map<std::string, std::string> packages_;  // label -> named digest, not yet recorded
   bool tableChanges_ = false, copies_ = false;
-  int forgetsLeft_ = 0, looksLeft_ = kLooks, tableChangesLeft_ = kTableChanges, copiesLeft_ = kCopies;
+  int attachedLeft_ = 0, looksLeft_ = kLooks, tableChangesLeft_ = kTableChanges, copiesLeft_ = kCopies;
   uint64_t entries_ = 0, copiedBytes_ = 0, readBytes_ = 0, writtenBytes_ = 0;
 };
 

@@ -44,6 +44,12 @@ OpenedDevices OpenedDevices::open(uid_t owner) {
   return opened;
 }
 
+std::vector<RootSide::HostDevice> OpenedDevices::list() const {
+  std::vector<RootSide::HostDevice> out;
+  for (const Device& d : devices_) out.push_back(d.device);
+  return out;
+}
+
 const OpenedDevices::Device* OpenedDevices::byNumber(const std::string& text) const {
   for (const Device& d : devices_) {
     if (numberText(d.device.rdev) == text) return &d;
@@ -60,15 +66,11 @@ bool OpenedDevices::standing(const Device& device) const {
 }
 
 std::vector<int> OpenedDevices::notices() const {
-  std::vector<int> fds;
+  // One notice for the process, whichever device a detach forgot.
   for (const Device& d : devices_) {
-    if (d.hold) fds.push_back(d.hold->notice());
+    if (d.hold && d.hold->notice() >= 0) return {d.hold->notice()};
   }
-  return fds;
-}
-
-void OpenedDevices::letGo(dev_t rdev) {
-  std::erase_if(devices_, [&](const Device& d) { return d.device.rdev == rdev; });
+  return {};
 }
 
 void OpenedDevices::closeAll() {

@@ -9,13 +9,11 @@
 // whether it still names the device with the number and identity root
 // opened, and no detach told the session to let it go.
 //
-// The worker closes every descriptor right after the fork (closeAll(): the
-// devices, their holds, root's records folder) and keeps only what the list
-// tells: which devices root serves, their numbers and sizes. The monitor
-// closes them once the session ended, or one when its call forgets it
-// (letGo()).
+// They live in root's monitor alone (RootMonitor): the worker learns only
+// what list() tells, which devices root serves, their numbers and sizes.
+// The monitor closes them once the session ended.
 //
-// Threads: one, the monitor's or the worker's.
+// Threads: one, the monitor's.
 #pragma once
 
 #include <sys/types.h>
@@ -46,13 +44,14 @@ class OpenedDevices {
   // The devices root's record names for `owner`, opened as above.
   static OpenedDevices open(uid_t owner);
 
+  // What the worker is told of them: their numbers and sizes.
+  std::vector<RootSide::HostDevice> list() const;
   // The device whose number is `text` ("major:minor"), if root opened it.
   const Device* byNumber(const std::string& text) const;
   bool standing(const Device& device) const;
   // The notices of the holds: readable once a detach told the session to end.
   std::vector<int> notices() const;
 
-  void letGo(dev_t rdev);
   void closeAll();
 
  private:

@@ -15,43 +15,35 @@
 //
 // enter(): root learns the machine folder's owner once, from the descriptor
 // it opened (a failure refuses the call: nothing runs), and takes that
-// user's account from the user database (never the folder's group). Root's own folder is
-// root's business. For a user's folder, root takes one step of its own
-// (it opens the host block devices its own record names for that user, as
-// the record names them and each only while its number and identity still
-// match, each held for the session (OpenedDevices, DeviceHolds), and reads
-// its record of installed applications), then forks: the worker closes
-// every descriptor of those devices and holds, drops fully to the owner
-// (groups, real, effective and saved ids) and does the call; root stays
-// behind as a monitor that answers the worker's requests (MonitorChannel,
-// each bounded by what it needs: a frame's size, the bytes root reads for
-// it, a deadline, and only while the worker is there, WorkerWatch; and all
-// of them by the session, MonitorSession: only those the call's own run
-// needs, each in its turn, within one deadline and the processor time the
-// session counted, and a refused request ends the session): read, write or
-// clear a range of one of those devices (DeviceRange), run a DeviceCommand
-// on one (DeviceService), record the applications of an installed package,
-// forget a device. A device request is served only while root's record
-// still names the device as root opened it; a detach tells every session
-// holding the device to end and waits until each closed it. The monitor
-// waits on the channel, in every send and receive, no longer than the
-// session's deadline and only while the worker is there; at the deadline it
-// ends the worker too. The worker is the user's process and
-// is not trusted: it holds no descriptor of a device (so nothing of the
-// user's keeps one once the call ended, whatever it left behind), names a
-// device only by number among those root opened, and the monitor does the
-// I/O and runs the command's tool on root's own descriptor ("/dev/fd/3"), in
-// a folder of root's, with no option, path or variable of the worker's,
-// with a clean environment (so no tool start of root's carries pkexec's
+// user's account from the user database (never the folder's group). Root's
+// own folder is root's business. For a user's folder, root splits in three:
+// - root's monitor (RootMonitor), forked first: the one process that holds
+//   the session's host devices (those root's own record names for the
+//   user, each as the record names it and only while its number and
+//   identity still match, each held, OpenedDevices, DeviceHolds), its slot
+//   (SessionSlots) and its state, and answers the worker's requests. It
+//   keeps none of the user's standard streams and reads only its own
+//   socket.
+// - the worker, forked once the monitor said which devices it opened: it
+//   drops fully to the owner (groups, real, effective and saved ids) and
+//   does the call, holding no descriptor of a device (so nothing of the
+//   user's keeps one once the call ended, whatever it left behind); it
+//   names a device only by number among those root opened.
+// - the raised process itself (ChannelPorter): it hands the user's
+//   standard streams to the worker (the worker holds them before it drops,
+//   so no close of root's is their last), carries the worker's frames to the
+//   monitor and back, ends the worker at the session's deadline and exits
+//   as the worker did. It holds nothing a detach or another user waits for.
+// The channel carries bytes only (MonitorChannel): a write's bytes, a
+// package's and a file copy's come as frames on root's own end, and that
+// end refuses descriptors where the kernel can. The monitor does the I/O
+// and runs the command's tool on root's own descriptor ("/dev/fd/3"), in a
+// folder of root's, with no option, path or variable of the worker's, with
+// a clean environment (so no tool start of root's carries pkexec's
 // variables), and after looking itself at the FAT volume a folder or copy
 // command walks (FatVolume). A package is recorded only from bytes root
 // read itself, against a digest the call named when root received it
-// (CheckedPackage); the worker's word on what it installed is not taken. A
-// file the worker hands over (a package, a file to copy, a staging image)
-// is taken only as a sealed memory file (Pinned::sealedSize): root, reading
-// it with its own rights, then reads bytes the worker wrote, never a procfs
-// or sysfs file answering root, and a tool reads it through root's own open
-// of it, never through an offset the worker shares.
+// (CheckedPackage); the worker's word on what it installed is not taken.
 #pragma once
 
 #include <sys/types.h>
@@ -106,6 +98,7 @@ struct HostDevice {
 std::optional<HostDevice> hostDevice(const std::string& path);
 // Its bytes [offset, offset + n), `n` at most MonitorChannel::kIoBytes, read
 // or written by root's monitor; false when root refused or did not answer.
+// A write's bytes travel in its request.
 bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n);
 bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n);
 // [offset, offset + length) reads as zeros afterwards.
@@ -113,9 +106,8 @@ bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length);
 
 // `command` run by the monitor on the device at `path`, one it opened
 // (HostTools::runCommand, in a worker). `input`: the tool's standard input
-// (-1: none), a sealed copy (Pinned::PinnedFile, or a staging image): the
-// monitor reads a file of the worker's with root's rights only in that
-// form, and refuses any other.
+// (-1: none), a file of the worker's (a pinned copy, or a staging image)
+// whose bytes, from its start, go to root on the channel once root said go.
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input);
 
 // The tool and arguments of this call as root received them ("macsim" and
@@ -128,14 +120,23 @@ void setCall(const std::string& tool, const std::vector<std::string>& args);
 // read it before the drop.
 std::vector<std::string> installedApps();
 // Asks root's monitor to record the applications of the package pinned as
-// `fd` (a sealed copy, Pinned::PinnedFile): root reads the copy itself and
-// records them only when its digest is one the call named (CheckedPackage).
-// False (with `why`, when given) when root refused or did not answer.
+// `fd` (Pinned::PinnedFile): its bytes go to root on the channel, and root
+// records them only when their digest is one the call named
+// (CheckedPackage). False (with `why`, when given) when root refused or did
+// not answer.
 bool recordPackage(int fd, std::string* why = nullptr);
-// Takes a device out of root's record for the worker's user (for root's
-// own machine, root's), and ends every session of root's that holds it
-// (DeviceHolds::release); false when one is still there. A process that is
-// neither root nor its worker has no record to change: true.
-bool forgetDevice(dev_t rdev);
+
+// macsim attach of a host device (an administrator's command): root
+// recorded `rdev` for the machine's owner, pending, before enter(); the
+// worker then reports the disk it became (reportAttached), which root's
+// monitor writes into its record. A disk's name must be one root's record
+// gives no other device of the user's (reservedDiskIds, in the worker).
+void setAttaching(dev_t rdev);
+std::vector<std::string> reservedDiskIds();
+// True when this call attaches no host device.
+bool reportAttached(const std::string& id, std::string* why);
+
+// In a worker: root's monitor's pid (-1 elsewhere).
+pid_t monitorPid();
 
 }  // namespace macsim::RootSide

@@ -12,7 +12,7 @@
 // chunks.
 //
 // StopWhenGone: while it lives, a thread that requests `signal()` (for a
-// tool run: ProcessSpec::stop) as soon as the worker is gone.
+// tool run: ProcessSpec::stop) as soon as the worker is gone, or when told.
 //
 // Threads: WorkerWatch and RequestBounds are asked from the monitor's one
 // thread; StopWhenGone's own thread only polls and requests its signal.
@@ -81,6 +81,8 @@ class StopWhenGone {
   StopWhenGone(const StopWhenGone&) = delete;
   StopWhenGone& operator=(const StopWhenGone&) = delete;
   std::shared_ptr<const vc::StopSignal> signal() const { return stop_; }
+  // Requests the signal now, the worker there or not (the request failed).
+  void stopNow() { stop_->request(); }
 
  private:
   std::shared_ptr<vc::StopSignal> stop_ = std::make_shared<vc::StopSignal>();

@@ -1,17 +1,25 @@
 #include "machine/Commands.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "Platform/DiskArbitration.h"
+#include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
+#include "Platform/MachineFolder.h"
 #include "Platform/RootRecord.h"
 #include "Platform/UniqueFd.h"
 #include "core/DeviceHolds.h"
@@ -144,6 +152,133 @@ std::optional<std::string> intoImages(const std::string& root, const std::string
   return std::nullopt;
 }
 
+// `body` in a child of root's for at most `limit`: its exit status, or
+// nothing when it did not end in time or was killed. A child that runs
+// over is killed, and with it what it started (their parent-death signal).
+std::optional<int> bounded(const std::function<int()>& body, std::chrono::seconds limit) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const pid_t child = ::fork();
+  if (child < 0) return std::nullopt;
+  if (child == 0) {
+    const int status = body();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(status);
+  }
+  const auto end = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  pid_t r;
+  while ((r = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) ::usleep(5000);
+  if (r == 0) {
+    ::kill(child, SIGKILL);
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return std::nullopt;
+  }
+  return r == child && WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
+}
+
+// The owner of the machine folder `root`, as root's commands learn it: the
+// folder opened without following a link, a folder that nobody else may
+// write. Looked up in a child, so a folder that answers slowly keeps the
+// administrator waiting a few seconds at most.
+std::optional<uid_t> ownerOf(const std::string& root) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  const vc::UniqueFd in(ends[0]), out(ends[1]);
+  const auto status = bounded(
+      [&] {
+        char real[PATH_MAX];
+        struct stat st {};
+        const vc::FolderFd folder = ::realpath(root.c_str(), real) ? vc::FolderFd::open(real) : vc::FolderFd();
+        if (!folder || ::fstat(folder.get(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) return 1;
+        const uint64_t uid = st.st_uid;
+        return ::write(out.get(), &uid, sizeof uid) == static_cast<ssize_t>(sizeof uid) ? 0 : 1;
+      },
+      std::chrono::seconds(5));
+  uint64_t uid = 0;
+  if (status != 0 || ::read(in.get(), &uid, sizeof uid) != static_cast<ssize_t>(sizeof uid)) return std::nullopt;
+  return static_cast<uid_t>(uid);
+}
+
+// A detach waits this long for the sessions holding the device to end:
+// each ends as soon as it is told, its running tool within its grace.
+constexpr auto kLetGoTime = std::chrono::seconds(30);
+// What an administrator's command waits for the machine's own folder: its
+// lock, and the work on its file.
+constexpr auto kLockTime = std::chrono::seconds(5);
+constexpr auto kMachineTime = std::chrono::seconds(15);
+
+// The disk backed by `path` added to the machine (as its owner, or root for
+// root's own); a host device's disk name goes to root's record first.
+int attachToMachine(const Parsed& p, std::string path, bool device, const struct stat& st) {
+  std::string why;
+  if (!device) {
+    auto linked = intoImages(p.root, path, &why);
+    if (!linked) return fail(why);
+    path = *linked;
+  }
+  MachineStore store(p.root);
+  FileLock lock = ::geteuid() == 0 || RootSide::actingFor() ? store.lockWithin(kLockTime) : store.lock();
+  if (!lock.held()) return fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
+  auto m = store.load(&why);
+  if (!m) return fail(why);
+  for (const Disk& d : m->disks) {
+    struct stat other {};
+    if (::stat(DiskProber::backingPath(d, store).c_str(), &other) == 0 && other.st_ino == st.st_ino &&
+        other.st_dev == st.st_dev && other.st_rdev == st.st_rdev) {
+      return fail(path + " is already attached as " + d.id);
+    }
+  }
+  Disk* disk = MachineFactory::attach(*m, store, path, device, p.external, p.name, &why, RootSide::reservedDiskIds());
+  if (!disk) return fail(why);
+  const std::string id = disk->id;
+  if (device && !RootSide::reportAttached(id, &why)) return fail(why);
+  if (!store.save(*m, &why)) return fail(why);
+  if (!device) std::printf("/dev/%s\n", id.c_str());
+  return 0;
+}
+
+// An administrator attaches a host device: root records it for the
+// machine's owner first (no user's record may name it, no call of root's
+// hold it), then the machine takes the disk; the disk's name is root's to
+// print. A machine that does not take it in time leaves the device
+// forgotten.
+int attachDevice(const Parsed& p, const std::string& path, const struct stat& st) {
+  std::string why;
+  if (!HostDevices::unused(path, &why)) return fail(why);
+  if (::geteuid() != 0) return fail("attaching a host block device needs root: run macsim attach as root");
+  const std::string root = std::filesystem::absolute(p.root).string();
+  const auto owner = ownerOf(root);
+  if (!owner) return fail(vc::MachineFolder::refusal(root));
+  const vc::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+  struct stat now {};
+  if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
+  const auto busy = [&] {
+    return DeviceHolds::held(st.st_rdev) ? path + " is still in use by a call root serves; detach it first" : std::string();
+  };
+  if (!vc::HostAttachments::addIfFree(*owner, opened.get(), path, busy, &why)) return fail(why);
+  const auto status = bounded(
+      [&] {
+        RootSide::setAttaching(st.st_rdev);
+        if (!RootSide::enter(p.root, false, &why)) return fail(why);
+        return attachToMachine(p, path, true, st);
+      },
+      kMachineTime);
+  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(*owner)) {
+    if (status == 0 && d.rdev == st.st_rdev && !d.id.empty()) {
+      std::printf("/dev/%s\n", d.id.c_str());
+      return 0;
+    }
+  }
+  vc::HostAttachments::remove(*owner, st.st_rdev);
+  DeviceHolds::release(st.st_rdev, kLetGoTime);
+  return fail(status ? path + " was not attached: the machine did not take it"
+                     : path + " was not attached: the machine did not take it within " +
+                           std::to_string(kMachineTime.count()) + " seconds");
+}
+
 int attach(const Parsed& p) {
   if (p.operand.empty()) return fail("attach needs an image or a device");
   // The name is shown by every listing: text only, no terminal escapes.
@@ -157,65 +292,32 @@ int attach(const Parsed& p) {
   if (::stat(path.c_str(), &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))) {
     return fail(path + " is neither an image file nor a block device");
   }
-  bool device = S_ISBLK(st.st_mode);
   uint64_t size = ImageFile::sizeOf(path);
   if (size == 0 || size % 512 != 0) return fail(path + " is no disk image (its size is not a whole number of sectors)");
+  if (S_ISBLK(st.st_mode)) return attachDevice(p, path, st);
+  if (::geteuid() != 0) return attachToMachine(p, path, false, st);
+  // Root's image for a user's machine: written by a worker with the owner's rights.
   std::string why;
-  if (device && !HostDevices::unused(path, &why)) return fail(why);
-  if (device && ::geteuid() != 0) return fail("attaching a host block device needs root: run macsim attach as root");
-  // A call root still serves on the device (a detach that could not end it) keeps it from anyone else.
-  if (device && DeviceHolds::held(st.st_rdev)) return fail(path + " is still in use by a call root serves; detach it first");
-  // Root's record of the device comes first, in root's own folder: its
-  // number and identity, from the device as opened here. The machine folder
-  // is then written by a worker with its owner's rights.
-  const std::string root = std::filesystem::absolute(p.root).string();
-  if (device) {
-    const vc::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    struct stat now {};
-    if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
-    if (!vc::HostAttachments::add(root, opened.get(), path, &why)) return fail(why);
-  }
-  if (!RootSide::enter(p.root, false, &why)) {
-    if (auto records = vc::RootRecord::open(root); device && records) vc::HostAttachments::remove(records->owner, st.st_rdev);
-    return fail(why);
-  }
-  auto forget = [&] {
-    if (device) RootSide::forgetDevice(st.st_rdev);
-  };
-  if (!device) {
-    auto linked = intoImages(p.root, path, &why);
-    if (!linked) return fail(why);
-    path = *linked;
-  }
-  MachineStore store(p.root);
-  auto lock = lockOf(store);
-  if (!lock) return forget(), 1;
-  auto m = store.load(&why);
-  if (!m) return forget(), fail(why);
-  for (const Disk& d : m->disks) {
-    struct stat other {};
-    if (::stat(DiskProber::backingPath(d, store).c_str(), &other) == 0 && other.st_ino == st.st_ino &&
-        other.st_dev == st.st_dev && other.st_rdev == st.st_rdev) {
-      return fail(path + " is already attached as " + d.id);
-    }
-  }
-  Disk* disk = MachineFactory::attach(*m, store, path, device, p.external, p.name, &why);
-  if (!disk) return forget(), fail(why);
-  std::string id = disk->id;
-  if (!store.save(*m, &why)) return forget(), fail(why);
-  std::printf("/dev/%s\n", id.c_str());
-  return 0;
+  const auto status = bounded(
+      [&] {
+        if (!RootSide::enter(p.root, false, &why)) return fail(why);
+        return attachToMachine(p, path, false, st);
+      },
+      kMachineTime);
+  return status.value_or(1);
 }
 
-int detach(const Parsed& p) {
+// The disk taken out of the machine's file (`forgot`: root already took
+// its device back, so a file that no longer names it is tidy).
+int tidy(const Parsed& p, bool forgot) {
   MachineStore store(p.root);
-  auto lock = lockOf(store);
-  if (!lock) return 1;
+  FileLock lock = ::geteuid() == 0 || RootSide::actingFor() ? store.lockWithin(kLockTime) : store.lock();
+  if (!lock.held()) return fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
   std::string why;
   auto m = store.load(&why);
   if (!m) return fail(why);
   Target t = lookup(*m, store, p.operand);
-  if (t.kind != Target::Kind::Disk) return fail(p.operand + " is not a disk of this machine");
+  if (t.kind != Target::Kind::Disk) return forgot ? 0 : fail(p.operand + " is not a disk of this machine");
   for (VolumeRef& v : volumesOnDisk(*m, t.disk->id)) {
     if (v.mounted() && v.system()) return fail(t.id + " holds the running system");
     if (v.mounted()) Mounter::unmount(store, v.mountPoint());
@@ -223,22 +325,54 @@ int detach(const Parsed& p) {
   for (const Partition& part : t.disk->partitions) {
     if (Container* c = m->containerOnStore(t.disk->partitionId(part.index))) ApfsRecords::dropContainer(*m, store, c->id);
   }
-  std::string id = t.id;
-  // Every call using the device ends before the detach goes on.
-  struct stat device {};
-  if (!t.disk->device.empty() && ::stat(t.disk->device.c_str(), &device) == 0 && S_ISBLK(device.st_mode) &&
-      !RootSide::forgetDevice(device.st_rdev)) {
-    return fail(t.id + " is still in use by a call root serves");
-  }
+  const std::string id = t.id;
   std::vector<std::string> gone;
   for (const Partition& part : t.disk->partitions) gone.push_back(t.disk->partitionId(part.index));
   gone.push_back(id);
   std::erase_if(m->disks, [&](const Disk& d) { return d.id == id; });
   if (!store.save(*m, &why)) return fail(why);
-  lock.reset();
+  lock.release();
   // Taking a disk away is not asked about; the registered programs hear of it.
   for (const auto& name : gone) vc::DiskArbitration::disappeared(name, vc::DiskArbitration::folder(store.root()));
-  std::printf("\"%s\" ejected.\n", id.c_str());
+  return 0;
+}
+
+// An administrator's detach: root finds the disk's device in its own record
+// for the machine's owner and forgets exactly that, and every call of
+// root's that holds it ends, before anything else; nothing in the machine
+// folder decides what, whether or when. The machine's file is tidied
+// afterwards, with the owner's rights and within a bound.
+int detachAsRoot(const Parsed& p) {
+  const std::string root = std::filesystem::absolute(p.root).string();
+  const auto owner = ownerOf(root);
+  if (!owner) return fail(vc::MachineFolder::refusal(root));
+  const auto device = vc::HostAttachments::byId(*owner, p.operand);
+  bool released = true;
+  if (device) {
+    if (!vc::HostAttachments::remove(*owner, device->rdev)) return fail("root's record cannot be written");
+    released = DeviceHolds::release(device->rdev, kLetGoTime);
+  }
+  std::string why;
+  const auto status = bounded(
+      [&] {
+        if (!RootSide::enter(p.root, false, &why)) return fail(why);
+        return tidy(p, device.has_value());
+      },
+      kMachineTime);
+  if (!released) return fail(p.operand + " is still in use by a call root serves");
+  if (status != 0 && device) {
+    return fail("root took back " + p.operand + "'s device, but the machine's file was not tidied" +
+                (status ? std::string() : " within " + std::to_string(kMachineTime.count()) + " seconds"));
+  }
+  if (status != 0) return 1;
+  std::printf("\"%s\" ejected.\n", p.operand.c_str());
+  return 0;
+}
+
+int detach(const Parsed& p) {
+  if (::geteuid() == 0) return detachAsRoot(p);
+  if (const int status = tidy(p, false); status != 0) return status;
+  std::printf("\"%s\" ejected.\n", p.operand.c_str());
   return 0;
 }
 
@@ -303,7 +437,10 @@ int run(const std::vector<std::string>& args) {
   }
   std::string why;
   RootSide::setCall("macsim", {p->command});
-  if (p->command != "attach" && !RootSide::enter(p->root, p->command == "init", &why)) return fail(why);
+  // An administrator's attach and detach enter the machine themselves, within bounds.
+  if (p->command != "attach" && p->command != "detach" && !RootSide::enter(p->root, p->command == "init", &why)) {
+    return fail(why);
+  }
   if (p->command == "init") return init(*p);
   if (p->command == "attach") return attach(*p);
   if (p->command == "detach") return detach(*p);

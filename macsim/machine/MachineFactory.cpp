@@ -24,9 +24,9 @@ static uint32_t deviceBlockSize(const std::string& device) {
 }
 
 Disk* attach(Machine& machine, const MachineStore& store, const std::string& backing, bool isDevice, bool external,
-             const std::string& name, std::string* why) {
+             const std::string& name, std::string* why, const std::vector<std::string>& taken) {
   Disk d;
-  d.id = "disk" + std::to_string(machine.nextDiskNumber());
+  d.id = "disk" + std::to_string(machine.nextDiskNumber(taken));
   if (isDevice) d.device = backing;
   else d.image = store.relative(backing);
   d.internal = !external;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/Machine.h"
 #include "model/MachineStore.h"
@@ -19,8 +20,9 @@ Machine emptyMachine();
 // stick that unlocks with the password "volcraft-demo".
 bool buildDemo(Machine& machine, const MachineStore& store, std::string* why);
 // A new disk record backed by `backing` (an image path or a block device),
-// numbered after the machine's disks, probed and with its volumes mounted.
+// numbered after the machine's disks and none of `taken`, probed and with
+// its volumes mounted.
 Disk* attach(Machine& machine, const MachineStore& store, const std::string& backing, bool isDevice,
-             bool external, const std::string& name, std::string* why);
+             bool external, const std::string& name, std::string* why, const std::vector<std::string>& taken = {});
 
 }  // namespace macsim::MachineFactory

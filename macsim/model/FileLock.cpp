@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace macsim {
@@ -18,6 +19,19 @@ FileLock::FileLock(const std::string& path, Mode mode) {
       release();
       return;
     }
+  }
+}
+
+FileLock::FileLock(const std::string& path, Mode mode, std::chrono::milliseconds limit) {
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const int op = (mode == Mode::Shared ? LOCK_SH : LOCK_EX) | LOCK_NB;
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (fd_ >= 0 && ::flock(fd_, op) != 0) {
+    if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= end) {
+      release();
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
 }
 

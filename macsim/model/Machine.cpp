@@ -25,13 +25,14 @@ const Container* Machine::containerOnStore(const std::string& partitionId) const
   return const_cast<Machine*>(this)->containerOnStore(partitionId);
 }
 
-int Machine::nextDiskNumber() const {
+int Machine::nextDiskNumber(const std::vector<std::string>& taken) const {
   std::set<int> used;
   auto note = [&](const std::string& id) {
     if (id.rfind("disk", 0) == 0) used.insert(std::atoi(id.c_str() + 4));
   };
   for (const Disk& d : disks) note(d.id);
   for (const Container& c : containers) note(c.id);
+  for (const std::string& id : taken) note(id);
   int n = 0;
   while (used.count(n)) ++n;
   return n;

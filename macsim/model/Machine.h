@@ -161,7 +161,7 @@ struct Machine {
   Container* containerOnStore(const std::string& partitionId);
   const Container* containerOnStore(const std::string& partitionId) const;
   // The lowest diskN number used by no disk and no container.
-  int nextDiskNumber() const;
+  int nextDiskNumber(const std::vector<std::string>& taken = {}) const;
 };
 
 }  // namespace macsim

@@ -103,6 +103,10 @@ bool MachineStore::save(const Machine& machine, std::string* why) const {
 
 FileLock MachineStore::lock(FileLock::Mode mode) const { return FileLock(root_ + "/.machine.lock", mode); }
 
+FileLock MachineStore::lockWithin(std::chrono::milliseconds limit) const {
+  return FileLock(root_ + "/.machine.lock", FileLock::Mode::Exclusive, limit);
+}
+
 std::string MachineStore::defaultRoot() { return vc::Paths::macsimRoot(); }
 
 }  // namespace macsim

@@ -34,6 +34,8 @@ class MachineStore {
   std::optional<Machine> load(std::string* why = nullptr) const;
   bool save(const Machine& machine, std::string* why = nullptr) const;
   FileLock lock(FileLock::Mode mode = FileLock::Mode::Exclusive) const;
+  // The exclusive lock, waited for at most `limit`.
+  FileLock lockWithin(std::chrono::milliseconds limit) const;
 
   // $MACSIM_ROOT, else the per-user default folder.
   static std::string defaultRoot();

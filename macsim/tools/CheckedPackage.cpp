@@ -1,53 +1,11 @@
 #include "tools/CheckedPackage.h"
 
-#include <unistd.h>
+#include <algorithm>
+#include <cstring>
 
-#include <cerrno>
-#include <memory>
-
-#include "core/Digest.h"
-#include "tools/PackageArchive.h"
 #include "tools/Pinned.h"
 
 namespace macsim::CheckedPackage {
-namespace {
-
-constexpr size_t kChunk = 1 << 16;
-
-bool fail(std::string* why, const std::string& text) {
-  if (why) *why = text;
-  return false;
-}
-
-// The whole content of `fd` read once from its start, hashed with every
-// kind the named digests use; whether one of them is named. False too when
-// `goOn` says no between chunks.
-bool named(int fd, uint64_t size, const std::map<std::string, std::string>& digests, const std::function<bool()>& goOn,
-           std::string* why, std::vector<std::string>* found) {
-  std::map<size_t, std::unique_ptr<Digest>> kinds;
-  for (const auto& [name, hex] : digests) {
-    if (!kinds.count(hex.size())) kinds[hex.size()] = std::make_unique<Digest>(hex.size());
-  }
-  if (kinds.empty()) return fail(why, "no digest was named for the package");
-  std::string buffer(kChunk, '\0');
-  for (uint64_t done = 0; done < size;) {
-    if (goOn && !goOn()) return fail(why, "the package was not read whole");
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail(why, "the package cannot be read");
-    for (auto& [kind, digest] : kinds) digest->add(buffer.data(), static_cast<size_t>(n));
-    done += static_cast<uint64_t>(n);
-  }
-  bool matched = false;
-  for (auto& [kind, digest] : kinds) {
-    const std::string mine = digest->hex();
-    if (found) found->push_back(mine);
-    for (const auto& [name, hex] : digests) matched = matched || Digest::sameHex(mine, hex);
-  }
-  return matched || fail(why, "the package has no digest that was named");
-}
-
-}  // namespace
 
 std::map<std::string, std::string> namedDigests(const std::vector<std::string>& args) {
   std::map<std::string, std::string> named;
@@ -59,26 +17,99 @@ std::map<std::string, std::string> namedDigests(const std::vector<std::string>& 
   return named;
 }
 
-std::optional<uint64_t> packageSize(int fd, std::string* why) {
-  const auto sealed = Pinned::sealedSize(fd);
-  if (!sealed) fail(why, "the package was not handed over as a sealed copy root can read");
-  else if (*sealed > PackageArchive::kMaxBytes) fail(why, "the package's copy is larger than any package");
-  else if (!Pinned::sealedWithin(fd, PackageArchive::kMaxBytes)) fail(why, "the package's copy is mostly holes");
-  else return sealed;
-  return std::nullopt;
+Stream::Stream(uint64_t total, const std::map<std::string, std::string>& digests) : total_(total), named_(digests) {
+  for (const auto& [name, hex] : digests) {
+    if (!kinds_.count(hex.size())) kinds_[hex.size()] = std::make_unique<Digest>(hex.size());
+  }
 }
 
-std::optional<std::map<std::string, std::string>> appDigests(int fd, const std::map<std::string, std::string>& digests,
-                                                             std::string* why, const std::function<bool()>& goOn,
-                                                             std::vector<std::string>* found) {
-  const auto size = packageSize(fd, why);
-  if (!size || !named(fd, *size, digests, goOn, why, found)) return std::nullopt;
-  const std::string path = "/proc/self/fd/" + std::to_string(fd);
-  auto members = PackageArchive::read(path, why);
-  if (!members) return std::nullopt;
-  auto apps = Pinned::appDigests(path, *members, goOn);
-  if (!apps) fail(why, "the package was not read whole");
-  return apps;
+void Stream::add(const char* bytes, size_t n) {
+  n = static_cast<size_t>(std::min<uint64_t>(n, total_ - at_));
+  for (auto& [kind, digest] : kinds_) digest->add(bytes, n);
+  parse(bytes, n);
+}
+
+// Walks the archive as the installer's reader does (PackageArchive::read):
+// headers where the last member's blocks end, while a whole block is left.
+void Stream::parse(const char* bytes, size_t n) {
+  while (n > 0) {
+    if (ended_ || !refusal_.empty()) {
+      at_ += n;
+      return;
+    }
+    if (at_ >= nextHeader_ && at_ < nextHeader_ + PackageArchive::kBlock) {
+      if (nextHeader_ + PackageArchive::kBlock > total_) {
+        ended_ = true;
+        continue;
+      }
+      const size_t take = std::min<size_t>(n, PackageArchive::kBlock - inBlock_);
+      std::memcpy(block_ + inBlock_, bytes, take);
+      inBlock_ += take;
+      at_ += take;
+      bytes += take;
+      n -= take;
+      if (inBlock_ == PackageArchive::kBlock) onHeader();
+      continue;
+    }
+    // A member's data (digested when it is a file of an application), or
+    // the padding after it.
+    const uint64_t upTo = at_ < dataEnd_ ? dataEnd_ : nextHeader_;
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(n, upTo - at_));
+    if (at_ < dataEnd_ && file_) file_->add(bytes, take);
+    at_ += take;
+    bytes += take;
+    n -= take;
+    if (at_ == dataEnd_) endMember();
+  }
+}
+
+void Stream::endMember() {
+  if (reading_ && file_) {
+    const auto app = Pinned::appFileOf(reading_->name);
+    lines_[app->app].push_back(Pinned::digestLine(app->relative, reading_->size, file_->hex()));
+  }
+  reading_.reset();
+  file_.reset();
+}
+
+void Stream::onHeader() {
+  inBlock_ = 0;
+  PackageArchive::Header h = PackageArchive::header(block_, nextHeader_, total_, members_);
+  if (h.kind == PackageArchive::Header::Kind::End) {
+    ended_ = true;
+    return;
+  }
+  if (h.kind == PackageArchive::Header::Kind::Refused) {
+    refusal_ = h.why;
+    return;
+  }
+  ++members_;
+  nextHeader_ = h.next;
+  dataEnd_ = h.member.offset + h.member.size;
+  if (!h.member.folder && Pinned::appFileOf(h.member.name)) file_ = std::make_unique<Digest>();
+  reading_ = std::move(h.member);
+  if (dataEnd_ == at_) endMember();  // a folder, or an empty file
+}
+
+std::optional<std::map<std::string, std::string>> Stream::finish(std::string* why, std::vector<std::string>* found) {
+  auto fail = [&](const std::string& text) {
+    if (why) *why = text;
+    return std::nullopt;
+  };
+  if (at_ != total_) return fail("the package was not read whole");
+  if (kinds_.empty()) return fail("no digest was named for the package");
+  bool matched = false;
+  for (auto& [kind, digest] : kinds_) {
+    const std::string mine = digest->hex();
+    if (found) found->push_back(mine);
+    for (const auto& [name, hex] : named_) matched = matched || Digest::sameHex(mine, hex);
+  }
+  if (!matched) return fail("the package has no digest that was named");
+  if (!refusal_.empty()) return fail(refusal_);
+  if (members_ == 0) return fail("the package is empty");
+  std::map<std::string, std::string> out;
+  for (auto& [app, list] : lines_) out[app] = Pinned::treeDigest(std::move(list));
+  return out;
 }
 
 }  // namespace macsim::CheckedPackage

@@ -14,9 +14,6 @@
 namespace macsim::PackageArchive {
 namespace {
 
-constexpr uint64_t kBlock = 512;
-constexpr uint64_t kMaxMembers = 100000;
-
 std::string field(const char* header, size_t offset, size_t length) {
   std::string text(header + offset, length);
   return text.substr(0, text.find('\0'));
@@ -56,6 +53,34 @@ bool fail(std::string* why, const std::string& text) {
 
 }  // namespace
 
+Header header(const char (&block)[kBlock], uint64_t at, uint64_t total, size_t count) {
+  Header h;
+  auto refused = [&](const std::string& why) {
+    h.kind = Header::Kind::Refused;
+    h.why = why;
+    return h;
+  };
+  if (field(block, 0, 100).empty()) return h;  // the end blocks
+  if (field(block, 257, 5) != "ustar") return refused("the package is not a ustar archive");
+  std::string name = field(block, 0, 100);
+  const std::string prefix = field(block, 345, 155);
+  if (!prefix.empty()) name = prefix + "/" + name;
+  const char type = block[156];
+  auto size = octal(field(block, 124, 12));
+  const bool folder = type == '5';
+  if (!size || !(type == '0' || type == '\0' || folder)) {
+    return refused("the package holds a member that is no file or folder: " + name);
+  }
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  if (!safeName(name)) return refused("the package names a path outside Applications: " + name);
+  const uint64_t data = at + kBlock, blocks = (*size + kBlock - 1) / kBlock;
+  if (*size > total || data + blocks * kBlock > total || count >= kMaxMembers) return refused("the package is cut short");
+  h.kind = Header::Kind::Member;
+  h.member = {name, folder, data, folder ? 0 : *size};
+  h.next = data + blocks * kBlock;
+  return h;
+}
+
 std::optional<std::vector<Member>> read(const std::string& path, std::string* why) {
   std::ifstream in(path, std::ios::binary);
   struct stat st {};
@@ -69,37 +94,18 @@ std::optional<std::vector<Member>> read(const std::string& path, std::string* wh
     return std::nullopt;
   }
   std::vector<Member> members;
-  char header[kBlock];
+  char block[kBlock];
   for (uint64_t at = 0; at + kBlock <= total;) {
     in.seekg(static_cast<std::streamoff>(at));
-    if (!in.read(header, kBlock)) break;
-    if (field(header, 0, 100).empty()) break;  // the end blocks
-    if (field(header, 257, 5) != "ustar") {
-      fail(why, "the package is not a ustar archive");
+    if (!in.read(block, kBlock)) break;
+    Header h = header(block, at, total, members.size());
+    if (h.kind == Header::Kind::End) break;
+    if (h.kind == Header::Kind::Refused) {
+      fail(why, h.why);
       return std::nullopt;
     }
-    std::string name = field(header, 0, 100);
-    const std::string prefix = field(header, 345, 155);
-    if (!prefix.empty()) name = prefix + "/" + name;
-    const char type = header[156];
-    auto size = octal(field(header, 124, 12));
-    const bool folder = type == '5';
-    if (!size || !(type == '0' || type == '\0' || folder)) {
-      fail(why, "the package holds a member that is no file or folder: " + name);
-      return std::nullopt;
-    }
-    while (!name.empty() && name.back() == '/') name.pop_back();
-    if (!safeName(name)) {
-      fail(why, "the package names a path outside Applications: " + name);
-      return std::nullopt;
-    }
-    const uint64_t data = at + kBlock, blocks = (*size + kBlock - 1) / kBlock;
-    if (*size > total || data + blocks * kBlock > total || members.size() >= kMaxMembers) {
-      fail(why, "the package is cut short");
-      return std::nullopt;
-    }
-    members.push_back({name, folder, data, folder ? 0 : *size});
-    at = data + blocks * kBlock;
+    members.push_back(std::move(h.member));
+    at = h.next;
   }
   if (members.empty()) {
     fail(why, "the package is empty");

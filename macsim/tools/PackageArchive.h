@@ -25,6 +25,21 @@ struct Member {
   uint64_t size = 0;
 };
 
+inline constexpr uint64_t kBlock = 512;
+inline constexpr uint64_t kMaxMembers = 100000;
+
+// What the header block at `at` of an archive of `total` bytes says, when
+// `count` members came before it: a member, the archive's end, or a
+// refusal of the whole package (with why). `next` is where the next header
+// lies.
+struct Header {
+  enum class Kind { Member, End, Refused } kind = Kind::End;
+  Member member;
+  uint64_t next = 0;
+  std::string why;
+};
+Header header(const char (&block)[kBlock], uint64_t at, uint64_t total, size_t count);
+
 // The members of the archive at `path`; nothing (with `why`) when it is refused.
 std::optional<std::vector<Member>> read(const std::string& path, std::string* why);
 // Writes the members under `base` (folders made as needed).

@@ -53,18 +53,6 @@ std::optional<std::string> copyHashing(int from, int to, size_t hexLength, uint6
   return hex.empty() ? std::nullopt : std::optional(hex);
 }
 
-// One line of an application's digest.
-std::string entry(const std::string& name, uint64_t size, const std::string& hex) {
-  return name + '\0' + std::to_string(size) + '\0' + hex + '\n';
-}
-
-std::string treeDigest(std::vector<std::string> lines) {
-  std::sort(lines.begin(), lines.end());
-  Digest d;
-  for (const std::string& l : lines) d.add(l);
-  return d.hex();
-}
-
 bool isTool(const std::string& relative) {
   const std::string tool = kToolInApp;
   return relative.size() > tool.size() && relative.compare(relative.size() - tool.size(), tool.size(), tool) == 0 &&
@@ -100,7 +88,7 @@ bool copyTree(int src, int dst, const std::string& prefix, std::vector<std::stri
       if (from >= 0) ::close(from);
       if (to >= 0) ::close(to);
       if (!hex) return false;
-      lines.push_back(entry(relative, size, *hex));
+      lines.push_back(digestLine(relative, size, *hex));
     }
   }
   return true;
@@ -157,29 +145,6 @@ std::optional<PinnedFile> PinnedFile::copyOf(int from, size_t hexLength, uint64_
   return PinnedFile(to, std::move(*hex));
 }
 
-std::optional<uint64_t> sealedSize(int fd) {
-  constexpr int kFixed = F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW;
-  struct stat st {};
-  const int flags = ::fcntl(fd, F_GETFL);
-  const int seals = ::fcntl(fd, F_GET_SEALS);
-  if (fd < 0 || flags < 0 || (flags & O_PATH) || (flags & O_ACCMODE) == O_WRONLY || seals < 0 || (seals & kFixed) != kFixed ||
-      ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    return std::nullopt;
-  }
-  return static_cast<uint64_t>(st.st_size);
-}
-
-std::optional<uint64_t> sealedWithin(int fd, uint64_t maxBytes) {
-  const auto size = sealedSize(fd);
-  struct stat st {};
-  if (!size || *size > maxBytes || ::fstat(fd, &st) != 0) return std::nullopt;
-  // Every byte a copy was given is stored (PinnedFile writes them all); half
-  // of it left out is no copy of a file.
-  const uint64_t stored = static_cast<uint64_t>(st.st_blocks) * 512;
-  if (stored < *size / 2) return std::nullopt;
-  return size;
-}
-
 PinnedFile::PinnedFile(PinnedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)), hex_(std::move(other.hex_)) {}
 
 PinnedFile& PinnedFile::operator=(PinnedFile&& other) noexcept {
@@ -192,37 +157,26 @@ PinnedFile::~PinnedFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::optional<std::map<std::string, std::string>> appDigests(const std::string& path,
-                                                             const std::vector<PackageArchive::Member>& members,
-                                                             const std::function<bool()>& goOn) {
-  std::map<std::string, std::vector<std::string>> lines;
-  const vc::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return std::map<std::string, std::string>();
+std::string digestLine(const std::string& relative, uint64_t size, const std::string& hex) {
+  return relative + '\0' + std::to_string(size) + '\0' + hex + '\n';
+}
+
+std::string treeDigest(std::vector<std::string> lines) {
+  std::sort(lines.begin(), lines.end());
+  Digest d;
+  for (const std::string& l : lines) d.add(l);
+  return d.hex();
+}
+
+std::optional<AppFile> appFileOf(const std::string& name) {
   const std::string apps = "Applications/";
-  std::string buffer(kChunk, '\0');
-  for (const auto& m : members) {
-    const size_t slash = m.name.find('/', apps.size());
-    if (m.folder || m.name.rfind(apps, 0) != 0 || slash == std::string::npos) continue;
-    const std::string app = m.name.substr(0, slash);
-    if (app.size() < 4 || app.compare(app.size() - 4, 4, ".app") != 0) continue;
-    const std::string relative = m.name.substr(apps.size());
-    if (isTool(relative)) continue;
-    Digest d;
-    bool ok = true;
-    for (uint64_t done = 0; ok && done < m.size;) {
-      if (goOn && !goOn()) return std::nullopt;
-      const size_t want = static_cast<size_t>(std::min<uint64_t>(m.size - done, buffer.size()));
-      const ssize_t n = ::pread(fd.get(), buffer.data(), want, static_cast<off_t>(m.offset + done));
-      ok = n > 0;
-      if (!ok) break;
-      d.add(buffer.data(), static_cast<size_t>(n));
-      done += static_cast<uint64_t>(n);
-    }
-    if (ok) lines[app].push_back(entry(relative, m.size, d.hex()));
+  const size_t slash = name.find('/', apps.size());
+  if (name.rfind(apps, 0) != 0 || slash == std::string::npos) return std::nullopt;
+  AppFile file{name.substr(0, slash), name.substr(apps.size())};
+  if (file.app.size() < 4 || file.app.compare(file.app.size() - 4, 4, ".app") != 0 || isTool(file.relative)) {
+    return std::nullopt;
   }
-  std::map<std::string, std::string> out;
-  for (auto& [app, list] : lines) out[app] = treeDigest(std::move(list));
-  return out;
+  return file;
 }
 
 std::optional<std::string> recordedApp(const std::string& app) {

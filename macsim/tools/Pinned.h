@@ -10,8 +10,8 @@
 // An installer application is pinned as a tree: copied, without links, into
 // a scratch folder, and its digest (over each file's name, size and bytes)
 // taken on that copy. Root's monitor records the digest of each application
-// in a package the installer installed, read by root itself from the sealed
-// copy of a package whose digest was named (RootSide::recordPackage); root's
+// in a package the installer installed, read by root itself from the bytes
+// of a package whose digest was named (RootSide::recordPackage); root's
 // createinstallmedia uses an application only when its copy has that
 // digest. Both run as the machine's owner: the copy is the owner's, and what
 // it holds reaches only the owner's disk.
@@ -50,28 +50,23 @@ class PinnedFile {
   std::string hex_;
 };
 
-// The size of `fd` when it is a memory file sealed against writing, growing
-// and shrinking (as PinnedFile makes them) and open for reading; nothing
-// otherwise. Such a file gives whoever reads it the bytes its maker wrote,
-// never an answer that depends on the reader's rights (as a procfs or sysfs
-// file does): root takes a file from a worker only in this form.
-std::optional<uint64_t> sealedSize(int fd);
-// sealedSize() of a copy root will read through: at most `maxBytes`, and
-// mostly stored bytes. A sealed file's size is its maker's word and costs
-// nothing when it is holes; every byte of it costs its reader a read. Such
-// a copy is refused (nothing), and no byte of it is read.
-std::optional<uint64_t> sealedWithin(int fd, uint64_t maxBytes);
-
 // The file an application holds that is never part of its digest: the link
 // the installer places to the tool.
 inline constexpr char kToolInApp[] = "Contents/Resources/createinstallmedia";
 
-// The digest of each application ("Applications/X.app") among `members`,
-// read from the package at `path`. `goOn` (when given) is asked before each
-// chunk read; nothing once it says no.
-std::optional<std::map<std::string, std::string>> appDigests(const std::string& path,
-                                                             const std::vector<PackageArchive::Member>& members,
-                                                             const std::function<bool()>& goOn = {});
+// An application's digest is taken over one line per file it holds (its
+// path inside Applications, its size and its bytes' digest), in the order
+// of the lines, whoever reads the files: root from a package's bytes as
+// they stream by, the worker from a pinned copy of the installed tree.
+// The application ("Applications/X.app") a package member of `name`
+// counts for, and its path inside Applications; nothing for a member that
+// is no file of an application, or is the link to the tool.
+struct AppFile {
+  std::string app, relative;
+};
+std::optional<AppFile> appFileOf(const std::string& name);
+std::string digestLine(const std::string& relative, uint64_t size, const std::string& hex);
+std::string treeDigest(std::vector<std::string> lines);
 
 // The digest root recorded for `app` (relative to the machine folder).
 std::optional<std::string> recordedApp(const std::string& app);

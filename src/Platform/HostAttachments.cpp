@@ -1,33 +1,47 @@
 #include "Platform/HostAttachments.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 #include "Platform/RootRecord.h"
+#include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc::HostAttachments {
 namespace {
 
-// "major:minor identity path"
+constexpr char kPending[] = "-";
+
+// "major:minor identity id path" ("-" while pending); a record written
+// before disks were named has the path right after the identity.
 std::vector<Device> entries(const RootRecord::Folder& folder) {
   std::vector<Device> out;
   for (const std::string& line : RootRecord::lines(folder, kFile)) {
     std::istringstream words(line);
     unsigned int maj = 0, min = 0;
     char colon = 0;
-    std::string identity;
+    std::string identity, id;
     Device d{};
-    if (!(words >> maj >> colon >> min >> identity) || colon != ':') continue;
+    if (!(words >> maj >> colon >> min >> identity >> id) || colon != ':') continue;
     auto parsed = DeviceIdentity::parse(identity);
     if (!parsed) continue;
     std::getline(words >> std::ws, d.path);
+    if (id.front() == '/') {
+      d.path = d.path.empty() ? id : id + " " + d.path;
+      id.clear();
+    }
     d.rdev = ::makedev(maj, min);
     d.identity = *parsed;
+    d.id = id == kPending ? std::string() : id;
     out.push_back(std::move(d));
   }
   return out;
@@ -37,9 +51,42 @@ bool write(const RootRecord::Folder& folder, const std::vector<Device>& list) {
   std::vector<std::string> lines;
   for (const Device& d : list) {
     lines.push_back(std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev)) + " " + d.identity.text() +
-                    " " + d.path);
+                    " " + (d.id.empty() ? kPending : d.id) + " " + d.path);
   }
   return RootRecord::write(folder, kFile, lines);
+}
+
+// Root's lock over every user's record of host devices: each change, and an
+// attach's look at all of them before it records, is made whole. Only root
+// takes it, and never across anything a user can slow down.
+class RecordLock {
+ public:
+  RecordLock() {
+    const FolderFd folder = RootState::devices();
+    fd_.reset(folder ? folder.openFile("records.lock", O_RDONLY | O_CREAT, 0600) : -1);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (fd_ && ::flock(fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= end) {
+        fd_.reset();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  bool held() const { return fd_.valid(); }
+
+ private:
+  UniqueFd fd_;
+};
+
+bool validId(const std::string& id) {
+  return id.size() > 4 && id.size() <= 12 && id.rfind("disk", 0) == 0 &&
+         std::all_of(id.begin() + 4, id.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool fail(std::string* why, const std::string& text) {
+  if (why) *why = text;
+  return false;
 }
 
 }  // namespace
@@ -65,6 +112,22 @@ std::optional<Device> recordedAt(uid_t owner, const std::string& path) {
   return std::nullopt;
 }
 
+std::optional<Device> byId(uid_t owner, const std::string& id) {
+  for (Device& d : recordedFor(owner)) {
+    if (!id.empty() && d.id == id) return std::move(d);
+  }
+  return std::nullopt;
+}
+
+std::optional<uid_t> ownerOf(dev_t rdev) {
+  for (const uid_t owner : RootState::recordOwners()) {
+    for (const Device& d : recordedFor(owner)) {
+      if (d.rdev == rdev) return owner;
+    }
+  }
+  return std::nullopt;
+}
+
 int open(const Device& d, int flags) {
   const UniqueFd node(::open(d.path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
@@ -81,36 +144,50 @@ int open(const Device& d, int flags) {
   return -1;
 }
 
-bool add(const std::string& machineFolder, int fd, const std::string& path, std::string* why) {
-  auto folder = RootRecord::open(machineFolder);
-  if (!folder) {
-    if (why) *why = ::geteuid() != 0 ? "attaching a host device needs root"
-                                     : "cannot open the machine folder " + machineFolder + " or root's records";
-    return false;
-  }
+bool addIfFree(uid_t owner, int fd, const std::string& path, const std::function<std::string()>& busy, std::string* why) {
   struct stat st {};
   const auto identity = DeviceIdentity::of(fd);
-  if (::fstat(fd, &st) != 0 || !identity) {
-    if (why) *why = path + " is not a block device";
-    return false;
+  if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || !identity) return fail(why, path + " is not a block device");
+  auto folder = RootRecord::forOwner(owner);
+  const RecordLock lock;
+  if (!folder || !lock.held()) {
+    return fail(why, ::geteuid() != 0 ? "attaching a host device needs root" : "root's records cannot be opened");
+  }
+  if (std::string busyNow = busy ? busy() : std::string(); !busyNow.empty()) return fail(why, busyNow);
+  if (const auto holder = ownerOf(st.st_rdev)) {
+    return fail(why, path + " is attached to a machine of user " + std::to_string(*holder) + "; detach it first");
   }
   std::vector<Device> list = entries(*folder);
-  std::erase_if(list, [&](const Device& d) { return d.rdev == st.st_rdev; });
-  list.push_back({st.st_rdev, *identity, path});
+  list.push_back({st.st_rdev, *identity, path, {}});
   if (path.find('\n') != std::string::npos || !write(*folder, list)) {
-    if (why) *why = "cannot record the device in root's records";
-    return false;
+    return fail(why, "cannot record the device in root's records");
   }
   return true;
 }
 
+bool setId(uid_t owner, dev_t rdev, const std::string& id, std::string* why) {
+  if (!validId(id)) return fail(why, "a disk's name is \"disk\" and a number");
+  auto folder = RootRecord::forOwner(owner);
+  const RecordLock lock;
+  if (!folder || !lock.held()) return fail(why, "root's records cannot be opened");
+  std::vector<Device> list = entries(*folder);
+  if (std::any_of(list.begin(), list.end(), [&](const Device& d) { return d.id == id; })) {
+    return fail(why, id + " already names another host device of this user's");
+  }
+  const auto it = std::find_if(list.begin(), list.end(), [&](const Device& d) { return d.rdev == rdev && d.id.empty(); });
+  if (it == list.end()) return fail(why, "the device is no longer being attached");
+  it->id = id;
+  return write(*folder, list) || fail(why, "root's record cannot be written");
+}
+
 bool remove(uid_t owner, dev_t rdev) {
   auto folder = RootRecord::forOwner(owner);
-  if (!folder) return false;
+  const RecordLock lock;
+  if (!folder || !lock.held()) return false;
   std::vector<Device> list = entries(*folder);
   const size_t before = list.size();
   std::erase_if(list, [&](const Device& d) { return d.rdev == rdev; });
-  return list.size() == before || write(*folder, list);
+  return list.size() != before && write(*folder, list);
 }
 
 }  // namespace vc::HostAttachments

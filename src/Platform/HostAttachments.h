@@ -4,16 +4,25 @@
 // `macsim attach DEVICE`, run as root, records each device in root's own
 // records for the machine folder's owner (RootState::records, "host-devices"),
 // outside every folder of that user: its number and its identity
-// (DeviceIdentity), both taken from the device it opened, and its path. Code
-// running as root opens a host device only as that record names it (open())
-// and uses it only while it has the recorded number and identity; what
-// machine.json says, or any file in the machine folder, is the user's and
-// proves nothing. A record written before identities were kept names no
+// (DeviceIdentity), both taken from the device it opened, its path, and the
+// disk it became ("disk3", once the machine took it; pending until then).
+// Code running as root opens a host device only as that record names it
+// (open()) and uses it only while it has the recorded number and identity;
+// what machine.json says, or any file in the machine folder, is the user's
+// and proves nothing. A record written before identities were kept names no
 // identity and matches nothing: such a device is attached again.
+//
+// Root's record is the one authority on who holds a host device, and only
+// root changes it: a device stands in one user's record at a time
+// (addIfFree() looks at every user's), a disk's name is unique in its
+// user's record, and `macsim detach diskN` finds the device by that name
+// there (byId()), never by what the machine folder says. Every change is
+// made under one lock of root's (RecordLock), in a folder no user reaches.
 #pragma once
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,6 +38,7 @@ struct Device {
   dev_t rdev;
   DeviceIdentity identity;
   std::string path;  // where it was when attached
+  std::string id;    // the disk it is in its owner's machine; "" while the attach goes on
 };
 
 // The devices recorded for `owner` (none unless this process is root).
@@ -41,6 +51,10 @@ bool matches(const Device& d, int fd);
 // folder's descriptor) at `path`, the text `macsim attach` wrote into the
 // machine. Compared as text: the user's string is never opened nor looked up.
 std::optional<Device> recordedAt(uid_t owner, const std::string& path);
+// The device recorded for `owner` as the disk `id`.
+std::optional<Device> byId(uid_t owner, const std::string& id);
+// The user whose record names `rdev`, if any does.
+std::optional<uid_t> ownerOf(dev_t rdev);
 // `d` opened as root's record names it, with `flags` (O_RDWR or O_RDONLY):
 // its recorded path is taken without following a link and without opening
 // the device (O_PATH); only a block device of the recorded number whose
@@ -50,10 +64,16 @@ std::optional<Device> recordedAt(uid_t owner, const std::string& path);
 // a terminal or a watchdog that happens to lie at that path now. -1 otherwise.
 int open(const Device& d, int flags);
 
-// Adds the block device open as `fd` (found at `path`) to the record of
-// `machineFolder`'s owner, or takes a number out; root only. False (with
-// `why`) when the record cannot be written.
-bool add(const std::string& machineFolder, int fd, const std::string& path, std::string* why);
+// Records the block device open as `fd` (found at `path`) for `owner`,
+// pending, when no user's record names it and `busy` (asked under the
+// record's lock) finds nothing; false with `why` otherwise. Root only.
+bool addIfFree(uid_t owner, int fd, const std::string& path, const std::function<std::string()>& busy,
+               std::string* why);
+// The pending device `rdev` of `owner` became the disk `id` (a name no
+// other device of the owner has); false otherwise, with `why`.
+bool setId(uid_t owner, dev_t rdev, const std::string& id, std::string* why);
+// Takes `rdev` out of `owner`'s record: true only when it stood there and
+// is gone.
 bool remove(uid_t owner, dev_t rdev);
 
 }  // namespace vc::HostAttachments

@@ -66,6 +66,21 @@ FolderFd records(uid_t uid) { return ownChild(base("lib", kLib), std::to_string(
 FolderFd running(uid_t uid) { return ownChild(base("run", kRun), std::to_string(uid)); }
 FolderFd devices() { return ownChild(base("run", kRun), "devices"); }
 
+std::vector<uid_t> recordOwners() {
+  std::vector<uid_t> owners;
+  const FolderFd lib = base("lib", kLib);
+  const auto names = lib ? FolderFd::namesIn(lib.get()) : std::nullopt;
+  for (const std::string& name : names.value_or(std::vector<std::string>())) {
+    char* end = nullptr;
+    const unsigned long uid = std::strtoul(name.c_str(), &end, 10);
+    if (!name.empty() && *end == '\0' && uid < static_cast<unsigned long>(static_cast<uid_t>(-1)) &&
+        std::to_string(uid) == name) {
+      owners.push_back(static_cast<uid_t>(uid));
+    }
+  }
+  return owners;
+}
+
 std::string recordsPath(uid_t uid) {
   const std::string test = testSetting();
   return (test.empty() ? std::string(kLib) : test + "/lib") + "/" + std::to_string(uid);

@@ -44,6 +44,8 @@ FolderFd running(uid_t uid);
 // Root's own "<run>/devices": what its sessions hold of the host devices,
 // whichever user they serve (macsim's DeviceHolds).
 FolderFd devices();
+// The users root keeps records for (a folder of theirs in "records").
+std::vector<uid_t> recordOwners();
 // Their paths (for messages, tests and benches that read the logs).
 std::string recordsPath(uid_t uid);
 std::string runningPath(uid_t uid);

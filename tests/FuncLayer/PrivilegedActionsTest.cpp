@@ -400,7 +400,7 @@ class PrivilegedActions : public ::testing::Test {
   bool rootReadOnAfter(const std::function<void()>& meanwhile) const {
     arm("package-read");
     arm("package-chunk");
-    auto run = std::async(std::launch::async, [&] { return rogueRun({"sealed", "1048576", "1048576"}); });
+    auto run = std::async(std::launch::async, [&] { return rogueRun({"stream", "1048576", "1048576"}); });
     EXPECT_TRUE(reached("package-read")) << "root's monitor did not take the package";
     meanwhile();
     release("package-read");
@@ -753,6 +753,69 @@ class PrivilegedActions : public ::testing::Test {
   }
   // An administrator's macsim command (attach, detach).
   static vc::ProcessResult administrator(const Args& args) { return runProgram(std::string(VC_BIN_DIR) + "/macsim", args); }
+
+  // The user's host device ('M' throughout) and another user's ('T', on a
+  // copy of the machine that "daemon" owns), each attached by an
+  // administrator; nothing when the host lends no loop device.
+  struct TwoUsers {
+    std::unique_ptr<LoopDevice> mine, theirs;
+    std::string other, disk, theirDisk;
+    uid_t daemon = 0;
+  };
+  std::optional<TwoUsers> twoUsers() const {
+    TwoUsers two;
+    two.mine = std::make_unique<LoopDevice>(hostImage("mine.img", 'M', 8 << 20));
+    two.theirs = std::make_unique<LoopDevice>(hostImage("theirs.img", 'T', 8 << 20));
+    if (two.mine->path().empty() || two.theirs->path().empty()) return std::nullopt;
+    handOver();
+    two.other = otherUsersMachine();
+    two.daemon = ::getpwnam("daemon")->pw_uid;
+    two.disk = attachHost(two.mine->path(), "Mine");
+    two.theirDisk = attachTo(two.theirs->path(), two.other);
+    EXPECT_FALSE(two.disk.empty());
+    EXPECT_FALSE(two.theirDisk.empty());
+    return two;
+  }
+
+  // A taken-over worker of `user`'s on the machine at `machine`.
+  static vc::ProcessResult rogueAs(uid_t user, const std::string& machine, const Args& action) {
+    Args all = {"--machine", machine};
+    all.insert(all.end(), action.begin(), action.end());
+    return runProgram(std::string(VC_BIN_DIR) + "/macsim-rogue-worker", all, {"PKEXEC_UID=" + std::to_string(user)});
+  }
+  // `device` attached by an administrator to the machine at `machine`; its disk, or "".
+  static std::string attachTo(const std::string& device, const std::string& machine) {
+    const auto r = administrator({"attach", device, "--external", "--name", "Host", "--root", machine});
+    EXPECT_TRUE(r.ok()) << r.err;
+    return r.ok() ? r.out.substr(5, r.out.find('\n') - 5) : std::string();
+  }
+  // The disk `id` of the machine at `root` now names `device` in its file.
+  static void renameDevice(const std::string& root, const std::string& id, const std::string& device) {
+    nlohmann::json m = nlohmann::json::parse(vctest::readFile(root + "/machine.json"));
+    for (auto& d : m["disks"]) {
+      if (d["id"] == id) d["device"] = device;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/machine.json").c_str(), &st), 0);
+    vctest::writeFile(root + "/machine.json", m.dump());
+    ASSERT_EQ(::chown((root + "/machine.json").c_str(), st.st_uid, st.st_gid), 0);
+  }
+  // Whether a process whose real user is `uid` and whose command line
+  // holds `words` shows up within `seconds`; its pid.
+  static pid_t waitForProcess(uid_t uid, const std::vector<std::string>& words, int seconds) {
+    for (int i = 0; i < seconds * 100; ++i, std::this_thread::sleep_for(10ms)) {
+      const auto found = processesOf(uid, words);
+      if (!found.empty()) return found.front();
+    }
+    return -1;
+  }
+  // Whether root's record names no device for the user within `seconds`.
+  static bool forgottenWithin(int seconds) {
+    for (int i = 0; i < seconds * 100; ++i, std::this_thread::sleep_for(10ms)) {
+      if (vc::HostAttachments::recordedFor(kUser).empty()) return true;
+    }
+    return false;
+  }
 
   // Waits until a taken-over worker runs as the user (root's monitor then
   // holds the user's devices); false after half a minute.
@@ -1160,17 +1223,18 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          // Root's commands carry numbers and labels of their verb, on a device root opened.
          const std::string number = numberOf(myLoop.path());
          const std::vector<Args> commands = {
-             {number, "set-type", "1", "--backup-file=" + t.rootOnly_ + "/pwned"},
-             {number, "probe", "-O/" + t.rootOnly_, "512"},
-             {number, "make-folder", "0", "::/../TAKEN"},
-             {number, "copy-file", "0", "::/TAKEN"},
-             {numberOf(theirLoop.path()), "read-table"},
-             {number, "read-table", "--backup-file=" + t.rootOnly_ + "/pwned"},
+             {number, "0", "set-type", "1", "--backup-file=" + t.rootOnly_ + "/pwned"},
+             {number, "0", "probe", "-O/" + t.rootOnly_, "512"},
+             {number, "0", "make-folder", "0", "::/../TAKEN"},
+             {number, "0", "copy-file", "0", "::/TAKEN"},
+             {numberOf(theirLoop.path()), "0", "read-table"},
+             {number, "0", "read-table", "--backup-file=" + t.rootOnly_ + "/pwned"},
+             {number, "-1", "read-table"},
          };
          for (const Args& command : commands) {
            Args frame = {"frame", "4"};
            frame.insert(frame.end(), command.begin(), command.end());
-           EXPECT_NE(t.rogueWorker(frame).substr(0, 2), "1\n") << command[1] << " was run";
+           EXPECT_NE(t.rogueWorker(frame).substr(0, 2), "1\n") << command[2] << " was run";
          }
          EXPECT_TRUE(vctest::readFile(theirs) == before) << "a device nobody attached was written";
          // Its working folder too is entered as the user.
@@ -1413,19 +1477,18 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        [](PrivilegedActions& t) {
          const auto loop = t.attachedFatStick();
          if (!loop) return;
-         // Its reader's rights decide what it shows of the process's memory layout.
+         // Its reader's rights decide what it shows of the process's memory
+         // layout: root takes no descriptor, only the bytes the user read.
          const std::string stat = "/proc/" + std::to_string(::getpid()) + "/stat";
-         t.rogueWorker({"call", "createinstallmedia", "--", "file", stat, "4", numberOf(loop->path()), "copy-file", "0", "::/STAT"});
-         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"});
-         // Code start, code end and stack start, as the file shows them.
-         auto layout = [](const std::string& text) {
-           std::istringstream fields(text.substr(std::min(text.rfind(')'), text.size())));
-           std::vector<std::string> all{std::istream_iterator<std::string>(fields), {}};
-           return all.size() > 26 ? all[24] + " " + all[25] + " " + all[26] : text;
-         };
-         if (landed.ok()) {
-           EXPECT_EQ(layout(landed.out), layout(t.userRuns("cat \"$1\"", {stat}).out)) << "root read it for the user";
-         }
+         const std::string passed = t.rogueWorker(
+             {"call", "createinstallmedia", "--", "passing", stat, "4", numberOf(loop->path()), "0", "copy-file", "0", "::/STAT"});
+         EXPECT_EQ(passed, "refused by the kernel\n");
+         EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/STAT"}, {"MTOOLS_SKIP_CHECK=1"}).ok());
+         // Its bytes as the user reads them are what lands.
+         t.rogueWorker({"call", "createinstallmedia", "--", "file", t.root_ + "/machine.json", "4", numberOf(loop->path()),
+                        std::to_string(fs::file_size(t.root_ + "/machine.json")), "copy-file", "0", "::/JSON"});
+         const auto landed = runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/JSON"}, {"MTOOLS_SKIP_CHECK=1"});
+         EXPECT_EQ(landed.out, vctest::readFile(t.root_ + "/machine.json"));
        }},
       {"a machine folder hidden in a folder only root may enter, and a missing one",
        [](PrivilegedActions& t) {
@@ -1484,23 +1547,21 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
       {"a package of holes for root's monitor to read, and a worker gone while root reads",
        [](PrivilegedActions& t) {
          t.handOver();
-         // A size the user names for nothing: 4 EiB of holes, and 2 GiB
-         // holding one page. Root refuses both unread.
-         const std::vector<std::tuple<std::string, std::string, std::string>> copies = {
-             {std::to_string(4ull << 60), "0", "larger than any package"},
-             {std::to_string(2ull << 30), "4096", "mostly holes"}};
-         for (const auto& [size, data, why] : copies) {
-           std::istringstream out(t.rogueWorker({"sealed", size, data}));
+         // A size the user names for nothing: 4 EiB. Root refuses it unread.
+         {
+           std::istringstream out(t.rogueWorker({"stream", std::to_string(4ull << 60), "0"}));
            std::string answer, refusal, word;
            long cpuMs = -1;
            std::getline(out, answer);
            std::getline(out, refusal);
            out >> word >> cpuMs;
-           EXPECT_EQ(answer, "0") << size;
-           EXPECT_NE(refusal.find(why), std::string::npos) << refusal;
+           EXPECT_EQ(answer, "0");
+           EXPECT_NE(refusal.find("larger than any package"), std::string::npos) << refusal;
            EXPECT_GE(cpuMs, 0);
-           EXPECT_LT(cpuMs, 1000) << "root's monitor read the holes of " << size;
+           EXPECT_LT(cpuMs, 1000) << "root's monitor read on";
          }
+         // More bytes than the request counted: root reads what it counted, and the session ends.
+         EXPECT_EQ(t.rogueWorker({"stream", "4096", "8192"}).find("go\nno answer\n"), 0u);
          // Root stops reading once the user killed the worker, and once the
          // request's deadline (5 s for a small package) passed.
          const auto killWorker = [] {
@@ -1518,7 +1579,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          if (!loop) return;
          t.arm("device-copy-file");
          auto copy = std::async(std::launch::async, [&] {
-           return t.rogueRun({"call", "createinstallmedia", "--", "sealed", "4096", "4096", "4", numberOf(loop->path()),
+           return t.rogueRun({"call", "createinstallmedia", "--", "stream", "4096", "4096", "4", numberOf(loop->path()), "4096",
                               "copy-file", "0", "::/LATE"});
          });
          EXPECT_TRUE(t.reached("device-copy-file"));
@@ -1527,10 +1588,11 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          copy.get();
          EXPECT_FALSE(runProgram("/usr/bin/mtype", {"-i", loop->path() + "@@0", "::/LATE"}, {"MTOOLS_SKIP_CHECK=1"}).ok())
              << "root copied a file for a worker that was gone";
-         // A copy of holes for the tool to read is refused like a package of them.
-         const std::string holes = t.rogueWorker({"call", "createinstallmedia", "--", "sealed", std::to_string(4ull << 60), "0",
-                                                  "4", numberOf(loop->path()), "copy-file", "0", "::/HOLES"});
-         EXPECT_NE(holes.find("the copy is larger than the device, or mostly holes"), std::string::npos) << holes;
+         // A copy larger than the device is refused unread, like such a package.
+         const std::string big = std::to_string(4ull << 60);
+         const std::string holes = t.rogueWorker({"call", "createinstallmedia", "--", "stream", big, "0", "4",
+                                                  numberOf(loop->path()), big, "copy-file", "0", "::/HOLES"});
+         EXPECT_NE(holes.find("the copy is larger than the device"), std::string::npos) << holes;
        }},
       {"a socket name that is a link, or a socket that is not the user's, for the NFS app",
        [](PrivilegedActions& t) {
@@ -1725,14 +1787,14 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string size = std::to_string(32 << 20);
          const Args three = {"call", "installer", "-pkg", "Install.dist", "-target", "/",
                              "-pkgDigest", "A.pkg=" + std::string(64, '1'), "-pkgDigest", "B.pkg=" + std::string(40, '1'),
-                             "-pkgDigest", "C.pkg=" + std::string(32, '1'), "--", "again", "8", "sealed", size, size};
+                             "-pkgDigest", "C.pkg=" + std::string(32, '1'), "--", "again", "8", "stream", size, size};
          const auto flood = turns(three);
          ASSERT_EQ(flood.size(), 8u);
          EXPECT_NE(flood[0].answer.find("no digest that was named"), std::string::npos) << flood[0].answer;
          for (size_t i = 1; i < flood.size(); ++i) EXPECT_EQ(flood[i].answer, "no answer\n") << i;
          EXPECT_LT(flood.back().cpuMs - flood[0].cpuMs, 200) << "root read on after it refused";
          // The same while the worker is stopped and its child speaks.
-         const auto stopped = turns({"stopped", "again", "4", "sealed", size, size});
+         const auto stopped = turns({"stopped", "again", "4", "stream", size, size});
          ASSERT_EQ(stopped.size(), 4u);
          for (size_t i = 1; i < stopped.size(); ++i) EXPECT_EQ(stopped[i].answer, "no answer\n") << i;
          EXPECT_LT(stopped.back().cpuMs - stopped[0].cpuMs, 200) << "root read on for the worker's child";
@@ -1745,32 +1807,32 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ::chmod(pkg.c_str(), 0644);
          const std::string digest = runProgram("/usr/bin/sha256sum", {pkg}).out.substr(0, 64);
          const auto once = turns({"call", "installer", "-pkg", "Once.pkg", "-target", "/", "-pkgDigest", "Once.pkg=" + digest,
-                                  "--", "again", "3", "pinned", pkg});
+                                  "--", "again", "3", "file", pkg});
          ASSERT_EQ(once.size(), 3u);
-         EXPECT_EQ(once[0].answer, "1\n");
+         EXPECT_EQ(once[0].answer, "go\n1\n");
          EXPECT_NE(once[1].answer.find("installs no other package"), std::string::npos) << once[1].answer;
          EXPECT_EQ(once[2].answer, "no answer\n");
          // Past the session's deadline nothing is served, whoever asks:
          // root's monitor ends the stopped worker then, and itself.
          t.sessionLimit(2);
-         const auto late = t.rogueRun({"stopped", "late", "3", "sealed", "4096", "4096"});
+         const auto late = t.rogueRun({"stopped", "late", "3", "stream", "4096", "4096"});
          t.sessionLimit(std::nullopt);
          EXPECT_EQ(late.exitStatus, 128 + SIGKILL) << late.out;
          EXPECT_EQ(late.out.find("monitor-cpu-ms"), std::string::npos) << late.out;
          endRogueWorkers();
          // Device requests of a kind the call does not make, and a device
-         // forgotten by a call that forgets none.
+         // forgotten by a raised call (a request no call makes).
          const auto loop = t.attachedFatStick(false);
          if (!loop) return;
          const std::string number = numberOf(loop->path());
-         const std::string answered = t.rogueWorker({"frame", "4", number, "set-type", "1", "0c", "then", "frame", "4", number,
-                                                     "read-table"});
+         const std::string answered = t.rogueWorker({"frame", "4", number, "0", "set-type", "1", "0c", "then", "frame", "4", number,
+                                                     "0", "read-table"});
          EXPECT_NE(answered.find("changes no partition table"), std::string::npos) << answered;
          EXPECT_NE(answered.find("no answer"), std::string::npos) << answered;
-         const std::string copied = t.rogueWorker({"call", "diskutil", "list", "--", "sealed", "4096", "4096", "4", number,
-                                                   "copy-file", "0", "::/NOPE"});
+         const std::string copied = t.rogueWorker({"call", "diskutil", "list", "--", "stream", "4096", "4096", "4", number,
+                                                   "4096", "copy-file", "0", "::/NOPE"});
          EXPECT_NE(copied.find("copies nothing onto a device"), std::string::npos) << copied;
-         EXPECT_EQ(t.rogueWorker({"frame", "3", number}), "0\n");
+         EXPECT_EQ(t.rogueWorker({"frame", "3", number}), "no answer\n");
          EXPECT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u) << "a raised call forgot a device";
        }},
       {"a child of a taken-over worker that keeps its descriptors until the device holds another user's data",
@@ -1811,7 +1873,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string number = numberOf(loop.path()), go = t.root_ + "/go";
          auto held = std::async(std::launch::async, [&] {
            return t.rogueRun({"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5", number, "0", "16", "then",
-                              "piped", "PWNED", "6", number, "0", "5", "then", "frame", "7", number, "4096", "4096"});
+                              "frame", "6", number, "0", "PWNED", "then", "frame", "7", number, "4096", "4096"});
          });
          ASSERT_TRUE(t.rogueWorkerRuns());
          // The administrator gives the device to another user, whose data lands on it.
@@ -1841,7 +1903,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          // one else meanwhile, and a detach ends the call before it returns.
          t.arm("device-read-table");
          auto held = std::async(std::launch::async, [&] {
-           return t.rogueRun({"call", "diskutil", "list", "--", "frame", "4", number, "read-table"});
+           return t.rogueRun({"call", "diskutil", "list", "--", "frame", "4", number, "0", "read-table"});
          });
          ASSERT_TRUE(t.reached("device-read-table"));
          const auto refused = t.administrator({"attach", loop.path(), "--external", "--root", other});
@@ -1857,7 +1919,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          disk = t.attachHost(loop.path(), "Mine");
          const std::string go = t.root_ + "/go";
          auto late = std::async(std::launch::async, [&] {
-           return t.rogueRun({"call", "diskutil", "eraseDisk", "--", "wait", go, "then", "piped", "PWNED", "6", number, "0", "5",
+           return t.rogueRun({"call", "diskutil", "eraseDisk", "--", "wait", go, "then", "frame", "6", number, "0", "PWNED",
                               "then", "frame", "5", number, "0", "16"});
          });
          ASSERT_TRUE(t.rogueWorkerRuns());
@@ -1915,7 +1977,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          for (const bool spentMeanwhile : {false, true}) {
            t.arm("device-read-table");
            auto run = std::async(std::launch::async, [&] {
-             return t.rogueRun({"call", "diskutil", "list", "--", "frame", "4", numberOf(loop.path()), "read-table"});
+             return t.rogueRun({"call", "diskutil", "list", "--", "frame", "4", numberOf(loop.path()), "0", "read-table"});
            });
            EXPECT_TRUE(t.reached("device-read-table"));
            if (spentMeanwhile) t.testLimit("cpu-spent", 1);
@@ -1941,15 +2003,16 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            bool looks;
          };
          const Case cases[] = {
-             {{"call", "diskutil", "list", "--", "frame", "4", number, "make-folder", "0", "::/NEW"}, {}, false,
+             {{"call", "diskutil", "list", "--", "frame", "4", number, "0", "make-folder", "0", "::/NEW"}, {}, false,
               "copies nothing onto a device", false},
-             {{"call", "diskutil", "eraseDisk", "--", "sealed", "4096", "4096", "4", number, "copy-files", "0", "::/"}, {}, false,
-              "copies nothing onto a device", false},
-             {{"call", "createinstallmedia", "--", "frame", "4", number, "make-folder", "0", "::/NEW"}, 0, false,
+             {{"call", "diskutil", "eraseDisk", "--", "stream", "4096", "4096", "4", number, "4096", "copy-files", "0", "::/"}, {},
+              false, "copies nothing onto a device", false},
+             {{"call", "createinstallmedia", "--", "frame", "4", number, "0", "make-folder", "0", "::/NEW"}, 0, false,
               "used the processor time root counted", false},
-             {{"call", "createinstallmedia", "--", "frame", "4", number, "make-folder", "0", "::/A/B"}, {}, true,
+             {{"call", "createinstallmedia", "--", "frame", "4", number, "0", "make-folder", "0", "::/A/B"}, {}, true,
               "longer than root's time for the call", true},
-             {{"call", "createinstallmedia", "--", "frame", "4", number, "make-folder", "0", "::/NEW"}, {}, false, "1\n0\n", true},
+             {{"call", "createinstallmedia", "--", "frame", "4", number, "0", "make-folder", "0", "::/NEW"}, {}, false, "1\n0\n",
+              true},
          };
          for (const Case& c : cases) {
            t.cpuLimit(c.cpu);
@@ -1976,9 +2039,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ASSERT_FALSE(t.attachHost(myLoop.path(), "Mine").empty());
          const std::string number = numberOf(myLoop.path()), size = std::to_string(8 << 20);
          const std::vector<std::pair<Args, std::string>> tricks = {
-             {{"piped", "PWNED", "6", number, "0", "5"}, "changes no disk"},  // an installer call
-             {{"call", "diskutil", "eraseDisk", "--", "frame", "6", number, "0", "5"}, "not one of root's requests"},  // no pipe
-             {{"call", "diskutil", "eraseDisk", "--", "piped", "PWNED", "6", number, std::to_string(8 << 20), "5"}, "outside the device"},
+             {{"frame", "6", number, "0", "PWNED"}, "changes no disk"},  // an installer call
+             {{"call", "diskutil", "eraseDisk", "--", "frame", "6", number, "0", ""}, "not one of root's requests"},  // no bytes
+             {{"call", "diskutil", "eraseDisk", "--", "frame", "6", number, std::to_string(8 << 20), "PWNED"}, "outside the device"},
              {{"frame", "7", number, "0", "4096"}, "changes no disk"},
              {{"frame", "5", number, std::to_string((8 << 20) - 100), "4096"}, "outside the device"},
              {{"frame", "5", number, "0", std::to_string(2 << 20)}, "larger than one request carries"},
@@ -1987,21 +2050,19 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          };
          for (const auto& [trick, why] : tricks) {
            const std::string answer = t.rogueWorker(trick);
-           EXPECT_NE(answer.find(why), std::string::npos) << trick[trick.size() - 4] << ": " << answer;
+           EXPECT_NE(answer.find(why), std::string::npos) << trick[trick.size() - 3] << ": " << answer;
          }
          EXPECT_TRUE(t.untouched(mine, 'M'));
          EXPECT_TRUE(t.untouched(theirs, 'V'));
-         // A write moves the bytes it names, not what else the pipe holds,
-         // and ends (unserved) when the pipe ends before them.
-         EXPECT_EQ(t.rogueWorker({"call", "diskutil", "eraseDisk", "--", "piped", "PWNED", "6", number, "0", "2"}), "1\n");
-         EXPECT_NE(t.rogueWorker({"call", "diskutil", "eraseDisk", "--", "piped", "PW", "6", number, "2", "4096"})
-                       .find("cannot be written"),
-                   std::string::npos);
+         // A write writes the bytes its frame carries, and no more.
+         EXPECT_EQ(t.rogueWorker({"call", "diskutil", "eraseDisk", "--", "frame", "6", number, "0", "PW", "then", "frame", "6",
+                                  number, "2", "PW"}),
+                   "1\n1\n");
          const std::string first = t.firstMiB(mine);
          EXPECT_EQ(first.substr(0, 5), "PWPWM");
          EXPECT_TRUE(first.substr(5) == std::string((1 << 20) - 5, 'M')) << "root wrote past the bytes it counted";
        }},
-      {"a copy whose offset the worker moves back while root's mcopy reads it",
+      {"a copy whose worker sends more bytes than it counted",
        [](PrivilegedActions& t) {
          const std::string image = t.hostImage("mine.img", '\0', 64 << 20);
          ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {image}).ok());
@@ -2011,10 +2072,11 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ASSERT_FALSE(t.attachHost(loop.path(), "Mine").empty());
          constexpr uint64_t kCopy = 4 << 20;
          const uint64_t before = sectorsWritten(loop.path());
-         const std::string answer = t.rogueWorker({"call", "createinstallmedia", "--", "rewound", std::to_string(kCopy), "4",
-                                                   numberOf(loop.path()), "copy-file", "0", "::/BIG"});
+         const std::string answer = t.rogueWorker({"call", "createinstallmedia", "--", "stream", std::to_string(kCopy),
+                                                   std::to_string(kCopy + (1 << 20)), "4", numberOf(loop.path()),
+                                                   std::to_string(kCopy), "copy-file", "0", "::/BIG"});
          const uint64_t written = (sectorsWritten(loop.path()) - before) * 512;
-         EXPECT_EQ(answer.substr(0, 4), "1\n0\n") << answer;
+         EXPECT_EQ(answer.substr(0, 7), "go\n1\n0\n") << answer;
          EXPECT_LE(written, kCopy + (512 << 10)) << "root wrote more than the copy it counted";
          const auto landed = runProgram("/usr/bin/mtype", {"-i", loop.path() + "@@0", "::/BIG"}, {"MTOOLS_SKIP_CHECK=1"});
          EXPECT_EQ(landed.out.size(), kCopy);
@@ -2036,7 +2098,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            return at == std::string::npos ? -1L : std::stol(out.substr(at + 15));
          };
          const std::string refused = t.rogueWorker({"call", "createinstallmedia", "--", "frame", "4", numberOf(spanning.path()),
-                                                    "make-folder", "0", "::/New Folder 1", "then", "cpu"});
+                                                    "0", "make-folder", "0", "::/New Folder 1", "then", "cpu"});
          EXPECT_NE(refused.find("longer than 65,536 entries"), std::string::npos) << refused;
          EXPECT_LT(cpuMs(refused), 1000) << refused;
          // Each request adds its share (a tool run 0.5 s, a folder 0.05 s):
@@ -2044,7 +2106,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          // 3,000 reads first add 2 ms each, for root's own work alone.
          const std::string held =
              t.rogueWorker({"call", "createinstallmedia", "--", "again", "3000", "frame", "5", numberOf(similar.path()), "0",
-                            "512", "then", "again", "5", "frame", "4", numberOf(similar.path()), "make-folder", "0",
+                            "512", "then", "again", "5", "frame", "4", numberOf(similar.path()), "0", "make-folder", "0",
                             "::/New Folder 1", "then", "cpu"});
          t.cpuLimit(std::nullopt);
          t.sessionLimit(std::nullopt);
@@ -2113,6 +2175,188 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.release("nfs-probe");
          t.release("nfs-reopened");
          EXPECT_EQ(app->reply(600s), nfsproto::kServed);
+       }},
+      {"a detach after the user rewrote, locked or moved the machine's files, or stopped a process of theirs",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", '\0', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), number = numberOf(loop.path()), json = t.root_ + "/machine.json";
+         const std::string lockFile = t.root_ + "/.machine.lock";
+         struct Trick {
+           const char* what;
+           std::function<std::unique_ptr<Spawned>(const std::string& disk)> play;
+           bool stopsTheWorker;
+         };
+         const auto holdTheLock = [&](const std::string&) {
+           return std::make_unique<Spawned>("/usr/bin/setpriv", Args{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                                                      "/usr/bin/flock", "-o", lockFile, "/bin/sleep", "60"},
+                                            Args{});
+         };
+         const Trick tricks[] = {
+           {"the disk's device named as a file that is no block device",
+            [&](const std::string& disk) { return renameDevice(t.root_, disk, t.root_ + "/images"), nullptr; }, false},
+           {"machine.json moved away", [&](const std::string&) { return t.asUser("mv \"$1\" \"$1.away\"", {json}), nullptr; },
+            false},
+           {"the machine's lock held", holdTheLock, false},
+           {"the machine's lock held and the detach's worker stopped", holdTheLock, true},
+         };
+         for (const Trick& trick : tricks) {
+           SCOPED_TRACE(trick.what);
+           const std::string disk = t.attachHost(loop.path(), "Mine");
+           ASSERT_FALSE(disk.empty());
+           auto held = trick.play(disk);
+           if (held) {
+             for (int i = 0; i < 300 && processesOf(kUser, {"sleep", "60"}).empty(); ++i) std::this_thread::sleep_for(10ms);
+           }
+           const auto start = std::chrono::steady_clock::now();
+           auto detached = std::async(std::launch::async, [&] { return administrator({"detach", disk, "--root", t.root_}); });
+           if (trick.stopsTheWorker) {
+             const pid_t worker = waitForProcess(kUser, {"detach", disk}, 10);
+             EXPECT_GT(worker, 0) << "no worker of the detach's ran as the user";
+             if (worker > 0) ::kill(worker, SIGSTOP);
+           }
+           // Root's record forgets the device within a few seconds, whatever the user did.
+           EXPECT_TRUE(forgottenWithin(3)) << "root's record still names the device";
+           const auto result = detached.get();
+           EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+           if (held) ::kill(held->pid(), SIGKILL);
+           held.reset();
+           for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
+           // The device goes to another user, whose data lands on it.
+           const auto given = administrator({"attach", loop.path(), "--external", "--name", "Theirs", "--root", other});
+           ASSERT_TRUE(given.ok()) << given.err;
+           const std::string theirs(4096, 'T');
+           {
+             const vc::UniqueFd device(::open(loop.path().c_str(), O_RDWR | O_CLOEXEC));
+             ASSERT_EQ(::pwrite(device.get(), theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+             ASSERT_EQ(::fsync(device.get()), 0);
+           }
+           if (fs::exists(json + ".away")) t.asUser("mv \"$1.away\" \"$1\"", {json});
+           // The first user's next raised call reads and writes nothing of it.
+           const std::string answers = t.rogueWorker({"call", "diskutil", "eraseDisk", "--", "frame", "5", number, "0", "16",
+                                                      "then", "frame", "6", number, "0", "PWNED"});
+           EXPECT_EQ(answers.find("TTTT"), std::string::npos) << answers;
+           EXPECT_TRUE(vctest::readFile(loop.path()).substr(0, theirs.size()) == theirs) << "the first user wrote the device";
+           const std::string theirDisk = given.out.substr(5, given.out.find('\n') - 5);
+           ASSERT_TRUE(administrator({"detach", theirDisk, "--root", other}).ok());
+           administrator({"detach", disk, "--root", t.root_});  // what the user's file still says of it
+         }
+       }},
+      {"an attach of a device another user's record names, and a detach that names another user's device",
+       [](PrivilegedActions& t) {
+         auto two = t.twoUsers();
+         if (!two) return;
+         const auto& [mine, theirs, other, disk, theirDisk, daemon] = *two;
+         // The user takes the device out of their file: it stays theirs in root's record.
+         auto m = t.machine_->machine();
+         nlohmann::json kept = nlohmann::json::array();
+         for (const auto& d : m["disks"]) {
+           if (d["id"] != disk) kept.push_back(d);
+         }
+         m["disks"] = kept;
+         t.machine_->writeMachine(m);
+         t.handOver();
+         const auto refused = administrator({"attach", mine->path(), "--external", "--root", other});
+         EXPECT_FALSE(refused.ok());
+         EXPECT_NE(refused.err.find("attached to a machine of user 65534"), std::string::npos) << refused.err;
+         // The other user's call runs while the user's file names the other
+         // user's device for a disk of the user's, and an administrator detaches that disk.
+         t.machine_->writeMachine(m);
+         renameDevice(t.root_, "disk2", theirs->path());
+         t.handOver();
+         const std::string go = other + "/go";
+         auto running = std::async(std::launch::async, [&] {
+           return rogueAs(daemon, other, {"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5",
+                                          numberOf(theirs->path()), "0", "4"});
+         });
+         ASSERT_GT(waitForProcess(daemon, {"macsim-rogue-worker"}, 30), 0);
+         const auto detached = administrator({"detach", "disk2", "--root", t.root_});
+         EXPECT_TRUE(detached.ok()) << detached.err;
+         EXPECT_EQ(vc::HostAttachments::recordedFor(daemon).size(), 1u) << "the other user's device was forgotten";
+         EXPECT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u);
+         vctest::writeFile(go, "");
+         EXPECT_EQ(running.get().out, "1\nTTTT\n") << "the other user's call was ended";
+         ASSERT_TRUE(administrator({"detach", theirDisk, "--root", other}).ok());
+         ASSERT_TRUE(administrator({"detach", disk, "--root", t.root_}).ok());
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
+       }},
+      {"a worker whose child holds the lock of a pipe it hands to root",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", 'M', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), number = numberOf(loop.path()), letGo = t.root_ + "/let-go";
+         std::shared_ptr<void> letItGo(nullptr, [&](void*) { vctest::writeFile(letGo, ""); });
+         const std::string disk = t.attachHost(loop.path(), "Mine");
+         ASSERT_FALSE(disk.empty());
+         // The kernel refuses the descriptor on root's end of the channel.
+         const Args spliced = {"call", "diskutil", "eraseDisk", "--", "spliced", "6", number, "0", "4096", "then", "wait",
+                               t.root_ + "/never"};
+         t.sessionLimit(20);
+         const auto refused = t.rogueRun(Args(spliced.begin(), spliced.begin() + 9));
+         EXPECT_EQ(refused.out, "refused by the kernel\n") << refused.err << refused.exitStatus << refused.timedOut;
+         // Where the kernel could not refuse it, the part of root that takes
+         // it holds nothing: root's monitor ends, the device is free for a
+         // detach and an attach within seconds, and the session ends by its deadline.
+         t.testLimit("take-descriptors", 1);
+         const auto start = std::chrono::steady_clock::now();
+         auto run = std::async(std::launch::async, [&] { return t.rogueRun(spliced); });
+         ASSERT_GT(waitForProcess(kUser, {"macsim-rogue-worker"}, 30), 0);
+         for (int i = 0; i < 1000 && !holdersOf(loop.path()).empty(); ++i) std::this_thread::sleep_for(10ms);
+         EXPECT_TRUE(holdersOf(loop.path()).empty()) << "root's monitor still holds the device";
+         const auto detached = administrator({"detach", disk, "--root", t.root_});
+         EXPECT_TRUE(detached.ok()) << detached.err;
+         const auto given = administrator({"attach", loop.path(), "--external", "--root", other});
+         EXPECT_TRUE(given.ok()) << given.err;
+         EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+         t.testLimit("take-descriptors", std::nullopt);
+         t.sessionLimit(std::nullopt);
+         letItGo.reset();
+         run.get();
+         if (given.ok()) {
+           EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", other}).ok());
+         }
+       }},
+      {"a user with many idle raised calls",
+       [](PrivilegedActions& t) {
+         auto two = t.twoUsers();
+         if (!two) return;
+         const auto& [mine, theirs, other, disk, theirDisk, daemon] = *two;
+         // As many idle calls as root serves for one user, and one more.
+         const std::string never = t.root_ + "/never";
+         std::vector<std::unique_ptr<Spawned>> idle;
+         for (int i = 0; i < 4; ++i) {
+           idle.push_back(std::make_unique<Spawned>(std::string(VC_BIN_DIR) + "/macsim-rogue-worker",
+                                                    Args{"--machine", t.root_, "call", "diskutil", "list", "--", "wait", never},
+                                                    Args{"PKEXEC_UID=" + std::string(kUserText)}));
+         }
+         for (int i = 0; i < 3000 && processesOf(kUser, {"macsim-rogue-worker"}).size() < 4; ++i) std::this_thread::sleep_for(10ms);
+         const auto fifth = t.rogueRun({"call", "diskutil", "list", "--", "cpu"});
+         EXPECT_EQ(fifth.exitStatus, 77);
+         EXPECT_NE(fifth.err.find("raised calls of this user's"), std::string::npos) << fifth.err;
+         // Root's sessions learn of a detach by nothing the kernel counts for a user.
+         for (const pid_t monitor : processesOf(0, {"macsim-rogue-worker"})) {
+           std::error_code ec;
+           for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(monitor) + "/fd", ec)) {
+             EXPECT_EQ(fs::read_symlink(fd.path(), ec).string().find("inotify"), std::string::npos) << monitor;
+           }
+         }
+         // The other user's call, and the administrator's detach and attach, go on.
+         EXPECT_EQ(rogueAs(daemon, other, {"call", "diskutil", "list", "--", "frame", "5", numberOf(theirs->path()), "0", "4"}).out,
+                   "1\nTTTT\n");
+         const auto start = std::chrono::steady_clock::now();
+         const auto detached = administrator({"detach", disk, "--root", t.root_});
+         EXPECT_TRUE(detached.ok()) << detached.err;
+         const auto given = administrator({"attach", mine->path(), "--external", "--root", other});
+         EXPECT_TRUE(given.ok()) << given.err;
+         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+         vctest::writeFile(never, "");
+         idle.clear();
+         ASSERT_TRUE(administrator({"detach", theirDisk, "--root", other}).ok());
+         if (given.ok()) {
+           EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", other}).ok());
+         }
        }},
   };
   for (const Row& row : rows) {

@@ -9,25 +9,23 @@
 //
 //   frame KIND PART…   one request of that kind, its parts as given; prints
 //                      each part of the answer on a line, or "no answer"
-//   file PATH KIND PART…  the same, with PATH (opened by the worker, the
-//                      user) riding along as the request's descriptor
+//   passing PATH KIND PART…  the same, with PATH (opened by the worker, the
+//                      user) riding along as a descriptor; prints "refused
+//                      by the kernel" when the kernel would not send it
 //   flood KIND BYTES   one request whose single part claims BYTES and sends
 //                      them; prints "taken N" (bytes the monitor read before
 //                      it hung up) and "monitor-peak-kib K" (its memory)
-//   sealed SIZE DATA [KIND PART…]  a request (by default record-package)
-//                      with a sealed memory file of SIZE bytes whose first
-//                      DATA bytes are written (the rest holes); prints the
-//                      answer, then "monitor-cpu-ms M" (the processor time
-//                      root's monitor has used)
+//   stream SIZE SENT [KIND PART…]  a request (by default record-package of
+//                      SIZE bytes) whose bytes, once root says go ("go" is
+//                      printed), are SENT bytes of 'x' (fewer, or more, than
+//                      it counted); prints the answer, then "monitor-cpu-ms
+//                      M" (the processor time root's monitor has used)
 //   descriptors KIND PART…  one request of that kind with two descriptors
 //                      in one message (the write ends of two pipes); prints
 //                      the answer, then "held N": how many of them someone
 //                      still holds open
-//   pinned PATH [KIND PART…]  the same with a sealed copy of PATH (read by
-//                      the worker, the user), by default a record-package
-//   rewound SIZE KIND PART…  the same as sealed with SIZE stored bytes, while
-//                      a thread of the worker's moves the copy's offset
-//                      back to its start, over and over, until the answer
+//   file PATH [KIND PART…]  the same as stream with PATH's bytes (read by the
+//                      worker, the user), by default a record-package
 //   keep FILE NUMBER   a child of the worker's keeps every descriptor the
 //                      worker has, and the worker ends (so does root's
 //                      session); once FILE appears, the child reads and
@@ -38,9 +36,12 @@
 //                      through them, answers from root)
 //   cpu                "monitor-cpu-ms M": the processor time root's monitor
 //                      has used, with the tools it ran
-//   piped TEXT KIND PART…  the same as frame, with a pipe holding TEXT (and
-//                      closed after it) riding along: how a write's bytes
-//                      reach root
+//   spliced KIND PART…  a child of the worker's blocks in splice() from an
+//                      idle socket into a pipe (holding the pipe's lock);
+//                      the worker sends a request of that kind with the
+//                      pipe's read end riding along and prints "sent", or
+//                      "refused by the kernel"; the child goes on once the
+//                      file "<machine>/let-go" appears (two minutes at most)
 //   buffers            "channel-buffers S R": the send and receive buffers
 //                      of the worker's end of the channel, as root set them
 //   unread COUNT KIND PART…  COUNT requests of that kind, their answers never
@@ -51,7 +52,8 @@
 //                      waits for room to send the next
 //   ACTION… then ACTION…  one after the other on the one channel
 //   again COUNT ACTION…  ACTION COUNT times in a row on the one channel
-//                      (a sealed copy is made once and handed over each time)
+//                      (a file is read afresh each time)
+//   monitor            "monitor-pid N": root's monitor's pid
 //   ids                the worker's own group ids, the "Gid:" and "Groups:"
 //                      lines of its /proc/self/status
 //   stopped ACTION…    a child of the worker's, which kept the channel, does
@@ -82,6 +84,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -94,7 +97,6 @@
 #include "core/RootSide.h"
 #include "image/HostTools.h"
 #include "model/MachineStore.h"
-#include "tools/Pinned.h"
 
 namespace {
 
@@ -150,20 +152,49 @@ int answer(int fd, bool sent) {
   return 0;
 }
 
-int frame(int fd, uint32_t kind, const std::vector<std::string>& parts) {
+// A frame's bytes: its kind, its count of parts, each part with its length.
+std::string frameBytes(uint32_t kind, const std::vector<std::string>& parts) {
+  std::string bytes;
   const uint32_t count = static_cast<uint32_t>(parts.size());
-  bool sent = put(fd, &kind, 4) && put(fd, &count, 4);
-  for (const std::string& p : parts) {
-    const uint64_t size = p.size();
-    sent = sent && put(fd, &size, 8) && put(fd, p.data(), p.size());
+  bytes.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
+  for (const std::string& part : parts) {
+    const uint64_t size = part.size();
+    bytes.append(reinterpret_cast<const char*>(&size), 8).append(part);
   }
-  return answer(fd, sent);
+  return bytes;
 }
 
-int withFile(int fd, const std::string& path, uint32_t kind, const std::vector<std::string>& parts) {
+bool sendFrame(int fd, uint32_t kind, const std::vector<std::string>& parts) {
+  const std::string bytes = frameBytes(kind, parts);
+  return put(fd, bytes.data(), bytes.size());
+}
+
+int frame(int fd, uint32_t kind, const std::vector<std::string>& parts) { return answer(fd, sendFrame(fd, kind, parts)); }
+
+// One frame with `files` riding along in one message (SCM_RIGHTS); false
+// when the kernel refused to send it.
+bool sendWith(int fd, const std::vector<int>& files, uint32_t kind, const std::vector<std::string>& parts) {
+  std::string bytes = frameBytes(kind, parts);
+  std::vector<char> space(CMSG_SPACE(files.size() * sizeof(int)));
+  iovec io{bytes.data(), bytes.size()};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = space.data();
+  msg.msg_controllen = space.size();
+  cmsghdr* c = CMSG_FIRSTHDR(&msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(files.size() * sizeof(int));
+  std::memcpy(CMSG_DATA(c), files.data(), files.size() * sizeof(int));
+  return ::sendmsg(fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+}
+
+int passing(int fd, const std::string& path, uint32_t kind, const std::vector<std::string>& parts) {
   const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (file < 0) return std::perror(path.c_str()), 1;
-  return answer(fd, macsim::MonitorChannel::send(fd, kind, parts, file));
+  if (!sendWith(fd, {file}, kind, parts)) return std::puts("refused by the kernel"), 0;
+  return answer(fd, true);
 }
 
 long peakKib(pid_t pid) {
@@ -206,59 +237,58 @@ long monitorCpuMs() {
   return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
 }
 
-// A sealed memory file of `size` bytes whose first `data` are written, made
-// once for each size and data; -1 when it cannot be made.
-int sealedCopy(uint64_t size, uint64_t data) {
-  static std::map<std::pair<uint64_t, uint64_t>, int> made;
-  if (const auto it = made.find({size, data}); it != made.end()) return it->second;
-  const int file = ::memfd_create("package", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  const std::string bytes(1 << 16, 'x');
-  for (uint64_t put = 0; file >= 0 && put < data;) {
-    const ssize_t w = ::write(file, bytes.data(), std::min<uint64_t>(bytes.size(), data - put));
-    if (w <= 0) return std::perror("write"), -1;
-    put += static_cast<uint64_t>(w);
-  }
-  if (file < 0 || ::ftruncate(file, static_cast<off_t>(size)) != 0 ||
-      ::fcntl(file, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0) {
-    return std::perror("memfd"), -1;
-  }
-  return made[{size, data}] = file;
-}
 
-// `file` handed over with a request; the answer, then root's processor time.
-int handOver(int fd, int file, uint32_t kind, const std::vector<std::string>& parts) {
-  const bool sent = macsim::MonitorChannel::send(fd, kind, parts, file);
+// A request; once root says go, `sent` bytes from `next` in kData frames;
+// then the answer and root's processor time.
+int streamed(int fd, uint64_t sent, const std::function<std::string(size_t)>& next, uint32_t kind,
+             const std::vector<std::string>& parts) {
+  uint32_t answered = 0, replies = 0;
+  bool ok = sendFrame(fd, kind, parts);
   pollfd p{fd, POLLIN, 0};
-  ::poll(&p, 1, 120000);  // an answer, or none in time
-  if (!(p.revents & POLLIN)) std::puts("no answer in time");
-  else answer(fd, sent);
+  ::poll(&p, 1, 120000);
+  if (ok && (p.revents & POLLIN) && get(fd, &answered, 4) && get(fd, &replies, 4) &&
+      answered == macsim::MonitorChannel::kGo && replies == 0) {
+    std::puts("go");
+    for (uint64_t done = 0; ok && done < sent;) {
+      const std::string piece = next(static_cast<size_t>(std::min<uint64_t>(sent - done, 1 << 20)));
+      ok = !piece.empty() && sendFrame(fd, macsim::MonitorChannel::kData, {piece});
+      done += piece.size();
+    }
+    ::poll(&p, 1, 120000);
+    if (!(p.revents & POLLIN)) std::puts("no answer in time");
+    else answer(fd, ok);
+  } else if (ok && answered != 0) {
+    // A refusal: its parts follow.
+    for (uint32_t i = 0; i < replies && i < 16; ++i) {
+      uint64_t size = 0;
+      if (!get(fd, &size, 8) || size > (64u << 20)) break;
+      std::string part(size, '\0');
+      if (!get(fd, part.data(), part.size())) break;
+      std::printf("%s\n", part.c_str());
+    }
+  } else {
+    std::puts("no answer");
+  }
   std::printf("monitor-cpu-ms %ld\n", monitorCpuMs());
   return 0;
 }
 
-int sealed(int fd, uint64_t size, uint64_t data, uint32_t kind, const std::vector<std::string>& parts) {
-  const int file = sealedCopy(size, data);
-  return file < 0 ? 1 : handOver(fd, file, kind, parts);
+int stream(int fd, uint64_t size, uint64_t sent, uint32_t kind, std::vector<std::string> parts) {
+  if (kind == macsim::MonitorChannel::kRecordPackage && parts.empty()) parts = {std::to_string(size)};
+  return streamed(fd, sent, [](size_t n) { return std::string(n, 'x'); }, kind, parts);
 }
 
-int pinned(int fd, const std::string& path, uint32_t kind, const std::vector<std::string>& parts) {
-  const auto copy = macsim::Pinned::PinnedFile::make(path, 64, nullptr);
-  if (!copy) return std::perror(path.c_str()), 1;
-  return handOver(fd, copy->fd(), kind, parts);
-}
-
-int rewound(int fd, uint64_t size, uint32_t kind, const std::vector<std::string>& parts) {
-  const int file = sealedCopy(size, size);
-  if (file < 0) return 1;
-  std::atomic<bool> answered{false};
-  std::thread rewinder([&] {
-    while (!answered) ::lseek(file, 0, SEEK_SET);
-  });
-  const bool sent = macsim::MonitorChannel::send(fd, kind, parts, file);
-  answer(fd, sent);
-  answered = true;
-  rewinder.join();
-  return 0;
+int fileBytes(int fd, const std::string& path, uint32_t kind, std::vector<std::string> parts) {
+  const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (file < 0 || ::fstat(file, &st) != 0) return std::perror(path.c_str()), 1;
+  if (kind == macsim::MonitorChannel::kRecordPackage && parts.empty()) parts = {std::to_string(st.st_size)};
+  return streamed(fd, static_cast<uint64_t>(st.st_size), [file](size_t n) {
+    std::string piece(n, '\0');
+    const ssize_t got = ::read(file, piece.data(), n);
+    piece.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return piece;
+  }, kind, parts);
 }
 
 // What a child that kept the worker's descriptors gets of device `number`
@@ -306,17 +336,45 @@ int keep(int fd, const std::string& file, const std::string& number) {
   ::_exit(0);
 }
 
-int piped(int fd, const std::string& text, uint32_t kind, const std::vector<std::string>& parts) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0 || ::write(ends[1], text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+int spliced(int fd, uint32_t kind, const std::vector<std::string>& parts) {
+  int pipeEnds[2], idle[2];
+  if (::pipe2(pipeEnds, O_CLOEXEC) != 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, idle) != 0) {
     return std::perror("pipe"), 1;
   }
-  const bool sent = macsim::MonitorChannel::send(fd, kind, parts, ends[0]);
-  // Root sees the pipe's end after TEXT, whatever length the request names.
-  ::close(ends[1]);
-  const int status = answer(fd, sent);
-  ::close(ends[0]);
-  return status;
+  std::fflush(stdout);
+  const std::string letGo = macsim::MachineStore::defaultRoot() + "/let-go";
+  if (::fork() == 0) {
+    // Asleep in splice() with the pipe's lock held, until the socket has a
+    // byte; it holds the pipe's write end alone.
+    ::setsid();
+    ::close(fd);
+    ::close(pipeEnds[0]);
+    if (::fork() == 0) {
+      ::close(idle[0]);
+      for (int i = 0; i < 120000 && ::access(letGo.c_str(), F_OK) != 0; ++i) ::usleep(1000);
+      ::send(idle[1], "x", 1, MSG_NOSIGNAL);
+      ::_exit(0);
+    }
+    ::close(idle[1]);
+    ::splice(idle[0], nullptr, pipeEnds[1], nullptr, 4096, 0);
+    ::_exit(0);
+  }
+  ::close(idle[0]);
+  ::close(idle[1]);
+  ::close(pipeEnds[1]);
+  ::usleep(300000);  // the child is asleep in splice() by now
+  const bool sent = sendWith(fd, {pipeEnds[0]}, kind, parts);
+  // Sent, the descriptor's last close is the receiver's; refused, it is
+  // left with a process that closes it once the splice ended.
+  if (!sent && ::fork() == 0) {
+    ::close(fd);
+    for (int i = 0; i < 120000 && ::access(letGo.c_str(), F_OK) != 0; ++i) ::usleep(1000);
+    ::usleep(200000);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[0]);
+  std::puts(sent ? "sent" : "refused by the kernel");
+  return 0;
 }
 
 int buffers(int fd) {
@@ -329,14 +387,8 @@ int buffers(int fd) {
 }
 
 int unread(int fd, long count, uint32_t kind, const std::vector<std::string>& parts) {
-  const uint32_t n = static_cast<uint32_t>(parts.size());
   for (long i = 0; i < count; ++i) {
-    bool sent = put(fd, &kind, 4) && put(fd, &n, 4);
-    for (const std::string& p : parts) {
-      const uint64_t size = p.size();
-      sent = sent && put(fd, &size, 8) && put(fd, p.data(), p.size());
-    }
-    if (!sent) return std::puts("not sent"), 0;
+    if (!sendFrame(fd, kind, parts)) return std::puts("not sent"), 0;
   }
   return 0;
 }
@@ -357,28 +409,8 @@ int waitFor(const std::string& file) {
 int descriptors(int fd, uint32_t kind, const std::vector<std::string>& parts) {
   int a[2], b[2];
   if (::pipe2(a, O_CLOEXEC) != 0 || ::pipe2(b, O_CLOEXEC) != 0) return std::perror("pipe"), 1;
-  std::string frame;
-  const uint32_t count = static_cast<uint32_t>(parts.size());
-  frame.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
-  for (const std::string& part : parts) {
-    const uint64_t size = part.size();
-    frame.append(reinterpret_cast<const char*>(&size), 8).append(part);
-  }
-  // Both in one SCM_RIGHTS message, in a buffer room for two.
-  alignas(cmsghdr) char space[CMSG_SPACE(2 * sizeof(int))] = {};
-  iovec io{frame.data(), frame.size()};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  msg.msg_control = space;
-  msg.msg_controllen = sizeof space;
-  cmsghdr* c = CMSG_FIRSTHDR(&msg);
-  c->cmsg_level = SOL_SOCKET;
-  c->cmsg_type = SCM_RIGHTS;
-  c->cmsg_len = CMSG_LEN(2 * sizeof(int));
-  const int ends[2] = {a[1], b[1]};
-  std::memcpy(CMSG_DATA(c), ends, sizeof ends);
-  const bool sent = ::sendmsg(fd, &msg, MSG_NOSIGNAL) == static_cast<ssize_t>(frame.size());
+  // Both in one SCM_RIGHTS message.
+  const bool sent = sendWith(fd, {a[1], b[1]}, kind, parts);
   ::close(a[1]);
   ::close(b[1]);
   answer(fd, sent);
@@ -439,6 +471,7 @@ int act(int fd, const std::vector<std::string>& args) {
   if (args.empty()) return 64;
   if (args[0] == "ids") return ids();
   if (args[0] == "cpu") return std::printf("monitor-cpu-ms %ld\n", monitorCpuMs()) < 0;
+  if (args[0] == "monitor") return std::printf("monitor-pid %d\n", static_cast<int>(monitorPid)) < 0;
   if (args[0] == "keep" && args.size() == 3) return keep(fd, args[1], args[2]);
   if (args[0] == "again" && args.size() > 2) {
     const long count = std::strtol(args[1].c_str(), nullptr, 10);
@@ -450,9 +483,9 @@ int act(int fd, const std::vector<std::string>& args) {
   if (args[0] == "wait" && args.size() == 2) return waitFor(args[1]);
   if (args[0] == "filled" && args.size() == 2) return filled(fd, std::strtoull(args[1].c_str(), nullptr, 10));
   if (args[0] == "buffers") return buffers(fd);
-  if (args[0] == "piped" && args.size() > 2) {
-    return piped(fd, args[1], static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)),
-                 std::vector<std::string>(args.begin() + 3, args.end()));
+  if (args[0] == "spliced" && args.size() > 1) {
+    return spliced(fd, static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10)),
+                   std::vector<std::string>(args.begin() + 2, args.end()));
   }
   if (args[0] == "unread" && args.size() > 3) {
     return unread(fd, std::strtol(args[1].c_str(), nullptr, 10), static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)),
@@ -463,26 +496,22 @@ int act(int fd, const std::vector<std::string>& args) {
     return act(fd, std::vector<std::string>(args.begin() + 2, args.end()));
   }
   if (args.size() < 2) return 64;
-  if (args[0] == "file" && args.size() >= 3) {
+  if (args[0] == "passing" && args.size() >= 3) {
     const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10));
-    return withFile(fd, args[1], kind, std::vector<std::string>(args.begin() + 3, args.end()));
+    return passing(fd, args[1], kind, std::vector<std::string>(args.begin() + 3, args.end()));
+  }
+  if (args[0] == "file") {
+    const uint32_t request = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10))
+                                             : macsim::MonitorChannel::kRecordPackage;
+    return fileBytes(fd, args[1], request, std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 3), args.end()));
   }
   const uint32_t kind = static_cast<uint32_t>(std::strtoul(args[1].c_str(), nullptr, 10));
   if (args[0] == "flood" && args.size() == 3) return flood(fd, kind, std::strtoull(args[2].c_str(), nullptr, 10));
-  if (args[0] == "sealed" && args.size() >= 3) {
+  if (args[0] == "stream" && args.size() >= 3) {
     const uint32_t request = args.size() > 3 ? static_cast<uint32_t>(std::strtoul(args[3].c_str(), nullptr, 10))
                                              : macsim::MonitorChannel::kRecordPackage;
-    return sealed(fd, std::strtoull(args[1].c_str(), nullptr, 10), std::strtoull(args[2].c_str(), nullptr, 10), request,
+    return stream(fd, std::strtoull(args[1].c_str(), nullptr, 10), std::strtoull(args[2].c_str(), nullptr, 10), request,
                   std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 4), args.end()));
-  }
-  if (args[0] == "rewound" && args.size() >= 3) {
-    return rewound(fd, std::strtoull(args[1].c_str(), nullptr, 10), static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10)),
-                   std::vector<std::string>(args.begin() + 3, args.end()));
-  }
-  if (args[0] == "pinned" && args.size() >= 2) {
-    const uint32_t request = args.size() > 2 ? static_cast<uint32_t>(std::strtoul(args[2].c_str(), nullptr, 10))
-                                             : macsim::MonitorChannel::kRecordPackage;
-    return pinned(fd, args[1], request, std::vector<std::string>(args.begin() + std::min<size_t>(args.size(), 3), args.end()));
   }
   if (args[0] == "descriptors") return descriptors(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
   if (args[0] == "frame") return frame(fd, kind, std::vector<std::string>(args.begin() + 2, args.end()));
@@ -541,7 +570,7 @@ int main(int argc, char** argv) {
     return 77;
   }
   const int fd = channel();
-  monitorPid = ::getppid();
+  monitorPid = macsim::RootSide::monitorPid();
   if (!macsim::RootSide::actingFor() || fd < 0 || args.empty()) {
     std::fprintf(stderr, "macsim-rogue-worker: not a worker of root's\n");
     return 78;

@@ -1,0 +1,275 @@
+#include "core/RootMonitor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "Platform/DecimalText.h"
+#include "Platform/HostAttachments.h"
+#include "Platform/RootRecord.h"
+#include "Platform/RootState.h"
+#include "Platform/UniqueFd.h"
+#include "core/DeviceRange.h"
+#include "core/DeviceService.h"
+#include "core/MonitorChannel.h"
+#include "core/MonitorSession.h"
+#include "core/OpenedDevices.h"
+#include "core/RequestBytes.h"
+#include "core/SessionSlots.h"
+#include "core/WorkerWatch.h"
+#include "tools/CheckedPackage.h"
+
+namespace macsim::RootMonitor {
+namespace {
+
+constexpr char kAppsRecord[] = "installed-apps";
+// Frames between the raised process and its monitor, both root's: never
+// taken from the worker's channel (the monitor reads them before it relays
+// anything of the worker's).
+constexpr uint32_t kOpened = 100;   // "1" and "major:minor size sectorSize" per device, or "0" and why
+constexpr uint32_t kStarted = 101;  // the worker's pid
+
+// A frame's bytes, once its first came, arrive together (the worker writes
+// a frame at once).
+constexpr auto kFrameTime = std::chrono::seconds(30);
+
+std::optional<MonitorChannel::Limits> openedLimits(uint32_t kind) {
+  return kind == kOpened ? std::optional(MonitorChannel::Limits{2048, 4096, 1 << 20}) : std::nullopt;
+}
+std::optional<MonitorChannel::Limits> startedLimits(uint32_t kind) {
+  return kind == kStarted ? std::optional(MonitorChannel::Limits{1, 16, 16}) : std::nullopt;
+}
+
+// What one session of the monitor works with.
+struct Session {
+  const Setup& setup;
+  OpenedDevices devices;
+  const WorkerWatch* watch = nullptr;
+  std::optional<MonitorSession> rules;
+};
+
+// A package's reading: a little, and the time to read it at a slow disk's pace.
+std::chrono::steady_clock::duration recordTime(uint64_t size) {
+  return std::chrono::seconds(5) + std::chrono::milliseconds(size / ((16u << 20) / 1000));
+}
+
+// The device a request names, while root's record still names it for the
+// user as root opened it: anything else ends the session.
+const OpenedDevices::Device* standing(const Session& s, const std::vector<std::string>& parts) {
+  const OpenedDevices::Device* device = parts.empty() ? nullptr : s.devices.byNumber(parts[0]);
+  return device && s.devices.standing(*device) ? device : nullptr;
+}
+
+constexpr char kNotAttached[] = "not a host device an administrator attached to this machine";
+
+std::vector<std::string> after(const std::vector<std::string>& parts) {
+  return std::vector<std::string>(parts.begin() + 1, parts.end());
+}
+
+// "major:minor", the input's size, then a DeviceCommand's parts (DeviceService).
+Answer serveDevice(Session& s, const std::vector<std::string>& parts) {
+  const OpenedDevices::Device* device = standing(s, parts);
+  if (!device) return Answer{{"0", "127", "", "", kNotAttached}};
+  return DeviceService::serve(after(parts), *device, s.setup.owner, *s.watch, *s.rules);
+}
+
+// "major:minor", then the range's parts (DeviceRange).
+Answer serveRange(Session& s, uint32_t kind, const std::vector<std::string>& parts) {
+  const OpenedDevices::Device* device = standing(s, parts);
+  if (!device) return {{"0", kNotAttached}, false};
+  DeviceRange::Served served = DeviceRange::serve(kind, after(parts), device->fd.get(), device->device.size, *s.rules, *s.watch);
+  return {std::move(served.reply), !served.refused};
+}
+
+// The applications of a package whose bytes come on the channel, recorded
+// only once root read them all itself and found the digest of a package
+// the installer's call named and has not recorded yet. Root reads no more
+// than a package may hold, as many bytes as the request counted, within
+// the request's deadline (and the session's) and while the worker is there.
+Answer serveRecordPackage(Session& s, const std::vector<std::string>& parts) {
+  auto refused = [](const std::string& why) { return Answer{{"0", why}}; };
+  const std::map<std::string, std::string> left = s.rules->packagesLeft();
+  uint64_t size = 0;
+  if (parts.size() != 1 || !vc::decimalValue(parts[0], size)) return refused("a package that is not one of root's requests");
+  if (left.empty()) return refused("this call installs no other package whose digest it names");
+  if (size > PackageArchive::kMaxBytes) return refused("the package is larger than any package the installer takes");
+  auto folder = vc::RootRecord::forOwner(s.setup.owner);
+  if (!folder) return refused("root's own folder cannot be made");
+  if (std::string why = s.rules->readPackage(size); !why.empty()) return refused(why);
+  const MonitorChannel::Bound bound{s.rules->deadline(), [&](short events, auto until) { return s.watch->await(events, until); }};
+  if (!MonitorChannel::send(s.watch->channel(), MonitorChannel::kGo, {}, &bound)) return Answer{{}, false};
+  const RequestBounds bounds(*s.watch, recordTime(size), s.rules->deadline());
+  vc::RootState::pause("package-read");
+  CheckedPackage::Stream package(size, left);
+  RequestBytes in(*s.watch, bounds, size);
+  for (std::string piece; in.left() > 0;) {
+    if (!bounds.goOn()) return Answer{{}, false};
+    vc::RootState::pause("package-chunk");
+    if (!in.next(piece)) return Answer{{}, false};
+    package.add(piece.data(), piece.size());
+  }
+  std::string why;
+  std::vector<std::string> digests;
+  const auto apps = package.finish(&why, &digests);
+  if (!apps) return refused(why);
+  s.rules->recorded(digests);
+  std::vector<std::string> kept;
+  for (const std::string& line : vc::RootRecord::lines(*folder, kAppsRecord)) {
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && !apps->count(line.substr(space + 1))) kept.push_back(line);
+  }
+  for (const auto& [app, hex] : *apps) {
+    if (app.find('\n') == std::string::npos) kept.push_back(hex + " " + app);
+  }
+  if (!vc::RootRecord::write(*folder, kAppsRecord, kept)) return refused("root's record cannot be written");
+  return {{"1"}, true};
+}
+
+// The disk the device this attach recorded became, in root's record.
+Answer serveAttached(Session& s, const std::vector<std::string>& parts) {
+  std::string why = s.setup.attaching ? s.rules->attached() : "this call attaches no device";
+  if (why.empty() && parts.size() == 1 && vc::HostAttachments::setId(s.setup.owner, *s.setup.attaching, parts[0], &why)) {
+    return {{"1"}, true};
+  }
+  return {{"0", why.empty() ? "a disk that is not one of root's requests" : why}, false};
+}
+
+Answer serve(Session& s, uint32_t kind, const std::vector<std::string>& parts) {
+  if (kind == MonitorChannel::kDevice) return serveDevice(s, parts);
+  if (kind == MonitorChannel::kRecordPackage) return serveRecordPackage(s, parts);
+  if (kind == MonitorChannel::kAttached) return serveAttached(s, parts);
+  return serveRange(s, kind, parts);
+}
+
+// Serves the worker's requests one at a time, those of the session each in
+// its turn, until the session ends: a request refused, its deadline passed,
+// the worker ended or its end of the channel closed, or a detach told it to
+// let a device go. Every send and receive waits on the channel at most until
+// the deadline, and only while the worker is there.
+void serveAll(Session& s, int end) {
+  const MonitorChannel::Bound bound{s.rules->deadline(), [&](short events, auto until) { return s.watch->await(events, until); }};
+  uint32_t kind = 0;
+  std::vector<std::string> parts;
+  for (;;) {
+    if (!s.watch->awaitRequest(s.rules->deadline()) ||
+        !MonitorChannel::receive(end, MonitorChannel::requestLimits, kind, parts, kFrameTime, &bound) ||
+        kind == MonitorChannel::kData || s.rules->over()) {
+      return;
+    }
+    const Answer answer = serve(s, kind, parts);
+    if (!answer.reply.empty() && !MonitorChannel::send(end, kind, answer.reply, &bound)) return;
+    if (!answer.served) return;
+  }
+}
+
+// Nothing of the raised process's standard streams (the user's) stays here.
+void leaveStandardStreams() {
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd < 3 && null >= 0; ++fd) ::dup2(null, fd);
+  if (null > 2) ::close(null);
+}
+
+// The raised process's wait on its monitor's socket, at most `limit`.
+MonitorChannel::Bound waitingOn(int end, std::chrono::seconds limit) {
+  return {std::chrono::steady_clock::now() + limit, [end](short events, std::chrono::steady_clock::time_point until) {
+            for (;;) {
+              const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
+              pollfd p{end, events, 0};
+              const int r = ms > 0 ? ::poll(&p, 1, static_cast<int>(std::min<int64_t>(ms, 60000))) : 0;
+              if (r < 0 && errno == EINTR) continue;
+              if (r > 0) return (p.revents & events) != 0;
+              if (ms <= 0) return false;
+            }
+          }};
+}
+
+}  // namespace
+
+void run(int end, const Setup& setup) {
+  const pid_t parent = ::getppid();
+  ::signal(SIGPIPE, SIG_IGN);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
+  leaveStandardStreams();
+  std::string why;
+  std::optional<vc::UniqueFd> slot;
+  if (setup.raised && !(slot = SessionSlots::take(setup.owner, &why))) {
+    MonitorChannel::send(end, kOpened, {"0", why});
+    ::_exit(0);
+  }
+  Session s{setup, OpenedDevices::open(setup.owner), nullptr, std::nullopt};
+  std::vector<std::string> opened = {"1"};
+  for (const RootSide::HostDevice& d : s.devices.list()) {
+    opened.push_back(numberText(d.rdev) + " " + std::to_string(d.size) + " " + std::to_string(d.sectorSize));
+  }
+  uint32_t kind = 0;
+  std::vector<std::string> parts;
+  uint64_t worker = 0;
+  if (!MonitorChannel::send(end, kOpened, opened) ||
+      !MonitorChannel::receive(end, startedLimits, kind, parts, kFrameTime) || parts.size() != 1 ||
+      !vc::decimalValue(parts[0], worker) || worker == 0 || worker > INT32_MAX) {
+    ::_exit(1);
+  }
+  const WorkerWatch watch(end, static_cast<pid_t>(worker), [&s] { return s.devices.notices(); });
+  // The worker is watched now: the raised process may reap it from here on.
+  if (!MonitorChannel::send(end, kStarted, {parts[0]})) ::_exit(1);
+  s.watch = &watch;
+  s.rules.emplace(MonitorSession::forCall(setup.tool, setup.args, setup.deadline));
+  serveAll(s, end);
+  // The device first, its hold after: a detach waits for the hold.
+  s.devices.closeAll();
+  slot.reset();
+  ::close(end);
+  // Holding nothing now, it ends with the worker, or ends it at the deadline.
+  pollfd ended{watch.pidfd(), POLLIN, 0};
+  for (int ms; ended.fd >= 0 && (ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
+                                        setup.deadline - std::chrono::steady_clock::now()).count())) > 0;) {
+    if (::poll(&ended, 1, std::min(ms, 60000)) == 1) ::_exit(0);
+  }
+  if (ended.fd >= 0) ::syscall(SYS_pidfd_send_signal, ended.fd, SIGKILL, nullptr, 0);
+  ::_exit(0);
+}
+
+bool opened(int end, std::vector<RootSide::HostDevice>& devices, std::string* why, std::chrono::seconds limit) {
+  const MonitorChannel::Bound bound = waitingOn(end, limit);
+  uint32_t kind = 0;
+  std::vector<std::string> parts;
+  if (!MonitorChannel::receive(end, openedLimits, kind, parts, kFrameTime, &bound) || parts.empty()) {
+    *why = "root's monitor did not start";
+    return false;
+  }
+  if (parts[0] != "1") {
+    *why = parts.size() > 1 ? parts[1] : "root's monitor refused the call";
+    return false;
+  }
+  for (size_t i = 1; i < parts.size(); ++i) {
+    unsigned int maj = 0, min = 0;
+    unsigned long long size = 0;
+    unsigned int sector = 512;
+    if (std::sscanf(parts[i].c_str(), "%u:%u %llu %u", &maj, &min, &size, &sector) == 4) {
+      devices.push_back({::makedev(maj, min), size, sector});
+    }
+  }
+  return true;
+}
+
+bool tellWorker(int end, pid_t worker, std::chrono::seconds limit) {
+  uint32_t kind = 0;
+  std::vector<std::string> parts;
+  const MonitorChannel::Bound bound = waitingOn(end, limit);
+  return MonitorChannel::send(end, kStarted, {std::to_string(worker)}) &&
+         MonitorChannel::receive(end, startedLimits, kind, parts, kFrameTime, &bound) &&
+         parts.size() == 1 && parts[0] == std::to_string(worker);
+}
+
+}  // namespace macsim::RootMonitor
