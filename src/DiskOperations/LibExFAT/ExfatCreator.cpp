@@ -101,13 +101,13 @@ int ExfatCreator::CalUnusedSpace() {
   if (!m_freeClusters.AllocContiguous(m_formatter->BitmapClusters(), &bitmap)) {
     EXFAT_REFUSE(m_callback, "the exFAT allocation bitmap needs ", m_formatter->BitmapClusters(),
                  " contiguous free clusters, and the longest free run of the volume has ", m_freeClusters.Longest(),
-                 kLongerRunAdvice);
+                 " clusters", kLongerRunAdvice);
     return EXFAT_NO_SPACE;
   }
   if (!m_freeClusters.AllocContiguous(m_formatter->UpcaseClusters(), &upcase)) {
     EXFAT_REFUSE(m_callback, "the exFAT up-case table needs ", m_formatter->UpcaseClusters(),
                  " contiguous free clusters, and the longest free run left beside the allocation bitmap has ",
-                 m_freeClusters.Longest(), kLongerRunAdvice);
+                 m_freeClusters.Longest(), " clusters", kLongerRunAdvice);
     return EXFAT_NO_SPACE;
   }
   m_formatter->SetBitmapStartCluster(bitmap);

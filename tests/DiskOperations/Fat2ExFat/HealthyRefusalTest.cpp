@@ -115,7 +115,7 @@ TEST(ConversionRefusal, FreeSpaceInRunsShorterThanTheBitmapIsRefusedSayingSo) {
   EXPECT_NE(refusal.find("allocation bitmap needs " + std::to_string(bitmapClusters) + " contiguous free clusters"),
             std::string::npos)
       << refusal;
-  EXPECT_NE(refusal.find("longest free run of the volume has 100"), std::string::npos) << refusal;
+  EXPECT_NE(refusal.find("longest free run of the volume has 100 clusters"), std::string::npos) << refusal;
 
   // One run long enough, and the same volume converts.
   m("mdel", {"::D0/K1"});
