@@ -92,8 +92,8 @@ bool CExFatFormatter::ConstructDbr(const SourceLayout& source) {
   // exFAT's FAT starts after both boot regions: with the second FAT32 copy
   // in use, the first copy lies there only after 24 reserved sectors or more.
   if (fatOffset < 2 * kBootRegionSectors) {
-    EXFAT_REFUSE(m_callback, "the volume reads its second FAT, and the first, where the exFAT FAT goes, starts at sector ",
-                 fatOffset, " (", source.reservedSectors, " reserved sectors); the exFAT FAT must start at sector ",
+    EXFAT_REFUSE(m_callback, "the volume reads its second FAT, and the first, where the exFAT FAT goes, starts at ",
+                 "sector ", fatOffset, " (", source.reservedSectors, " reserved sectors); the exFAT FAT must start at sector ",
                  2 * kBootRegionSectors, " or later");
     return false;
   }

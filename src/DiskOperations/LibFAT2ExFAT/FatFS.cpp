@@ -238,7 +238,8 @@ int FatFS::ClaimChain(uint32_t first, uint64_t needed, uint64_t maxClusters) {
     if (int result = NextCluster(cluster, &next); result != EXFAT_SUCCESS) return result;
     if (next >= kEndOfChain) break;
     if (next == 0 || next == kBadCluster) {
-      EXFAT_REFUSE(m_callback, "the chain from cluster ", first, " runs through a free or bad cluster; repair the volume");
+      EXFAT_REFUSE(m_callback, "the chain from cluster ", first,
+                   " runs through a free or bad cluster; repair the volume");
       return EXFAT_FS_CHECK_ERROR;
     }
     cluster = next;

@@ -28,9 +28,9 @@
 // begins with "HIBR" or "WAKE", in any case, or, as ntfs-3g judges it, is
 // shorter than the 4096 bytes of a hibernation file's header) or whose
 // journal still holds work (NtfsLogFile) may have a $Bitmap that lags behind
-// its files; neither mark shows in $Volume. The root folder's index is walked node by node
-// (every node once; a node reached twice is damage), so no name order is
-// trusted.
+// its files; neither mark shows in $Volume. The root folder's index is
+// walked node by node (every node once; a node reached twice is damage), so
+// no name order is trusted.
 //
 // GetMapAgreement is the cluster accounting of a check tool. $MFTMirr must
 // match $MFT's first records, as ntfs-3g requires. It then reads every

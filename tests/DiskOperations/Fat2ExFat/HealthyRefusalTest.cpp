@@ -96,7 +96,9 @@ TEST(ConversionRefusal, FreeSpaceInRunsShorterThanTheBitmapIsRefusedSayingSo) {
     m("mcopy", {dir / "rest.bin", "::rest.bin"});
   }
   EXPECT_EQ(bytesFree(m), 0u);
-  for (uint64_t first = 0; first < pairs; first += kPerFolder) m("mdel", {"::D" + std::to_string(first / kPerFolder) + "/H*"});
+  for (uint64_t first = 0; first < pairs; first += kPerFolder) {
+    m("mdel", {"::D" + std::to_string(first / kPerFolder) + "/H*"});
+  }
   std::string report;
   ASSERT_TRUE(fsckFat(image, 0, &report)) << report;
 
