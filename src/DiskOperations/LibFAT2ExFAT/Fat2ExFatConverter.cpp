@@ -42,8 +42,8 @@ int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat, CCallBa
   if (!fatVolume) {
     EXFAT_REFUSE(bridge, "no FAT volume whose FAT can be read was found there");
   } else if (trust.verdict == AllocationTrust::Verdict::Disagrees) {
-    EXFAT_REFUSE(bridge, trust.disagreement, "; the volume needs a check: repair it with chkdsk on Windows or "
-                 "fsck.fat on Linux, then try again");
+    EXFAT_REFUSE(bridge, trust.disagreement, "; the volume needs a check: repair the volume (chkdsk on Windows, "
+                 "fsck.fat on Linux), then try again");
   } else if (trust.verdict == AllocationTrust::Verdict::Unreadable) {
     EXFAT_REFUSE(bridge, trust.disagreement);
   } else if (trust.verdict == AllocationTrust::Verdict::NotClean) {
