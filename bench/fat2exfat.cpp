@@ -87,7 +87,11 @@ int main(int argc, char** argv) {
   const auto began = std::chrono::steady_clock::now();
   const int result = Fat2ExFatConverter::Convert(&read, &write, start, count, &bridge);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  if (result != EXFAT_SUCCESS) return fail(std::string("not converted: ") + reason(result));
+  if (result != EXFAT_SUCCESS) {
+    std::string why = std::string("not converted: ") + reason(result);
+    if (!bridge.Refusal().empty()) why += " (" + bridge.Refusal() + ")";
+    return fail(why);
+  }
   std::printf("converted %llu bytes in %.3f s\n", static_cast<unsigned long long>(count * DiskDevice::kSectorSize),
               seconds);
   return 0;

@@ -71,8 +71,11 @@ vc::Notification succeeded(std::optional<int64_t> note) {
   return n;
 }
 
-vc::Notification failed(int64_t code) {
-  return {"fat2ExFatFailed", {{UserInfoKey::volumeEntryKey, sampleVolume()}, {UserInfoKey::fat2ExFatFailedReasonKey, code}}};
+vc::Notification failed(int64_t code, const QString& detail = {}) {
+  vc::Notification n{"fat2ExFatFailed",
+                     {{UserInfoKey::volumeEntryKey, sampleVolume()}, {UserInfoKey::fat2ExFatFailedReasonKey, code}}};
+  if (!detail.isEmpty()) n.userInfo[UserInfoKey::fat2ExFatFailedDetailKey] = detail;
+  return n;
 }
 
 void addIn(GalleryRegistry& r, const char* language) {
@@ -102,6 +105,20 @@ void addIn(GalleryRegistry& r, const char* language) {
   add("failed-partitioned-disk", [language] { return step<Failed>(language); }, [](QWidget& w) {
     static_cast<Failed&>(w).fat2ExFatFailed(failed(-static_cast<int64_t>(Fat2ExFat::kPartitionedDisk)));
   });
+  // What the converter found, below the code's sentence.
+  auto addRefused = [&](const char* name, uint32_t code, const char* found) {
+    add(name, [language] { return step<Failed>(language); }, [code, found](QWidget& w) {
+      static_cast<Failed&>(w).fat2ExFatFailed(failed(-static_cast<int64_t>(code), QString::fromUtf8(found)));
+    });
+  };
+  addRefused("failed-no-free-run", Fat2ExFat::kNoSpace,
+             "the exFAT allocation bitmap needs 256 contiguous free clusters, and the longest free run of the volume "
+             "has 100 clusters. Make a longer free run (defragment the volume, or move files off it), or copy the "
+             "files elsewhere, erase the volume as ExFAT and copy them back");
+  addRefused("failed-one-fat", Fat2ExFat::kCheckError,
+             "the volume has one FAT; the conversion needs two: it writes the exFAT FAT over the second copy while "
+             "the volume keeps reading the first, so that a power cut leaves a volume that opens. Copy the files "
+             "elsewhere, erase the volume as ExFAT and copy them back");
 }
 
 }  // namespace

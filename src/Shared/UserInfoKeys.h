@@ -33,6 +33,9 @@ inline constexpr char osInstallerFailedReasonKey[] = "osInstallerFailedReasonKey
 inline constexpr char osInstallerFailedDetailKey[] = "osInstallerFailedDetailKey";
 inline constexpr char volumeEntryKey[] = "volumeEntryKey";
 inline constexpr char fat2ExFatFailedReasonKey[] = "fat2ExFatFailedReasonKey";
+// With "fat2ExFatFailed": what the converter found when it refused the
+// volume, in its own words; absent otherwise.
+inline constexpr char fat2ExFatFailedDetailKey[] = "fat2ExFatFailedDetailKey";
 // With "fat2ExFatSuccessed": the negative code of a conversion done all the
 // same (not mounted again, partition type unchanged); absent otherwise.
 inline constexpr char fat2ExFatNoteKey[] = "fat2ExFatNoteKey";

@@ -164,9 +164,11 @@ std::string ntfsFile(const std::string& image, const std::string& name, bool for
   return r.out;
 }
 
-void putNtfsHiberfile(const std::string& image, const std::string& signature) {
+void putNtfsHiberfile(const std::string& image, const std::string& signature, size_t size) {
   TempDir dir;
-  writeFile(dir / "hiberfil.sys", signature + std::string(65536 - signature.size(), '\0'));
+  std::string bytes = signature.substr(0, size);
+  bytes.resize(size, '\0');
+  writeFile(dir / "hiberfil.sys", bytes);
   mustRun({"ntfscp", "-q", image, dir / "hiberfil.sys", "hiberfil.sys"});
 }
 

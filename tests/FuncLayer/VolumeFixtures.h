@@ -45,9 +45,10 @@ UsedRunMap ntfsBitmapOracle(const std::string& image);
 std::string ntfsFile(const std::string& image, const std::string& name, bool force = false);
 
 // Windows' marks on the NTFS volume that fills `image`. A hiberfil.sys of
-// 64 KiB in the root folder, written through ntfscp, that begins with
-// `signature` ("HIBR" or "WAKE": hibernated or fast-started; zeros: resumed).
-void putNtfsHiberfile(const std::string& image, const std::string& signature);
+// `size` bytes (64 KiB unless said) in the root folder, written through
+// ntfscp, that begins with `signature` ("HIBR" or "WAKE": hibernated or
+// fast-started; zeros: resumed) and holds zeros after it.
+void putNtfsHiberfile(const std::string& image, const std::string& signature, size_t size = 65536);
 // One restart page of $LogFile as Windows leaves it (4 KiB pages, log
 // version 1.1, one client "NTFS" in use, current LSN `lsn`) for a log of
 // `logBytes`, the restart area's clean flag set or not; `tear` breaks its

@@ -331,18 +331,22 @@ void HealthyVolumeWriter::writeHiberfile() {
   const std::string path = "hiberfil.sys";
   const uint64_t id = nextId_++;
   // Windows clears the first page when it resumes: never the hibernation
-  // signature there.
+  // signature there. It never leaves less than that page either (ntfs-3g
+  // will not write a volume whose hiberfil.sys is shorter): a volume too
+  // full for it gets none.
   constexpr uint64_t kPage = 4096;
   Status status = Status::Ok;
   switch (shape_.hiberfile) {
     case Hiberfile::None: return;
     case Hiberfile::Zeros: {
       const uint64_t size = fitting(random_.between(64 * kKiB, 8 * kMiB));
+      if (size < kPage) return;
       status = writeFile(path, size, id, {{0, size, true}}, kHiberfile);
       break;
     }
     case Hiberfile::Data: {
       const uint64_t size = fitting(random_.between(64 * kKiB, 8 * kMiB));
+      if (size < kPage) return;
       std::vector<Extent> extents = {{0, std::min(size, kPage), true}};
       if (size > kPage) extents.push_back({kPage, size - kPage});
       status = writeFile(path, size, id, extents, kHiberfile);

@@ -4,12 +4,16 @@
 // share of the task's range, reports failures as task error codes, and polls
 // for a user's cancel. Every call returns at once.
 //
+// A refusal of the volume carries its words too: what the engine found, for
+// the task to pass on with the failure so that the user reads it.
+//
 // Threads: the engine calls everything on its worker thread; UserCancel may
 // come from any thread (the cancel flag is the only shared state).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "FuncLayer/Task/CTaskProgress.h"
 
@@ -40,6 +44,14 @@ class CCallBackOperate {
   // Off: later cancels no longer reach the engine (the last write runs to its end).
   void SetEnableUserCancel(bool enable) { m_cancelEnabled.store(enable, std::memory_order_relaxed); }
 
+  // What the engine found when it refused the volume, in words meant for
+  // the user ("the volume has one FAT, ..."). The first refusal stands: it
+  // is the one whose result ends the run. Empty when none was given.
+  void SetRefusal(std::string found) {
+    if (m_refusal.empty()) m_refusal = std::move(found);
+  }
+  const std::string& Refusal() const { return m_refusal; }
+
   bool IsFinished() const { return m_finished; }
   unsigned CurrentStep() const { return m_childStep; }
 
@@ -52,4 +64,5 @@ class CCallBackOperate {
   unsigned m_childShare = 0;
   unsigned m_completed = 0;
   unsigned m_childStep = 0;
+  std::string m_refusal;
 };

@@ -85,6 +85,12 @@ class BitmapMarks {
     for (const Mark& m : marks_) sum += m.count;
     return sum;
   }
+  // The count of the longest run; 0 when there is none.
+  T Longest() const {
+    T longest = 0;
+    for (const Mark& m : marks_) longest = std::max(longest, m.count);
+    return longest;
+  }
   bool Contains(T unit) const {
     auto it = marks_.upper_bound(Mark(unit, 0));
     if (it == marks_.begin()) return false;

@@ -73,7 +73,8 @@ bool CExFatFormatter::Init(const SourceLayout& source) {
 
 bool CExFatFormatter::ConstructDbr(const SourceLayout& source) {
   if (source.numberOfFats != 2 || source.activeFat > 1) {
-    EXFAT_LOG(ERROR, "the FAT32 layout cannot carry an exFAT volume");
+    EXFAT_REFUSE(m_callback, "the FAT32 layout cannot carry an exFAT volume (", source.numberOfFats, " FATs, FAT ",
+                 source.activeFat + 1, " in use)");
     return false;
   }
   // The exFAT FAT takes the place of the FAT32 FAT not in use, so the one in
@@ -82,22 +83,25 @@ bool CExFatFormatter::ConstructDbr(const SourceLayout& source) {
   // Main boot sectors 1 to 11 are written while the volume is still FAT32,
   // so they must lie before its first FAT.
   if (source.reservedSectors < kBootRegionSectors) {
-    EXFAT_LOG(ERROR, "the FAT32 volume has ", source.reservedSectors, " reserved sectors; the exFAT boot region needs ",
-              kBootRegionSectors, " before its FAT");
+    EXFAT_REFUSE(m_callback, "the volume has ", source.reservedSectors,
+                 " reserved sectors; the conversion needs at least ", kBootRegionSectors,
+                 " before the FAT, for the exFAT boot region");
     return false;
   }
   const uint64_t fatOffset = source.reservedSectors + uint64_t{1 - source.activeFat} * source.fatSectors;
   // exFAT's FAT starts after both boot regions: with the second FAT32 copy
   // in use, the first copy lies there only after 24 reserved sectors or more.
   if (fatOffset < 2 * kBootRegionSectors) {
-    EXFAT_LOG(ERROR, "the FAT32 FAT not in use starts at sector ", fatOffset, " (", source.reservedSectors,
-              " reserved sectors); the exFAT FAT must start at ", 2 * kBootRegionSectors, " or later");
+    EXFAT_REFUSE(m_callback, "the volume reads its second FAT, and the first, where the exFAT FAT goes, starts at ",
+                 "sector ", fatOffset, " (", source.reservedSectors, " reserved sectors); the exFAT FAT must start at sector ",
+                 2 * kBootRegionSectors, " or later");
     return false;
   }
   if (source.dataStart > 0xFFFFFFFFull ||
       fatOffset + source.fatSectors > source.dataStart ||
       source.clusterCount > 0xFFFFFFF5u || m_totalSectors < source.dataStart + uint64_t{source.clusterCount} * m_sectorsPerCluster) {
-    EXFAT_LOG(ERROR, "the FAT32 layout cannot carry an exFAT volume");
+    EXFAT_REFUSE(m_callback, "the FAT32 layout cannot carry an exFAT volume (its FATs and clusters do not fit where "
+                 "exFAT needs them)");
     return false;
   }
   m_fatOffset = static_cast<uint32_t>(fatOffset);

@@ -7,6 +7,16 @@
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "DiskOperations/LibExFAT/Logger.h"
 
+namespace {
+
+uint64_t mebibytes(uint64_t bytes) { return bytes >> 20; }
+
+constexpr char kLongerRunAdvice[] =
+    ". Make a longer free run (defragment the volume, or move files off it), or copy the files elsewhere, erase "
+    "the volume as ExFAT and copy them back";
+
+}  // namespace
+
 ExfatCreator::ExfatCreator(CCallBackOperate* callback, CachePartitionDevice* src, CachePartitionDevice* dst)
     : m_srcDevice(src), m_dstDevice(dst), m_callback(callback) {
   m_dstDevice->SetSectorSize(m_srcDevice->GetSectorSize());
@@ -46,6 +56,8 @@ int ExfatCreator::Init(IExfatConvertible* source) {
   const uint64_t totalBytes = m_dstDevice->GetTotalSectors() * m_dstDevice->GetSectorSize();
   if (totalBytes < kMinimumBytes) {
     EXFAT_LOG(ERROR, "Partition is too small");
+    m_callback->SetRefusal(ExfatWords("the volume is ", mebibytes(totalBytes), " MiB; the conversion needs at least ",
+                                      mebibytes(kMinimumBytes), " MiB"));
     return EXFAT_PARTITION_TOO_SMALL;
   }
   EXFAT_LOG(DEBUG, "totalBytes: ", totalBytes);
@@ -72,13 +84,30 @@ int ExfatCreator::CalUnusedSpace() {
   const uint64_t clusterBytes = m_formatter->BytesPerCluster();
   if (freeClusters * clusterBytes < kMinimumBytes) {
     EXFAT_LOG(ERROR, "Insufficient partition space");
+    m_callback->SetRefusal(ExfatWords("the volume has ", mebibytes(freeClusters * clusterBytes),
+                                      " MiB free; the conversion needs at least ", mebibytes(kMinimumBytes),
+                                      " MiB free. Move some files off it, then try again"));
     return EXFAT_NO_SPACE;
   }
   const uint64_t needed = uint64_t{m_formatter->BitmapClusters()} + m_formatter->UpcaseClusters() + m_facts.dirClusters;
+  if (needed > freeClusters) {
+    EXFAT_REFUSE(m_callback, "the exFAT allocation bitmap, up-case table and folders need ", needed,
+                 " free clusters, and the volume has ", freeClusters, ". Move some files off it, then try again");
+    return EXFAT_NO_SPACE;
+  }
+  // The exFAT readers of Linux read the bitmap and the up-case table as one
+  // run each, whatever their FAT chain says: each needs contiguous clusters.
   uint32_t bitmap = 0, upcase = 0;
-  if (needed > freeClusters || !m_freeClusters.AllocContiguous(m_formatter->BitmapClusters(), &bitmap) ||
-      !m_freeClusters.AllocContiguous(m_formatter->UpcaseClusters(), &upcase)) {
-    EXFAT_LOG(ERROR, "Insufficient partition space");
+  if (!m_freeClusters.AllocContiguous(m_formatter->BitmapClusters(), &bitmap)) {
+    EXFAT_REFUSE(m_callback, "the exFAT allocation bitmap needs ", m_formatter->BitmapClusters(),
+                 " contiguous free clusters, and the longest free run of the volume has ", m_freeClusters.Longest(),
+                 " clusters", kLongerRunAdvice);
+    return EXFAT_NO_SPACE;
+  }
+  if (!m_freeClusters.AllocContiguous(m_formatter->UpcaseClusters(), &upcase)) {
+    EXFAT_REFUSE(m_callback, "the exFAT up-case table needs ", m_formatter->UpcaseClusters(),
+                 " contiguous free clusters, and the longest free run left beside the allocation bitmap has ",
+                 m_freeClusters.Longest(), " clusters", kLongerRunAdvice);
     return EXFAT_NO_SPACE;
   }
   m_formatter->SetBitmapStartCluster(bitmap);

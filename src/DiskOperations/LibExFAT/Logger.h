@@ -46,3 +46,20 @@ class Logger {
 };
 
 #define EXFAT_LOG(level, ...) Logger::getInstance().log(__func__, __LINE__, LogLevel::level, __VA_ARGS__)
+
+// Values written one after the other, as a log line writes them.
+template <class... Values>
+std::string ExfatWords(const Values&... values) {
+  std::ostringstream text;
+  (text << ... << values);
+  return text.str();
+}
+
+// A refusal of the volume: logged, and handed in the same words to the
+// bridge (a CCallBackOperate*), whose task shows them to the user.
+#define EXFAT_REFUSE(bridge, ...)                            \
+  do {                                                       \
+    const std::string exfatWords_ = ExfatWords(__VA_ARGS__); \
+    EXFAT_LOG(ERROR, exfatWords_);                           \
+    (bridge)->SetRefusal(exfatWords_);                       \
+  } while (0)

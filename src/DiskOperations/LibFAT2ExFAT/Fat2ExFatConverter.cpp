@@ -17,8 +17,9 @@ namespace Fat2ExFatConverter {
 namespace {
 
 // The two decisions of every disk writer, asked of the read handle; on
-// success `activeFat` is the FAT the volume readers read.
-int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat) {
+// success `activeFat` is the FAT the volume readers read. A refusal's words
+// go to the bridge.
+int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat, CCallBackOperate* bridge) {
   DiskHandleSource disk(read);
   if (startBlock == 0) {
     const BareVolumeRule::Answer whole = BareVolumeRule::Ask(&disk);
@@ -39,13 +40,17 @@ int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat) {
   }
   if (disk.ReadFailed()) return EXFAT_READ_ERROR;
   if (!fatVolume) {
-    EXFAT_LOG(ERROR, "no FAT volume whose FAT can be read");
+    EXFAT_REFUSE(bridge, "no FAT volume whose FAT can be read was found there");
   } else if (trust.verdict == AllocationTrust::Verdict::Disagrees) {
-    EXFAT_LOG(ERROR, trust.disagreement, "; repair the volume (fsck, chkdsk)");
+    EXFAT_REFUSE(bridge, trust.disagreement, "; the volume needs a check: repair the volume (chkdsk on Windows, "
+                 "fsck.fat on Linux), then try again");
   } else if (trust.verdict == AllocationTrust::Verdict::Unreadable) {
-    EXFAT_LOG(ERROR, trust.disagreement);
+    EXFAT_REFUSE(bridge, trust.disagreement);
+  } else if (trust.verdict == AllocationTrust::Verdict::NotClean) {
+    EXFAT_REFUSE(bridge, "the volume was not cleanly unmounted or recorded a disk error, so its FAT may miss files; "
+                 "repair it, or mount it and eject it cleanly, then try again");
   } else {
-    EXFAT_LOG(ERROR, "the volume was not cleanly unmounted or recorded a disk error; repair it");
+    EXFAT_REFUSE(bridge, "its FAT cannot be read");
   }
   return EXFAT_FS_CHECK_ERROR;
 }
@@ -54,7 +59,7 @@ int mayWrite(DiskHandle* read, uint64_t startBlock, uint32_t* activeFat) {
 
 int Convert(DiskHandle* read, DiskHandle* write, uint64_t startBlock, uint64_t blockCount, CCallBackOperate* bridge) {
   uint32_t activeFat = 0;
-  if (int result = mayWrite(read, startBlock, &activeFat); result != EXFAT_SUCCESS) return result;
+  if (int result = mayWrite(read, startBlock, &activeFat, bridge); result != EXFAT_SUCCESS) return result;
   PartitionDevice readPartition(read, startBlock, blockCount);
   PartitionDevice writePartition(write, startBlock, blockCount);
   CachePartitionDevice readDevice(&readPartition);

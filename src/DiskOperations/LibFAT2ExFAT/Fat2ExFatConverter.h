@@ -9,7 +9,8 @@
 // and the volume's FAT must be trusted (cleanly unmounted, no hard error:
 // else EXFAT_FS_CHECK_ERROR). The FAT it then reads is the one in use, as
 // the volume readers name it (with FAT32 mirroring off, the one BPB_ExtFlags
-// names). A refusal writes nothing.
+// names). A refusal writes nothing, and the bridge's Refusal() says what
+// was found, in words meant for the user.
 #pragma once
 
 #include <cstdint>

@@ -82,7 +82,8 @@ bool FatDirEntryIterator::NextClusterOfDir() {
   }
   const uint64_t limit = FatFS::kMaxDirBytes / m_fs->GetBytesPerCluster() + 1;
   if (!m_fs->IsHeapCluster(next) || ++m_dirClusters > limit) {
-    EXFAT_LOG(ERROR, "the directory at cluster ", m_entry->GetParent(), " has a damaged chain");
+    EXFAT_REFUSE(m_fs->Bridge(), "the chain of the folder at cluster ", m_entry->GetParent(),
+                 " is damaged; repair the volume");
     m_entry->SetErrorCode(EXFAT_FS_CHECK_ERROR);
     return false;
   }
@@ -122,7 +123,9 @@ FatDirEntryIterator::Step FatDirEntryIterator::ParseDirEntry(const uint8_t* byte
     return Step::Continue;
   }
   if (m_pastEnd) {
-    EXFAT_LOG(ERROR, "the directory at cluster ", m_entry->GetParent(), " lists an entry behind its end mark");
+    EXFAT_REFUSE(m_fs->Bridge(), "the folder at cluster ", m_entry->GetParent(),
+                 " lists a file behind its end mark: Linux reads it, Windows does not, and the converted volume "
+                 "would lose it");
     m_entry->SetErrorCode(EXFAT_FS_CHECK_ERROR);
     return Step::Handed;
   }

@@ -31,14 +31,25 @@ int FatFS::CheckDBR(std::vector<uint8_t>& sector) {
   const auto* bpb = reinterpret_cast<const FatBpb*>(sector.data());
   if (bpb->bytesPerSector == 0 || bpb->bytesPerSector % 512 != 0) {
     EXFAT_LOG(ERROR, "boot sector error: wBytesPerSector is not 512*n");
+    m_callback->SetRefusal(ExfatWords("the boot sector gives ", bpb->bytesPerSector,
+                                      " bytes per sector, not a multiple of 512: it is no FAT32 volume"));
     return EXFAT_FS_CHECK_ERROR;
   }
   if (bpb->numFats != 2) {
     EXFAT_LOG(ERROR, "boot sector error: byNumberOfFats is not 2");
+    // The exFAT FAT goes over the second copy while the FAT32 volume reads
+    // the first, so that a power cut leaves a volume that opens.
+    m_callback->SetRefusal(ExfatWords(
+        "the volume has ", bpb->numFats == 1 ? std::string("one FAT") : ExfatWords(unsigned{bpb->numFats}, " FATs"),
+        "; the conversion needs two: it writes the exFAT FAT over the second copy while the volume keeps reading "
+        "the first, so that a power cut leaves a volume that opens. Copy the files elsewhere, erase the volume as "
+        "ExFAT and copy them back"));
     return EXFAT_FS_CHECK_ERROR;
   }
   if (!CFatDbr::IsClusterSizeValid(bpb->sectorsPerCluster)) {
     EXFAT_LOG(ERROR, "boot sector error: bySectorsPerCluster is not correct");
+    m_callback->SetRefusal(ExfatWords("the boot sector gives ", unsigned{bpb->sectorsPerCluster},
+                                      " sectors per cluster, not a power of two from 1 to 128; repair the volume"));
     return EXFAT_FS_CHECK_ERROR;
   }
   return EXFAT_SUCCESS;
@@ -50,13 +61,14 @@ int FatFS::Init(uint32_t activeFat) {
   m_dbr = std::make_shared<CFatDbr>(sector.data());
   if (m_dbr->GetFileSystemType() != 32) {
     EXFAT_LOG(ERROR, "ERR_NOT_FAT");
+    m_callback->SetRefusal("the boot sector is not that of a FAT32 volume");
     return EXFAT_FS_CHECK_ERROR;
   }
   // Sector numbers of the volume count its own sectors; the device follows.
   const uint32_t bytesPerSector = m_dbr->BytesPerSect();
   if (!m_device->SetSectorSize(bytesPerSector)) {
-    EXFAT_LOG(ERROR, "sector size not handled: ", bytesPerSector, " bytes on a device of ",
-              m_device->GetSectorSize(), "-byte blocks");
+    EXFAT_REFUSE(m_callback, "the volume's sectors of ", bytesPerSector, " bytes do not fit the disk's blocks of ",
+                 m_device->GetSectorSize(), " bytes");
     return EXFAT_FS_CHECK_ERROR;
   }
   std::vector<uint8_t> backup(bytesPerSector);
@@ -82,24 +94,26 @@ int FatFS::CheckLayout(uint32_t activeFat) {
   layout.dataStart = layout.reservedSectors + layout.numberOfFats * layout.fatSectors;
   layout.rootCluster = m_dbr->GetRootDirStartCluster();
   if (activeFat >= layout.numberOfFats) {
-    EXFAT_LOG(ERROR, "boot sector error: FAT ", activeFat, " is named in use, of ", layout.numberOfFats);
+    EXFAT_REFUSE(m_callback, "the boot sector names FAT ", activeFat + 1, " in use, of ", layout.numberOfFats,
+                 "; repair the volume");
     return EXFAT_FS_CHECK_ERROR;
   }
   const uint64_t total = m_dbr->GetTotalSectors();
   if (layout.reservedSectors == 0 || total > m_device->GetTotalSectors() || total <= layout.dataStart) {
-    EXFAT_LOG(ERROR, "boot sector error: the volume does not fit its partition");
+    EXFAT_REFUSE(m_callback, "the boot sector gives a volume of ", total, " sectors that does not fit its ",
+                 m_device->GetTotalSectors(), " sectors; repair the volume or its partition");
     return EXFAT_FS_CHECK_ERROR;
   }
   const uint64_t clusters = (total - layout.dataStart) / layout.sectorsPerCluster;
   const uint64_t fatEntries = layout.fatSectors * layout.bytesPerSector / 4;
   if (clusters == 0 || clusters + 2 > fatEntries || clusters > 0x0FFFFFF5) {
-    EXFAT_LOG(ERROR, "boot sector error: the FAT is too short for the clusters");
+    EXFAT_REFUSE(m_callback, "the FAT is too short for the volume's clusters; repair the volume");
     return EXFAT_FS_CHECK_ERROR;
   }
   layout.clusterCount = static_cast<uint32_t>(clusters);
   m_layout = layout;
   if (!IsHeapCluster(layout.rootCluster)) {
-    EXFAT_LOG(ERROR, "boot sector error: the root directory lies outside the volume");
+    EXFAT_REFUSE(m_callback, "the boot sector puts the root folder outside the volume; repair the volume");
     return EXFAT_FS_CHECK_ERROR;
   }
   return EXFAT_SUCCESS;
@@ -207,29 +221,31 @@ int FatFS::ClaimChain(uint32_t first, uint64_t needed, uint64_t maxClusters) {
   uint64_t length = 0;
   while (true) {
     if (!IsHeapCluster(cluster)) {
-      EXFAT_LOG(ERROR, "the chain from cluster ", first, " leaves the volume at ", cluster, "; repair the volume");
+      EXFAT_REFUSE(m_callback, "the chain from cluster ", first, " leaves the volume at ", cluster,
+                   "; repair the volume");
       return EXFAT_FS_CHECK_ERROR;
     }
     if (!Claim(cluster)) {
-      EXFAT_LOG(ERROR, "cluster ", cluster, " is reached twice (a loop or a cross-link, from cluster ", first,
-                "); repair the volume");
+      EXFAT_REFUSE(m_callback, "cluster ", cluster, " is reached twice (a loop or a cross-link, from cluster ", first,
+                   "); repair the volume");
       return EXFAT_FS_CHECK_ERROR;
     }
     if (++length > maxClusters) {
-      EXFAT_LOG(ERROR, "the directory at cluster ", first, " is too long; repair the volume");
+      EXFAT_REFUSE(m_callback, "the folder at cluster ", first, " is too long; repair the volume");
       return EXFAT_FS_CHECK_ERROR;
     }
     uint32_t next = 0;
     if (int result = NextCluster(cluster, &next); result != EXFAT_SUCCESS) return result;
     if (next >= kEndOfChain) break;
     if (next == 0 || next == kBadCluster) {
-      EXFAT_LOG(ERROR, "the chain from cluster ", first, " runs through a free or bad cluster; repair the volume");
+      EXFAT_REFUSE(m_callback, "the chain from cluster ", first,
+                   " runs through a free or bad cluster; repair the volume");
       return EXFAT_FS_CHECK_ERROR;
     }
     cluster = next;
   }
   if (length < needed) {
-    EXFAT_LOG(ERROR, "the chain from cluster ", first, " is shorter than its file; repair the volume");
+    EXFAT_REFUSE(m_callback, "the chain from cluster ", first, " is shorter than its file; repair the volume");
     return EXFAT_FS_CHECK_ERROR;
   }
   return EXFAT_SUCCESS;
@@ -272,7 +288,7 @@ int FatFS::CheckTree(TreeFacts* facts) {
     if (type == ConversionEntry::ET_FILE) {
       const uint64_t needed = (source->FileSize() + clusterBytes - 1) / clusterBytes;
       if (first == 0 && needed > 0) {
-        EXFAT_LOG(ERROR, "a file of ", source->FileSize(), " bytes has no cluster; repair the volume");
+        EXFAT_REFUSE(m_callback, "a file of ", source->FileSize(), " bytes has no cluster; repair the volume");
         result = EXFAT_FS_CHECK_ERROR;
       } else if (first != 0) {
         result = ClaimChain(first, needed, UINT64_MAX);
@@ -280,7 +296,7 @@ int FatFS::CheckTree(TreeFacts* facts) {
       facts->usedClusters += needed;
     } else if (type == ConversionEntry::ET_DIR) {
       if (first == m_layout.rootCluster || first == 0) {
-        EXFAT_LOG(ERROR, "a directory points at cluster ", first, "; repair the volume");
+        EXFAT_REFUSE(m_callback, "a folder entry points at cluster ", first, "; repair the volume");
         result = EXFAT_FS_CHECK_ERROR;
       } else {
         result = ClaimChain(first, 1, maxDirClusters);

@@ -63,6 +63,8 @@ class FatFS : public IExfatConvertible {
   uint64_t LogicClusterToPhysSector(uint32_t cluster) const;
   uint32_t RootCluster() const { return m_layout.rootCluster; }
   bool IsHeapCluster(uint32_t cluster) const { return cluster >= 2 && cluster - 2 < m_layout.clusterCount; }
+  // The bridge the walk hands a refusal's words to.
+  CCallBackOperate* Bridge() const { return m_callback; }
 
  private:
   int CheckDBR(std::vector<uint8_t>& sector);

@@ -34,7 +34,7 @@ Answer ntfs(BlockSource* device, uint64_t firstBlock) {
   switch (parser.GetShutdownState(device, &why)) {
     case CNtfsParse::Shutdown::Full: break;
     case CNtfsParse::Shutdown::Unreadable: return {FileSystem::Ntfs, Verdict::Unreadable, why};
-    default: return {FileSystem::Ntfs, Verdict::NotShutDown};
+    default: return {FileSystem::Ntfs, Verdict::NotShutDown, why};
   }
   return fromCleanAndRecords(FileSystem::Ntfs, parser.GetCleanState(device),
                              [&](std::string* why) { return parser.GetMapAgreement(device, why); });

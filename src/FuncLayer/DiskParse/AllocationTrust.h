@@ -12,7 +12,8 @@
 //     BPB_ExtFlags names), the FAT every reader of this system reads;
 //   - an exFAT volume marked VolumeDirty or MediaFailure;
 //   - an NTFS volume whose $Volume is marked dirty, that Windows hibernated
-//     or fast-started, or whose journal still holds work.
+//     or fast-started (a hiberfil.sys shorter than its header counts, as
+//     ntfs-3g counts it), or whose journal still holds work.
 // A mark that cannot be read soundly is no answer (Unreadable): the volume
 // is not trusted, and the answer says what could not be read.
 //
@@ -55,7 +56,9 @@ enum class Verdict {
 struct Answer {
   FileSystem fileSystem = FileSystem::None;
   Verdict verdict = Verdict::NoMap;
-  std::string disagreement;  // Disagrees: the first record that does; Unreadable: what; in words
+  // In words: Disagrees: the first record that does; Unreadable: what;
+  // NotShutDown: what says so.
+  std::string disagreement;
   bool trusted() const { return verdict == Verdict::Trusted; }
 };
 

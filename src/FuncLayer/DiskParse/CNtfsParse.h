@@ -25,11 +25,12 @@
 //
 // GetShutdownState tells whether Windows shut the volume down fully. A
 // volume it hibernated or fast-started (the root folder's hiberfil.sys
-// begins with "HIBR" or "WAKE", in any case) or whose journal still holds
-// work (NtfsLogFile) may have a $Bitmap that lags behind its files; neither
-// mark shows in $Volume. The root folder's index is walked node by node
-// (every node once; a node reached twice is damage), so no name order is
-// trusted.
+// begins with "HIBR" or "WAKE", in any case, or, as ntfs-3g judges it, is
+// shorter than the 4096 bytes of a hibernation file's header) or whose
+// journal still holds work (NtfsLogFile) may have a $Bitmap that lags behind
+// its files; neither mark shows in $Volume. The root folder's index is
+// walked node by node (every node once; a node reached twice is damage), so
+// no name order is trusted.
 //
 // GetMapAgreement is the cluster accounting of a check tool. $MFTMirr must
 // match $MFT's first records, as ntfs-3g requires. It then reads every
@@ -122,7 +123,8 @@ class CNtfsParse {
     LogNotClean,   // the journal holds work not yet done
     Unreadable,    // the journal, the root folder or hiberfil.sys cannot be read soundly
   };
-  // `why` gets what could not be read, when Unreadable.
+  // `why` gets what was found, in words, unless Full: what could not be
+  // read, or what says Windows did not shut the volume down.
   Shutdown GetShutdownState(BlockSource* device, std::string* why = nullptr);
   // `why` gets the first disagreement in words.
   MapAgreement GetMapAgreement(BlockSource* device, std::string* why = nullptr);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "FuncLayer/DiskParse/CNtfsParse.h"
 #include "FuncLayer/DiskParse/NtfsIndexNode.h"
@@ -22,6 +23,10 @@ bool sameName(std::u16string_view a, std::u16string_view b) {
          });
 }
 
+// ntfs-3g reads this much of hiberfil.sys, and mounts read-write only when
+// all of it is there.
+constexpr uint64_t kHiberHeader = 4096;
+
 // The signatures of a hibernation file Windows will resume from.
 bool resumable(const uint8_t* head) {
   std::string word(reinterpret_cast<const char*>(head), 4);
@@ -34,14 +39,17 @@ bool resumable(const uint8_t* head) {
 CNtfsParse::Shutdown CNtfsParse::GetShutdownState(BlockSource* device, std::string* why) {
   std::string reason;
   const auto answer = [&](Shutdown state) {
-    if (why) *why = state == Shutdown::Unreadable ? reason : std::string();
+    if (why) *why = state == Shutdown::Full ? std::string() : reason;
     return state;
   };
   if (!m_bReady || !device) return answer(Shutdown::Unreadable);
   const std::optional<bool> sleeping = hibernated(device, reason);
   if (sleeping == true) return answer(Shutdown::Hibernated);
   const NtfsLogFile::State log = journal(device);
-  if (log == NtfsLogFile::State::NotClean) return answer(Shutdown::LogNotClean);
+  if (log == NtfsLogFile::State::NotClean) {
+    reason = "$LogFile holds work Windows has not yet done";
+    return answer(Shutdown::LogNotClean);
+  }
   if (log != NtfsLogFile::State::Clean) reason = "$LogFile cannot be read";
   return answer(sleeping && log == NtfsLogFile::State::Clean ? Shutdown::Full : Shutdown::Unreadable);
 }
@@ -64,13 +72,22 @@ std::optional<bool> CNtfsParse::hibernated(BlockSource* device, std::string& why
     return std::nullopt;
   }
   if (!reference) return false;
-  uint8_t head[4] = {};
-  uint64_t length = sizeof head;
-  if (!readFileStart(device, *reference, head, length)) {
+  std::vector<uint8_t> head(kHiberHeader);
+  uint64_t length = head.size();
+  if (!readFileStart(device, *reference, head.data(), length)) {
     why = "the start of hiberfil.sys cannot be read";
     return std::nullopt;
   }
-  return length == sizeof head && resumable(head);
+  // Shorter than its header, it may be what a hibernation left half
+  // written: ntfs-3g then refuses to write the volume, and so do we.
+  if (length < kHiberHeader) {
+    why = "hiberfil.sys holds " + std::to_string(length) + " bytes, fewer than the " + std::to_string(kHiberHeader) +
+          " of a hibernation file's header";
+    return true;
+  }
+  if (!resumable(head.data())) return false;
+  why = "hiberfil.sys begins with \"" + std::string(head.begin(), head.begin() + 4) + "\"";
+  return true;
 }
 
 bool CNtfsParse::findInRoot(BlockSource* device, std::u16string_view name, std::optional<uint64_t>& reference) {

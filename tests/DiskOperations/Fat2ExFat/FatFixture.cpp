@@ -56,6 +56,7 @@ void makeFat32(const std::string& image, const FatOptions& opt) {
   std::vector<std::string> argv = {"mkfs.fat", "-F", "32", "-S", std::to_string(opt.sectorSize)};
   if (opt.clusterSectors) argv.insert(argv.end(), {"-s", std::to_string(opt.clusterSectors)});
   if (opt.reservedSectors) argv.insert(argv.end(), {"-R", std::to_string(opt.reservedSectors)});
+  if (opt.fats) argv.insert(argv.end(), {"-f", std::to_string(opt.fats)});
   if (!opt.label.empty()) argv.insert(argv.end(), {"-n", opt.label});
   if (opt.offsetSectors) {
     // mkfs.fat counts its offset in its own sectors.
@@ -189,10 +190,12 @@ std::string randomFile(const std::string& dir, const std::string& name, size_t b
   return path;
 }
 
-int convertInPlace(const std::string& image, FaultyDisk& write, uint64_t start, uint64_t count) {
+int convertInPlace(const std::string& image, FaultyDisk& write, uint64_t start, uint64_t count, std::string* refusal) {
   FaultyDisk read(image, false);
   CCallBackOperate bridge(nullptr, 100);
-  return Fat2ExFatConverter::Convert(&read, &write, start, count ? count : write.BlockCount(), &bridge);
+  const int result = Fat2ExFatConverter::Convert(&read, &write, start, count ? count : write.BlockCount(), &bridge);
+  if (refusal) *refusal = bridge.Refusal();
+  return result;
 }
 
 std::string fileHash(const std::string& path) { return mustRun({"sha256sum", path}).substr(0, 64); }

@@ -27,6 +27,7 @@ struct FatOptions {
   std::string label;
   uint64_t offsetSectors = 0;     // where the volume starts in the image
   uint32_t reservedSectors = 0;   // 0: mkfs.fat's choice (32)
+  uint32_t fats = 0;              // 0: mkfs.fat's choice (2)
 };
 // A FAT32 volume of opt.bytes at opt.offsetSectors of `image` (which must
 // exist when the offset is not 0, else it is made).
@@ -108,7 +109,9 @@ class FaultyDisk : public DiskHandle {
 
 // Converts the volume of `count` 512-byte blocks at `start` of `image` in
 // place (count 0: the whole image), reading through a handle of its own and
-// writing through `write`; the converter's result.
-int convertInPlace(const std::string& image, FaultyDisk& write, uint64_t start = 0, uint64_t count = 0);
+// writing through `write`; the converter's result, and in `refusal` what it
+// found when it refused the volume.
+int convertInPlace(const std::string& image, FaultyDisk& write, uint64_t start = 0, uint64_t count = 0,
+                   std::string* refusal = nullptr);
 
 }  // namespace f2e

@@ -117,6 +117,55 @@ TEST(AllocationTrust, HealthyVolumesAreTrusted) {
   }
 }
 
+// hiberfil.sys as ntfs-3g judges it (ntfs-3g.probe --readwrite: 14, it
+// will not write the volume; 0, it will): shorter than the 4096 bytes of a
+// hibernation header, whatever it holds, or beginning with "hibr", the map
+// is not trusted, and the answer says what was found; a whole header of
+// zeros, of a restart signature or of data is trusted.
+TEST(AllocationTrust, AHibernationFileIsJudgedAsNtfs3gJudgesIt) {
+  vctest::TempDir dir;
+  const std::string base = dir / "base.img", image = dir / "volume.img";
+  makeNtfs(base);
+  struct Row {
+    const char* what;
+    std::string start;  // zeros after it, up to `size`
+    size_t size;
+    int probe;
+    const char* found;  // what the answer says, when it refuses
+  };
+  const std::string data = vctest::patternBytes(4096, 7);
+  const std::vector<Row> rows = {
+      {"empty", "", 0, 14, "holds 0 bytes"},
+      {"3 bytes of text", "abc", 3, 14, "holds 3 bytes"},
+      {"3 zeros", "", 3, 14, "holds 3 bytes"},
+      {"4 bytes, a restart signature", "RSTR", 4, 14, "holds 4 bytes"},
+      {"100 bytes of data", data, 100, 14, "holds 100 bytes"},
+      {"100 bytes, a restart signature", "RSTR", 100, 14, "holds 100 bytes"},
+      {"100 bytes, a hibernation signature", "hibr", 100, 14, "hiberfil.sys"},
+      {"4095 bytes of data", data, 4095, 14, "holds 4095 bytes"},
+      {"4095 zeros", "", 4095, 14, "holds 4095 bytes"},
+      {"a header of zeros", "", 4096, 0, nullptr},
+      {"a header with a restart signature", "RSTR", 4096, 0, nullptr},
+      {"a header of data", data, 4096, 0, nullptr},
+      {"64 KiB, a restart signature", "RSTR", 65536, 0, nullptr},
+      {"64 KiB, hibernated", "HIBR", 65536, 14, "begins with \"HIBR\""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    vctest::copySparse(base, image);
+    vctest::putNtfsHiberfile(image, row.start, row.size);
+    ASSERT_EQ(vctest::ntfs3gProbe(image), row.probe);
+    const AllocationTrust::Answer answer = judge(image);
+    EXPECT_EQ(answer.fileSystem, AllocationTrust::FileSystem::Ntfs);
+    if (!row.found) {
+      EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::Trusted) << answer.disagreement;
+      continue;
+    }
+    EXPECT_EQ(answer.verdict, AllocationTrust::Verdict::NotShutDown);
+    EXPECT_NE(answer.disagreement.find(row.found), std::string::npos) << answer.disagreement;
+  }
+}
+
 // f0.bin hidden from $MFT's bitmap, its clusters freed in $Bitmap: ntfs-3g
 // still reads it.
 void hiddenFile(const std::string& image, vctest::MftBitmapDamage how) {

@@ -374,6 +374,7 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
     int probe;      // ntfs-3g.probe --readwrite: 14 hibernated, 15 unclean; -1: not asked
 
     uint32_t code;
+    const char* found = nullptr;  // what the refusal names
   };
   const std::vector<Case> cases = {
       {"hibernated", [&] { vctest::putNtfsHiberfile(image, "HIBR"); }, 14, DiskWiper::kWindowsNotShutDown},
@@ -381,6 +382,10 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
        DiskWiper::kWindowsNotShutDown},
       // ntfs-3g knows only "hibr"; an image Windows was resuming from is as stale.
       {"resuming", [&] { vctest::putNtfsHiberfile(image, "WAKE"); }, -1, DiskWiper::kWindowsNotShutDown},
+      // ntfs-3g will not write a volume whose hiberfil.sys is shorter than
+      // its header, whatever it holds.
+      {"a hibernation file shorter than its header", [&] { vctest::putNtfsHiberfile(image, "RSTR", 100); }, 14,
+       DiskWiper::kWindowsNotShutDown, "hiberfil.sys holds 100 bytes"},
       {"journal with work", [&] { vctest::putNtfsRestartPages(image, false); }, 15, DiskWiper::kWindowsNotShutDown},
       {"resumed", [&] { vctest::putNtfsHiberfile(image, std::string(4, '\0')); }, 0, DiskWiper::kOk},
       {"journal left clean", [&] { vctest::putNtfsRestartPages(image, true); }, 0, DiskWiper::kOk},
@@ -406,6 +411,7 @@ TEST(FreeSpaceWipeRefusal, AnNtfsVolumeWindowsDidNotShutDownFullyIsLeftUntouched
     if (c.code == DiskWiper::kWindowsNotShutDown) {
       EXPECT_NE(result.text.find("Start Windows and shut it down fully"), std::string::npos) << result.text;
     }
+    if (c.found) EXPECT_NE(result.text.find(c.found), std::string::npos) << result.text;
   }
 }
 

@@ -341,6 +341,9 @@ TEST_F(ConversionScreens, TheTooSmallVolumeEndsOnTheFailureStepWithTheConverters
   auto* failed = qobject_cast<Fat2ExFatConvertFailedViewController*>(endStep());
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->messageLabel()->text(), "The disk is too small for file system");
+  // WINDATA's partition is 64 MB as the disk tool counts, 61 MiB.
+  EXPECT_EQ(failed->detailLabel()->text(), "The volume is 61 MiB; the conversion needs at least 200 MiB.");
+  EXPECT_TRUE(failed->detailLabel()->isVisible());
   EXPECT_EQ(failed->titleLabel()->text(), "Operation not possible now");
   EXPECT_EQ(machine.probe(volumeOf(*device, "WINDATA"))["TYPE"], "vfat");
 
@@ -377,8 +380,36 @@ TEST_F(ConversionScreens, AbortThenYesEndsOnTheFailureStepWithTheVolumeAsTheTask
   auto* failed = qobject_cast<Fat2ExFatConvertFailedViewController*>(endStep());
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->messageLabel()->text(), "Operation was cancelled by the use");
+  EXPECT_TRUE(failed->detailLabel()->isHidden()) << "a cancel found nothing on the volume";
   EXPECT_FALSE(screen->taskStopAnimationView()->isVisible());
   EXPECT_EQ(machine.probe(volumeOf(*device, "CAMERA"))["TYPE"], "vfat");
+}
+
+// A healthy volume the converter turns down for what it found: its words go
+// from the engine through the task to the failure step, below the code's
+// sentence, and the disk is as it was. One FAT (mkfs.fat -f 1), which
+// fsck.fat calls clean.
+TEST_F(ConversionScreens, AVolumeWithOneFatEndsOnTheFailureStepSayingSo) {
+  const std::string image = machine.makeImage("onefat.img", 302ull << 20);
+  ASSERT_TRUE(tool({"sh", "-c", "echo 'start=2048, type=c' | sfdisk -q \"$0\"", image}).ok());
+  ASSERT_TRUE(
+      tool({"mkfs.fat", "-F", "32", "-f", "1", "-n", "ONEFAT", "--offset", "2048", image, std::to_string(300 * 1024)})
+          .ok());
+  TempDir dir;
+  const std::string volume = dir / "volume.img";
+  ASSERT_TRUE(tool({"dd", "if=" + image, "of=" + volume, "bs=512", "skip=2048", "status=none"}).ok());
+  const auto fsck = tool({"fsck.fat", "-n", volume});
+  ASSERT_TRUE(fsck.ok()) << fsck.out;
+  const std::string before = tool({"sha256sum", image}).out;
+  ASSERT_FALSE(machine.attach(image, true, "One FAT Stick").empty());
+  convert("ONEFAT");
+  auto* failed = qobject_cast<Fat2ExFatConvertFailedViewController*>(endStep());
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->messageLabel()->text(), "File system check error");
+  EXPECT_TRUE(failed->detailLabel()->isVisible());
+  EXPECT_TRUE(failed->detailLabel()->text().startsWith("The volume has one FAT; the conversion needs two"))
+      << failed->detailLabel()->text().toStdString();
+  EXPECT_EQ(tool({"sha256sum", image}).out, before);
 }
 
 TEST_F(ConversionScreens, TheSameVolumeConvertsAgainAfterAFailureOrAnAbortInTheSameWindow) {

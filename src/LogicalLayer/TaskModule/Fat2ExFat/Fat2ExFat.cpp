@@ -277,6 +277,8 @@ Fat2ExFat::Outcome Fat2ExFat::ConvertOpened(DiskDevice& disk) {
 int Fat2ExFat::convert(DiskHandle* read, DiskHandle* write, uint64_t start, uint64_t total, CCallBackOperate* bridge) {
   const int result = Fat2ExFatConverter::Convert(read, write, start, total, bridge);
   if (result == EXFAT_SUCCESS) return 0;
+  // What the engine found reaches the failure screen with the code.
+  if (!bridge->Refusal().empty()) SetFailureReason(bridge->Refusal());
   bridge->SetError(MapEngineResult(result));
   return -1;
 }

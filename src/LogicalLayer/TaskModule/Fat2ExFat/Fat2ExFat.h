@@ -15,7 +15,9 @@
 // the negated kTypeChangeFailed when the volume is exFAT but its MBR entry
 // could not be rewritten (tried twice), else kRemountFailed when all but the
 // mount succeeded (both leave an exFAT volume); otherwise the negated failure
-// code (the unmount failure with progress type 1).
+// code (the unmount failure with progress type 1). When the engine refuses
+// the volume, what it found is the task's FailureReason, set before the
+// failure is reported.
 //
 // A stop is kept even before the engine's bridge exists: a stop before the
 // unmount ends the task cancelled with the disk untouched, a later one

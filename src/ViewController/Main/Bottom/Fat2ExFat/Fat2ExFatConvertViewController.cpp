@@ -250,10 +250,12 @@ void Fat2ExFatConvertViewController::failureHandOver(int64_t value) {
   jump(S::fat2ExFatConvertVC, S::fat2ExFatConvertFailedVC);
   vc::NotificationCenter* center = services_.center;
   const UIVolumeEntry volume = volumeEntry_;
-  scheduler().after(kHandOverDelay, nullptr, [center, value, volume] {
-    if (center)
-      center->post(NotificationName::fat2ExFatFailed,
-                   {{UserInfoKey::fat2ExFatFailedReasonKey, value}, {UserInfoKey::volumeEntryKey, volume}});
+  // What the converter found when it refused the volume, in its words.
+  const std::string detail = services_.taskModule ? services_.taskModule->GetTaskFailureReason(taskId_) : std::string();
+  scheduler().after(kHandOverDelay, nullptr, [center, value, volume, detail] {
+    vc::UserInfo info{{UserInfoKey::fat2ExFatFailedReasonKey, value}, {UserInfoKey::volumeEntryKey, volume}};
+    if (!detail.empty()) info[UserInfoKey::fat2ExFatFailedDetailKey] = QString::fromStdString(detail);
+    if (center) center->post(NotificationName::fat2ExFatFailed, std::move(info));
   });
   if (services_.taskModule) services_.taskModule->RemoveTaskParameterById(taskId_, "");
 }

@@ -1,5 +1,6 @@
 #include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatResultViewControllers.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "Tools/MessageInfo.h"
 #include "View/HighLightButton.h"
 #include "View/StaticTextViews.h"
+#include "View/TextTruncation.h"
 #include "ViewController/Dialogs/DialogScenes.h"
 #include "ViewController/Alert/AlertViewController.h"
 #include "ViewController/Main/Bottom/Fat2ExFat/Fat2ExFatConvertViewController.h"
@@ -49,6 +51,7 @@ constexpr int kTitleTop = 260;
 constexpr int kTextTop = 300;
 constexpr int kTextWidth = 640;
 constexpr int kTextHeight = 80;
+constexpr int kDetailGap = 10;
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 32;
 constexpr int kNfsServiceCode = 0x1010013;
@@ -125,9 +128,11 @@ void Fat2ExFatConvertSuccessViewController::fat2ExFatSuccessed(const vc::Notific
 
 Fat2ExFatConvertFailedViewController::Fat2ExFatConvertFailedViewController(QWidget* parent)
     : Fat2ExFatEndStepViewController(S::fat2ExFatConvertFailedVC, "icon_external_failed", parent),
-      messageLabel_(addLabel(sfProFont(13), grayColorHex, Qt::AlignHCenter | Qt::AlignTop)) {
+      messageLabel_(addLabel(sfProFont(13), grayColorHex, Qt::AlignHCenter | Qt::AlignTop)),
+      detailLabel_(addLabel(sfProFont(12), grayColorHex, Qt::AlignHCenter | Qt::AlignTop)) {
   messageLabel_->setWordWrap(true);
   messageLabel_->setGeometry((kWidth - kTextWidth) / 2, kTextTop, kTextWidth, kTextHeight);
+  detailLabel_->hide();
   changeTextDisplay();
 }
 
@@ -161,5 +166,23 @@ void Fat2ExFatConvertFailedViewController::fat2ExFatFailed(const vc::Notificatio
     messageLabel_->setText(text(english));
     report = english.toStdString();
   }
+  const auto* detail = notification.get<QString>(UserInfoKey::fat2ExFatFailedDetailKey);
+  showDetail(detail ? *detail : QString());
   if (services_.taskModule) services_.taskModule->SendEndInfo(false, report);
+}
+
+void Fat2ExFatConvertFailedViewController::showDetail(const QString& detail) {
+  QString sentence = detail.trimmed();
+  if (!sentence.isEmpty()) {
+    sentence[0] = sentence[0].toUpper();
+    if (!sentence.endsWith(QLatin1Char('.'))) sentence += QLatin1Char('.');
+  }
+  bool cut = false;
+  const QString lines = wrapWithEllipsis(sentence, kTextWidth, detailLabel_->font(), kDetailLines, &cut);
+  detailLabel_->setText(lines);
+  detailLabel_->setToolTip(cut ? sentence : QString());
+  const int top = kTextTop + messageLabel_->heightForWidth(kTextWidth) + kDetailGap;
+  const int height = QFontMetrics(detailLabel_->font()).lineSpacing() * int(lines.count(QLatin1Char('\n')) + 1);
+  detailLabel_->setGeometry((kWidth - kTextWidth) / 2, top, kTextWidth, height);
+  detailLabel_->setVisible(!sentence.isEmpty());
 }

@@ -44,11 +44,16 @@ class Fat2ExFatConvertSuccessViewController : public Fat2ExFatEndStepViewControl
   MessageTextView* messageTextView_;
 };
 
+// The failure step shows the code's sentence and, below it, what the
+// converter found when it refused the volume (its own words, plain text,
+// hidden when there are none).
 class Fat2ExFatConvertFailedViewController : public Fat2ExFatEndStepViewController {
   Q_OBJECT
  public:
+  static constexpr int kDetailLines = 5;
   explicit Fat2ExFatConvertFailedViewController(QWidget* parent = nullptr);
   QLabel* messageLabel() const { return messageLabel_; }
+  QLabel* detailLabel() const { return detailLabel_; }
   HighLightButton* closeButton() const { return button(); }
   void fat2ExFatFailed(const vc::Notification& notification);
 
@@ -57,5 +62,8 @@ class Fat2ExFatConvertFailedViewController : public Fat2ExFatEndStepViewControll
   void changeTextDisplay() override;
 
  private:
+  void showDetail(const QString& detail);
+
   QLabel* messageLabel_;
+  QLabel* detailLabel_;
 };
