@@ -2,6 +2,8 @@
 // Called as "diskutil", "asr", … (links named after the tools) it acts as that
 // tool on the machine folder $MACSIM_ROOT; called as "macsim" it administers
 // the machine folder (init, attach, detach, show, refresh).
+#include <malloc.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +36,11 @@ void answerSlowlyWhenAsked() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Device ranges travel in frames of up to 1 MiB, each a fresh buffer:
+  // kept on the heap rather than mapped and returned each time, they cost
+  // no page faults (which cost most of a block restore's time otherwise).
+  ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
   std::string name = argv[0];
   name = name.substr(name.find_last_of('/') + 1);
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -351,6 +351,13 @@ int detachAsRoot(const Parsed& p) {
   if (device) {
     if (!vc::HostAttachments::remove(*owner, device->rdev)) return fail("root's record cannot be written");
     released = DeviceHolds::release(device->rdev, kLetGoTime);
+  } else {
+    // A device root's record names by no disk may be the one meant: rather
+    // than leave it with the user, root forgets each such (attach again those to keep).
+    for (const vc::HostAttachments::Device& d : vc::HostAttachments::removeNameless(*owner)) {
+      std::fprintf(stderr, "macsim: root's record named %s for this user by no disk: forgotten\n", d.path.c_str());
+      released = DeviceHolds::release(d.rdev, kLetGoTime) && released;
+    }
   }
   std::string why;
   const auto status = bounded(

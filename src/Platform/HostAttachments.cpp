@@ -38,6 +38,7 @@ std::vector<Device> entries(const RootRecord::Folder& folder) {
     if (id.front() == '/') {
       d.path = d.path.empty() ? id : id + " " + d.path;
       id.clear();
+      d.unnamed = true;
     }
     d.rdev = ::makedev(maj, min);
     d.identity = *parsed;
@@ -50,8 +51,10 @@ std::vector<Device> entries(const RootRecord::Folder& folder) {
 bool write(const RootRecord::Folder& folder, const std::vector<Device>& list) {
   std::vector<std::string> lines;
   for (const Device& d : list) {
+    // A nameless record keeps its form: no attach is under way for it.
+    const std::string id = d.unnamed ? std::string() : (d.id.empty() ? kPending : d.id) + std::string(" ");
     lines.push_back(std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev)) + " " + d.identity.text() +
-                    " " + (d.id.empty() ? kPending : d.id) + " " + d.path);
+                    " " + id + d.path);
   }
   return RootRecord::write(folder, kFile, lines);
 }
@@ -174,7 +177,8 @@ bool setId(uid_t owner, dev_t rdev, const std::string& id, std::string* why) {
   if (std::any_of(list.begin(), list.end(), [&](const Device& d) { return d.id == id; })) {
     return fail(why, id + " already names another host device of this user's");
   }
-  const auto it = std::find_if(list.begin(), list.end(), [&](const Device& d) { return d.rdev == rdev && d.id.empty(); });
+  const auto it = std::find_if(list.begin(), list.end(),
+                               [&](const Device& d) { return d.rdev == rdev && d.id.empty() && !d.unnamed; });
   if (it == list.end()) return fail(why, "the device is no longer being attached");
   it->id = id;
   return write(*folder, list) || fail(why, "root's record cannot be written");
@@ -188,6 +192,18 @@ bool remove(uid_t owner, dev_t rdev) {
   const size_t before = list.size();
   std::erase_if(list, [&](const Device& d) { return d.rdev == rdev; });
   return list.size() != before && write(*folder, list);
+}
+
+std::vector<Device> removeNameless(uid_t owner) {
+  auto folder = RootRecord::forOwner(owner);
+  const RecordLock lock;
+  if (!folder || !lock.held()) return {};
+  std::vector<Device> list = entries(*folder), gone;
+  for (Device& d : list) {
+    if (d.id.empty()) gone.push_back(d);
+  }
+  std::erase_if(list, [](const Device& d) { return d.id.empty(); });
+  return gone.empty() || write(*folder, list) ? gone : std::vector<Device>();
 }
 
 }  // namespace vc::HostAttachments

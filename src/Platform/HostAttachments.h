@@ -39,6 +39,7 @@ struct Device {
   DeviceIdentity identity;
   std::string path;  // where it was when attached
   std::string id;    // the disk it is in its owner's machine; "" while the attach goes on
+  bool unnamed = false;  // recorded before disks were named in root's record
 };
 
 // The devices recorded for `owner` (none unless this process is root).
@@ -75,5 +76,9 @@ bool setId(uid_t owner, dev_t rdev, const std::string& id, std::string* why);
 // Takes `rdev` out of `owner`'s record: true only when it stood there and
 // is gone.
 bool remove(uid_t owner, dev_t rdev);
+// Takes out every device of `owner`'s that the record names by no disk (a
+// record from before disks were named, or an attach that never finished):
+// the devices taken out.
+std::vector<Device> removeNameless(uid_t owner);
 
 }  // namespace vc::HostAttachments

@@ -2243,6 +2243,30 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            administrator({"detach", disk, "--root", t.root_});  // what the user's file still says of it
          }
        }},
+      {"a device root's record names by no disk, and a detach of a disk the record does not name",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", 'M', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string disk = t.attachHost(loop.path(), "Mine"), number = numberOf(loop.path());
+         ASSERT_FALSE(disk.empty());
+         // The record as it was written before disks were named in it.
+         const std::string record = vc::RootState::recordsPath(kUser) + "/" + vc::HostAttachments::kFile;
+         std::string line = vctest::readFile(record);
+         line.replace(line.find(" " + disk + " "), disk.size() + 1, "");
+         vctest::writeFile(record, line);
+         ASSERT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u);
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser)[0].unnamed);
+         // The user's file names the device under another disk; the administrator detaches what the file calls it.
+         renameDevice(t.root_, disk, t.root_ + "/images");
+         t.handOver();
+         const auto detached = administrator({"detach", disk, "--root", t.root_});
+         EXPECT_TRUE(detached.ok()) << detached.err;
+         EXPECT_NE(detached.err.find("by no disk: forgotten"), std::string::npos) << detached.err;
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
+         EXPECT_NE(t.rogueWorker({"call", "diskutil", "list", "--", "frame", "5", number, "0", "4"}).find("not a host device"),
+                   std::string::npos);
+       }},
       {"an attach of a device another user's record names, and a detach that names another user's device",
        [](PrivilegedActions& t) {
          auto two = t.twoUsers();
