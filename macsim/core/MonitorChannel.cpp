@@ -31,20 +31,25 @@ bool writeAll(int fd, const char* p, size_t n, const Bound* bound) {
 }
 
 // Waits until `fd` has something to read, at most until `deadline` (none: no limit).
-bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadline, const Bound* bound) {
-  if (bound) return bound->wait(POLLIN, deadline ? std::min(*deadline, bound->until) : bound->until);
+// Waits until `fd` takes `events`, at most until `deadline` (none: no limit).
+bool ready(int fd, short events, std::optional<std::chrono::steady_clock::time_point> deadline) {
   for (;;) {
     int wait = -1;
     if (deadline) {
       const auto left = *deadline - std::chrono::steady_clock::now();
       wait = static_cast<int>(std::clamp<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 0, 60000));
     }
-    pollfd p{fd, POLLIN, 0};
+    pollfd p{fd, events, 0};
     const int r = ::poll(&p, 1, wait);
     if (r < 0 && errno == EINTR) continue;
-    if (r > 0) return true;
+    if (r > 0) return (p.revents & events) != 0;
     if (r < 0 || (deadline && std::chrono::steady_clock::now() >= *deadline)) return false;
   }
+}
+
+bool readable(int fd, std::optional<std::chrono::steady_clock::time_point> deadline, const Bound* bound) {
+  if (bound) return bound->wait(POLLIN, deadline ? std::min(*deadline, bound->until) : bound->until);
+  return ready(fd, POLLIN, deadline);
 }
 
 // Once the frame's first byte is in, the rest must come within `frameTime`
@@ -155,6 +160,10 @@ std::vector<vc::UniqueFd> descriptorsIn(msghdr& msg, bool* truncated) {
     }
   }
   return came;
+}
+
+Bound within(int fd, std::chrono::steady_clock::time_point until) {
+  return {until, [fd](short events, std::chrono::steady_clock::time_point by) { return ready(fd, events, by); }};
 }
 
 bool refuseDescriptors(int end) {

@@ -70,6 +70,9 @@ struct Bound {
   std::function<bool(short events, std::chrono::steady_clock::time_point until)> wait;
 };
 
+// A bound that waits on `fd` alone, until `until` (root's own sockets).
+Bound within(int fd, std::chrono::steady_clock::time_point until);
+
 // Without a bound it blocks until the frame is out (the worker's side);
 // with one it gives up (false) once the bound does, part of the frame sent
 // or not.

@@ -20,6 +20,7 @@
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/UserRights.h"
 #include "core/DeviceRange.h"
 #include "core/DeviceService.h"
 #include "core/MonitorChannel.h"
@@ -173,34 +174,13 @@ void serveAll(Session& s, int end) {
   }
 }
 
-// Nothing of the raised process's standard streams (the user's) stays here.
-void leaveStandardStreams() {
-  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int fd = 0; fd < 3 && null >= 0; ++fd) ::dup2(null, fd);
-  if (null > 2) ::close(null);
-}
-
-// The raised process's wait on its monitor's socket, at most `limit`.
-MonitorChannel::Bound waitingOn(int end, std::chrono::seconds limit) {
-  return {std::chrono::steady_clock::now() + limit, [end](short events, std::chrono::steady_clock::time_point until) {
-            for (;;) {
-              const auto ms = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()).count();
-              pollfd p{end, events, 0};
-              const int r = ms > 0 ? ::poll(&p, 1, static_cast<int>(std::min<int64_t>(ms, 60000))) : 0;
-              if (r < 0 && errno == EINTR) continue;
-              if (r > 0) return (p.revents & events) != 0;
-              if (ms <= 0) return false;
-            }
-          }};
-}
-
 }  // namespace
 
 void run(int end, const Setup& setup) {
   const pid_t parent = ::getppid();
   ::signal(SIGPIPE, SIG_IGN);
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(1);
-  leaveStandardStreams();
+  // Nothing of the raised process's stays here, its standard streams (the user's) least of all.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent || !vc::UserRights::keepOnly({end})) ::_exit(1);
   std::string why;
   std::optional<vc::UniqueFd> slot;
   if (setup.raised && !(slot = SessionSlots::take(setup.owner, &why))) {
@@ -241,7 +221,7 @@ void run(int end, const Setup& setup) {
 }
 
 bool opened(int end, std::vector<RootSide::HostDevice>& devices, std::string* why, std::chrono::seconds limit) {
-  const MonitorChannel::Bound bound = waitingOn(end, limit);
+  const MonitorChannel::Bound bound = MonitorChannel::within(end, std::chrono::steady_clock::now() + limit);
   uint32_t kind = 0;
   std::vector<std::string> parts;
   if (!MonitorChannel::receive(end, openedLimits, kind, parts, kFrameTime, &bound) || parts.empty()) {
@@ -266,7 +246,7 @@ bool opened(int end, std::vector<RootSide::HostDevice>& devices, std::string* wh
 bool tellWorker(int end, pid_t worker, std::chrono::seconds limit) {
   uint32_t kind = 0;
   std::vector<std::string> parts;
-  const MonitorChannel::Bound bound = waitingOn(end, limit);
+  const MonitorChannel::Bound bound = MonitorChannel::within(end, std::chrono::steady_clock::now() + limit);
   return MonitorChannel::send(end, kStarted, {std::to_string(worker)}) &&
          MonitorChannel::receive(end, startedLimits, kind, parts, kFrameTime, &bound) &&
          parts.size() == 1 && parts[0] == std::to_string(worker);

@@ -209,14 +209,6 @@ bool channelPair(int ends[2]) {
   return true;
 }
 
-// Nothing of the user's standard streams stays with the raised process
-// once the worker holds them.
-void leaveStandardStreams() {
-  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int fd = 0; fd < 3 && null >= 0; ++fd) ::dup2(null, fd);
-  if (null > 2) ::close(null);
-}
-
 bool refuse(std::string* why, const std::string& text) {
   *why = text;
   return false;
@@ -243,11 +235,7 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   const pid_t self = ::getpid();
   const pid_t monitor = ::fork();
   if (monitor < 0) return refuse(why, "cannot start root's monitor");
-  if (monitor == 0) {
-    for (int fd : {channel[0], channel[1], monitorEnds[0], go[0], go[1]}) ::close(fd);
-    machine = vc::FolderFd();
-    RootMonitor::run(monitorEnds[1], setup);
-  }
+  if (monitor == 0) RootMonitor::run(monitorEnds[1], setup);
   ::close(monitorEnds[1]);
   if (!RootMonitor::opened(monitorEnds[0], s.devices, why, std::chrono::seconds(60))) {
     ::kill(monitor, SIGKILL);
@@ -265,8 +253,11 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   ::close(channel[1]);
   ::close(go[0]);
   ::signal(SIGPIPE, SIG_IGN);
-  if (!RootMonitor::tellWorker(monitorEnds[0], worker, std::chrono::seconds(30))) ::kill(worker, SIGKILL);
-  leaveStandardStreams();
+  // The worker holds the user's standard streams now: none stays here.
+  if (!RootMonitor::tellWorker(monitorEnds[0], worker, std::chrono::seconds(30)) ||
+      !vc::UserRights::keepOnly({channel[0], monitorEnds[0], go[1]})) {
+    ::kill(worker, SIGKILL);
+  }
   ::close(go[1]);
   carry(channel[0], monitorEnds[0], monitor, worker, setup.deadline);
 }

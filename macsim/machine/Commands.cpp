@@ -90,9 +90,14 @@ bool writeSystemVersion(const MachineStore& store, const SystemInfo& s) {
   return !ec && vc::Plist::writeXmlFile(folder + "/SystemVersion.plist", vc::PlistValue(d));
 }
 
+// What an administrator's command waits for the machine's lock, held by its user.
+constexpr auto kLockTime = std::chrono::seconds(5);
+
 // The machine's lock, or nullopt after saying why it cannot be taken.
-std::optional<FileLock> lockOf(const MachineStore& store) {
-  FileLock lock = store.lock();
+// `bounded`: root, or its worker, waits for it only kLockTime (an
+// administrator's attach and detach).
+std::optional<FileLock> lockOf(const MachineStore& store, bool bounded = false) {
+  FileLock lock = bounded && (::geteuid() == 0 || RootSide::actingFor()) ? store.lockWithin(kLockTime) : store.lock();
   if (lock.held()) return lock;
   fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
   return std::nullopt;
@@ -205,9 +210,7 @@ std::optional<uid_t> ownerOf(const std::string& root) {
 // A detach waits this long for the sessions holding the device to end:
 // each ends as soon as it is told, its running tool within its grace.
 constexpr auto kLetGoTime = std::chrono::seconds(30);
-// What an administrator's command waits for the machine's own folder: its
-// lock, and the work on its file.
-constexpr auto kLockTime = std::chrono::seconds(5);
+// What an administrator's command waits for the work on the machine's file.
 constexpr auto kMachineTime = std::chrono::seconds(15);
 
 // The disk backed by `path` added to the machine (as its owner, or root for
@@ -220,8 +223,8 @@ int attachToMachine(const Parsed& p, std::string path, bool device, const struct
     path = *linked;
   }
   MachineStore store(p.root);
-  FileLock lock = ::geteuid() == 0 || RootSide::actingFor() ? store.lockWithin(kLockTime) : store.lock();
-  if (!lock.held()) return fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
+  auto lock = lockOf(store, true);
+  if (!lock) return 1;
   auto m = store.load(&why);
   if (!m) return fail(why);
   for (const Disk& d : m->disks) {
@@ -311,8 +314,8 @@ int attach(const Parsed& p) {
 // its device back, so a file that no longer names it is tidy).
 int tidy(const Parsed& p, bool forgot) {
   MachineStore store(p.root);
-  FileLock lock = ::geteuid() == 0 || RootSide::actingFor() ? store.lockWithin(kLockTime) : store.lock();
-  if (!lock.held()) return fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
+  auto lock = lockOf(store, true);
+  if (!lock) return 1;
   std::string why;
   auto m = store.load(&why);
   if (!m) return fail(why);
@@ -331,7 +334,7 @@ int tidy(const Parsed& p, bool forgot) {
   gone.push_back(id);
   std::erase_if(m->disks, [&](const Disk& d) { return d.id == id; });
   if (!store.save(*m, &why)) return fail(why);
-  lock.release();
+  lock.reset();
   // Taking a disk away is not asked about; the registered programs hear of it.
   for (const auto& name : gone) vc::DiskArbitration::disappeared(name, vc::DiskArbitration::folder(store.root()));
   return 0;

@@ -37,23 +37,6 @@ std::string drain(int fd, size_t limit) {
   return out;
 }
 
-// Keeps of this process's descriptors only `kept`: its standard streams
-// lead to /dev/null, and every other descriptor is closed.
-bool keepOnly(std::vector<int> kept) {
-  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
-  for (int fd = 0; fd < 3; ++fd) {
-    if (std::find(kept.begin(), kept.end(), fd) == kept.end() && (null < 0 || ::dup2(null, fd) != fd)) return false;
-  }
-  kept.insert(kept.end(), {0, 1, 2});
-  std::sort(kept.begin(), kept.end());
-  unsigned from = 0;
-  for (const int fd : kept) {
-    if (fd >= 0 && static_cast<unsigned>(fd) > from && ::syscall(SYS_close_range, from, fd - 1, 0) != 0) return false;
-    from = std::max(from, static_cast<unsigned>(fd) + 1);
-  }
-  return ::syscall(SYS_close_range, from, ~0U, 0) == 0;
-}
-
 }  // namespace
 
 std::optional<User> User::account(uid_t uid) {
@@ -74,6 +57,21 @@ std::optional<User> User::account(uid_t uid) {
     groups.resize(static_cast<size_t>(std::max(count, static_cast<int>(groups.size()) * 2)));
   }
   return std::nullopt;
+}
+
+bool keepOnly(std::vector<int> kept) {
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd < 3; ++fd) {
+    if (std::find(kept.begin(), kept.end(), fd) == kept.end() && (null < 0 || ::dup2(null, fd) != fd)) return false;
+  }
+  kept.insert(kept.end(), {0, 1, 2});
+  std::sort(kept.begin(), kept.end());
+  unsigned from = 0;
+  for (const int fd : kept) {
+    if (fd >= 0 && static_cast<unsigned>(fd) > from && ::syscall(SYS_close_range, from, fd - 1, 0) != 0) return false;
+    from = std::max(from, static_cast<unsigned>(fd) + 1);
+  }
+  return ::syscall(SYS_close_range, from, ~0U, 0) == 0;
 }
 
 bool dropFully(const User& user) {

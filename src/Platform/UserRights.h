@@ -44,6 +44,11 @@ class User {
 // root cannot be taken again.
 bool dropFully(const User& user);
 
+// Keeps of this process's descriptors only `kept`: its standard streams
+// lead to /dev/null, and every other descriptor is closed. False when that
+// could not be done.
+bool keepOnly(std::vector<int> kept);
+
 struct Dropped {
   int status = -1;     // the child's exit status; -1 when it did not run or died
   std::string output;  // what `work` wrote to its descriptor

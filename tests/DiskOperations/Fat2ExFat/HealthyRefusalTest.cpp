@@ -57,6 +57,18 @@ uint64_t bytesFree(const Mtools& m) {
   return std::stoull(digits);
 }
 
+// The conversion's words when it refuses `image` with `code`, the image
+// written not at all.
+std::string refusedUntouched(const std::string& image, int code) {
+  const std::string hash = fileHash(image);
+  FaultyDisk write(image);
+  std::string refusal;
+  EXPECT_EQ(convertInPlace(image, write, 0, 0, &refusal), code);
+  EXPECT_EQ(write.writes(), 0u);
+  EXPECT_EQ(fileHash(image), hash);
+  return refusal;
+}
+
 // 512-byte clusters filled to the last one with files of 20 clusters and
 // of 100, side by side, then every file of 100 deleted: more than 200 MiB
 // free, in runs of at most 100 clusters, where the exFAT allocation bitmap
@@ -108,12 +120,7 @@ TEST(ConversionRefusal, FreeSpaceInRunsShorterThanTheBitmapIsRefusedSayingSo) {
   ASSERT_EQ(facts.longestFreeRun, 100u);
   ASSERT_GT(bitmapClusters, 100u);
 
-  const std::string hash = fileHash(image);
-  FaultyDisk write(image);
-  std::string refusal;
-  EXPECT_EQ(convertInPlace(image, write, 0, 0, &refusal), EXFAT_NO_SPACE);
-  EXPECT_EQ(write.writes(), 0u);
-  EXPECT_EQ(fileHash(image), hash);
+  const std::string refusal = refusedUntouched(image, EXFAT_NO_SPACE);
   EXPECT_NE(refusal.find("allocation bitmap needs " + std::to_string(bitmapClusters) + " contiguous free clusters"),
             std::string::npos)
       << refusal;
@@ -142,12 +149,7 @@ TEST(ConversionRefusal, AVolumeWithOneFatIsRefusedSayingSo) {
   ASSERT_TRUE(fsckFat(image, 0, &report)) << report;
   ASSERT_EQ(uint8_t(readBytes(image, 16, 1)[0]), 1u);
 
-  const std::string hash = fileHash(image);
-  FaultyDisk write(image);
-  std::string refusal;
-  EXPECT_EQ(convertInPlace(image, write, 0, 0, &refusal), EXFAT_FS_CHECK_ERROR);
-  EXPECT_EQ(write.writes(), 0u);
-  EXPECT_EQ(fileHash(image), hash);
+  const std::string refusal = refusedUntouched(image, EXFAT_FS_CHECK_ERROR);
   EXPECT_NE(refusal.find("the volume has one FAT"), std::string::npos) << refusal;
 }
 
