@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/CallLog.h"
+#include "core/CallerRefusal.h"
 #include "core/Faults.h"
 #include "core/RootSide.h"
 #include "image/HostTools.h"
@@ -53,20 +54,13 @@ int main(int argc, char** argv) {
     // tied start either, whoever the parent is: root's monitor is a macsim of
     // root's whose worker is the user's process, and root's own tool starts
     // carry none of pkexec's variables.
-    std::fprintf(stderr, "macsim: raised for a user, macsim takes only --machine DIR TOOL …\n");
-    return 77;
+    macsim::CallerRefusal::exitWith("raised for a user, macsim takes only --machine DIR TOOL …", 77);
   }
   if (name == "macsim" && !args.empty() && args.front() == "--machine") {
     std::string why;
-    if (!macsim::RootSide::take(args, &why)) {
-      std::fprintf(stderr, "macsim: %s\n", why.c_str());
-      return 77;
-    }
+    if (!macsim::RootSide::take(args, &why)) macsim::CallerRefusal::exitWith(why, 77);
     std::string tool = args.front().substr(args.front().find_last_of('/') + 1);
-    if (!macsim::findTool(tool)) {
-      std::fprintf(stderr, "macsim: %s is no tool\n", args.front().c_str());
-      return 64;
-    }
+    if (!macsim::findTool(tool)) macsim::CallerRefusal::exitWith(args.front() + " is no tool", 64);
     args.front() = tool;
   }
   if (tiedStart) return macsim::HostTools::execTiedToParent(argc, argv);
@@ -79,10 +73,7 @@ int main(int argc, char** argv) {
   macsim::MachineStore store(macsim::MachineStore::defaultRoot());
   std::string why;
   macsim::RootSide::setCall(name, args);
-  if (!macsim::RootSide::enter(store.root(), false, &why)) {
-    std::fprintf(stderr, "macsim: %s\n", why.c_str());
-    return 77;
-  }
+  if (!macsim::RootSide::enter(store.root(), false, &why)) macsim::CallerRefusal::exitWith(why, 77);
   // Scratch files of a call that was killed go at the next start of any tool.
   macsim::ScratchFile::removeAbandoned(store.scratchFolder());
   macsim::ToolContext ctx(name, args, store);

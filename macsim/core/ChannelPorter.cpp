@@ -51,22 +51,10 @@ struct Way {
 // Reads what `way.from` (the worker's channel) has; false once a
 // descriptor came with it (kept in `came`).
 bool inFromWorker(Way& way, std::vector<vc::UniqueFd>& came) {
-  iovec io{way.bytes.data() + way.start + way.length, way.bytes.size() - way.start - way.length};
-  msghdr msg{};
-  msg.msg_iov = &io;
-  msg.msg_iovlen = 1;
-  // Room for every descriptor one message can carry: each is kept, none is
-  // closed here (its last close may wait on the user).
-  MonitorChannel::Carrier carrier{};
-  msg.msg_control = carrier.space;
-  msg.msg_controllen = sizeof carrier.space;
-  const ssize_t n = ::recvmsg(way.from, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
-  bool truncated = false;
-  std::vector<vc::UniqueFd> these = n >= 0 ? MonitorChannel::descriptorsIn(msg, &truncated) : std::vector<vc::UniqueFd>();
-  if (!these.empty() || truncated) {
-    for (vc::UniqueFd& fd : these) came.push_back(std::move(fd));
-    return false;
-  }
+  bool carried = false;
+  const ssize_t n = MonitorChannel::receiveNow(way.from, way.bytes.data() + way.start + way.length,
+                                               way.bytes.size() - way.start - way.length, came, carried);
+  if (carried) return false;
   if (n > 0) way.length += static_cast<size_t>(n);
   else if (n == 0 || (errno != EAGAIN && errno != EINTR)) way.ended = true;
   return true;
@@ -86,12 +74,18 @@ int msUntil(std::chrono::steady_clock::time_point deadline) {
 
 }  // namespace
 
-std::vector<vc::UniqueFd> relay(int worker, int monitor, int workerEnded, std::chrono::steady_clock::time_point deadline) {
+std::vector<vc::UniqueFd> relay(int worker, int monitor, int workerEnded, std::chrono::steady_clock::time_point deadline,
+                                std::chrono::steady_clock::duration windDown) {
   std::vector<vc::UniqueFd> came;
   Way up{worker, monitor}, down{monitor, worker};
   // Until the monitor is gone and all it said reached the worker (or the
-  // worker takes nothing more).
+  // worker takes nothing more, or has had its while to).
+  bool windingDown = false;
   while (!down.done() && msUntil(deadline) > 0) {
+    if (down.ended && !windingDown) {
+      windingDown = true;
+      deadline = std::min(deadline, std::chrono::steady_clock::now() + windDown);
+    }
     pollfd p[3] = {{worker, 0, 0}, {monitor, 0, 0}, {workerEnded, POLLIN, 0}};
     if (up.wantsIn()) p[0].events |= POLLIN;
     if (down.wantsOut()) p[0].events |= POLLOUT;

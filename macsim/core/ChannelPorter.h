@@ -11,9 +11,11 @@
 // pipe whose lock the user holds) keeps only the porter.
 //
 // relay() returns once the worker ended (watched through its pidfd), the
-// monitor hung up and everything it sent reached the worker, the worker's
-// side hung up, a descriptor came, or `deadline` passed. Each side's bytes
-// wait in a buffer of its own: neither direction keeps the other waiting.
+// monitor hung up and everything it sent reached the worker (or `windDown`
+// passed since it hung up: a worker that reads no more keeps no root
+// process past its session), the worker's side hung up, a descriptor came,
+// or `deadline` passed. Each side's bytes wait in a buffer of its own:
+// neither direction keeps the other waiting.
 //
 // Threads: one, the raised process's.
 #pragma once
@@ -28,6 +30,7 @@ namespace macsim::ChannelPorter {
 // `worker`: root's end of the worker's channel; `monitor`: the porter's end
 // of the monitor's socket; `workerEnded`: the worker's pidfd (-1: none).
 // The descriptors that came on the channel, if any, still open.
-std::vector<vc::UniqueFd> relay(int worker, int monitor, int workerEnded, std::chrono::steady_clock::time_point deadline);
+std::vector<vc::UniqueFd> relay(int worker, int monitor, int workerEnded, std::chrono::steady_clock::time_point deadline,
+                                std::chrono::steady_clock::duration windDown);
 
 }  // namespace macsim::ChannelPorter

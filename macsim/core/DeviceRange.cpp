@@ -31,7 +31,7 @@ std::chrono::steady_clock::duration rangeTime(uint64_t bytes) {
 }
 
 bool zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds& bounds, const MonitorSession& session) {
-  if (length == 0 || ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
+  if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
                                  static_cast<off_t>(length)) == 0) {
     return true;
   }
@@ -55,6 +55,8 @@ Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint6
       (write ? (length = parts[1].size()) == 0 : !vc::decimalValue(parts[1], length))) {
     return refused("a range that is not one of root's requests");
   }
+  // A range of no bytes asks for nothing, and would cost root a turn for it.
+  if (length == 0) return refused("a range of no bytes");
   if (!within(offset, length, deviceBytes) || (kind != MonitorChannel::kZero && length > kChunk)) {
     return refused("a range outside the device, or larger than one request carries");
   }

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "Platform/ProcessRunner.h"
 
@@ -18,16 +20,39 @@ namespace {
 #define SO_PASSRIGHTS 83
 #endif
 
-bool writeAll(int fd, const char* p, size_t n, const Bound* bound) {
-  while (n > 0) {
-    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL | (bound ? MSG_DONTWAIT : 0));
+// `head` then `tail`, whole.
+bool writeAll(int fd, std::string_view head, std::string_view tail, const Bound* bound) {
+  while (!head.empty() || !tail.empty()) {
+    iovec io[2] = {{const_cast<char*>(head.data()), head.size()}, {const_cast<char*>(tail.data()), tail.size()}};
+    msghdr msg{};
+    msg.msg_iov = head.empty() ? io + 1 : io;
+    msg.msg_iovlen = head.empty() ? 1 : 2;
+    const ssize_t w = ::sendmsg(fd, &msg, MSG_NOSIGNAL | (bound ? MSG_DONTWAIT : 0));
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && errno == EAGAIN && bound && bound->wait(POLLOUT, bound->until)) continue;
     if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
+    const size_t fromHead = std::min(head.size(), static_cast<size_t>(w));
+    head.remove_prefix(fromHead);
+    tail.remove_prefix(static_cast<size_t>(w) - fromHead);
   }
   return true;
+}
+
+// A frame's bytes up to its last part's bytes: its kind, its count of
+// parts, each of `parts` with its length, and the length of `last`.
+std::string frameHead(uint32_t kind, const std::vector<std::string>& parts, std::optional<size_t> last) {
+  std::string head;
+  const uint32_t count = static_cast<uint32_t>(parts.size() + (last ? 1 : 0));
+  head.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
+  for (const auto& p : parts) {
+    const uint64_t size = p.size();
+    head.append(reinterpret_cast<const char*>(&size), 8).append(p);
+  }
+  if (last) {
+    const uint64_t size = *last;
+    head.append(reinterpret_cast<const char*>(&size), 8);
+  }
+  return head;
 }
 
 // Waits until `fd` has something to read, at most until `deadline` (none: no limit).
@@ -63,17 +88,11 @@ class FrameReader {
     char* p = static_cast<char*>(data);
     while (n > 0) {
       if (!readable(fd_, deadline_, bound_)) return false;
-      iovec io{p, n};
-      msghdr msg{};
-      msg.msg_iov = &io;
-      msg.msg_iovlen = 1;
-      Carrier carrier{};
-      msg.msg_control = carrier.space;
-      msg.msg_controllen = sizeof carrier.space;
-      const ssize_t r = ::recvmsg(fd_, &msg, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+      std::vector<vc::UniqueFd> came;  // closed: the frame is refused
+      bool carried = false;
+      const ssize_t r = receiveNow(fd_, p, n, came, carried);
       if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      bool truncated = false;
-      if (!descriptorsIn(msg, &truncated).empty() || truncated || r <= 0) return false;
+      if (carried || r <= 0) return false;
       if (!deadline_ && frameTime_.count() > 0) deadline_ = std::chrono::steady_clock::now() + frameTime_;
       p += r;
       n -= static_cast<size_t>(r);
@@ -115,14 +134,11 @@ std::optional<Limits> replyLimits(uint32_t) {
 }
 
 bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, const Bound* bound) {
-  std::string frame;
-  const uint32_t count = static_cast<uint32_t>(parts.size());
-  frame.append(reinterpret_cast<const char*>(&kind), 4).append(reinterpret_cast<const char*>(&count), 4);
-  for (const auto& p : parts) {
-    const uint64_t size = p.size();
-    frame.append(reinterpret_cast<const char*>(&size), 8).append(p);
-  }
-  return writeAll(channel, frame.data(), frame.size(), bound);
+  return writeAll(channel, frameHead(kind, parts, std::nullopt), {}, bound);
+}
+
+bool sendWithBytes(int channel, uint32_t kind, const std::vector<std::string>& parts, std::string_view bytes) {
+  return writeAll(channel, frameHead(kind, parts, bytes.size()), bytes, nullptr);
 }
 
 bool receive(int channel, LimitsOf limits, uint32_t& kind, std::vector<std::string>& parts,
@@ -164,6 +180,23 @@ std::vector<vc::UniqueFd> descriptorsIn(msghdr& msg, bool* truncated) {
 
 Bound within(int fd, std::chrono::steady_clock::time_point until) {
   return {until, [fd](short events, std::chrono::steady_clock::time_point by) { return ready(fd, events, by); }};
+}
+
+ssize_t receiveNow(int fd, char* into, size_t room, std::vector<vc::UniqueFd>& came, bool& carried) {
+  iovec io{into, room};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  Carrier carrier{};
+  msg.msg_control = carrier.space;
+  msg.msg_controllen = sizeof carrier.space;
+  const ssize_t n = ::recvmsg(fd, &msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  if (n < 0) return n;
+  bool truncated = false;
+  std::vector<vc::UniqueFd> these = descriptorsIn(msg, &truncated);
+  carried = carried || truncated || !these.empty();
+  for (vc::UniqueFd& d : these) came.push_back(std::move(d));
+  return n;
 }
 
 bool refuseDescriptors(int end) {

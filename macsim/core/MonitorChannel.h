@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/UniqueFd.h"
@@ -77,6 +78,9 @@ Bound within(int fd, std::chrono::steady_clock::time_point until);
 // with one it gives up (false) once the bound does, part of the frame sent
 // or not.
 bool send(int channel, uint32_t kind, const std::vector<std::string>& parts, const Bound* bound = nullptr);
+// The worker's frame of `parts` and then `bytes` as its last part, sent
+// from where the bytes lie (a device range's, or a piece of a stream's).
+bool sendWithBytes(int channel, uint32_t kind, const std::vector<std::string>& parts, std::string_view bytes);
 // One frame, refused (false) past `limits` of its kind, when a descriptor
 // rides with it (every one that came is closed), when its bytes, once the
 // first came, take longer than `frameTime` (0: no limit) to arrive, or
@@ -91,6 +95,12 @@ struct Carrier {
   alignas(cmsghdr) char space[CMSG_SPACE(253 * sizeof(int))];
 };
 std::vector<vc::UniqueFd> descriptorsIn(msghdr& msg, bool* truncated);
+
+// What `fd` has now, at most `room` bytes, without waiting (recvmsg's
+// result, with its errno). Descriptors that came with them are added to
+// `came`, none closed (a last close may wait on the user); `carried` is set
+// when any came, or more than a message can hold.
+ssize_t receiveNow(int fd, char* into, size_t room, std::vector<vc::UniqueFd>& came, bool& carried);
 
 // Root's end of a channel takes no descriptor: the kernel refuses one a
 // peer sends (its sendmsg fails) where it can (SO_PASSRIGHTS). False where

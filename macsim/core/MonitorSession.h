@@ -30,8 +30,9 @@
 //   write carries at most MonitorChannel::kIoBytes, and a session reads, and
 //   writes, at most kIoRounds times the device's size and kIoSlack more.
 //
-// Root's processor time (its monitor's own, looks at a volume included, and
-// its finished tools') follows what the session counted: kCpuBase, then for
+// Root's processor time (its monitor's own, looks at a volume included, its
+// finished tools', and the raised process's that carries the worker's
+// frames, as the clock given tells it) follows what the session counted: kCpuBase, then for
 // each request served its share (a tool run kCpuPerTool, a range
 // kCpuPerRange, a package's reading kCpuPerTool), kCpuPerEntry for each file
 // or folder it makes (mtools spends most on a folder of many like names)
@@ -54,6 +55,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -71,7 +73,7 @@ class MonitorSession {
   struct Cpu {
     std::chrono::microseconds self{0}, children{0};
   };
-  using CpuClock = Cpu (*)();
+  using CpuClock = std::function<Cpu()>;
 
   // More than twice the longest limit Volcraft gives a run it raises
   // (media creation, 90 minutes); a test may set it shorter

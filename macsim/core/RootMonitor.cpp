@@ -6,6 +6,7 @@
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/prctl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 #include "core/MonitorSession.h"
 #include "core/OpenedDevices.h"
 #include "core/RequestBytes.h"
-#include "core/SessionSlots.h"
 #include "core/WorkerWatch.h"
 #include "tools/CheckedPackage.h"
 
@@ -50,6 +50,22 @@ std::optional<MonitorChannel::Limits> openedLimits(uint32_t kind) {
 }
 std::optional<MonitorChannel::Limits> startedLimits(uint32_t kind) {
   return kind == kStarted ? std::optional(MonitorChannel::Limits{1, 16, 16}) : std::nullopt;
+}
+
+// Root's processor time for a session: the monitor's with its tools, and
+// that of the raised process `carrier`, which carries the worker's frames.
+MonitorSession::CpuClock withCarrier(pid_t carrier) {
+  clockid_t clock{};
+  const bool known = ::clock_getcpuclockid(carrier, &clock) == 0;
+  return [known, clock] {
+    MonitorSession::Cpu cpu = MonitorSession::processCpu();
+    timespec t{};
+    if (known && ::clock_gettime(clock, &t) == 0) {
+      cpu.self += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::seconds(t.tv_sec) +
+                                                                         std::chrono::nanoseconds(t.tv_nsec));
+    }
+    return cpu;
+  };
 }
 
 // What one session of the monitor works with.
@@ -179,13 +195,9 @@ void serveAll(Session& s, int end) {
 void run(int end, const Setup& setup) {
   const pid_t parent = ::getppid();
   ::signal(SIGPIPE, SIG_IGN);
-  // Nothing of the raised process's stays here, its standard streams (the user's) least of all.
-  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent || !vc::UserRights::keepOnly({end})) ::_exit(1);
-  std::string why;
-  std::optional<vc::UniqueFd> slot;
-  if (setup.raised && !(slot = SessionSlots::take(setup.owner, &why))) {
-    MonitorChannel::send(end, kOpened, {"0", why});
-    ::_exit(0);
+  // Nothing of the raised process's stays here but the call's slot, its standard streams (the user's) least of all.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent || !vc::UserRights::keepOnly({end, setup.slot})) {
+    ::_exit(1);
   }
   Session s{setup, OpenedDevices::open(setup.owner), nullptr, std::nullopt};
   std::vector<std::string> opened = {"1"};
@@ -204,19 +216,11 @@ void run(int end, const Setup& setup) {
   // The worker is watched now: the raised process may reap it from here on.
   if (!MonitorChannel::send(end, kStarted, {parts[0]})) ::_exit(1);
   s.watch = &watch;
-  s.rules.emplace(MonitorSession::forCall(setup.tool, setup.args, setup.deadline));
+  s.rules.emplace(MonitorSession::forCall(setup.tool, setup.args, setup.deadline, withCarrier(parent)));
   serveAll(s, end);
-  // The device first, its hold after: a detach waits for the hold.
+  // The device first, its hold after: a detach waits for the hold. The
+  // raised process ends the worker; the slot goes once both have ended.
   s.devices.closeAll();
-  slot.reset();
-  ::close(end);
-  // Holding nothing now, it ends with the worker, or ends it at the deadline.
-  pollfd ended{watch.pidfd(), POLLIN, 0};
-  for (int ms; ended.fd >= 0 && (ms = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(
-                                        setup.deadline - std::chrono::steady_clock::now()).count())) > 0;) {
-    if (::poll(&ended, 1, std::min(ms, 60000)) == 1) ::_exit(0);
-  }
-  if (ended.fd >= 0) ::syscall(SYS_pidfd_send_signal, ended.fd, SIGKILL, nullptr, 0);
   ::_exit(0);
 }
 

@@ -7,8 +7,8 @@
 // socket, the worker's end (a pidfd), a detach's notice (DeviceHolds), its
 // own tools and devices, each no longer than the session's deadline.
 //
-// It first takes one of the user's session slots (SessionSlots, for a call
-// raised through pkexec) and opens the devices root's record names for the
+// It keeps the call's session slot (SessionSlots, taken by the raised
+// process for a call raised through pkexec) and opens the devices root's record names for the
 // user (OpenedDevices), tells the raised process which (or why it
 // refuses), learns the worker's pid, then answers the worker's requests
 // (MonitorSession, each bounded by what it needs: a frame's size, the bytes
@@ -18,8 +18,10 @@
 // applications of an installed package (CheckedPackage), name the disk a
 // device an administrator attaches became. Once the session ends (a request
 // refused, its deadline passed, the worker ended or hung up, a detach told
-// it to let a device go) it closes everything and exits; the raised
-// process ends the worker.
+// it to let a device go) it closes everything and exits at once; the raised
+// process ends the worker within seconds. Root's processor time, which the
+// session counts (MonitorSession), is the monitor's with its tools and the
+// raised process's, which carries every byte of the worker's.
 #pragma once
 
 #include <sys/types.h>
@@ -35,7 +37,7 @@ namespace macsim::RootMonitor {
 
 struct Setup {
   uid_t owner = 0;
-  bool raised = false;             // through pkexec: the session takes a slot
+  int slot = -1;                   // the call's session slot (through pkexec), kept until the monitor ends
   std::string tool;                // the call as root received it
   std::vector<std::string> args;
   std::optional<dev_t> attaching;  // the device an administrator's attach recorded

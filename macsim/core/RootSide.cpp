@@ -16,6 +16,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "Platform/FolderFd.h"
@@ -30,6 +32,8 @@
 #include "core/MonitorSession.h"
 #include "core/OpenedDevices.h"
 #include "core/RootMonitor.h"
+#include "core/SessionSlots.h"
+#include "core/WorkerOutput.h"
 
 namespace macsim::RootSide {
 namespace {
@@ -40,7 +44,8 @@ struct State {
   std::string invoked;
   std::string cwd;  // --cwd: entered after the drop
   bool entered = false;
-  vc::FolderFd taken;  // the machine folder take() checked
+  vc::FolderFd taken;  // the machine folder take() checked, or an administrator's command opened
+  vc::UniqueFd slot;   // a raised call's session slot (SessionSlots), held by every root process of the call
   std::optional<User> user;
   std::vector<HostDevice> devices;  // in a worker: those root's monitor opened
   std::vector<std::string> apps;
@@ -56,31 +61,21 @@ State& state() {
   return s;
 }
 
-uid_t askingUser() {
-  const char* text = std::getenv("PKEXEC_UID");
-  if (!text || !*text) return ::getuid();
-  char* end = nullptr;
-  unsigned long uid = std::strtoul(text, &end, 10);
-  return *end == '\0' && uid < UINT_MAX ? static_cast<uid_t>(uid) : static_cast<uid_t>(-1);
-}
-
-// One request and its answer. A request that counted bytes (`size`, read
-// from `source` at its start) sends them once root answered kGo, and
-// then waits for the answer.
-std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& parts, int source = -1, uint64_t size = 0) {
+// The answer to a request of `kind` just sent. A request that counted
+// bytes (`size`, read from `source` at its start) sends them once root
+// answered kGo, and then waits for the answer.
+std::vector<std::string> answerTo(uint32_t kind, int source = -1, uint64_t size = 0) {
   std::vector<std::string> reply;
   uint32_t answered = 0;
   const int channel = state().channel;
-  if (channel < 0 || !MonitorChannel::send(channel, kind, parts) ||
-      !MonitorChannel::receive(channel, MonitorChannel::replyLimits, answered, reply)) {
-    return {};
-  }
+  if (!MonitorChannel::receive(channel, MonitorChannel::replyLimits, answered, reply)) return {};
   if (answered == MonitorChannel::kGo) {
     std::string piece(static_cast<size_t>(std::min<uint64_t>(size, MonitorChannel::kIoBytes)), '\0');
     for (uint64_t done = 0; done < size;) {
       const size_t want = static_cast<size_t>(std::min<uint64_t>(size - done, piece.size()));
       const ssize_t n = ::pread(source, piece.data(), want, static_cast<off_t>(done));
-      if (n <= 0 || !MonitorChannel::send(channel, MonitorChannel::kData, {piece.substr(0, static_cast<size_t>(n))})) {
+      if (n <= 0 ||
+          !MonitorChannel::sendWithBytes(channel, MonitorChannel::kData, {}, std::string_view(piece.data(), static_cast<size_t>(n)))) {
         // Root waits for bytes that will not come: hang up rather than leave it waiting.
         ::shutdown(channel, SHUT_RDWR);
         return {};
@@ -90,6 +85,12 @@ std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& part
     if (!MonitorChannel::receive(channel, MonitorChannel::replyLimits, answered, reply)) return {};
   }
   return answered == kind ? reply : std::vector<std::string>();
+}
+
+// One request and its answer.
+std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& parts, int source = -1, uint64_t size = 0) {
+  const int channel = state().channel;
+  return channel >= 0 && MonitorChannel::send(channel, kind, parts) ? answerTo(kind, source, size) : std::vector<std::string>();
 }
 
 // In a worker: the device root opened that `path` leads to now. Whichever
@@ -112,12 +113,13 @@ bool enterWorkingFolder(std::string* why) {
 }
 
 // The machine folder, opened once by root (take() did it for a raised
-// call), when it is the asker's own and nobody else may write it.
+// call, an administrator's attach and detach before they enter), without
+// following a link anywhere on its path, when it is the asker's own and
+// nobody else may write it.
 vc::FolderFd ownFolder(const std::string& folder, bool mayBeMissing, struct stat& st, std::string* why, bool* rootMakes) {
   vc::FolderFd machine = std::move(state().taken);
   if (!machine) {
-    char real[PATH_MAX];
-    if (::realpath(folder.c_str(), real)) machine = vc::FolderFd::open(real);
+    machine = vc::FolderFd::openWithParents(folder);
     if (!machine && errno == ENOENT && mayBeMissing && askingUser() == 0) {
       *rootMakes = true;
       return {};
@@ -147,8 +149,8 @@ bool becomeWorker(const std::string& folder, const vc::FolderFd& machine, const 
   }
   ::close(go);
   // The credentials change clears the parent-death signal: set it after.
+  // Not dropped, it is still root's: it writes nothing into the streams it holds.
   if (!vc::UserRights::dropFully(user) || ::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) {
-    std::fprintf(stderr, "macsim: cannot drop to the machine owner's rights\n");
     ::_exit(77);
   }
   // Root walked the path: the owner must reach the same folder by it, or a
@@ -161,37 +163,50 @@ bool becomeWorker(const std::string& folder, const vc::FolderFd& machine, const 
   return true;
 }
 
+// How long a worker whose session ended has to end on its own: it was
+// told why (a refusal, a detach, its own hang-up), and has nothing left to
+// ask root for.
+constexpr auto kWindDown = std::chrono::seconds(3);
+
+// `pid` reaped, or ended (SIGKILL) at `until` and reaped within a few
+// seconds more; its status (SIGKILL's number when it was killed but did
+// not end). A process killed but asleep where the user holds the key (a
+// close of a pipe whose lock a process of the user's holds) is left to end later.
+std::optional<int> waitFor(pid_t pid, std::chrono::steady_clock::time_point until) {
+  int status = 0;
+  bool killed = false;
+  for (;;) {
+    const pid_t r = ::waitpid(pid, &status, WNOHANG);
+    if (r == pid) return status;
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    if (std::chrono::steady_clock::now() >= until) {
+      if (killed) return SIGKILL;
+      ::kill(pid, SIGKILL);
+      killed = true;
+      until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    }
+    ::usleep(5000);
+  }
+}
+
 // The raised process's side once the worker runs: it carries the worker's
-// frames to the monitor and back until the session ends, then ends the
-// worker at the deadline at the latest, and exits as the worker did.
+// frames to the monitor and back until the session ends, gives the worker
+// a moment to end (kWindDown, none past the deadline), ends it, and exits
+// as the worker did once the monitor ended too: no process of the call's
+// outlives its session by more than seconds, and the call's slot, which
+// each holds, is free only once both are gone.
 [[noreturn]] void carry(int channel, int monitorEnd, pid_t monitor, pid_t worker,
-                        std::chrono::steady_clock::time_point deadline) {
+                        std::chrono::steady_clock::time_point deadline, WorkerOutput* output) {
   const vc::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, worker, 0)));
-  std::vector<vc::UniqueFd> came = ChannelPorter::relay(channel, monitorEnd, ended.get(), deadline);
+  std::vector<vc::UniqueFd> came = ChannelPorter::relay(channel, monitorEnd, ended.get(), deadline, kWindDown);
   ::close(channel);
   ::close(monitorEnd);
-  // The monitor lets go of everything once its socket closed (a tool of
-  // its within its grace), and then ends with the worker.
-  // A process killed but asleep where the user holds the key (a close of a
-  // pipe whose lock a process of the user's holds) is left to end later.
-  const auto waitFor = [](pid_t pid, std::chrono::steady_clock::time_point until) {
-    int status = 0;
-    bool killed = false;
-    for (;;) {
-      const pid_t r = ::waitpid(pid, &status, WNOHANG);
-      if (r == pid) return std::optional<int>(status);
-      if (r < 0 && errno != EINTR) return std::optional<int>();
-      if (std::chrono::steady_clock::now() >= until) {
-        if (killed) return std::optional<int>(SIGKILL);
-        ::kill(pid, SIGKILL);
-        killed = true;
-        until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-      }
-      ::usleep(5000);
-    }
-  };
-  const int status = waitFor(worker, deadline).value_or(1 << 8);
-  waitFor(monitor, std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  vc::RootState::pause("session-ended");
+  const auto now = std::chrono::steady_clock::now();
+  const int status = waitFor(worker, std::min(deadline, now + kWindDown)).value_or(1 << 8);
+  // The monitor lets go of everything once its socket closed (a tool of its within its grace).
+  waitFor(monitor, std::chrono::steady_clock::now() + std::chrono::seconds(10));
+  if (output) output->finish();
   // A descriptor that came on the channel is closed last: its close may wait on the user.
   if (WIFSIGNALED(status)) ::_exit(128 + WTERMSIG(status));
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
@@ -230,7 +245,11 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   }
   // Root's end takes no descriptor; a test may have it take them, as a kernel that cannot refuse them would.
   if (!vc::RootState::testLimit("take-descriptors")) MonitorChannel::refuseDescriptors(channel[0]);
-  const RootMonitor::Setup setup{user.uid(), raised(), s.tool, s.args, s.attaching,
+  // An administrator's command: the worker gets no stream of the
+  // administrator's; root shows what it says.
+  std::unique_ptr<WorkerOutput> output = raised() ? nullptr : WorkerOutput::make();
+  if (!raised() && !output) return refuse(why, "cannot make the worker's streams");
+  const RootMonitor::Setup setup{user.uid(), s.slot.get(), s.tool, s.args, s.attaching,
                                  std::chrono::steady_clock::now() + MonitorSession::timeFor(s.tool, s.args)};
   const pid_t self = ::getpid();
   const pid_t monitor = ::fork();
@@ -246,6 +265,11 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   if (worker < 0) return refuse(why, "cannot start the worker");
   if (worker == 0) {
     for (int fd : {channel[0], monitorEnds[0], go[1]}) ::close(fd);
+    s.slot.reset();
+    if (output && !output->handToWorker()) ::_exit(77);
+    output.reset();
+    // Nothing else of root's, or of whoever started root, reaches the user's process.
+    if (!vc::UserRights::keepOnly({0, 1, 2, channel[1], go[0], machine.get()})) ::_exit(77);
     s.channel = channel[1];
     s.monitor = monitor;
     return becomeWorker(folder, machine, user, go[0], self);
@@ -253,13 +277,19 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   ::close(channel[1]);
   ::close(go[0]);
   ::signal(SIGPIPE, SIG_IGN);
-  // The worker holds the user's standard streams now: none stays here.
-  if (!RootMonitor::tellWorker(monitorEnds[0], worker, std::chrono::seconds(30)) ||
-      !vc::UserRights::keepOnly({channel[0], monitorEnds[0], go[1]})) {
+  // The worker holds the user's standard streams now: none stays here. An
+  // administrator's stay: they are root's own.
+  std::vector<int> kept = {channel[0], monitorEnds[0], go[1], s.slot.get()};
+  if (output) {
+    kept.insert(kept.end(), {1, 2});
+    for (const int fd : output->rootEnds()) kept.push_back(fd);
+  }
+  if (!RootMonitor::tellWorker(monitorEnds[0], worker, std::chrono::seconds(30)) || !vc::UserRights::keepOnly(kept)) {
     ::kill(worker, SIGKILL);
   }
   ::close(go[1]);
-  carry(channel[0], monitorEnds[0], monitor, worker, setup.deadline);
+  if (output) output->start();
+  carry(channel[0], monitorEnds[0], monitor, worker, setup.deadline, output.get());
 }
 
 bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why) {
@@ -272,7 +302,8 @@ bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why)
   // The asking user (the folder's owner) as the user database knows them.
   std::optional<User> account = User::account(st.st_uid);
   if (!account) return refuse(why, vc::MachineFolder::refusal(folder));
-  return splitForUser(folder, std::move(machine), *account, why);
+  // Root's walk met no link: its ".." are the path's own, and the owner walks the path without them.
+  return splitForUser(std::filesystem::path(folder).lexically_normal().string(), std::move(machine), *account, why);
 }
 
 }  // namespace
@@ -289,8 +320,17 @@ bool take(std::vector<std::string>& args, std::string* why) {
     *why = "no tool named after --machine";
     return false;
   }
-  vc::FolderFd folder = vc::MachineFolder::openOwned(machine, askingUser(), why);
+  // The cheap check first: a user has so many raised calls at once.
+  const uid_t asker = askingUser();
+  std::optional<vc::UniqueFd> slot;
+  if (asker == static_cast<uid_t>(-1)) {
+    *why = vc::MachineFolder::refusal(machine);
+    return false;
+  }
+  if (raised() && !(slot = SessionSlots::take(asker, why))) return false;
+  vc::FolderFd folder = vc::MachineFolder::openOwned(machine, asker, why);
   if (!folder) return false;
+  if (slot) state().slot = std::move(*slot);
   if (!cwd.empty() && cwd.front() != '/') {
     *why = "the working folder " + cwd + " is not an absolute path";
     return false;
@@ -310,6 +350,14 @@ bool take(std::vector<std::string>& args, std::string* why) {
   return true;
 }
 
+uid_t askingUser() {
+  const char* text = std::getenv("PKEXEC_UID");
+  if (!text || !*text) return ::getuid();
+  char* end = nullptr;
+  unsigned long uid = std::strtoul(text, &end, 10);
+  return *end == '\0' && uid < UINT_MAX ? static_cast<uid_t>(uid) : static_cast<uid_t>(-1);
+}
+
 bool raised() { return std::getenv("PKEXEC_UID") && ::geteuid() == 0 && askingUser() != 0; }
 
 const std::string& invokedPath() { return state().invoked; }
@@ -318,10 +366,15 @@ void setInvokedPath(std::string path) { state().invoked = std::move(path); }
 bool enter(const std::string& folder, bool mayBeMissing, std::string* why) {
   State& s = state();
   if (s.entered) return true;
-  if (::geteuid() == 0 && !enterAsRoot(folder, mayBeMissing, why)) return false;
+  // Walked from "/" without a link: a relative path from where this process stands.
+  std::error_code ec;
+  const std::string path = folder.empty() ? folder : std::filesystem::absolute(folder, ec).string();
+  if (::geteuid() == 0 && !enterAsRoot(path, mayBeMissing, why)) return false;
   s.entered = true;
   return enterWorkingFolder(why);
 }
+
+void useFolder(vc::FolderFd folder) { state().taken = std::move(folder); }
 
 std::optional<User> actingFor() { return state().user; }
 
@@ -334,7 +387,7 @@ std::optional<HostDevice> hostDevice(const std::string& path) {
 }
 
 bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n) {
-  if (n > MonitorChannel::kIoBytes) return false;
+  if (n == 0 || n > MonitorChannel::kIoBytes) return n == 0;
   const auto reply = ask(MonitorChannel::kRead, {numberText(device.rdev), std::to_string(offset), std::to_string(n)});
   if (reply.size() != 2 || reply[0] != "1" || reply[1].size() != n) return false;
   std::memcpy(into, reply[1].data(), n);
@@ -344,11 +397,16 @@ bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n)
 bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n) {
   if (n == 0 || n > MonitorChannel::kIoBytes) return n == 0;
   // The bytes ride in the request's own frame: root takes them from its end of the channel.
-  const auto reply = ask(MonitorChannel::kWrite, {numberText(device.rdev), std::to_string(offset), std::string(from, n)});
+  const int channel = state().channel;
+  const bool sent = channel >= 0 && MonitorChannel::sendWithBytes(channel, MonitorChannel::kWrite,
+                                                                  {numberText(device.rdev), std::to_string(offset)},
+                                                                  std::string_view(from, n));
+  const auto reply = sent ? answerTo(MonitorChannel::kWrite) : std::vector<std::string>();
   return reply.size() == 1 && reply[0] == "1";
 }
 
 bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length) {
+  if (length == 0) return true;
   const auto reply = ask(MonitorChannel::kZero, {numberText(device.rdev), std::to_string(offset), std::to_string(length)});
   return reply.size() == 1 && reply[0] == "1";
 }

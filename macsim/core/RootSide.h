@@ -25,15 +25,21 @@
 //   keeps none of the user's standard streams and reads only its own
 //   socket.
 // - the worker, forked once the monitor said which devices it opened: it
-//   drops fully to the owner (groups, real, effective and saved ids) and
-//   does the call, holding no descriptor of a device (so nothing of the
-//   user's keeps one once the call ended, whatever it left behind); it
-//   names a device only by number among those root opened.
+//   keeps no descriptor but its channel and standard streams, drops fully
+//   to the owner (groups, real, effective and saved ids, a session of its
+//   own without a controlling terminal) and does the call, holding no
+//   descriptor of a device (so nothing of the user's keeps one once the
+//   call ended, whatever it left behind); it names a device only by number
+//   among those root opened. For an administrator's command its standard
+//   streams are root's sockets (WorkerOutput), never the administrator's.
 // - the raised process itself (ChannelPorter): it hands the user's
 //   standard streams to the worker (the worker holds them before it drops,
 //   so no close of root's is their last), carries the worker's frames to the
-//   monitor and back, ends the worker at the session's deadline and exits
-//   as the worker did. It holds nothing a detach or another user waits for.
+//   monitor and back, ends the worker once the session ended (a few seconds
+//   after, at its deadline at the latest) and exits as the worker did. It
+//   holds nothing a detach or another user waits for.
+// A raised call's slot (SessionSlots), taken before anything else, is held
+// by the raised process and the monitor alike: it is free once both ended.
 // The channel carries bytes only (MonitorChannel): a write's bytes, a
 // package's and a file copy's come as frames on root's own end, and that
 // end refuses descriptors where the kernel can. The monitor does the I/O
@@ -53,6 +59,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/FolderFd.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/UserRights.h"
 #include "image/DeviceCommand.h"
@@ -62,9 +69,15 @@ namespace macsim::RootSide {
 inline constexpr char kRootPath[] = "/usr/sbin:/usr/bin:/sbin:/bin";
 
 // `args` starts with "--machine": takes the leading options off, leaving
-// TOOL args…, and sets the machine up as above. False (with `why`) when the
-// folder fails its check; nothing may run then.
+// TOOL args…, and sets the machine up as above. Raised, the call first
+// takes one of the user's session slots (SessionSlots), which every root
+// process of the call holds until it ends. False (with `why`) when no slot
+// is free or the folder fails its check; nothing may run then.
 bool take(std::vector<std::string>& args, std::string* why);
+
+// The user who asked: pkexec's PKEXEC_UID, else the real uid; -1 when
+// PKEXEC_UID is no uid.
+uid_t askingUser();
 
 // pkexec started this process for a user (its PKEXEC_UID is set) and it runs
 // with root's rights. Raised, macsim has one door: the --machine form (not
@@ -74,6 +87,11 @@ bool raised();
 // The tool's path as it was called: argv[0], or the TOOL named after --machine.
 const std::string& invokedPath();
 void setInvokedPath(std::string path);
+
+// An administrator's command (attach, detach): the machine folder it opened
+// itself, without following a link, and took the owner from; enter() then
+// uses that very folder rather than opening its path again.
+void useFolder(vc::FolderFd folder);
 
 // See above. Returns in the worker (or at once when not root); the monitor
 // never returns, it exits with the worker's status. `mayBeMissing`: root

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "Platform/HostAttachments.h"
 #include "Platform/MachineFolder.h"
 #include "Platform/RootRecord.h"
+#include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
 #include "core/DeviceHolds.h"
 #include "core/RootSide.h"
@@ -184,28 +186,77 @@ std::optional<int> bounded(const std::function<int()>& body, std::chrono::second
   return r == child && WIFEXITED(status) ? std::optional<int>(WEXITSTATUS(status)) : std::nullopt;
 }
 
-// The owner of the machine folder `root`, as root's commands learn it: the
-// folder opened without following a link, a folder that nobody else may
-// write. Looked up in a child, so a folder that answers slowly keeps the
-// administrator waiting a few seconds at most.
-std::optional<uid_t> ownerOf(const std::string& root) {
+// The owner's uid with the folder's descriptor, from one process of root's to another.
+struct OwnerMessage {
+  uint64_t uid = 0;
+  iovec io{&uid, sizeof uid};
+  alignas(cmsghdr) char space[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  OwnerMessage() {
+    msg.msg_iov = &io;
+    msg.msg_iovlen = 1;
+    msg.msg_control = space;
+    msg.msg_controllen = sizeof space;
+  }
+  OwnerMessage(const OwnerMessage&) = delete;
+  OwnerMessage& operator=(const OwnerMessage&) = delete;
+};
+bool sendOwner(int socket, uint64_t uid, int folder) {
+  OwnerMessage m;
+  m.uid = uid;
+  cmsghdr* c = CMSG_FIRSTHDR(&m.msg);
+  c->cmsg_level = SOL_SOCKET;
+  c->cmsg_type = SCM_RIGHTS;
+  c->cmsg_len = CMSG_LEN(sizeof(int));
+  std::memcpy(CMSG_DATA(c), &folder, sizeof folder);
+  return ::sendmsg(socket, &m.msg, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof m.uid);
+}
+bool receiveOwner(int socket, uint64_t& uid, vc::UniqueFd& folder) {
+  OwnerMessage m;
+  const ssize_t n = ::recvmsg(socket, &m.msg, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
+  const cmsghdr* c = n == static_cast<ssize_t>(sizeof m.uid) ? CMSG_FIRSTHDR(&m.msg) : nullptr;
+  if (!c || c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS || c->cmsg_len != CMSG_LEN(sizeof(int))) return false;
+  int fd = -1;
+  std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+  folder.reset(fd);
+  uid = m.uid;
+  return true;
+}
+
+// The machine folder an administrator's command names, as root opened it,
+// and its owner, taken from that descriptor.
+struct OpenedMachine {
+  vc::FolderFd folder;
+  uid_t owner = 0;
+};
+
+// `root` (an absolute path) opened one name at a time from "/" without
+// following a link anywhere on it, when nobody but its owner may write it:
+// a path that holds a link is refused before root forgets or ends
+// anything. Opened in a child, so a folder that answers slowly keeps the
+// administrator waiting a few seconds at most; the child hands root the
+// descriptor it opened, and every later step uses that very folder.
+std::optional<OpenedMachine> openMachine(const std::string& root) {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  if (::socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, ends) != 0) return std::nullopt;
   const vc::UniqueFd in(ends[0]), out(ends[1]);
   const auto status = bounded(
       [&] {
-        char real[PATH_MAX];
         struct stat st {};
-        const vc::FolderFd folder = ::realpath(root.c_str(), real) ? vc::FolderFd::open(real) : vc::FolderFd();
+        const vc::FolderFd folder = vc::FolderFd::openWithParents(root);
         if (!folder || ::fstat(folder.get(), &st) != 0 || (st.st_mode & (S_IWGRP | S_IWOTH))) return 1;
         const uint64_t uid = st.st_uid;
-        return ::write(out.get(), &uid, sizeof uid) == static_cast<ssize_t>(sizeof uid) ? 0 : 1;
+        return sendOwner(out.get(), uid, folder.get()) ? 0 : 1;
       },
       std::chrono::seconds(5));
   uint64_t uid = 0;
-  if (status != 0 || ::read(in.get(), &uid, sizeof uid) != static_cast<ssize_t>(sizeof uid)) return std::nullopt;
-  return static_cast<uid_t>(uid);
+  vc::UniqueFd folder;
+  if (status != 0 || !receiveOwner(in.get(), uid, folder)) return std::nullopt;
+  return OpenedMachine{vc::FolderFd(folder.release()), static_cast<uid_t>(uid)};
 }
+
+// A copy of `folder` for a child that enters the machine with it.
+vc::FolderFd copyOf(const vc::FolderFd& folder) { return vc::FolderFd(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0)); }
 
 // A detach waits this long for the sessions holding the device to end:
 // each ends as soon as it is told, its running tool within its grace.
@@ -253,8 +304,9 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
   if (!HostDevices::unused(path, &why)) return fail(why);
   if (::geteuid() != 0) return fail("attaching a host block device needs root: run macsim attach as root");
   const std::string root = std::filesystem::absolute(p.root).string();
-  const auto owner = ownerOf(root);
-  if (!owner) return fail(vc::MachineFolder::refusal(root));
+  const auto machine = openMachine(root);
+  if (!machine) return fail(vc::MachineFolder::refusal(root));
+  const uid_t* owner = &machine->owner;
   const vc::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat now {};
   if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
@@ -265,7 +317,8 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
   const auto status = bounded(
       [&] {
         RootSide::setAttaching(st.st_rdev);
-        if (!RootSide::enter(p.root, false, &why)) return fail(why);
+        RootSide::useFolder(copyOf(machine->folder));
+        if (!RootSide::enter(root, false, &why)) return fail(why);
         return attachToMachine(p, path, true, st);
       },
       kMachineTime);
@@ -310,8 +363,14 @@ int attach(const Parsed& p) {
   return status.value_or(1);
 }
 
+// What the tidy of an administrator's detach says of a disk on a host
+// device that root's record names by another name.
+constexpr int kNotRootsName = 3;
+
 // The disk taken out of the machine's file (`forgot`: root already took
-// its device back, so a file that no longer names it is tidy).
+// its device back, so a file that no longer names it is tidy). In a worker
+// for an administrator, a disk on a host device stays when root's record
+// names the user's devices but not by this disk's name (kNotRootsName).
 int tidy(const Parsed& p, bool forgot) {
   MachineStore store(p.root);
   auto lock = lockOf(store, true);
@@ -321,6 +380,9 @@ int tidy(const Parsed& p, bool forgot) {
   if (!m) return fail(why);
   Target t = lookup(*m, store, p.operand);
   if (t.kind != Target::Kind::Disk) return forgot ? 0 : fail(p.operand + " is not a disk of this machine");
+  if (!forgot && !t.disk->device.empty() && RootSide::actingFor() && !RootSide::reservedDiskIds().empty()) {
+    return kNotRootsName;
+  }
   for (VolumeRef& v : volumesOnDisk(*m, t.disk->id)) {
     if (v.mounted() && v.system()) return fail(t.id + " holds the running system");
     if (v.mounted()) Mounter::unmount(store, v.mountPoint());
@@ -340,24 +402,47 @@ int tidy(const Parsed& p, bool forgot) {
   return 0;
 }
 
+// The disk a detach names, as attach prints it ("/dev/disk4", "/dev/rdisk4")
+// or as the disk tool takes it ("disk4"): "disk4"; any other text as it is.
+std::string diskNamed(const std::string& operand) {
+  const auto number = parseIdentifier(operand);
+  return number && number->slice < 0 ? identifierText(*number) : operand;
+}
+
+// What root's record names for `owner`: "/dev/sdb as disk7, …".
+std::string recordedNames(uid_t owner) {
+  std::string names;
+  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(owner)) {
+    if (!d.id.empty()) names += (names.empty() ? "" : ", ") + d.path + " as " + d.id;
+  }
+  return names;
+}
+
 // An administrator's detach: root finds the disk's device in its own record
 // for the machine's owner and forgets exactly that, and every call of
 // root's that holds it ends, before anything else; nothing in the machine
 // folder decides what, whether or when. The machine's file is tidied
-// afterwards, with the owner's rights and within a bound.
+// afterwards, with the owner's rights and within a bound, in the very
+// folder root opened. A disk the file shows on a host device under a name
+// root's record does not give stays, and the detach says which names the
+// record gives.
 int detachAsRoot(const Parsed& p) {
   const std::string root = std::filesystem::absolute(p.root).string();
-  const auto owner = ownerOf(root);
-  if (!owner) return fail(vc::MachineFolder::refusal(root));
-  const auto device = vc::HostAttachments::byId(*owner, p.operand);
+  const auto machine = openMachine(root);
+  if (!machine) return fail(vc::MachineFolder::refusal(root));
+  const uid_t owner = machine->owner;
+  vc::RootState::pause("administrator-opened");
+  Parsed named = p;
+  named.operand = diskNamed(p.operand);
+  const auto device = vc::HostAttachments::byId(owner, named.operand);
   bool released = true;
   if (device) {
-    if (!vc::HostAttachments::remove(*owner, device->rdev)) return fail("root's record cannot be written");
+    if (!vc::HostAttachments::remove(owner, device->rdev)) return fail("root's record cannot be written");
     released = DeviceHolds::release(device->rdev, kLetGoTime);
   } else {
     // A device root's record names by no disk may be the one meant: rather
     // than leave it with the user, root forgets each such (attach again those to keep).
-    for (const vc::HostAttachments::Device& d : vc::HostAttachments::removeNameless(*owner)) {
+    for (const vc::HostAttachments::Device& d : vc::HostAttachments::removeNameless(owner)) {
       std::fprintf(stderr, "macsim: root's record named %s for this user by no disk: forgotten\n", d.path.c_str());
       released = DeviceHolds::release(d.rdev, kLetGoTime) && released;
     }
@@ -365,14 +450,19 @@ int detachAsRoot(const Parsed& p) {
   std::string why;
   const auto status = bounded(
       [&] {
-        if (!RootSide::enter(p.root, false, &why)) return fail(why);
-        return tidy(p, device.has_value());
+        RootSide::useFolder(copyOf(machine->folder));
+        if (!RootSide::enter(root, false, &why)) return fail(why);
+        return tidy(named, device.has_value());
       },
       kMachineTime);
   if (!released) return fail(p.operand + " is still in use by a call root serves");
   if (status != 0 && device) {
     return fail("root took back " + p.operand + "'s device, but the machine's file was not tidied" +
                 (status ? std::string() : " within " + std::to_string(kMachineTime.count()) + " seconds"));
+  }
+  if (status == kNotRootsName) {
+    return fail("root's record names no host device of this machine's as " + named.operand + ": it names " +
+                recordedNames(owner) + " (detach it by that name)");
   }
   if (status != 0) return 1;
   std::printf("\"%s\" ejected.\n", p.operand.c_str());

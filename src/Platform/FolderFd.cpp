@@ -31,7 +31,9 @@ bool FolderFd::singleName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
 }
 
-FolderFd FolderFd::open(const std::string& path) {
+namespace {
+
+FolderFd walk(const std::string& path, bool parents) {
   if (path.empty() || path.front() != '/') return {};
   FolderFd at(::open("/", kFolderFlags));
   for (size_t start = 1; at && start < path.size();) {
@@ -40,11 +42,20 @@ FolderFd FolderFd::open(const std::string& path) {
     const std::string name = path.substr(start, end - start);
     start = end + 1;
     if (name.empty() || name == ".") continue;
-    if (name == "..") return {};
+    if (name == ".." && !parents) {
+      errno = EINVAL;
+      return {};
+    }
     at = FolderFd(::openat(at.get(), name.c_str(), kFolderFlags));
   }
   return at;
 }
+
+}  // namespace
+
+FolderFd FolderFd::open(const std::string& path) { return walk(path, false); }
+
+FolderFd FolderFd::openWithParents(const std::string& path) { return walk(path, true); }
 
 FolderFd FolderFd::child(const std::string& name) const {
   if (fd_ < 0 || !singleName(name)) return {};

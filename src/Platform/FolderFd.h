@@ -26,6 +26,10 @@ class FolderFd {
   // `path` (absolute) opened one name at a time from "/": nothing when a
   // part of it is a link, missing or not a folder.
   static FolderFd open(const std::string& path);
+  // The same, but a ".." leads back to the folder before it (the one the
+  // walk came from, itself no link), as the kernel resolves it: for paths
+  // root's own commands are given ("build/bin/../machine").
+  static FolderFd openWithParents(const std::string& path);
 
   // The folder `name` (one name, not "." or "..") inside this one, made
   // (mode 0755) when missing; nothing when it is a link or not a folder.

@@ -25,6 +25,9 @@ class UniqueFd {
   bool valid() const { return fd_ >= 0; }
   explicit operator bool() const { return valid(); }
 
+  // The descriptor, now the caller's to close; this object holds none.
+  int release() { return std::exchange(fd_, -1); }
+
   // Closes the current descriptor (a close interrupted by a signal is not
   // retried: on Linux the descriptor is gone either way).
   void reset(int fd = -1) {

@@ -74,7 +74,23 @@ bool keepOnly(std::vector<int> kept) {
   return ::syscall(SYS_close_range, from, ~0U, 0) == 0;
 }
 
+namespace {
+
+// A session of this process's own, with no controlling terminal: a
+// terminal of root's (an administrator's) is then out of reach, even
+// through /dev/tty.
+bool ownSession() {
+  if (::setsid() < 0 && ::getsid(0) != ::getpid()) return false;
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) return errno == ENXIO || errno == ENOENT;
+  ::close(tty);
+  return false;
+}
+
+}  // namespace
+
 bool dropFully(const User& user) {
+  if (!ownSession()) return false;
   const std::vector<gid_t>& groups = user.groups();
   const uid_t uid = user.uid();
   const gid_t gid = user.gid();

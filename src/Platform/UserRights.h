@@ -40,8 +40,9 @@ class User {
 };
 
 // Drops this process to `user` (its groups, then real, effective and saved
-// group and user ids); true only when the ids read back as the user's and
-// root cannot be taken again.
+// group and user ids) in a session of its own without a controlling
+// terminal; true only when the ids read back as the user's, root cannot be
+// taken again and no terminal is its controlling one.
 bool dropFully(const User& user);
 
 // Keeps of this process's descriptors only `kept`: its standard streams

@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/inotify.h>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -123,7 +125,8 @@ nfsproto::MessageMount mountMessage(const std::string& partition, const std::str
 // its output dropped.
 class Spawned {
  public:
-  Spawned(const std::string& program, const Args& args, const Args& env) {
+  // `err`: its standard error (none: /dev/null too).
+  Spawned(const std::string& program, const Args& args, const Args& env, int err = -1) {
     std::vector<std::string> all = {program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<std::string> environment = env;
@@ -142,7 +145,7 @@ class Spawned {
     pid_ = ::fork();
     if (pid_ == 0) {
       const int null = ::open("/dev/null", O_RDWR);
-      for (int fd = 0; fd < 3; ++fd) ::dup2(null, fd);
+      for (int fd = 0; fd < 3; ++fd) ::dup2(fd == 2 && err >= 0 ? err : null, fd);
       ::execve(program.c_str(), argv.data(), envp.data());
       ::_exit(127);
     }
@@ -164,7 +167,7 @@ class Spawned {
       rusage usage{};
       int status = 0;
       const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
-      if (done == pid_) faults_ = usage.ru_minflt;
+      if (done == pid_) faults_ = usage.ru_minflt, status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
       if (done == pid_ || (done < 0 && errno != EINTR)) {
         pid_ = -1;
         break;
@@ -174,11 +177,153 @@ class Spawned {
     }
     return faults_;
   }
+  // Whether it ended within `limit` (reaped then); its exit status after.
+  bool endsWithin(std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (running()) return false;
+    wait();
+    return true;
+  }
+  int status() const { return status_; }
 
  private:
   pid_t pid_ = -1;
   long faults_ = -1;
+  int status_ = -1;
 };
+
+// A pipe whose lock a process of the user's holds: it sleeps in splice()
+// from an idle socket into the pipe until let go. Who writes into the pipe
+// meanwhile sleeps in the kernel, whatever signal it gets.
+class LockedPipe {
+ public:
+  LockedPipe() {
+    int ends[2], idle[2];
+    EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, idle), 0);
+    read_.reset(ends[0]);
+    write_.reset(ends[1]);
+    idle_.reset(idle[1]);
+    holder_ = ::fork();
+    if (holder_ == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(1);
+      ::splice(idle[0], nullptr, ends[1], nullptr, 4096, 0);
+      ::_exit(0);
+    }
+    ::close(idle[0]);
+    // Asleep in splice() now: the pipe's lock is held.
+    const std::string call = "/proc/" + std::to_string(holder_) + "/syscall";
+    for (int i = 0; i < 3000 && vctest::readFile(call).rfind(std::to_string(SYS_splice) + " ", 0) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(vctest::readFile(call).rfind(std::to_string(SYS_splice) + " ", 0), 0u) << "the holder is not in splice()";
+  }
+  ~LockedPipe() { letGo(); }
+  LockedPipe(const LockedPipe&) = delete;
+  LockedPipe& operator=(const LockedPipe&) = delete;
+  int writeEnd() const { return write_.get(); }
+  // Lets the pipe go: what its writers wrote into it within a few seconds
+  // (the holder's byte first).
+  std::string letGo() {
+    if (holder_ <= 0) return {};
+    ::send(idle_.get(), "x", 1, MSG_NOSIGNAL);
+    ::waitpid(holder_, nullptr, 0);
+    holder_ = -1;
+    write_.reset();
+    std::string bytes;
+    pollfd p{read_.get(), POLLIN, 0};
+    char buffer[4096];
+    for (ssize_t n = 1; n > 0 && ::poll(&p, 1, 5000) == 1;) {
+      n = ::read(read_.get(), buffer, sizeof buffer);
+      if (n > 0) bytes.append(buffer, static_cast<size_t>(n));
+    }
+    return bytes;
+  }
+
+ private:
+  vc::UniqueFd read_, write_, idle_;
+  pid_t holder_ = -1;
+};
+
+// A program an administrator starts from a terminal: in a session of its
+// own whose controlling terminal, and standard streams, are a new
+// pseudo-terminal. What it writes there is read all along.
+class OnTerminal {
+ public:
+  OnTerminal(const std::string& program, const Args& args) {
+    master_.reset(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    EXPECT_TRUE(master_ && ::grantpt(master_.get()) == 0 && ::unlockpt(master_.get()) == 0);
+    terminal_ = master_ ? ::ptsname(master_.get()) : "";
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setsid();
+      const int tty = ::open(terminal_.c_str(), O_RDWR);  // the session's controlling terminal
+      for (int fd = 0; fd < 3; ++fd) ::dup2(tty, fd);
+      ::execv(program.c_str(), argv.data());
+      ::_exit(127);
+    }
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      pollfd p{master_.get(), POLLIN, 0};
+      while (!stop_ && ::poll(&p, 1, 50) >= 0) {
+        const ssize_t n = (p.revents & (POLLIN | POLLHUP)) ? ::read(master_.get(), buffer, sizeof buffer) : 0;
+        if (n > 0) shown_.append(buffer, static_cast<size_t>(n));
+        if (n < 0) break;
+      }
+    });
+  }
+  ~OnTerminal() { wait(); }
+  pid_t pid() const { return pid_; }
+  const std::string& terminal() const { return terminal_; }
+  // Its exit status once it ended; what it wrote on the terminal.
+  int wait() {
+    int status = 0;
+    if (pid_ > 0) ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    if (reader_.joinable()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      stop_ = true;
+      reader_.join();
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& shown() const { return shown_; }
+
+ private:
+  vc::UniqueFd master_;
+  std::string terminal_, shown_;
+  pid_t pid_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread reader_;
+};
+
+// What a process has of terminals: the controlling terminal's number in
+// its stat (0: none), its session, and where each open descriptor leads.
+struct TerminalView {
+  long tty = -1;
+  pid_t session = -1;
+  std::vector<std::string> descriptors;
+};
+TerminalView terminalOf(pid_t pid) {
+  TerminalView view;
+  const std::string text = vctest::readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(text.substr(std::min(text.size(), text.rfind(')') + 1)));
+  std::string state;
+  long parent = 0, group = 0;
+  fields >> state >> parent >> group >> view.session >> view.tty;
+  std::error_code ec;
+  for (auto fd = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec); !ec && fd != fs::directory_iterator();
+       fd.increment(ec)) {
+    view.descriptors.push_back(fs::read_symlink(fd->path(), ec).string());
+  }
+  return view;
+}
 
 // The NFS app as the user's NTFS server has it raised through pkexec: the
 // server's socket is one the user listens on, the app gets the machine
@@ -2047,6 +2192,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
              {{"frame", "5", number, "0", std::to_string(2 << 20)}, "larger than one request carries"},
              {{"call", "diskutil", "eraseDisk", "--", "frame", "7", number, "512", size}, "outside the device"},
              {{"frame", "5", numberOf(theirLoop.path()), "0", "4096"}, "not a host device"},
+             {{"frame", "5", number, "0", "0"}, "no bytes"},
+             {{"call", "diskutil", "eraseDisk", "--", "frame", "7", number, "0", "0"}, "no bytes"},
          };
          for (const auto& [trick, why] : tricks) {
            const std::string answer = t.rogueWorker(trick);
@@ -2285,7 +2432,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(refused.ok());
          EXPECT_NE(refused.err.find("attached to a machine of user 65534"), std::string::npos) << refused.err;
          // The other user's call runs while the user's file names the other
-         // user's device for a disk of the user's, and an administrator detaches that disk.
+         // user's device for a disk of the user's, and an administrator
+         // detaches that disk: root's record gives it no such name, and says
+         // which name it gives the user's device.
          t.machine_->writeMachine(m);
          renameDevice(t.root_, "disk2", theirs->path());
          t.handOver();
@@ -2296,7 +2445,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          });
          ASSERT_GT(waitForProcess(daemon, {"macsim-rogue-worker"}, 30), 0);
          const auto detached = administrator({"detach", "disk2", "--root", t.root_});
-         EXPECT_TRUE(detached.ok()) << detached.err;
+         EXPECT_FALSE(detached.ok());
+         EXPECT_NE(detached.err.find(mine->path() + " as " + disk), std::string::npos) << detached.err;
          EXPECT_EQ(vc::HostAttachments::recordedFor(daemon).size(), 1u) << "the other user's device was forgotten";
          EXPECT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u);
          vctest::writeFile(go, "");
@@ -2381,6 +2531,150 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          if (given.ok()) {
            EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", other}).ok());
          }
+       }},
+      {"an administrator's detach and attach whose workers the user keeps waiting on the machine's lock",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", '\0', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string disk = t.attachHost(loop.path(), "Mine");
+         ASSERT_FALSE(disk.empty());
+         Spawned held("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o",
+                                           t.root_ + "/.machine.lock", "/bin/sleep", "60"}, {});
+         for (int i = 0; i < 300 && processesOf(kUser, {"sleep", "60"}).empty(); ++i) std::this_thread::sleep_for(10ms);
+         for (const Args& command : {Args{"detach", disk, "--root", t.root_}, Args{"attach", loop.path(), "--root", t.root_}}) {
+           SCOPED_TRACE(command[0]);
+           OnTerminal admin(std::string(VC_BIN_DIR) + "/macsim", command);
+           // The child with the user's ids holds neither the administrator's
+           // terminal nor any stream of theirs, and has no controlling terminal.
+           const pid_t worker = waitForProcess(kUser, {command[0], command[1]}, 10);
+           ASSERT_GT(worker, 0) << "no worker ran as the user";
+           const TerminalView seen = terminalOf(worker);
+           EXPECT_EQ(seen.tty, 0) << "the worker has a controlling terminal";
+           EXPECT_NE(seen.session, terminalOf(admin.pid()).session);
+           for (const std::string& fd : seen.descriptors) EXPECT_NE(fd, admin.terminal());
+           EXPECT_EQ(admin.wait(), 1);
+           // What the worker said reaches the administrator through root.
+           EXPECT_NE(admin.shown().find("cannot lock the machine at " + t.root_), std::string::npos) << admin.shown();
+         }
+         ::kill(held.pid(), SIGKILL);
+         for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
+       }},
+      {"raised calls refused while the caller's standard error is a pipe whose lock the user holds",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         for (const Args& call : {Args{"--machine", t.base_ + "/no-machine", "diskutil", "list"}, Args{"diskutil", "list"}}) {
+           LockedPipe err;
+           Spawned raised(std::string(VC_BIN_DIR) + "/macsim", call, {"PKEXEC_UID=" + std::string(kUserText)}, err.writeEnd());
+           // Root's process ends at once, and no process of root's is left waiting on the pipe.
+           EXPECT_TRUE(raised.endsWithin(10s)) << call[0] << ": root's process waits on the user's pipe";
+           EXPECT_EQ(raised.status(), 77);
+           EXPECT_TRUE(processesOf(0, {"macsim", call[0], call[1]}).empty());
+           // The refusal reaches the caller once the user lets the pipe go.
+           EXPECT_NE(err.letGo().find("macsim: "), std::string::npos);
+           raised.wait();
+         }
+       }},
+      {"raised calls whose sessions root ended while their workers live on",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const std::string never = t.root_ + "/never";
+         std::shared_ptr<void> goOn(nullptr, [&](void*) {
+           t.release("session-ended");
+           vctest::writeFile(never, "");
+         });
+         // Each worker sends a frame root refuses, and lives on; its raised
+         // process is held where it goes to end it.
+         t.arm("session-ended");
+         std::vector<std::unique_ptr<Spawned>> calls;
+         for (int i = 0; i < 4; ++i) {
+           calls.push_back(std::make_unique<Spawned>(
+               std::string(VC_BIN_DIR) + "/macsim-rogue-worker",
+               Args{"--machine", t.root_, "call", "diskutil", "list", "--", "frame", "99", "x", "then", "wait", never},
+               Args{"PKEXEC_UID=" + std::string(kUserText)}));
+         }
+         const auto sessionsEnded = [] {
+           return processesOf(0, {"macsim-rogue-worker"}).size() == 4 && processesOf(kUser, {"macsim-rogue-worker"}).size() == 4;
+         };
+         for (int i = 0; i < 3000 && !sessionsEnded(); ++i) std::this_thread::sleep_for(10ms);
+         ASSERT_TRUE(sessionsEnded()) << "root's monitors outlived their sessions";
+         // While a root process of a call is there, the call holds its slot.
+         const auto fifth = t.rogueRun({"call", "diskutil", "list", "--", "cpu"});
+         EXPECT_EQ(fifth.exitStatus, 77);
+         EXPECT_NE(fifth.err.find("raised calls of this user's"), std::string::npos) << fifth.err;
+         // Let go, root ends the workers and itself within seconds.
+         t.release("session-ended");
+         const auto gone = [] { return processesOf(0, {"macsim-rogue-worker"}).empty() && processesOf(kUser, {"macsim-rogue-worker"}).empty(); };
+         for (int i = 0; i < 1500 && !gone(); ++i) std::this_thread::sleep_for(10ms);
+         EXPECT_TRUE(gone()) << "processes of ended sessions live on";
+         EXPECT_EQ(t.rogueRun({"call", "diskutil", "list", "--", "cpu"}).exitStatus, 0);
+         goOn.reset();
+         calls.clear();
+       }},
+      {"a detach through a machine path that holds a link to another user's machine",
+       [](PrivilegedActions& t) {
+         auto two = t.twoUsers();
+         if (!two) return;
+         const auto& [mine, theirs, other, disk, theirDisk, daemon] = *two;
+         t.giveMachinesParent();
+         const std::string go = other + "/go";
+         auto running = std::async(std::launch::async, [&] {
+           return rogueAs(daemon, other, {"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5",
+                                          numberOf(theirs->path()), "0", "4"});
+         });
+         ASSERT_GT(waitForProcess(daemon, {"macsim-rogue-worker"}, 30), 0);
+         const std::string theirFile = vctest::readFile(other + "/machine.json");
+         // The link is there before the detach, or put there once root opened the folder.
+         t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, other});
+         const auto linked = administrator({"detach", theirDisk, "--root", t.root_});
+         EXPECT_FALSE(linked.ok());
+         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+         t.arm("administrator-opened");
+         auto swapped = std::async(std::launch::async, [&] { return administrator({"detach", disk, "--root", t.root_}); });
+         EXPECT_TRUE(t.reached("administrator-opened"));
+         t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, other});
+         t.release("administrator-opened");
+         EXPECT_FALSE(swapped.get().ok()) << "the machine's file was tidied through the link";
+         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {t.root_});
+         // Root forgot the disk of the machine it opened, and nothing of the other user's.
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
+         EXPECT_EQ(vc::HostAttachments::recordedFor(daemon).size(), 1u) << "the other user's device was forgotten";
+         EXPECT_EQ(vctest::readFile(other + "/machine.json"), theirFile) << "the other user's machine was changed";
+         vctest::writeFile(go, "");
+         EXPECT_EQ(running.get().out, "1\nTTTT\n") << "the other user's call was ended";
+         ASSERT_TRUE(administrator({"detach", theirDisk, "--root", other}).ok());
+       }},
+      {"a detach by each name attach prints, and by a name the user gave the disk in their file",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.hostImage("mine.img", 'M', 8 << 20));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string number = numberOf(loop.path());
+         for (const std::string prefix : {"/dev/", "/dev/r"}) {
+           const std::string disk = t.attachHost(loop.path(), "Mine");
+           ASSERT_FALSE(disk.empty());
+           const auto detached = administrator({"detach", prefix + disk, "--root", t.root_});
+           EXPECT_TRUE(detached.ok()) << detached.err;
+           EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty()) << prefix << disk << ": root's record still names it";
+           EXPECT_NE(t.rogueWorker({"call", "diskutil", "list", "--", "frame", "5", number, "0", "4"}).find("not a host device"),
+                     std::string::npos);
+           EXPECT_EQ(t.machine_->machine().dump().find(loop.path()), std::string::npos) << "the machine still shows the disk";
+         }
+         // The user renames the disk in their file; the administrator detaches what the machine shows.
+         const std::string disk = t.attachHost(loop.path(), "Mine");
+         auto m = t.machine_->machine();
+         for (auto& d : m["disks"]) {
+           if (d["id"] == disk) d["id"] = "disk99";
+         }
+         t.machine_->writeMachine(m);
+         t.handOver();
+         const auto renamed = administrator({"detach", "disk99", "--root", t.root_});
+         EXPECT_FALSE(renamed.ok());
+         EXPECT_NE(renamed.err.find(loop.path() + " as " + disk), std::string::npos) << renamed.err;
+         EXPECT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u);
+         EXPECT_TRUE(administrator({"detach", disk, "--root", t.root_}).ok());
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
        }},
   };
   for (const Row& row : rows) {

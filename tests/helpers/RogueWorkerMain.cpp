@@ -14,7 +14,8 @@
 //                      by the kernel" when the kernel would not send it
 //   flood KIND BYTES   one request whose single part claims BYTES and sends
 //                      them; prints "taken N" (bytes the monitor read before
-//                      it hung up) and "monitor-peak-kib K" (its memory)
+//                      it hung up) and "monitor-peak-kib K" (its memory, the
+//                      most seen while the monitor was there)
 //   stream SIZE SENT [KIND PART…]  a request (by default record-package of
 //                      SIZE bytes) whose bytes, once root says go ("go" is
 //                      printed), are SENT bytes of 'x' (fewer, or more, than
@@ -208,10 +209,13 @@ long peakKib(pid_t pid) {
 int flood(int fd, uint32_t kind, uint64_t bytes) {
   const uint32_t count = 1;
   uint64_t taken = 0;
+  // The monitor's memory is looked at all along: it ends as soon as it refused.
+  long peak = peakKib(monitorPid);
   if (put(fd, &kind, 4) && put(fd, &count, 4) && put(fd, &bytes, 8)) {
     const std::string chunk(1 << 20, 'x');
     while (taken < bytes && put(fd, chunk.data(), std::min<uint64_t>(chunk.size(), bytes - taken))) {
       taken += std::min<uint64_t>(chunk.size(), bytes - taken);
+      peak = std::max(peak, peakKib(monitorPid));
     }
   }
   // Let the monitor read what it will before its memory is looked at.
@@ -219,7 +223,8 @@ int flood(int fd, uint32_t kind, uint64_t bytes) {
   char c;
   while (::read(fd, &c, 1) > 0) {
   }
-  std::printf("taken %llu\nmonitor-peak-kib %ld\n", static_cast<unsigned long long>(taken), peakKib(monitorPid));
+  peak = std::max(peak, peakKib(monitorPid));
+  std::printf("taken %llu\nmonitor-peak-kib %ld\n", static_cast<unsigned long long>(taken), peak);
   return 0;
 }
 
