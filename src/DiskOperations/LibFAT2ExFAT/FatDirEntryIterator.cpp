@@ -80,8 +80,7 @@ bool FatDirEntryIterator::NextClusterOfDir() {
     m_entry->SetType(ConversionEntry::ET_DIR_END);
     return false;
   }
-  const uint64_t limit = FatFS::kMaxDirBytes / m_fs->GetBytesPerCluster() + 1;
-  if (!m_fs->IsHeapCluster(next) || ++m_dirClusters > limit) {
+  if (!m_fs->IsHeapCluster(next) || ++m_dirClusters > m_fs->MaxDirClusters()) {
     EXFAT_REFUSE(m_fs->Bridge(), "the chain of the folder at cluster ", m_entry->GetParent(),
                  " is damaged; repair the volume");
     m_entry->SetErrorCode(EXFAT_FS_CHECK_ERROR);

@@ -231,7 +231,8 @@ int FatFS::ClaimChain(uint32_t first, uint64_t needed, uint64_t maxClusters) {
       return EXFAT_FS_CHECK_ERROR;
     }
     if (++length > maxClusters) {
-      EXFAT_REFUSE(m_callback, "the folder at cluster ", first, " is too long; repair the volume");
+      EXFAT_REFUSE(m_callback, "the folder at cluster ", first, " is longer than ", kMaxDirBytes >> 20,
+                   " MiB, the most an exFAT folder may hold");
       return EXFAT_FS_CHECK_ERROR;
     }
     uint32_t next = 0;
@@ -269,7 +270,7 @@ int FatFS::CheckTree(TreeFacts* facts) {
   m_claimed.assign((uint64_t{m_layout.clusterCount} + 2 + 63) / 64, 0);
   m_dirBytes.clear();
   const uint64_t clusterBytes = GetBytesPerCluster();
-  const uint64_t maxDirClusters = kMaxDirBytes / clusterBytes + 1;
+  const uint64_t maxDirClusters = MaxDirClusters();
   if (int result = ClaimChain(m_layout.rootCluster, 1, maxDirClusters); result != EXFAT_SUCCESS) return result;
   std::unordered_map<uint32_t, uint64_t> slots;  // 32-byte exFAT entries per directory
   slots[m_layout.rootCluster] = 2;               // the bitmap and up-case table entries
@@ -281,7 +282,13 @@ int FatFS::CheckTree(TreeFacts* facts) {
     const auto type = entry->GetType();
     if (type == ConversionEntry::ET_DIR_END) continue;
     ++facts->entries;
-    slots[entry->GetParent()] += entry->GetBufSize() / 32;
+    // A short name's one slot becomes three exFAT entries: a FAT folder
+    // that fits may still make an exFAT one too long.
+    if ((slots[entry->GetParent()] += entry->GetBufSize() / 32) * 32 > kMaxDirBytes) {
+      EXFAT_REFUSE(m_callback, "the entries of the folder at cluster ", entry->GetParent(), " take more than ",
+                   kMaxDirBytes >> 20, " MiB as exFAT, the most an exFAT folder may hold");
+      return EXFAT_FS_CHECK_ERROR;
+    }
     const auto* source = static_cast<Fat2ExfatEntry*>(entry);
     const uint32_t first = source->SourceFirstCluster();
     int result = EXFAT_SUCCESS;

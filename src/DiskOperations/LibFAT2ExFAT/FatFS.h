@@ -26,6 +26,7 @@
 #include "DiskOperations/LibExFAT/IExfatConvertible.h"
 #include "DiskOperations/LibExFAT/LRUCache.h"
 #include "DiskOperations/LibFAT2ExFAT/CFatDbr.h"
+#include "FuncLayer/DiskParse/ExFatOnDisk.h"
 
 class FatDirEntryIterator;
 
@@ -33,8 +34,10 @@ class FatFS : public IExfatConvertible {
  public:
   static constexpr uint32_t kEndOfChain = 0x0FFFFFF8;  // and above
   static constexpr uint32_t kBadCluster = 0x0FFFFFF7;
-  // A FAT directory holds at most 65536 entries.
-  static constexpr uint64_t kMaxDirBytes = 65536ull * 32;
+  // The longest folder read, and the most its exFAT entries may take: the
+  // largest folder exFAT allows. FAT's 65,536 entries bind only a writer
+  // that adds entries; fsck.fat and Linux read a longer folder whole.
+  static constexpr uint64_t kMaxDirBytes = exfat::kMaxDirectoryBytes;
 
   FatFS(CCallBackOperate* callback, CachePartitionDevice* device);
   ~FatFS() override;
@@ -63,6 +66,7 @@ class FatFS : public IExfatConvertible {
   uint64_t LogicClusterToPhysSector(uint32_t cluster) const;
   uint32_t RootCluster() const { return m_layout.rootCluster; }
   bool IsHeapCluster(uint32_t cluster) const { return cluster >= 2 && cluster - 2 < m_layout.clusterCount; }
+  uint64_t MaxDirClusters() const { return kMaxDirBytes / GetBytesPerCluster(); }
   // The bridge the walk hands a refusal's words to.
   CCallBackOperate* Bridge() const { return m_callback; }
 

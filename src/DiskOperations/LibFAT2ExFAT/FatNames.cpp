@@ -25,7 +25,21 @@ constexpr char16_t kCp437High[128] = {
 
 char16_t cp437(uint8_t byte) { return byte < 0x80 ? static_cast<char16_t>(byte) : kCp437High[byte - 0x80]; }
 
-uint8_t asciiLower(uint8_t c) { return (c >= 'A' && c <= 'Z') ? static_cast<uint8_t>(c + 32) : c; }
+// The capitals of code page 437's own lower-case table past ASCII, as
+// Linux's vfat driver applies the case flags; every other byte stays as it
+// is (Γ, Θ and Ω among them).
+constexpr struct {
+  uint8_t upper, lower;
+} kCp437Lower[] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91},
+                   {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}, {0xE4, 0xE5}, {0xE8, 0xED}};
+
+uint8_t cp437Lower(uint8_t c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
+  for (const auto& pair : kCp437Lower) {
+    if (c == pair.upper) return pair.lower;
+  }
+  return c;
+}
 
 }  // namespace
 
@@ -50,10 +64,10 @@ std::u16string ShortNameToLongName(const uint8_t name[11], uint8_t caseFlags) {
   size_t extLen = 3;
   while (extLen > 0 && ext[extLen - 1] == ' ') --extLen;
   if (caseFlags & kLowerBase) {
-    for (size_t i = 0; i < baseLen; ++i) base[i] = asciiLower(base[i]);
+    for (size_t i = 0; i < baseLen; ++i) base[i] = cp437Lower(base[i]);
   }
   if (caseFlags & kLowerExtension) {
-    for (size_t i = 0; i < extLen; ++i) ext[i] = asciiLower(ext[i]);
+    for (size_t i = 0; i < extLen; ++i) ext[i] = cp437Lower(ext[i]);
   }
   std::u16string text = DecodeOem(base, baseLen);
   if (extLen > 0) {

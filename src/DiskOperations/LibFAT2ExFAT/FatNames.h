@@ -1,7 +1,9 @@
 // FatNames: the names of a FAT directory entry as text.
 //
 // Short names and labels are bytes of the volume's OEM code page (437);
-// the case flags of byte 12 ask for a lower-case base name and extension.
+// the case flags of byte 12 ask for a lower-case base name and extension,
+// lowered byte by byte through code page 437's own table, accented
+// capitals included, so a name reads as Linux's vfat driver shows it.
 #pragma once
 
 #include <cstddef>

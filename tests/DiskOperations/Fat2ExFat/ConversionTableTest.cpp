@@ -9,6 +9,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
+#include <sstream>
 
 #include "DiskOperations/Common/CCallBackOperate.h"
 #include "DiskOperations/LibExFAT/ExfatError.h"
@@ -219,6 +221,104 @@ TEST_P(ConversionTable, ConvertsKeepingEveryFile) {
     EXPECT_EQ(it->second.attributes, file.attributes) << path;
     EXPECT_TRUE(it->second.bytes == file.bytes) << path;
   }
+}
+
+// mtools' argv with its short names written in `codepage` (mtools' own
+// default is 850).
+std::vector<std::string> inCodePage(const vctest::TempDir& dir, unsigned codepage, std::vector<std::string> argv) {
+  const std::string rc = dir / ("cp" + std::to_string(codepage) + ".mtoolsrc");
+  vctest::writeFile(rc, "default_codepage=" + std::to_string(codepage) + "\n");
+  argv.insert(argv.begin(), {"env", "MTOOLSRC=" + rc});
+  return argv;
+}
+
+// The names of mdir's listing whose entries have no long name: its columns
+// of eight and three characters (case flags applied), joined by a dot. A
+// long name would follow the time at the end of the line.
+std::set<std::string> shortOnlyNames(const std::string& listing) {
+  std::set<std::string> names;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    const size_t n = line.size();
+    if (n < 13 || line[n - 3] != ':' || !isdigit(static_cast<unsigned char>(line[n - 1]))) continue;
+    std::vector<std::string> chars;  // one UTF-8 character each
+    for (const char c : line) {
+      if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) chars.emplace_back();
+      chars.back() += c;
+    }
+    auto column = [&](size_t from, size_t to) {
+      std::string text;
+      for (size_t i = from; i < to; ++i) text += chars[i];
+      return text.substr(0, text.find_last_not_of(' ') + 1);
+    };
+    const std::string base = column(0, 8), ext = column(9, 12);
+    if (base != "." && base != "..") names.insert(ext.empty() ? base : base + "." + ext);
+  }
+  return names;
+}
+
+// Short names without a long name, which mtools stores upper-cased with the
+// case flags of byte 12 set: each reads after the conversion as Linux's
+// vfat driver shows it, through code page 437's own lower-case table, and
+// as mdir lists it on the FAT32 volume before.
+TEST(ShortNames, ReadThroughTheLowerCaseTableOfCodePage437) {
+  struct Name {
+    std::string written, shown;
+    unsigned codepage = 437;
+    bool folder = false;
+  };
+  std::vector<Name> names;
+  // Every capital past ASCII that the table lowers: with the base's flag
+  // alone, the extension's alone, and both.
+  const std::pair<std::string, std::string> letters[] = {{"Ç", "ç"}, {"Ä", "ä"}, {"Å", "å"}, {"É", "é"}, {"Æ", "æ"},
+                                                         {"Ö", "ö"}, {"Ü", "ü"}, {"Ñ", "ñ"}, {"Σ", "σ"}, {"Φ", "φ"}};
+  for (const auto& [upper, lower] : letters) {
+    for (const std::string& name : {lower + "a.TXT", upper + "A." + lower + "a", lower + "b." + lower + "b"}) {
+      names.push_back({name, name});
+    }
+  }
+  names.push_back({"ñandu", "ñandu", 437, true});
+  names.push_back({"ñandu/éléphant.txt", "ñandu/éléphant.txt"});
+  // Õ is 0xE5 in code page 850, so the entry starts with 0x05, read as σ.
+  names.push_back({"õé.txt", "σé.txt", 850});
+
+  vctest::TempDir dir;
+  const Volume v = makeVolume(dir, Layout::Whole, sized(256));
+  for (const Name& name : names) {
+    if (name.folder) {
+      mustRun(inCodePage(dir, name.codepage, {"mmd", "-i", v.image, "::" + name.written}));
+    } else {
+      vctest::writeFile(dir / "content", name.shown);
+      mustRun(inCodePage(dir, name.codepage, {"mcopy", "-i", v.image, dir / "content", "::" + name.written}));
+    }
+  }
+  std::map<std::string, std::set<std::string>> listed;  // by folder
+  for (const std::string folder : {"", "ñandu"}) {
+    listed[folder] = shortOnlyNames(mustRun(inCodePage(dir, 437, {"mdir", "-i", v.image, "::" + folder})));
+  }
+  for (const Name& name : names) {
+    const size_t slash = name.shown.rfind('/');
+    const std::string folder = slash == std::string::npos ? "" : name.shown.substr(0, slash);
+    EXPECT_TRUE(listed[folder].count(name.shown.substr(slash + 1))) << name.shown << " is not what mdir lists";
+  }
+
+  ASSERT_EQ(convert(v), EXFAT_SUCCESS);
+  std::string report;
+  EXPECT_TRUE(fsckExfat(v.image, 0, &report)) << report;
+  const Seen after = readVolume(v.image, 0, 0);
+  std::string missing, found;
+  for (const Name& name : names) {
+    const auto it = after.files.find(name.shown);
+    if (it == after.files.end()) {
+      missing += name.shown + "\n";
+    } else if (!name.folder) {
+      EXPECT_EQ(it->second.bytes, name.shown);
+    }
+  }
+  for (const auto& [path, file] : after.files) found += path + "\n";
+  EXPECT_TRUE(missing.empty()) << "missing:\n" << missing << "the exFAT volume holds:\n" << found;
+  EXPECT_EQ(after.files.size(), names.size());
 }
 
 // A volume left mounted or marked with a disk error has a FAT that may lag

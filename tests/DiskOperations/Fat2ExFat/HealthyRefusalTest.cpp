@@ -1,11 +1,14 @@
 // Healthy FAT32 volumes, clean by fsck.fat, that the conversion still
 // cannot take: each is refused before the first write, the image byte for
 // byte as it was, and the refusal says what was found, in numbers the user
-// can check against the volume.
+// can check against the volume. Where a line is drawn, a volume just inside
+// it converts.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "FatFixture.h"
@@ -151,6 +154,126 @@ TEST(ConversionRefusal, AVolumeWithOneFatIsRefusedSayingSo) {
 
   const std::string refusal = refusedUntouched(image, EXFAT_FS_CHECK_ERROR);
   EXPECT_NE(refusal.find("the volume has one FAT"), std::string::npos) << refusal;
+}
+
+// The root folder of the FAT32 volume in `image` lengthened to `clusters`
+// clusters taken from the free ones, as a folder stays as long as it grew;
+// both FATs and the free count of FSInfo follow. Its chain and cluster size.
+struct Root {
+  std::vector<uint64_t> offsets;  // of each cluster of the chain, in the image
+  uint32_t clusterBytes = 0;
+};
+Root lengthenRoot(const std::string& image, uint32_t clusters) {
+  const std::string boot = readBytes(image, 0, 512);
+  const uint32_t sector = le(boot, 11, 2), clusterBytes = sector * uint8_t(boot[13]), reserved = le(boot, 14, 2);
+  const uint32_t fats = uint8_t(boot[16]), fatSectors = le(boot, 36, 4), root = le(boot, 44, 4);
+  std::string fat = readBytes(image, uint64_t{reserved} * sector, uint64_t{fatSectors} * sector);
+  auto setEntry = [&](uint32_t c, uint32_t value) {
+    for (int i = 0; i < 4; ++i) fat[c * 4 + size_t(i)] = char(value >> (8 * i));
+  };
+  std::vector<uint32_t> chain = {root};
+  for (uint32_t c = 3; chain.size() < clusters; ++c) {
+    if ((le(fat, c * 4, 4) & 0x0FFFFFFF) == 0) chain.push_back(c);
+  }
+  for (size_t i = 1; i < chain.size(); ++i) setEntry(chain[i - 1], chain[i]);
+  setEntry(chain.back(), 0x0FFFFFFF);
+  for (uint32_t copy = 0; copy < fats; ++copy) writeBytes(image, (reserved + uint64_t{copy} * fatSectors) * sector, fat);
+  const uint64_t freeCount = uint64_t{le(boot, 48, 2)} * sector + 488;
+  const uint32_t free = le(readBytes(image, freeCount, 4), 0, 4) - (clusters - 1);
+  writeBytes(image, freeCount, std::string{char(free), char(free >> 8), char(free >> 16), char(free >> 24)});
+  Root r;
+  r.clusterBytes = clusterBytes;
+  const uint64_t dataStart = (reserved + uint64_t{fats} * fatSectors) * sector;
+  for (const uint32_t c : chain) r.offsets.push_back(dataStart + uint64_t{c - 2} * clusterBytes);
+  return r;
+}
+
+// `slots` written over the root's clusters from its first.
+void writeRoot(const std::string& image, const Root& root, const std::string& slots) {
+  for (size_t i = 0; i * root.clusterBytes < slots.size(); ++i) {
+    writeBytes(image, root.offsets.at(i), slots.substr(i * root.clusterBytes, root.clusterBytes));
+  }
+}
+
+// A volume of 600 MiB in clusters of 4 KiB holding four files and folders,
+// whose entries fill the start of the root's first cluster.
+std::string filledVolume(const vctest::TempDir& dir) {
+  FatOptions opt;
+  opt.bytes = 600ull << 20;
+  opt.clusterSectors = 8;
+  const std::string image = dir / "volume.img";
+  makeFat32(image, opt);
+  const Mtools m(image);
+  m("mcopy", {randomFile(dir.path(), "kept", 5000, 4), "::kept.bin"});
+  m("mcopy", {randomFile(dir.path(), "long", 7000, 5), "::A long name.bin"});
+  m("mmd", {"::sub"});
+  m("mcopy", {randomFile(dir.path(), "in", 300, 6), "::sub/in.txt"});
+  return image;
+}
+
+// The live slots at the start of the root folder.
+std::string rootEntries(const std::string& image, const Root& root) {
+  std::string slots = readBytes(image, root.offsets.front(), root.clusterBytes);
+  size_t end = 0;
+  while (end < slots.size() && slots[end] != '\0') end += 32;
+  return slots.substr(0, end);
+}
+
+// fsck.fat, mtools and Linux read a folder past FAT's 65,536 entries whole
+// (Linux only adds none past them), and so does the conversion: here the
+// root's entries stand behind 2 MiB of deleted ones, where a folder's files
+// were deleted.
+TEST(FolderLength, PastFatsEntryLimitIsConverted) {
+  vctest::TempDir dir;
+  const std::string image = filledVolume(dir);
+  const Root root = lengthenRoot(image, 514);  // 2 MiB and 8 KiB
+  std::string deleted((root.offsets.size() - 1) * root.clusterBytes, '\0');
+  for (size_t at = 0; at < deleted.size(); at += 32) deleted[at] = char(0xE5);
+  writeRoot(image, root, deleted + rootEntries(image, root));
+  std::string report;
+  ASSERT_TRUE(fsckFat(image, 0, &report)) << report;
+  const Seen before = readVolume(image, 0, 0);
+  ASSERT_EQ(before.files.size(), 4u);
+
+  FaultyDisk write(image);
+  ASSERT_EQ(convertInPlace(image, write), EXFAT_SUCCESS);
+  EXPECT_TRUE(fsckExfat(image, 0, &report)) << report;
+  const Seen after = readVolume(image, 0, 0);
+  ASSERT_EQ(after.files.size(), before.files.size());
+  for (const auto& [path, file] : before.files) {
+    ASSERT_TRUE(after.files.count(path)) << path;
+    EXPECT_TRUE(after.files.at(path).bytes == file.bytes) << path;
+  }
+}
+
+// An exFAT folder holds at most 256 MiB: a FAT folder longer than that is
+// refused, and so is a shorter one whose short names, one slot each, take
+// three exFAT entries each. fsck.fat is left out here: it needs half a
+// minute to call the first volume clean, and more than five on the second.
+TEST(FolderLength, LargerThanExfatAllowsIsRefusedSayingSo) {
+  {
+    vctest::TempDir dir;
+    const std::string image = filledVolume(dir);
+    lengthenRoot(image, 65537);  // 256 MiB and 4 KiB
+    const std::string refusal = refusedUntouched(image, EXFAT_FS_CHECK_ERROR);
+    EXPECT_NE(refusal.find("the folder at cluster 2 is longer than 256 MiB"), std::string::npos) << refusal;
+  }
+  vctest::TempDir dir;
+  const std::string image = filledVolume(dir);
+  // Three exFAT entries each: with the root's other entries, just over 256 MiB.
+  constexpr uint64_t kFiles = (256ull << 20) / 32 / 3 + 1;
+  std::string slots(kFiles * 32, '\0');
+  for (uint64_t i = 0; i < kFiles; ++i) {
+    char* slot = slots.data() + i * 32;
+    std::memset(slot, ' ', 11);
+    for (uint64_t n = i, at = 8; at-- > 0; n /= 26) slot[at] = char('A' + n % 26);  // AAAAAAAA, AAAAAAAB, ...
+    slot[11] = 0x20;  // an empty file
+  }
+  const Root root = lengthenRoot(image, uint32_t(slots.size() / 4096 + 2));  // with the volume's own entries
+  writeRoot(image, root, rootEntries(image, root) + slots);
+  const std::string refusal = refusedUntouched(image, EXFAT_FS_CHECK_ERROR);
+  EXPECT_NE(refusal.find("the entries of the folder at cluster 2 take more than 256 MiB as exFAT"), std::string::npos)
+      << refusal;
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ TEST(FatNames, ShortNamesKeepTheirCaseAndCodePage) {
   EXPECT_EQ(FatNames::ShortNameToLongName(readme, 0x18), u"readme.txt");
   const uint8_t oem[11] = {0x05, 'T', 0x82, ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   EXPECT_EQ(FatNames::ShortNameToLongName(oem, 0), u"\u03C3T\u00E9");  // 0x05 stands for 0xE5
+  // Linux's table for code page 437 lowers Σ and Φ but leaves Γ, Θ and Ω,
+  // which Unicode would lower too.
+  const uint8_t greek[11] = {0xE2, 0xE9, 0xEA, 0xE4, ' ', ' ', ' ', ' ', 0xE8, ' ', ' '};
+  EXPECT_EQ(FatNames::ShortNameToLongName(greek, 0x18), u"\u0393\u0398\u03A9\u03C3.\u03C6");
   const uint8_t label[11] = {'C', 'A', 'F', 0x90, ' ', 'D', 'I', 'S', 'K', ' ', ' '};
   EXPECT_EQ(FatNames::LabelToText(label), u"CAF\u00C9 DISK");
 }
