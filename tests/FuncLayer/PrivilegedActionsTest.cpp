@@ -2476,7 +2476,24 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.testLimit("take-descriptors", 1);
          const auto start = std::chrono::steady_clock::now();
          auto run = std::async(std::launch::async, [&] { return t.rogueRun(spliced); });
-         ASSERT_GT(waitForProcess(kUser, {"macsim-rogue-worker"}, 30), 0);
+         // This call's worker started its child: root's monitor opened the
+         // device before the worker started (a process of the user's before
+         // it may be root's walk of the path as the user, and the first
+         // call's children are still there).
+         const auto workersChild = [] {
+           const auto call = processesOf(kUser, {"macsim-rogue-worker", "spliced", "then"});
+           for (const pid_t pid : call) {
+             const std::string stat = vctest::readFile("/proc/" + std::to_string(pid) + "/stat");
+             std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(')') + 1)));
+             std::string state;
+             pid_t parent = 0;
+             fields >> state >> parent;
+             if (std::find(call.begin(), call.end(), parent) != call.end()) return true;
+           }
+           return false;
+         };
+         for (int i = 0; i < 3000 && !workersChild(); ++i) std::this_thread::sleep_for(10ms);
+         ASSERT_TRUE(workersChild()) << "the worker did not start its child";
          for (int i = 0; i < 1000 && !holdersOf(loop.path()).empty(); ++i) std::this_thread::sleep_for(10ms);
          EXPECT_TRUE(holdersOf(loop.path()).empty()) << "root's monitor still holds the device";
          const auto detached = administrator({"detach", disk, "--root", t.root_});
@@ -2594,8 +2611,15 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
                Args{"--machine", t.root_, "call", "diskutil", "list", "--", "frame", "99", "x", "then", "wait", never},
                Args{"PKEXEC_UID=" + std::string(kUserText)}));
          }
+         // Four workers (a process of the user's holding its channel, not
+         // root's walk of the path as the user), and only their raised processes of root's.
          const auto sessionsEnded = [] {
-           return processesOf(0, {"macsim-rogue-worker"}).size() == 4 && processesOf(kUser, {"macsim-rogue-worker"}).size() == 4;
+           size_t workers = 0;
+           for (const pid_t pid : processesOf(kUser, {"macsim-rogue-worker"})) {
+             const auto held = terminalOf(pid).descriptors;
+             workers += std::any_of(held.begin(), held.end(), [](const std::string& d) { return d.rfind("socket:", 0) == 0; });
+           }
+           return workers == 4 && processesOf(0, {"macsim-rogue-worker"}).size() == 4;
          };
          for (int i = 0; i < 3000 && !sessionsEnded(); ++i) std::this_thread::sleep_for(10ms);
          ASSERT_TRUE(sessionsEnded()) << "root's monitors outlived their sessions";
