@@ -963,12 +963,23 @@ class PrivilegedActions : public ::testing::Test {
   }
 
   // Waits until a taken-over worker runs as the user (root's monitor then
-  // holds the user's devices); false after half a minute.
-  static bool rogueWorkerRuns() {
+  // holds the user's devices); false after half a minute. The worker holds
+  // its channel, a socket: root's walk of the path as the user holds none.
+  static bool rogueWorkerRuns(uid_t user = kUser) {
     for (int i = 0; i < 3000; ++i, std::this_thread::sleep_for(10ms)) {
-      if (!processesOf(kUser, {"macsim-rogue-worker"}).empty()) return true;
+      if (!workersOf(user).empty()) return true;
     }
     return false;
+  }
+  static std::vector<pid_t> workersOf(uid_t user) {
+    std::vector<pid_t> workers;
+    for (const pid_t pid : processesOf(user, {"macsim-rogue-worker"})) {
+      const auto held = terminalOf(pid).descriptors;
+      if (std::any_of(held.begin(), held.end(), [](const std::string& d) { return d.rfind("socket:", 0) == 0; })) {
+        workers.push_back(pid);
+      }
+    }
+    return workers;
   }
   // Ends what taken-over workers left running.
   static void endRogueWorkers() {
@@ -2443,7 +2454,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            return rogueAs(daemon, other, {"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5",
                                           numberOf(theirs->path()), "0", "4"});
          });
-         ASSERT_GT(waitForProcess(daemon, {"macsim-rogue-worker"}, 30), 0);
+         ASSERT_TRUE(rogueWorkerRuns(daemon));
          const auto detached = administrator({"detach", "disk2", "--root", t.root_});
          EXPECT_FALSE(detached.ok());
          EXPECT_NE(detached.err.find(mine->path() + " as " + disk), std::string::npos) << detached.err;
@@ -2611,15 +2622,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
                Args{"--machine", t.root_, "call", "diskutil", "list", "--", "frame", "99", "x", "then", "wait", never},
                Args{"PKEXEC_UID=" + std::string(kUserText)}));
          }
-         // Four workers (a process of the user's holding its channel, not
-         // root's walk of the path as the user), and only their raised processes of root's.
+         // Four workers, and only their raised processes of root's.
          const auto sessionsEnded = [] {
-           size_t workers = 0;
-           for (const pid_t pid : processesOf(kUser, {"macsim-rogue-worker"})) {
-             const auto held = terminalOf(pid).descriptors;
-             workers += std::any_of(held.begin(), held.end(), [](const std::string& d) { return d.rfind("socket:", 0) == 0; });
-           }
-           return workers == 4 && processesOf(0, {"macsim-rogue-worker"}).size() == 4;
+           return workersOf(kUser).size() == 4 && processesOf(0, {"macsim-rogue-worker"}).size() == 4;
          };
          for (int i = 0; i < 3000 && !sessionsEnded(); ++i) std::this_thread::sleep_for(10ms);
          ASSERT_TRUE(sessionsEnded()) << "root's monitors outlived their sessions";
@@ -2647,7 +2652,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            return rogueAs(daemon, other, {"call", "diskutil", "list", "--", "wait", go, "then", "frame", "5",
                                           numberOf(theirs->path()), "0", "4"});
          });
-         ASSERT_GT(waitForProcess(daemon, {"macsim-rogue-worker"}, 30), 0);
+         ASSERT_TRUE(rogueWorkerRuns(daemon));
          const std::string theirFile = vctest::readFile(other + "/machine.json");
          // The link is there before the detach, or put there once root opened the folder.
          t.asUser("mv \"$1\" \"$1.away\" && ln -s \"$2\" \"$1\"", {t.root_, other});
