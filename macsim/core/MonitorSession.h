@@ -32,8 +32,8 @@
 //
 // Root's processor time (its monitor's own, looks at a volume included, its
 // finished tools', and the raised process's that carries the worker's
-// frames, as the clock given tells it) follows what the session counted: kCpuBase, then for
-// each request served its share (a tool run kCpuPerTool, a range
+// frames, as the clock given tells it) follows what the session counted:
+// kCpuBase, then for each request served its share (a tool run kCpuPerTool, a range
 // kCpuPerRange, a package's reading kCpuPerTool), kCpuPerEntry for each file
 // or folder it makes (mtools spends most on a folder of many like names)
 // and kCpuPerMiB for every MiB root reads or writes for it. A request that

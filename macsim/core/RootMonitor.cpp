@@ -1,9 +1,7 @@
 #include "core/RootMonitor.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/prctl.h>
 #include <time.h>

@@ -278,9 +278,10 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   ::close(go[0]);
   ::signal(SIGPIPE, SIG_IGN);
   // The worker holds the user's standard streams now: none stays here. An
-  // administrator's stay: they are root's own.
+  // administrator's stay: they are root's own, and root shows the worker's text on them.
   std::vector<int> kept = {channel[0], monitorEnds[0], go[1], s.slot.get()};
   if (output) {
+    output->start();
     kept.insert(kept.end(), {1, 2});
     for (const int fd : output->rootEnds()) kept.push_back(fd);
   }
@@ -288,7 +289,6 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
     ::kill(worker, SIGKILL);
   }
   ::close(go[1]);
-  if (output) output->start();
   carry(channel[0], monitorEnds[0], monitor, worker, setup.deadline, output.get());
 }
 

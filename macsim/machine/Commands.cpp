@@ -306,14 +306,14 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
   const std::string root = std::filesystem::absolute(p.root).string();
   const auto machine = openMachine(root);
   if (!machine) return fail(vc::MachineFolder::refusal(root));
-  const uid_t* owner = &machine->owner;
+  const uid_t owner = machine->owner;
   const vc::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat now {};
   if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
   const auto busy = [&] {
     return DeviceHolds::held(st.st_rdev) ? path + " is still in use by a call root serves; detach it first" : std::string();
   };
-  if (!vc::HostAttachments::addIfFree(*owner, opened.get(), path, busy, &why)) return fail(why);
+  if (!vc::HostAttachments::addIfFree(owner, opened.get(), path, busy, &why)) return fail(why);
   const auto status = bounded(
       [&] {
         RootSide::setAttaching(st.st_rdev);
@@ -322,13 +322,13 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
         return attachToMachine(p, path, true, st);
       },
       kMachineTime);
-  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(*owner)) {
+  for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedFor(owner)) {
     if (status == 0 && d.rdev == st.st_rdev && !d.id.empty()) {
       std::printf("/dev/%s\n", d.id.c_str());
       return 0;
     }
   }
-  vc::HostAttachments::remove(*owner, st.st_rdev);
+  vc::HostAttachments::remove(owner, st.st_rdev);
   DeviceHolds::release(st.st_rdev, kLetGoTime);
   return fail(status ? path + " was not attached: the machine did not take it"
                      : path + " was not attached: the machine did not take it within " +
