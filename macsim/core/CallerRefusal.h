@@ -1,14 +1,6 @@
-// CallerRefusal: how macsim says no to whoever called it, and exits.
-//
-// Raised for a user (RootSide::raised), root's process holds the caller's
-// standard streams, and a stream the user holds may keep a writer (or the
-// last closer) asleep in the kernel for as long as the user likes: a pipe
-// whose lock a process of the user's holds, a FIFO nobody reads. So root
-// writes nothing into them. A child that drops fully to the caller's
-// account, keeping nothing of root's but those streams, writes the refusal;
-// root lets go of the streams while that child holds them (so no close of
-// root's is their last), waits a moment for it, however it fares, and exits.
-// Run by anyone else, macsim writes the refusal itself.
+// CallerRefusal: how macsim says no to whoever called it, and exits: raised
+// for a user, through a child with the caller's account, never into the
+// caller's streams by root (vc::CallerRefusal).
 //
 // Threads: call while the process has one thread (it forks).
 #pragma once

@@ -41,7 +41,8 @@ std::map<std::string, std::string> packagesOf(const std::vector<std::string>& ar
 namespace {
 
 bool administrators(const std::string& tool, const std::vector<std::string>& args) {
-  return tool == "macsim" && !args.empty() && (args[0] == "attach" || args[0] == "detach");
+  return tool == "macsim" && !args.empty() &&
+         (args[0] == "attach" || args[0] == "detach" || args[0] == "show" || args[0] == "refresh" || args[0] == "smart");
 }
 
 }  // namespace

@@ -99,8 +99,9 @@ class MonitorSession {
   static constexpr std::chrono::milliseconds kCpuPerEntry{50};
   static constexpr std::chrono::milliseconds kCpuPerMiB{40};
 
-  // macsim's own attach and detach end within this (a test may set it
-  // shorter too): the machine's file is read and written, no more.
+  // macsim's own commands (an administrator's: attach, detach, show,
+  // refresh, smart) end within this (a test may set it shorter too): the
+  // machine's file is read and written, its disks probed, no more.
   static constexpr std::chrono::seconds kAdministratorTime{20};
 
   // How long the session of `tool` `args` may last.

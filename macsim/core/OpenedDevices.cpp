@@ -32,7 +32,7 @@ OpenedDevices OpenedDevices::open(uid_t owner) {
   opened.records_ = vc::RootRecord::forOwner(owner);
   if (!opened.records_) return opened;
   for (const vc::HostAttachments::Device& d : vc::HostAttachments::recordedIn(*opened.records_)) {
-    Device kept{{d.rdev, 0, 512}, d.identity, DeviceHolds::Hold::take(d.rdev), {}};
+    Device kept{{d.rdev, 0, 512}, d.identity, vc::DeviceHolds::Hold::take(d.rdev), {}};
     if (!kept.hold) continue;
     std::string busy;
     kept.fd.reset(vc::HostAttachments::open(d, O_RDWR));

@@ -25,7 +25,7 @@
 #include "Platform/DeviceIdentity.h"
 #include "Platform/RootRecord.h"
 #include "Platform/UniqueFd.h"
-#include "core/DeviceHolds.h"
+#include "Platform/DeviceHolds.h"
 #include "core/RootSide.h"
 
 namespace macsim {
@@ -36,7 +36,7 @@ class OpenedDevices {
     RootSide::HostDevice device;
     vc::DeviceIdentity identity;
     // Root's, closed in the worker; the hold outlives the device's descriptor.
-    std::optional<DeviceHolds::Hold> hold;
+    std::optional<vc::DeviceHolds::Hold> hold;
     vc::UniqueFd fd;
   };
 

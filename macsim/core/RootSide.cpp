@@ -32,7 +32,7 @@
 #include "core/MonitorSession.h"
 #include "core/OpenedDevices.h"
 #include "core/RootMonitor.h"
-#include "core/SessionSlots.h"
+#include "Platform/SessionSlots.h"
 #include "core/WorkerOutput.h"
 
 namespace macsim::RootSide {
@@ -327,7 +327,7 @@ bool take(std::vector<std::string>& args, std::string* why) {
     *why = vc::MachineFolder::refusal(machine);
     return false;
   }
-  if (raised() && !(slot = SessionSlots::take(asker, why))) return false;
+  if (raised() && !(slot = vc::SessionSlots::take(asker, vc::SessionSlots::Kind::raisedCall, why))) return false;
   vc::FolderFd folder = vc::MachineFolder::openOwned(machine, asker, why);
   if (!folder) return false;
   if (slot) state().slot = std::move(*slot);

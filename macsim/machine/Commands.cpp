@@ -24,7 +24,7 @@
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
-#include "core/DeviceHolds.h"
+#include "Platform/DeviceHolds.h"
 #include "core/RootSide.h"
 #include "diskutil/ListText.h"
 #include "image/DiskProber.h"
@@ -97,11 +97,14 @@ constexpr auto kLockTime = std::chrono::seconds(5);
 
 // The machine's lock, or nullopt after saying why it cannot be taken.
 // `bounded`: root, or its worker, waits for it only kLockTime (an
-// administrator's attach and detach).
+// administrator's attach, detach, refresh and smart).
 std::optional<FileLock> lockOf(const MachineStore& store, bool bounded = false) {
-  FileLock lock = bounded && (::geteuid() == 0 || RootSide::actingFor()) ? store.lockWithin(kLockTime) : store.lock();
+  const bool administrators = bounded && (::geteuid() == 0 || RootSide::actingFor());
+  FileLock lock = administrators ? store.lockWithin(kLockTime) : store.lock();
   if (lock.held()) return lock;
-  fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)");
+  fail("cannot lock the machine at " + store.root() + " (" + store.root() + "/.machine.lock)" +
+       (administrators ? ": a process of its owner's held the lock for " + std::to_string(kLockTime.count()) + " seconds"
+                       : std::string()));
   return std::nullopt;
 }
 
@@ -311,7 +314,7 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
   struct stat now {};
   if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
   const auto busy = [&] {
-    return DeviceHolds::held(st.st_rdev) ? path + " is still in use by a call root serves; detach it first" : std::string();
+    return vc::DeviceHolds::held(st.st_rdev) ? path + " is still in use by a call root serves; detach it first" : std::string();
   };
   if (!vc::HostAttachments::addIfFree(owner, opened.get(), path, busy, &why)) return fail(why);
   const auto status = bounded(
@@ -329,7 +332,7 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
     }
   }
   vc::HostAttachments::remove(owner, st.st_rdev);
-  DeviceHolds::release(st.st_rdev, kLetGoTime);
+  vc::DeviceHolds::release(st.st_rdev, kLetGoTime);
   return fail(status ? path + " was not attached: the machine did not take it"
                      : path + " was not attached: the machine did not take it within " +
                            std::to_string(kMachineTime.count()) + " seconds");
@@ -438,13 +441,13 @@ int detachAsRoot(const Parsed& p) {
   bool released = true;
   if (device) {
     if (!vc::HostAttachments::remove(owner, device->rdev)) return fail("root's record cannot be written");
-    released = DeviceHolds::release(device->rdev, kLetGoTime);
+    released = vc::DeviceHolds::release(device->rdev, kLetGoTime);
   } else {
     // A device root's record names by no disk may be the one meant: rather
     // than leave it with the user, root forgets each such (attach again those to keep).
     for (const vc::HostAttachments::Device& d : vc::HostAttachments::removeNameless(owner)) {
       std::fprintf(stderr, "macsim: root's record named %s for this user by no disk: forgotten\n", d.path.c_str());
-      released = DeviceHolds::release(d.rdev, kLetGoTime) && released;
+      released = vc::DeviceHolds::release(d.rdev, kLetGoTime) && released;
     }
   }
   std::string why;
@@ -491,7 +494,7 @@ int show(const Parsed& p) {
 
 int refresh(const Parsed& p) {
   MachineStore store(p.root);
-  auto lock = lockOf(store);
+  auto lock = lockOf(store, RootSide::actingFor().has_value());
   if (!lock) return 1;
   ScratchFile::removeAbandoned(store.scratchFolder());
   std::string why;
@@ -508,7 +511,8 @@ int refresh(const Parsed& p) {
 // for disks that report one.
 int smart(const Parsed& p) {
   MachineStore store(p.root);
-  FileLock lock = store.lock();
+  auto lock = lockOf(store, RootSide::actingFor().has_value());
+  if (!lock) return 1;
   std::string why;
   auto m = store.load(&why);
   if (!m) return fail(why);
@@ -526,6 +530,32 @@ int smart(const Parsed& p) {
   return store.save(*m, &why) ? 0 : fail(why);
 }
 
+// An administrator's show, refresh or smart: the machine folder opened as
+// attach and detach open it (without links, in a bounded child), and the
+// command run in that folder, as its owner, within kMachineTime: a
+// machine.json that never answers or a lock the owner holds keeps the
+// administrator waiting seconds, and the command says so.
+int asAdministrator(const Parsed& p, const std::function<int(const Parsed&)>& body) {
+  const std::string root = std::filesystem::absolute(p.root).string();
+  const auto machine = openMachine(root);
+  struct stat st {};
+  if (!machine && ::stat(root.c_str(), &st) != 0 && errno == ENOENT) {
+    return fail("there is no machine at " + root + " (make one with macsim init)");
+  }
+  if (!machine) return fail(vc::MachineFolder::refusal(root));
+  std::string why;
+  const auto inTheMachine = [&] {
+    RootSide::useFolder(copyOf(machine->folder));
+    if (!RootSide::enter(root, false, &why)) return fail(why);
+    return body(p);
+  };
+  if (machine->owner == 0) return inTheMachine();  // root's own: nobody else's process to wait on
+  const auto status = bounded(inTheMachine, kMachineTime);
+  if (status) return *status;
+  return fail("the machine at " + root + " did not answer within " + std::to_string(kMachineTime.count()) +
+              " seconds: a process of its owner's kept it waiting (its machine.json or its lock)");
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& args) {
@@ -537,7 +567,9 @@ int run(const std::vector<std::string>& args) {
   }
   std::string why;
   RootSide::setCall("macsim", {p->command});
-  // An administrator's attach and detach enter the machine themselves, within bounds.
+  // An administrator's commands enter the machine themselves, within bounds.
+  const bool administrators = ::geteuid() == 0 && (p->command == "show" || p->command == "refresh" || p->command == "smart");
+  if (administrators) return asAdministrator(*p, p->command == "show" ? show : p->command == "refresh" ? refresh : smart);
   if (p->command != "attach" && p->command != "detach" && !RootSide::enter(p->root, p->command == "init", &why)) {
     return fail(why);
   }

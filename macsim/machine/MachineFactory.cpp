@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "core/RootSide.h"
 #include "image/Backing.h"
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
@@ -34,7 +35,9 @@ Disk* attach(Machine& machine, const MachineStore& store, const std::string& bac
   d.bus = external ? "USB" : "SATA";
   d.mediaName = name.empty() ? "Generic Disk" : name;
   d.blockSize = isDevice ? deviceBlockSize(backing) : 512;
-  d.writable = ::access(backing.c_str(), W_OK) == 0;
+  // A host device attached to a user's machine is written by root's monitor,
+  // which opened it read-write; the worker's own rights on the node say nothing.
+  d.writable = (isDevice && RootSide::hostDevice(backing)) || ::access(backing.c_str(), W_OK) == 0;
   d.size = ImageFile::sizeOf(backing);
   machine.disks.push_back(d);
   Disk& added = machine.disks.back();

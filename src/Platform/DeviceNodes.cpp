@@ -106,14 +106,15 @@ class PathSource final : public MachineSource {
                  static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
                  static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
   }
-  void refresh() const override {
+  bool refresh() const override {
     std::string program = SystemTools::macsimProgram();
-    if (program.empty()) return;
+    if (program.empty()) return true;
     ProcessSpec spec;
     spec.program = program;
     spec.args = {"refresh", "--root", root_};
     spec.timeout = std::chrono::seconds(60);
     ProcessRunner::shared().run(spec);
+    return true;
   }
 
  private:
@@ -175,7 +176,7 @@ std::optional<DeviceWindow> DeviceNodes::resolveIn(const MachineSource& source, 
   try {
     if (const json* disk = findById(listOf(*machine, "disks"), name->whole)) {
       if (stale(*disk, source)) {
-        source.refresh();
+        if (!source.refresh()) return std::nullopt;
         machine = parseMachine(source.machineText());
         if (!machine) return std::nullopt;
       }

@@ -48,7 +48,8 @@ class MachineSource {
     int64_t ctimeNs = 0;
   };
   virtual std::optional<Stamp> imageStamp(const std::string& backingPath) const = 0;
-  virtual void refresh() const = 0;
+  // False when the machine may not be read on (the probe did not answer).
+  virtual bool refresh() const = 0;
 };
 
 class DeviceNodes {

@@ -57,9 +57,10 @@ FolderFd MachineFolder::openOwned(const std::string& path, uid_t owner, std::str
   // does not reach by that path.
   std::optional<UserRights::Identity> seen;
   if (::geteuid() != owner) {
-    seen = UserRights::identityAs(owner, [&] { return FolderFd::open(path).release(); });
+    bool unanswered = false;
+    seen = UserRights::identityAs(owner, [&] { return FolderFd::open(path).release(); }, &unanswered, "walk-as-user");
     if (!seen) {
-      if (why) *why = refusal(path);
+      if (why) *why = unanswered ? UserRights::unansweredText() : refusal(path);
       return {};
     }
   }
@@ -80,7 +81,7 @@ std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t 
   auto account = UserRights::User::account(owner);
   FolderFd fd = account ? openOwned(path, owner, why) : FolderFd();
   if (!fd) {
-    if (why) *why = refusal(path);
+    if (why && (!account || *why != UserRights::unansweredText())) *why = refusal(path);
     return std::nullopt;
   }
   return MachineFolder(std::move(fd), path, std::move(*account));
@@ -129,20 +130,22 @@ std::optional<MachineSource::Stamp> MachineFolder::imageStamp(const std::string&
   return Stamp{static_cast<uint64_t>(st.st_size), nanoseconds(st.st_mtim), nanoseconds(st.st_ctim)};
 }
 
-void MachineFolder::refresh() const {
+bool MachineFolder::refresh() const {
   const std::string program = SystemTools::macsimProgram();
   const std::string folder = currentPath(fd_);
-  if (program.empty() || folder.empty()) return;
+  if (program.empty() || folder.empty()) return true;
   // The owner's macsim on the owner's folder: nothing it does there is root's doing.
-  UserRights::runDropped(owner_, [&](int) {
+  const UserRights::Dropped probed = UserRights::runDropped(owner_, [&](int) {
     ProcessSpec spec;
     spec.program = program;
     spec.args = {"refresh", "--root", folder};
     spec.extraEnv = {kRootPath};
     spec.cleanEnvironment = true;
-    spec.timeout = std::chrono::seconds(60);
+    spec.timeout = UserRights::kAnswerTime - std::chrono::seconds(2);  // ended before root gives up on it
     return ProcessRunner::shared().run(spec).ok() ? 0 : 1;
   }, 0, "nfs-probe");
+  probeUnanswered_ = probed.unanswered;
+  return !probed.unanswered;
 }
 
 int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::string* why) const {

@@ -20,7 +20,10 @@
 // never opened, even to check it. A changed image is probed
 // again by macsim run as the owner (UserRights: their account's groups,
 // never the folder's group), never as root; a test may hold that probe at
-// the pause point "nfs-probe", once it dropped.
+// the pause point "nfs-probe", once it dropped, and the owner's walk of the
+// path at "walk-as-user". Each child of the user's
+// has UserRights::kAnswerTime to answer; one that does not is ended and the
+// step refused, saying so (UserRights::unansweredText).
 //
 // Threads: one object per thread. open(), openOwned() and refresh() fork:
 // call them while the process has one thread, and before it enters
@@ -45,7 +48,8 @@ class MachineFolder final : public MachineSource {
 
   // `path` (absolute, no link in it) when it is a folder of `owner` that
   // nobody else may write and that `owner` reaches by `path`; nothing (with
-  // refusal(path) in `why`) otherwise.
+  // refusal(path) in `why`, or UserRights::unansweredText() when the
+  // owner's walk did not answer) otherwise.
   static std::optional<MachineFolder> open(const std::string& path, uid_t owner, std::string* why);
   // The same folder opened again by its path, as this process sees it now
   // (once it entered mounts of its own); nothing (with `why`) when the path
@@ -71,8 +75,10 @@ class MachineFolder final : public MachineSource {
   std::string root() const override { return path_; }
   std::optional<std::string> machineText() const override { return readFile("machine.json", kMaxFileBytes); }
   std::optional<Stamp> imageStamp(const std::string& backingPath) const override;
-  // macsim refresh on this folder, run as its owner.
-  void refresh() const override;
+  // macsim refresh on this folder, run as its owner; false (and
+  // probeUnanswered()) when that process did not answer in time.
+  bool refresh() const override;
+  bool probeUnanswered() const { return probeUnanswered_; }
 
   std::optional<DeviceWindow> resolve(std::string_view devicePath) const { return DeviceNodes::resolveIn(*this, devicePath); }
   // The plain file `name` directly in the folder, at most `maxBytes`.
@@ -97,6 +103,7 @@ class MachineFolder final : public MachineSource {
   FolderFd fd_;
   std::string path_;
   UserRights::User owner_;
+  mutable bool probeUnanswered_ = false;
 };
 
 }  // namespace vc

@@ -42,7 +42,7 @@ inline constexpr char kRun[] = "/run/volcraft";
 FolderFd records(uid_t uid);
 FolderFd running(uid_t uid);
 // Root's own "<run>/devices": what its sessions hold of the host devices,
-// whichever user they serve (macsim's DeviceHolds).
+// whichever user they serve (DeviceHolds).
 FolderFd devices();
 // The users root keeps records for (a folder of theirs in "records").
 std::vector<uid_t> recordOwners();

@@ -1,6 +1,7 @@
 #include "Platform/UserRights.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -17,24 +18,53 @@
 
 #include "Platform/RootState.h"
 #include "Platform/SecretText.h"
+#include "Platform/UniqueFd.h"
 
 namespace vc::UserRights {
 namespace {
 
 constexpr int kCannotDrop = 77;
 
-// Everything the child writes, up to one byte past `limit`.
-std::string drain(int fd, size_t limit) {
-  std::string out;
+using Clock = std::chrono::steady_clock;
+
+// Milliseconds from now until `end`, for poll (0 once it passed).
+int msUntil(Clock::time_point end) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+  return left <= 0 ? 0 : static_cast<int>(std::min<long long>(left, 60000));
+}
+
+// Everything the child writes until it closes its end, up to one byte past
+// `limit`; false when `end` came first.
+bool drain(int fd, size_t limit, Clock::time_point end, std::string& out) {
   char buffer[4096];
-  for (;;) {
+  bool closed = false;
+  while (!closed) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, msUntil(end));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    if (out.size() <= limit) out.append(buffer, std::min(static_cast<size_t>(n), limit + 1 - out.size()));
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    closed = n <= 0;
+    if (n > 0 && out.size() <= limit) out.append(buffer, std::min(static_cast<size_t>(n), limit + 1 - out.size()));
   }
   wipe(buffer, sizeof buffer);
-  return out;
+  return closed;
+}
+
+// `child` (root's own, not reaped yet, so its pid is nobody else's) reaped
+// by `end`: its wait status, or nothing when it had not ended by then.
+std::optional<int> reapBy(pid_t child, const UniqueFd& ended, Clock::time_point end) {
+  for (;;) {
+    int status = 0;
+    const pid_t r = ::waitpid(child, &status, WNOHANG);
+    if (r == child) return status;
+    if (r < 0 && errno != EINTR) return std::nullopt;
+    if (Clock::now() >= end) return std::nullopt;
+    pollfd p{ended.get(), POLLIN, 0};
+    if (ended) ::poll(&p, 1, std::min(msUntil(end), 50));
+    else ::usleep(5000);
+  }
 }
 
 }  // namespace
@@ -110,7 +140,9 @@ std::optional<Identity> identityOf(int fd) {
   return Identity{st.st_dev, st.st_ino};
 }
 
-std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open) {
+std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open, bool* unanswered,
+                                   const char* pausePoint) {
+  if (unanswered) *unanswered = false;
   const auto account = User::account(owner);
   if (!account) return std::nullopt;
   const Dropped seen = runDropped(*account, [&](int out) {
@@ -118,20 +150,27 @@ std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open
     const auto identity = identityOf(fd);
     if (fd >= 0) ::close(fd);
     return identity && ::write(out, &*identity, sizeof *identity) == static_cast<ssize_t>(sizeof *identity) ? 0 : 1;
-  }, sizeof(Identity));
+  }, sizeof(Identity), pausePoint);
+  if (unanswered) *unanswered = seen.unanswered;
   if (seen.status != 0 || seen.output.size() != sizeof(Identity)) return std::nullopt;
   Identity identity;
   std::memcpy(&identity, seen.output.data(), sizeof identity);
   return identity;
 }
 
+std::string unansweredText() {
+  return "a process of the user's that root started did not answer within " + std::to_string(kAnswerTime.count()) +
+         " seconds (was it stopped?): root ended it";
+}
+
 Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput,
-                   const char* pausePoint, const std::vector<int>& keep) {
+                   const char* pausePoint, const std::vector<int>& keep, std::chrono::milliseconds limit) {
   Dropped result;
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return result;
   RootState::DroppedPause pause(pausePoint);  // armed before the fork, as root
   const pid_t parent = ::getpid();
+  const auto end = Clock::now() + limit;
   const pid_t child = ::fork();
   if (child == 0) {
     // Nothing of root's that the work does not use reaches the user's
@@ -149,12 +188,27 @@ Dropped runDropped(const User& user, const std::function<int(int out)>& work, si
   }
   pause = RootState::DroppedPause(nullptr);
   ::close(pipe[1]);
-  if (child > 0) result.output = drain(pipe[0], maxOutput);
-  ::close(pipe[0]);
-  int status = 0;
-  while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  if (child < 0) {
+    ::close(pipe[0]);
+    return result;
   }
-  if (child > 0 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  const UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+  const bool closed = drain(pipe[0], maxOutput, end, result.output);
+  ::close(pipe[0]);
+  std::optional<int> status = closed ? reapBy(child, ended, end) : std::nullopt;
+  if (!status) {
+    // Stopped, or asleep where the user holds the key: ended with what it
+    // started in its session (its pid is its session's and group's, and is
+    // nobody else's while root has not reaped it).
+    ::kill(-child, SIGKILL);
+    ::kill(child, SIGKILL);
+    reapBy(child, ended, Clock::now() + std::chrono::seconds(5));  // one that does not die is left unreaped
+    result.unanswered = true;
+    wipe(result.output);
+    result.output.clear();
+    return result;
+  }
+  if (WIFEXITED(*status)) result.status = WEXITSTATUS(*status);
   if (result.output.size() > maxOutput) {
     wipe(result.output);
     result.tooLong = true;

@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -54,17 +55,28 @@ struct Dropped {
   int status = -1;     // the child's exit status; -1 when it did not run or died
   std::string output;  // what `work` wrote to its descriptor
   bool tooLong = false;  // it wrote more than the limit (output is then empty)
+  bool unanswered = false;  // it had not ended by the limit: root ended it (output is then empty)
 };
+
+// How long root waits for a child dropped to a user: the child is the
+// user's to stop (or to keep in a folder that never answers), and root
+// waits on nothing the user holds for longer.
+inline constexpr std::chrono::seconds kAnswerTime{15};
+// What root says when such a child did not answer in time.
+std::string unansweredText();
 
 // Runs `work(out)` in a child dropped to `user`; `work` writes its answer to
 // `out` and returns the child's exit status. At most `maxOutput` bytes are
 // taken back. A child that cannot drop exits 77 without running `work`.
+// A child that has not ended within `limit` of its start is ended with
+// SIGKILL (with what it started in its session) and counts as unanswered.
 // The child keeps, before it drops, no descriptor of this process's but
 // `out` and those in `keep` (a folder `work` acts in); its standard streams
 // lead to /dev/null. `pausePoint`: the test-only pause point
 // (RootState::DroppedPause) the child stops at once dropped, before `work`.
 Dropped runDropped(const User& user, const std::function<int(int out)>& work, size_t maxOutput,
-                   const char* pausePoint = nullptr, const std::vector<int>& keep = {});
+                   const char* pausePoint = nullptr, const std::vector<int>& keep = {},
+                   std::chrono::milliseconds limit = kAnswerTime);
 
 // What a file is, whatever name it was reached by.
 struct Identity {
@@ -75,9 +87,12 @@ struct Identity {
 std::optional<Identity> identityOf(int fd);
 // The user's own view: `open` run in a child dropped to the account of
 // `owner`; the identity of the descriptor it returns, or nothing when it
-// returns -1 or no account has that uid. Ask
+// returns -1 or no account has that uid (`unanswered`, when given, says
+// whether the child was ended for not answering within kAnswerTime). Ask
 // it before root looks for itself, in every case, so that root's work is
 // the same whatever lies where the user cannot see.
-std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open);
+// `pausePoint`: as runDropped's.
+std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open, bool* unanswered = nullptr,
+                                   const char* pausePoint = nullptr);
 
 }  // namespace vc::UserRights

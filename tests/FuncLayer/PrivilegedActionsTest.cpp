@@ -45,10 +45,12 @@
 #include "Platform/RootState.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/app/ntfs_server.h"
+#include "mac_ntfs/nfsapp/AppLogs.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivilegedLauncher.h"
 #include "Platform/SystemTools.h"
 #include "support/MacsimMachine.h"
+#include "support/NfsShare.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
 
@@ -390,6 +392,20 @@ class RaisedNfsApp {
   std::unique_ptr<Spawned> app_;
 };
 
+// Every process `pid` started that still runs, and theirs.
+std::vector<pid_t> descendantsOf(pid_t pid) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::istringstream children(vctest::readFile(task.path() / "children"));
+    for (pid_t child; children >> child;) {
+      found.push_back(child);
+      for (const pid_t below : descendantsOf(child)) found.push_back(below);
+    }
+  }
+  return found;
+}
+
 // A process's state letter ('Z': ended, not yet reaped); 0 when it is gone.
 char processState(pid_t pid) {
   const std::string text = vctest::readFile("/proc/" + std::to_string(pid) + "/stat");
@@ -595,6 +611,23 @@ class PrivilegedActions : public ::testing::Test {
     if (handOverFirst) handOver();
     EXPECT_FALSE(attachHost(loop->path(), "Mine").empty());
     return loop;
+  }
+
+  // A disk of 80 MiB that only root may touch: a GPT whose one partition,
+  // from 1 MiB on, holds an NTFS volume of 64 MiB named `label`.
+  std::string ntfsHostImage(const std::string& name, const std::string& label) const {
+    const std::string volume = base_ + "/" + name + ".ntfs", image = hostImage(name, '\0', 80 << 20);
+    vctest::writeFile(volume, "");
+    EXPECT_EQ(::truncate(volume.c_str(), 64 << 20), 0);
+    EXPECT_TRUE(runProgram("/usr/sbin/mkntfs", {"-F", "-Q", "-q", "-L", label, volume}).ok());
+    EXPECT_TRUE(runProgram("/usr/sbin/sgdisk", {"-n", "1:2048:+64M", "-t", "1:0700", image}).ok());
+    EXPECT_TRUE(runProgram("/usr/bin/dd", {"if=" + volume, "of=" + image, "bs=1M", "seek=1", "conv=notrunc", "status=none"}).ok());
+    ::unlink(volume.c_str());
+    return image;
+  }
+  // What the NFS app wrote to its log of refusals for the user.
+  static std::string appRefusals() {
+    return vctest::readFile(vc::RootState::runningPath(kUser) + "/" + AppLogs::kRefusals);
   }
 
   // 1 MiB that only root may write, beside the machine: the bytes of a host device.
@@ -1802,12 +1835,18 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_EQ(mount(invented), nfsproto::kPermissionDenied) << invented;
          }
          EXPECT_NE(vctest::readFile(refusals).find("NFSServer: disk99s1 is no writable disk of the machine"), std::string::npos);
-         EXPECT_EQ(listing(logs), std::vector<std::string>{refusals});
+         // Beside the slots an app holds while it runs (files of fixed names).
+         const auto logsIn = [&] {
+           std::vector<std::string> names = listing(logs);
+           std::erase_if(names, [&](const std::string& n) { return n.rfind(logs + "/served-partition-", 0) == 0; });
+           return names;
+         };
+         EXPECT_EQ(logsIn(), std::vector<std::string>{refusals});
          // That log is bounded.
          vctest::writeFile(refusals, std::string(1 << 20, 'x'));
          mount("invented");
          EXPECT_LT(fs::file_size(refusals), 4096u);
-         EXPECT_LE(listing(logs).size(), 2u);
+         EXPECT_LE(logsIn().size(), 2u);
          // A partition's own log is made once it resolved; there are at most
          // 16 of them, and one past 1 MiB is emptied when opened again.
          for (int i = 1; i <= 20; ++i) vctest::writeFile(logs + "/qmx_nfs_disk9s" + std::to_string(i) + ".log", "old\n");
@@ -2704,6 +2743,178 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_EQ(vc::HostAttachments::recordedFor(kUser).size(), 1u);
          EXPECT_TRUE(administrator({"detach", disk, "--root", t.root_}).ok());
          EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
+       }},
+      {"an NFS app serving a partition of a host device, and the administrator's detach",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine();
+         const std::string disk = t.attachHost(loop.path(), "Host");
+         ASSERT_FALSE(disk.empty());
+         const std::string partition = disk + "s1";
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage(partition, t.root_ + "/Volumes/Host Data")));
+         ASSERT_EQ(app->reply(600s), nfsproto::kServed)
+             << appRefusals() << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_" + partition + ".log");
+         const auto share = vctest::NfsShare::find(partition, 10, kUser);
+         ASSERT_TRUE(share);
+         ASSERT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/written.txt", "before the detach\n"); }));
+         // The detach tells the app; held as it goes to let go, root's record
+         // forgot the device, and still no other user gets it.
+         t.arm("nfs-letting-go");
+         std::shared_ptr<void> letGo(nullptr, [&](void*) { t.release("nfs-letting-go"); });
+         const auto start = std::chrono::steady_clock::now();
+         auto detaching = std::async(std::launch::async, [&] { return administrator({"detach", disk, "--root", t.root_}); });
+         ASSERT_TRUE(t.reached("nfs-letting-go")) << "the detach did not tell the app";
+         EXPECT_TRUE(forgottenWithin(3));
+         const auto taken = administrator({"attach", loop.path(), "--external", "--root", other});
+         EXPECT_FALSE(taken.ok()) << "the device was attached to another user while the app held it";
+         EXPECT_NE(taken.err.find("still in use"), std::string::npos) << taken.err;
+         EXPECT_EQ(detaching.wait_for(0s), std::future_status::timeout) << "the detach returned while the app held the device";
+         t.release("nfs-letting-go");
+         // It ends the app within its bound, and says so only once nothing holds the device.
+         const auto detached = detaching.get();
+         EXPECT_TRUE(detached.ok()) << detached.err;
+         EXPECT_NE(detached.out.find("ejected"), std::string::npos) << detached.out;
+         EXPECT_LT(std::chrono::steady_clock::now() - start, 30s);
+         EXPECT_TRUE(holdersOf(loop.path()).empty()) << "a process holds the device after the detach";
+         for (int i = 0; i < 500 && app->running(); ++i) std::this_thread::sleep_for(10ms);
+         EXPECT_FALSE(app->running()) << "the app serves on after the detach";
+         // ntfs-3g wrote everything back before the app let go: the file is on the device, the volume clean.
+         const std::string copy = t.base_ + "/back.ntfs";
+         ASSERT_TRUE(runProgram("/usr/bin/dd", {"if=" + loop.path(), "of=" + copy, "bs=1M", "skip=1", "count=64", "status=none"}).ok());
+         EXPECT_EQ(runProgram("/usr/bin/ntfscat", {copy, "written.txt"}).out, "before the detach\n");
+         const auto fix = runProgram("/usr/bin/ntfsfix", {"-n", copy});
+         EXPECT_TRUE(fix.ok()) << fix.out << fix.err;
+         // Let go, the device goes to the other user.
+         const auto given = administrator({"attach", loop.path(), "--external", "--root", other});
+         ASSERT_TRUE(given.ok()) << given.err;
+         EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", other}).ok());
+       }},
+      {"a ninth NFS app of the user's while eight serve partitions",
+       [](PrivilegedActions& t) {
+         std::vector<std::string> disks;
+         for (int i = 0; i < 10; ++i) {
+           const std::string image = t.machine_->makeImage("ntfs-" + std::to_string(i) + ".img", 16 << 20);
+           ASSERT_TRUE(runProgram("/usr/sbin/mkntfs", {"-F", "-Q", "-q", "-L", "N" + std::to_string(i), image}).ok());
+           disks.push_back(t.machine_->attach(image));
+           ASSERT_FALSE(disks.back().empty());
+         }
+         t.handOver();
+         std::vector<std::unique_ptr<RaisedNfsApp>> apps;
+         const auto ask = [&](size_t i) {
+           apps.push_back(t.nfsApp());
+           EXPECT_TRUE(apps.back()->send(mountMessage(disks[i], t.root_ + "/Volumes/N" + std::to_string(i))));
+         };
+         for (size_t i = 0; i < 8; ++i) ask(i);
+         for (size_t i = 0; i < 8; ++i) ASSERT_EQ(apps[i]->reply(600s), nfsproto::kServed) << disks[i];
+         ask(8);
+         EXPECT_EQ(apps[8]->reply(60s), nfsproto::kPermissionDenied) << "a ninth partition was served";
+         EXPECT_NE(appRefusals().find("8 partitions of this user's"), std::string::npos) << appRefusals();
+         // Raised calls have slots of their own.
+         const auto listed = t.asRoot("diskutil", {"list"});
+         EXPECT_TRUE(listed.ok()) << listed.err;
+         // An app's slot is held by every process of root's it started: with
+         // the app gone (killed) but its ntfs-3g and NFS servers left, none is free.
+         const std::vector<pid_t> started = descendantsOf(apps[0]->pid());
+         EXPECT_GE(started.size(), 3u) << "the app runs no ntfs-3g, NFS server and rpcbind";
+         ::kill(apps[0]->pid(), SIGKILL);
+         apps[0]->finish();
+         ask(9);
+         EXPECT_EQ(apps.back()->reply(60s), nfsproto::kPermissionDenied) << "the slot went with the app alone";
+         // Once all of them ended, root serves another.
+         for (const pid_t pid : started) ::kill(pid, SIGKILL);
+         for (int i = 0; i < 1000 && std::any_of(started.begin(), started.end(), [](pid_t p) { return processState(p) != 0; }); ++i) {
+           std::this_thread::sleep_for(10ms);
+         }
+         ask(9);
+         EXPECT_EQ(apps.back()->reply(600s), nfsproto::kServed);
+         apps.clear();
+       }},
+      {"a child dropped to the user that the user stops, in the NFS app and in a raised call",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         std::shared_ptr<void> letGo(nullptr, [&](void*) { t.release("walk-as-user"); });
+         const auto stopAsTheUser = [&](pid_t pid) { t.asUser("kill -STOP \"$1\"", {std::to_string(pid)}); };
+         {
+           // The app has a changed image probed again by the user's macsim: the user stops it.
+           auto app = t.nfsApp();
+           const auto held = t.probeOfAChangedImage(*app);
+           ASSERT_GT(held.pid, 0) << "the app had the changed image probed by no process of the user's";
+           stopAsTheUser(held.pid);
+           const auto start = std::chrono::steady_clock::now();
+           t.release("nfs-probe");
+           EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied);
+           EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "root waited on the stopped child";
+           EXPECT_EQ(processState(held.pid), 0) << "the stopped child lives on";
+           EXPECT_NE(appRefusals().find("did not answer"), std::string::npos) << appRefusals();
+         }
+         {
+           // A raised call: the user's walk of the machine's path, stopped.
+           t.arm("walk-as-user");
+           auto call = std::async(std::launch::async, [&] { return t.asRoot("diskutil", {"list"}); });
+           const pid_t walker = t.droppedAt("walk-as-user", [&] { return call.wait_for(0s) == std::future_status::ready; });
+           ASSERT_GT(walker, 0) << "the raised call walked no path as the user";
+           stopAsTheUser(walker);
+           const auto start = std::chrono::steady_clock::now();
+           t.release("walk-as-user");
+           const auto refused = call.get();
+           EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "root waited on the stopped child";
+           EXPECT_EQ(refused.exitStatus, 77);
+           EXPECT_NE(refused.err.find("did not answer"), std::string::npos) << refused.err;
+           EXPECT_EQ(processState(walker), 0) << "the stopped child lives on";
+         }
+         EXPECT_TRUE(t.asRoot("diskutil", {"list"}).ok());
+       }},
+      {"an administrator's show, refresh and smart while the user holds the machine's lock or makes machine.json a FIFO",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const auto within = [](const Args& command, std::chrono::seconds bound) {
+           const auto start = std::chrono::steady_clock::now();
+           const auto r = administrator(command);
+           EXPECT_LT(std::chrono::steady_clock::now() - start, bound) << command[0];
+           return r;
+         };
+         const auto nothingLeft = [&](const std::string& command) {
+           const auto left = [&] {
+             return processesOf(0, {"macsim", command, t.root_}).size() + processesOf(kUser, {"macsim", command}).size();
+           };
+           for (int i = 0; i < 500 && left() != 0; ++i) std::this_thread::sleep_for(10ms);
+           EXPECT_EQ(left(), 0u) << command << ": processes of the command live on";
+         };
+         {
+           Spawned held("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o",
+                                             t.root_ + "/.machine.lock", "/bin/sleep", "60"}, {});
+           for (int i = 0; i < 300 && processesOf(kUser, {"sleep", "60"}).empty(); ++i) std::this_thread::sleep_for(10ms);
+           const auto shown = within({"show", "--root", t.root_}, 20s);
+           EXPECT_TRUE(shown.ok()) << shown.err;  // it takes no lock
+           for (const Args& command : {Args{"refresh", "--root", t.root_}, Args{"smart", "disk2", "failing", "--root", t.root_}}) {
+             const auto waited = within(command, 20s);
+             EXPECT_FALSE(waited.ok()) << command[0];
+             EXPECT_NE(waited.err.find("a process of its owner's held the lock"), std::string::npos) << waited.err;
+             nothingLeft(command[0]);
+           }
+           ::kill(held.pid(), SIGKILL);
+           for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
+         }
+         const std::string json = t.root_ + "/machine.json";
+         t.asUser("mv \"$1\" \"$1.away\" && mkfifo \"$1\"", {json});
+         // All three at once: each waits its own bound.
+         const std::vector<Args> commands = {Args{"show", "--root", t.root_}, Args{"refresh", "--root", t.root_},
+                                             Args{"smart", "disk2", "failing", "--root", t.root_}};
+         std::vector<std::future<vc::ProcessResult>> waiting;
+         for (const Args& command : commands) waiting.push_back(std::async(std::launch::async, [&, command] { return within(command, 20s); }));
+         for (size_t i = 0; i < commands.size(); ++i) {
+           const auto r = waiting[i].get();
+           EXPECT_FALSE(r.ok()) << commands[i][0];
+           // Refresh and smart lock the machine: the one waits on the other's lock, which a process of the owner's holds.
+           EXPECT_TRUE(r.err.find("kept it waiting") != std::string::npos || r.err.find("held the lock") != std::string::npos)
+               << commands[i][0] << ": " << r.err;
+           nothingLeft(commands[i][0]);
+         }
+         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {json});
+         EXPECT_TRUE(administrator({"show", "--root", t.root_}).ok());
        }},
   };
   for (const Row& row : rows) {

@@ -19,12 +19,12 @@ extern "C" {
 
 namespace vctest {
 
-std::string NfsShare::logFolder() { return vc::RootState::runningPath(::getuid()); }
+std::string NfsShare::logFolder(uid_t user) { return vc::RootState::runningPath(user); }
 
-std::optional<NfsShare> NfsShare::find(const std::string& partition, int seconds) {
+std::optional<NfsShare> NfsShare::find(const std::string& partition, int seconds, uid_t user) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
-    std::ifstream in(logFolder() + "/nfs-share-" + partition);
+    std::ifstream in(logFolder(user) + "/nfs-share-" + partition);
     std::map<std::string, std::string> values;
     std::string line;
     while (std::getline(in, line)) {

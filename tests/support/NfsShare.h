@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -19,11 +20,12 @@ struct NfsShare {
   int mountPort = 0;
   std::string exportPath;
 
-  // Where the NFS app keeps its logs and share files for this user: root's
-  // own folder (the test's root state when one is set).
-  static std::string logFolder();
+  // Where the NFS app keeps its logs and share files for `user` (this
+  // process's by default): root's own folder (the test's root state when
+  // one is set).
+  static std::string logFolder(uid_t user = ::getuid());
   // "<logFolder>/nfs-share-<partition>", waited for up to `seconds`.
-  static std::optional<NfsShare> find(const std::string& partition, int seconds = 10);
+  static std::optional<NfsShare> find(const std::string& partition, int seconds = 10, uid_t user = ::getuid());
   // Runs `work` with a mounted client in a child process; its result, or
   // false when the child could not join, mount, or took longer than `seconds`.
   bool client(const std::function<bool(nfs_context*)>& work, int seconds = 120) const;

@@ -269,7 +269,9 @@ bool SmartDriverSetup::copyIntoExtensions(const std::string& plugin, const std::
     return 1;
   }, 4096, "smart-dropped", {machineFolder.get()});
   if (copied.status == 0) return true;
-  *why = copied.output.empty() ? "cannot drop to the machine owner's rights" : copied.output;
+  *why = copied.unanswered       ? vc::UserRights::unansweredText()
+         : copied.output.empty() ? "cannot drop to the machine owner's rights"
+                                 : copied.output;
   return false;
 }
 

@@ -21,7 +21,7 @@ bool writeAll(int fd, const std::string& bytes) {
 }
 
 // The key file's bytes as `user` reads them, or "".
-std::string keyFileAs(const std::string& path, const vc::UserRights::User& user) {
+std::string keyFileAs(const std::string& path, const vc::UserRights::User& user, bool* unanswered) {
   if (path.empty() || path.front() != '/') return {};
   constexpr size_t kLimit = bitlocker::parser::parse_bek::kMaxKeyFile;
   auto read = vc::UserRights::runDropped(user, [&](int out) {
@@ -30,17 +30,20 @@ std::string keyFileAs(const std::string& path, const vc::UserRights::User& user)
     vc::wipe(bytes);
     return ok ? 0 : 1;
   }, kLimit);
+  *unanswered = read.unanswered;
   if (read.status != 0) vc::wipe(read.output);
   return read.status == 0 ? std::move(read.output) : std::string();
 }
 
 }  // namespace
 
-bitlocker::Credential credentialOf(const nfsproto::bitlocker_pwd_info& info, const vc::UserRights::User& user) {
+bitlocker::Credential credentialOf(const nfsproto::bitlocker_pwd_info& info, const vc::UserRights::User& user,
+                                   bool* unanswered) {
+  *unanswered = false;
   bitlocker::Credential c;
   if (info.kind == 1) {
     c.kind = bitlocker::Credential::Kind::StartupKeyBytes;
-    c.secret = keyFileAs(nfsproto::fieldText(info.u.bek_path, sizeof info.u.bek_path), user);
+    c.secret = keyFileAs(nfsproto::fieldText(info.u.bek_path, sizeof info.u.bek_path), user, unanswered);
   } else {
     c.kind = info.u.text.protector_type == 3 ? bitlocker::Credential::Kind::RecoveryPassword
                                              : bitlocker::Credential::Kind::Password;

@@ -12,5 +12,8 @@
 #include "Platform/UserRights.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 
-// An empty secret when the message carries none or `user` cannot read the key file.
-bitlocker::Credential credentialOf(const nfsproto::bitlocker_pwd_info& info, const vc::UserRights::User& user);
+// An empty secret when the message carries none or `user` cannot read the
+// key file; `unanswered`: the user's reader was ended for not answering in
+// time (UserRights::kAnswerTime).
+bitlocker::Credential credentialOf(const nfsproto::bitlocker_pwd_info& info, const vc::UserRights::User& user,
+                                   bool* unanswered);

@@ -86,7 +86,10 @@ int32_t NfsExport::start() {
   if (!writeConfig(config)) return nfsproto::kExportsFailed;
   if (!rpcbind_.start({"rpcbind", "-w", "-f"})) return nfsproto::kExportsFailed;
   struct stat st {};
-  if (!waitUntil(10s, [] { struct stat s {}; return ::stat("/run/rpcbind.sock", &s) == 0; })) return nfsproto::kExportsFailed;
+  if (!waitUntil(10s, [&] { struct stat s {}; return ::stat("/run/rpcbind.sock", &s) == 0 || volume_.told(); }) ||
+      volume_.told()) {
+    return nfsproto::kExportsFailed;
+  }
   // The server writes its log to the standard error Child opened safely.
   const std::string logName = AppLogs::partitionLog(partition_);
   if (!ganesha_.start({"ganesha.nfsd", "-F", "-f", config, "-L", logDir_.empty() ? "/dev/null" : "/dev/stderr", "-p",
@@ -94,8 +97,8 @@ int32_t NfsExport::start() {
                       logDir_, logName)) {
     return nfsproto::kExportsFailed;
   }
-  if (!waitUntil(60s, [&] { return (answers(port_) && answers(port_ + 1)) || !ganesha_.running(); }) ||
-      !ganesha_.running()) {
+  if (!waitUntil(60s, [&] { return (answers(port_) && answers(port_ + 1)) || !ganesha_.running() || volume_.told(); }) ||
+      !ganesha_.running() || volume_.told()) {
     ganesha_.stop(2s);
     return nfsproto::kExportsFailed;
   }
@@ -111,11 +114,11 @@ int32_t NfsExport::start() {
   return nfsproto::kServed;
 }
 
-void NfsExport::stop() {
+void NfsExport::stop(bool detached) {
   if (!shareFile_.empty()) logFolder_.removeFile(shareFile_);
   shareFile_.clear();
-  ganesha_.stop(10s);
-  rpcbind_.stop(2s);
+  ganesha_.stop(detached ? 3s : 10s);
+  rpcbind_.stop(detached ? 1s : 2s);
 }
 
 namespace {

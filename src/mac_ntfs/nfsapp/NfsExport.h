@@ -25,9 +25,11 @@ class NfsExport {
   // must outlive the export.
   NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume, const vc::MachineFolder& machine);
   ~NfsExport();
-  // A mount-result code: 0 the export answers on its ports.
+  // A mount-result code: 0 the export answers on its ports. It stops
+  // waiting for its servers once a detach told the volume to let go.
   int32_t start();
-  void stop();
+  // `detached`: within what an administrator's detach waits for.
+  void stop(bool detached = false);
   // The machine lists the NFS mount of this export.
   bool exportMounted() const;
   // The machine's NFS mount of this export was made and then taken off.

@@ -51,7 +51,10 @@ bool ServedVolume::mounted() const {
 }
 
 int32_t ServedVolume::open(const nfsproto::MessageMount& message, const std::optional<vc::DeviceWindow>& window,
-                           const vc::MachineFolder& machine, const bitlocker::Credential& credential) {
+                           const vc::MachineFolder& machine, const bitlocker::Credential& credential,
+                           std::optional<vc::DeviceHolds::Hold> hold) {
+  hold_ = std::move(hold);
+  if (told()) return nfsproto::kPermissionDenied;
   std::unique_ptr<VolumeBacking> backing;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
   if (int32_t code = openBacking(partition, window, machine, credential, backing); code != nfsproto::kServed) return code;
@@ -64,7 +67,7 @@ int32_t ServedVolume::open(const nfsproto::MessageMount& message, const std::opt
                    AppLogs::partitionLog(partition))) {
     return nfsproto::kNotNtfs;
   }
-  if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running(); }) || !mounted()) {
+  if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running() || told(); }) || !mounted()) {
     ntfs_.stop(2s);
     // ntfs-3g's own codes: 14 the volume is held by someone else.
     return ntfs_.status() == 14 ? nfsproto::kInUse : nfsproto::kNotNtfs;
@@ -85,18 +88,19 @@ void ServedVolume::bindOnMountPoint(const nfsproto::MessageMount& message, const
   if (!point || ::mount(folder().c_str(), point.procPath().c_str(), nullptr, MS_BIND, nullptr) != 0) mountPoint_.clear();
 }
 
-void ServedVolume::close() {
+void ServedVolume::close(bool detached) {
   if (!mountPoint_.empty()) ::umount2(mountPoint_.c_str(), MNT_DETACH);
   mountPoint_.clear();
   if (ntfs_.pid() > 0) {
-    for (int i = 0; i < 50 && mounted() && ::umount2(folder().c_str(), 0) != 0; ++i) {
+    for (int i = 0; i < (detached ? 20 : 50) && mounted() && ::umount2(folder().c_str(), 0) != 0; ++i) {
       std::this_thread::sleep_for(100ms);
     }
     if (mounted()) ::umount2(folder().c_str(), MNT_DETACH);
     // ntfs-3g writes its caches and marks the volume clean before it ends.
-    if (!ntfs_.wait(60s)) ntfs_.stop(5s);
+    if (!ntfs_.wait(detached ? 15s : 60s)) ntfs_.stop(detached ? 2s : 5s);
   }
   if (window_) window_->stop();
   window_.reset();
   engine_.reset();
+  hold_.reset();
 }

@@ -2,6 +2,9 @@
 // ntfs-3g inside the NFS app's private mounts: the partition's bytes (or,
 // for a BitLocker volume unlocked with the message's credentials, its
 // decrypted bytes) are a volume window, on which ntfs-3g mounts the NTFS.
+// A host device's partition comes with root's hold on the device
+// (DeviceHolds), which the volume keeps until every descriptor of the
+// device is closed and ntfs-3g ended; told() says when a detach asks for it.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <string>
 
 #include "FuncLayer/LibBitLocker/Unlock.h"
+#include "Platform/DeviceHolds.h"
 #include "Platform/MachineFolder.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/nfsapp/Child.h"
@@ -24,9 +28,15 @@ class ServedVolume {
   // `machine`, reached through its descriptor; `credential` unlocks it when
   // it is a BitLocker volume. Nothing here runs as the user.
   int32_t open(const nfsproto::MessageMount& message, const std::optional<vc::DeviceWindow>& window,
-               const vc::MachineFolder& machine, const bitlocker::Credential& credential);
-  // Unmounts the NTFS (ntfs-3g writes everything back first) and closes the window.
-  void close();
+               const vc::MachineFolder& machine, const bitlocker::Credential& credential,
+               std::optional<vc::DeviceHolds::Hold> hold = std::nullopt);
+  // Unmounts the NTFS (ntfs-3g writes everything back first), closes the
+  // window and lets the device go. `detached`: within what an
+  // administrator's detach waits for (ntfs-3g is ended if it takes longer).
+  void close(bool detached = false);
+  // A detach told the app to let the device go; notice() is readable then (-1: an image).
+  bool told() const { return hold_ && hold_->told(); }
+  int notice() const { return hold_ ? hold_->notice() : -1; }
   std::string folder() const { return std::string(kWorkFolder) + "/export"; }
   bool open() const { return ntfs_.pid() > 0; }
   // No write is on its way from ntfs-3g to the partition.
@@ -38,6 +48,7 @@ class ServedVolume {
                       std::unique_ptr<VolumeBacking>& backing);
   void bindOnMountPoint(const nfsproto::MessageMount& message, const vc::MachineFolder& machine);
   bool mounted() const;
+  std::optional<vc::DeviceHolds::Hold> hold_;  // goes last: after the device's every descriptor
   std::unique_ptr<VolumeWindow> window_;
   Child ntfs_;
   std::string mountPoint_;  // the bind of the volume on the message's mount point

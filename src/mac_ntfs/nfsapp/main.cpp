@@ -21,6 +21,22 @@
 // socket given as an argument must be a socket of theirs, named without a
 // link, in a folder of theirs that nobody else may enter, and the user's
 // own view of it is asked before root looks.
+//
+// Raised, it holds of root what a raised macsim call holds, and lets go
+// the same way:
+// - it keeps neither the terminal nor the streams it was started with: a
+//   session of its own; a refusal before the server is reached is written
+//   by a child with the caller's ids (CallerRefusal); then its streams lead
+//   to /dev/null and its words go to its logs;
+// - before anything else it takes one of the user's slots for served
+//   partitions (SessionSlots), which ntfs-3g, the NFS server and rpcbind
+//   inherit: the slot is free only once all of them ended;
+// - a host device is held (DeviceHolds) from before the app opens it until
+//   every descriptor of it is closed; an administrator's detach tells the
+//   app to let it go: it unmounts (ntfs-3g writes everything back first),
+//   closes the device, hangs up on its server (which takes the export's
+//   mount off) and ends, within the detach's bound;
+// - each step that runs as the user has UserRights::kAnswerTime to answer.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -36,10 +52,14 @@
 #include <optional>
 #include <string>
 
+#include "Platform/CallerRefusal.h"
+#include "Platform/DeviceHolds.h"
 #include "Platform/FolderFd.h"
+#include "Platform/HostAttachments.h"
 #include "Platform/MachineFolder.h"
 #include "Platform/RootState.h"
 #include "Platform/SecretText.h"
+#include "Platform/SessionSlots.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/UserRights.h"
 
@@ -133,44 +153,85 @@ bool reply(int server, int32_t type, const std::string& partition, int32_t code)
   return nfsproto::writeAll(server, &r, sizeof r, 5s);
 }
 
-// Serves until the export is unmounted (true), the device is gone or the
-// server left (false).
-bool serve(int server, const std::string& partition, NfsExport& share) {
+// Why serving ended.
+enum class Ended { unmounted, gone, detached };
+
+// Serves until the export is unmounted, the device is gone, the server left,
+// or a detach told the app to let the device go.
+Ended serve(int server, const std::string& partition, NfsExport& share, const ServedVolume& volume) {
   bool seenMounted = false;
   for (;;) {
-    pollfd p{server, POLLIN, 0};
-    int r = ::poll(&p, 1, 250);
-    if (r > 0) {
+    pollfd p[2] = {{server, POLLIN, 0}, {volume.notice(), POLLIN, 0}};
+    int r = ::poll(p, volume.notice() >= 0 ? 2 : 1, 250);
+    if (volume.told()) return Ended::detached;
+    if (r > 0 && p[0].revents) {
       int32_t type = 0;
-      if (!nfsproto::readExact(server, &type, sizeof type, 5s)) return false;
+      if (!nfsproto::readExact(server, &type, sizeof type, 5s)) return Ended::gone;
       if (type == nfsproto::kStatusRequest) {
-        if (!reply(server, nfsproto::kStatusAnswer, partition, share.busy() ? 1 : 0)) return false;
+        if (!reply(server, nfsproto::kStatusAnswer, partition, share.busy() ? 1 : 0)) return Ended::gone;
       } else if (type == nfsproto::kPartitionGone) {
         char rest[nfsproto::kPartitionGoneSize - 4];
         nfsproto::readExact(server, rest, sizeof rest, 5s);
-        return false;
+        return Ended::gone;
       } else {
-        return false;  // not a message of ours: the peer is broken
+        return Ended::gone;  // not a message of ours: the peer is broken
       }
     }
     bool mounted = share.exportMounted();
     if (mounted) seenMounted = true;
-    if ((seenMounted && !mounted) || (!mounted && share.exportUnmounted())) return true;
+    if ((seenMounted && !mounted) || (!mounted && share.exportUnmounted())) return Ended::unmounted;
   }
+}
+
+// Raised for a user: none of the streams it was given (the user's, which a
+// process of theirs may keep a writer of root's asleep on) from now on;
+// they lead to /dev/null.
+void leaveTheCallersStreams() {
+  const int null = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+  for (int fd = 0; fd < 3 && null >= 0; ++fd) ::dup2(null, fd);
+  if (null > 2) ::close(null);
+}
+
+// One of `user`'s slots for served partitions, inherited by every program
+// the app starts (no child dropped to the user keeps it); nothing, with
+// `why`, when all are taken.
+std::optional<vc::UniqueFd> servedPartitionSlot(uid_t user, std::string* why) {
+  auto slot = vc::SessionSlots::take(user, vc::SessionSlots::Kind::servedPartition, why);
+  if (slot) ::fcntl(slot->get(), F_SETFD, 0);
+  return slot;
+}
+
+// Root's hold on the host device behind `window`, taken before the device
+// is opened; none for an image. False (with `why`) when it cannot be had.
+bool holdDevice(const vc::DeviceWindow& window, uid_t owner, std::optional<vc::DeviceHolds::Hold>& hold, std::string* why) {
+  if (!window.isBlockDevice) return true;
+  // Only root's record says which device; openBacking looks again once it is held.
+  const auto device = vc::HostAttachments::recordedAt(owner, window.backingPath);
+  if (!device) return true;
+  hold = vc::DeviceHolds::Hold::take(device->rdev);
+  if (!hold) *why = "root cannot hold " + window.backingPath + " for this partition";
+  return hold.has_value();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: NFSServer <server> <level> <machine folder> [<server socket>]\n");
-    return 64;
-  }
-  ::signal(SIGPIPE, SIG_IGN);
   const auto user = pkexecUser();
+  // Raised: a session of its own, without the terminal it was started from;
+  // what it says to the caller, a process with the caller's ids writes.
+  const bool raised = user && ::geteuid() == 0;
+  const std::optional<uid_t> caller = raised ? user : std::nullopt;
+  if (raised) ::setsid();
+  if (argc < 4) vc::CallerRefusal::exitWith("usage: NFSServer <server> <level> <machine folder> [<server socket>]\n", 64, caller);
+  ::signal(SIGPIPE, SIG_IGN);
+  // The cheap check before anything else: a user has so many served partitions at once.
+  const uid_t asker = user ? *user : ::getuid();
+  std::optional<vc::UniqueFd> slot;
+  std::string noSlot;
+  if (::geteuid() == 0 && asker != static_cast<uid_t>(-1)) slot = servedPartitionSlot(asker, &noSlot);
   int server = -1;
   if (argc > 4) {
-    server = connectToArgument(argv[4], user ? *user : ::getuid());
+    server = connectToArgument(argv[4], asker);
   } else {
     const char* socketPath = std::getenv(nfsproto::kSocketVariable);
     server = connectToServer(socketPath ? socketPath : "");
@@ -182,10 +243,10 @@ int main(int argc, char** argv) {
   // Nothing is read from a server that is not the asking user's. Every
   // refusal reads the same, and costs the same: the user looked first.
   if (server < 0 || (user && !peerIs(server, *user))) {
-    std::fprintf(stderr, "NFSServer: cannot reach a server of the asking user's at the socket named\n");
     if (server >= 0) ::close(server);
-    return 1;
+    vc::CallerRefusal::exitWith("NFSServer: cannot reach a server of the asking user's at the socket named\n", 1, caller);
   }
+  if (raised) leaveTheCallersStreams();
   nfsproto::MessageMount message{};
   if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
@@ -206,6 +267,10 @@ int main(int argc, char** argv) {
     reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
     return 1;
   };
+  if (::geteuid() == 0 && !slot) {
+    std::memset(&message.credentials, 0, sizeof message.credentials);
+    return refuse(partition + ": " + (noSlot.empty() ? vc::MachineFolder::refusal(argv[3]) : noSlot));
+  }
   // Every step that runs as the user comes first, before the private
   // namespaces: the key is read, the folder's path walked and a changed
   // image probed again (macsim refresh) by children of the user's, and such
@@ -219,11 +284,20 @@ int main(int argc, char** argv) {
     std::memset(&message.credentials, 0, sizeof message.credentials);
     return refuse(why);
   }
-  bitlocker::Credential credential = credentialOf(message.credentials, checked->owner());
+  bool keyUnanswered = false;
+  bitlocker::Credential credential = credentialOf(message.credentials, checked->owner(), &keyUnanswered);
   std::memset(&message.credentials, 0, sizeof message.credentials);
+  if (keyUnanswered) return refuse("the startup key was not read: " + vc::UserRights::unansweredText());
   vc::RootState::pause("nfs-machine");
   const auto window = checked->resolve("/dev/" + partition);
+  if (!window && checked->probeUnanswered()) {
+    return refuse(partition + "'s changed image was not probed again: " + vc::UserRights::unansweredText());
+  }
   if (!window || !window->writable) return refuse(partition + " is no writable disk of the machine");
+  // Root's hold on a host device comes before its open (and before the
+  // app's own mounts, under which root's folder for the holds is another).
+  std::optional<vc::DeviceHolds::Hold> hold;
+  if (!holdDevice(*window, checked->owner().uid(), hold, &why)) return refuse(why);
   // A disk of the machine now: its own log, under the name the machine gives it.
   logTo(logs, AppLogs::partitionLog(window->identifier));
   nfsproto::copyField(message.partition, sizeof message.partition, window->identifier);
@@ -234,15 +308,23 @@ int main(int argc, char** argv) {
   if (!machine) return refuse(why);
   vc::RootState::pause("nfs-reopened");
   ServedVolume volume;
-  int32_t code = volume.open(message, window, *machine, credential);
+  int32_t code = volume.open(message, window, *machine, credential, std::move(hold));
   vc::wipe(credential.secret);
   NfsExport share(message, volume, *machine);
   if (code == nfsproto::kServed) code = share.start();
+  if (volume.told()) {
+    std::fprintf(stderr, "NFSServer: an administrator detached %s's disk before it was served\n", partition.c_str());
+    code = nfsproto::kPermissionDenied;
+  }
   reply(server, nfsproto::kMountResult, partition, code);
-  bool unmounted = code == nfsproto::kServed && serve(server, partition, share);
-  share.stop();
-  volume.close();  // everything is on the disk before the server hears of it
-  if (unmounted) reply(server, nfsproto::kUnmounted, partition, 0);
+  const Ended ended = code == nfsproto::kServed ? serve(server, partition, share, volume) : Ended::gone;
+  // A detach waits for the device: let it go within its bound.
+  const bool detached = ended == Ended::detached || volume.told();
+  if (ended == Ended::detached) std::fprintf(stderr, "NFSServer: an administrator detached %s's disk: let go\n", partition.c_str());
+  vc::RootState::pause("nfs-letting-go");
+  share.stop(detached);
+  volume.close(detached);  // everything is on the disk before the server hears of it
+  if (ended == Ended::unmounted) reply(server, nfsproto::kUnmounted, partition, 0);
   ::close(server);
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "core/DeviceHolds.h"
+#include "Platform/DeviceHolds.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -23,7 +23,7 @@
 
 #include "Platform/RootState.h"
 
-namespace macsim::DeviceHolds {
+namespace vc::DeviceHolds {
 namespace {
 
 constexpr int kNoticeSignal = SIGURG;
@@ -32,14 +32,14 @@ std::string nameOf(dev_t rdev) { return std::to_string(::major(rdev)) + "-" + st
 
 // The device's file in root's folder, made when missing; -1 when it cannot be.
 int lockFile(dev_t rdev, int flags) {
-  const vc::FolderFd folder = vc::RootState::devices();
+  const FolderFd folder = RootState::devices();
   return folder ? folder.openFile(nameOf(rdev), flags | O_CREAT, 0600) : -1;
 }
 
 // The folder of the device's holders, each a file named by its pid.
-vc::FolderFd holders(dev_t rdev) {
-  const vc::FolderFd folder = vc::RootState::devices();
-  return folder ? folder.child(nameOf(rdev) + ".holders") : vc::FolderFd();
+FolderFd holders(dev_t rdev) {
+  const FolderFd folder = RootState::devices();
+  return folder ? folder.child(nameOf(rdev) + ".holders") : FolderFd();
 }
 
 bool lockNow(int fd, int how) {
@@ -97,16 +97,16 @@ int notices() {
 // Tells every holder of `rdev` that still runs; a name left by a process
 // that is gone is taken away.
 void tellHolders(dev_t rdev) {
-  const vc::FolderFd folder = holders(rdev);
-  const auto names = folder ? vc::FolderFd::namesIn(folder.get()) : std::nullopt;
+  const FolderFd folder = holders(rdev);
+  const auto names = folder ? FolderFd::namesIn(folder.get()) : std::nullopt;
   for (const std::string& name : names.value_or(std::vector<std::string>())) {
     char* end = nullptr;
     const long pid = std::strtol(name.c_str(), &end, 10);
-    const vc::UniqueFd entry(folder.openFile(name, O_RDONLY));
+    const UniqueFd entry(folder.openFile(name, O_RDONLY));
     char recorded[32] = {};
     if (*end != '\0' || pid <= 0 || !entry || ::read(entry.get(), recorded, sizeof recorded - 1) <= 0) continue;
     // Opened first, then compared: the pidfd names the process whose start was read.
-    const vc::UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)));
+    const UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)));
     if (!process || startOf(static_cast<pid_t>(pid)) != recorded) {
       folder.removeFile(name);
       continue;
@@ -121,9 +121,9 @@ std::optional<Hold> Hold::take(dev_t rdev) {
   Hold h;
   h.rdev_ = rdev;
   h.lock_.reset(lockFile(rdev, O_RDONLY));
-  const vc::FolderFd listed = holders(rdev);
+  h.listed_ = holders(rdev);
   const std::string self = std::to_string(::getpid()), start = startOf(::getpid());
-  if (!h.lock_ || notices() < 0 || !listed || start.empty() || !listed.replaceFile(self, start)) return std::nullopt;
+  if (!h.lock_ || notices() < 0 || !h.listed_ || start.empty() || !h.listed_.replaceFile(self, start)) return std::nullopt;
   h.holder_ = ::getpid();
   // A detach holds the file only for as long as it takes to see that
   // nobody else does: waiting for it is short.
@@ -137,6 +137,7 @@ std::optional<Hold> Hold::take(dev_t rdev) {
 
 Hold::Hold(Hold&& other) noexcept
     : lock_(std::move(other.lock_)),
+      listed_(std::move(other.listed_)),
       rdev_(other.rdev_),
       generation_(other.generation_),
       holder_(std::exchange(other.holder_, -1)) {}
@@ -145,6 +146,7 @@ Hold& Hold::operator=(Hold&& other) noexcept {
   if (this != &other) {
     leave();
     lock_ = std::move(other.lock_);
+    listed_ = std::move(other.listed_);
     rdev_ = other.rdev_;
     generation_ = other.generation_;
     holder_ = std::exchange(other.holder_, -1);
@@ -157,10 +159,9 @@ Hold::~Hold() { leave(); }
 void Hold::leave() {
   // Only the process that named itself takes its name away (a worker
   // closing what it inherited does not); the lock goes after it.
-  if (holder_ >= 0 && holder_ == ::getpid()) {
-    if (const vc::FolderFd listed = holders(rdev_)) listed.removeFile(std::to_string(holder_));
-  }
+  if (holder_ >= 0 && holder_ == ::getpid() && listed_) listed_.removeFile(std::to_string(holder_));
   holder_ = -1;
+  listed_ = FolderFd();
   lock_.reset();
 }
 
@@ -169,13 +170,13 @@ int Hold::notice() const { return noticeFd.load(); }
 bool Hold::told() const { return !lock_ || generationOf(lock_.get()) != generation_; }
 
 bool held(dev_t rdev) {
-  const vc::UniqueFd fd(lockFile(rdev, O_RDONLY));
+  const UniqueFd fd(lockFile(rdev, O_RDONLY));
   return !fd || !lockNow(fd.get(), LOCK_EX);
 }
 
 bool release(dev_t rdev, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
-  const vc::UniqueFd fd(lockFile(rdev, O_RDWR));
+  const UniqueFd fd(lockFile(rdev, O_RDWR));
   if (!fd) return false;
   const uint64_t next = generationOf(fd.get()) + 1;
   if (::pwrite(fd.get(), &next, sizeof next, 0) != static_cast<ssize_t>(sizeof next)) return false;
@@ -199,4 +200,4 @@ void forgetInWorker() {
   if (fd >= 0) ::close(fd);
 }
 
-}  // namespace macsim::DeviceHolds
+}  // namespace vc::DeviceHolds

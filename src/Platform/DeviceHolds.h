@@ -1,6 +1,7 @@
-// DeviceHolds: which of root's sessions (RootSide) hold a host device, so
-// that a detach ends every one of them before it returns, and an attach
-// refuses a device one of them still holds.
+// DeviceHolds: which of root's processes hold a host device (a raised
+// call's monitor, an NFS app serving one of its partitions), so that a
+// detach ends every one of them before it returns, and an attach refuses a
+// device one of them still holds.
 //
 // A session holds each device it opened by a shared lock on a file of
 // root's named after the device's number ("<major>-<minor>" in
@@ -20,7 +21,9 @@
 //
 // The files are opened close-on-exec, so no tool keeps them, and a worker
 // closes what it inherited right after the fork (forgetInWorker()): no
-// process of the user's holds one, or could keep a detach waiting.
+// process of the user's holds one, or could keep a detach waiting. A hold
+// keeps its folder open from take() on, so it lets go of the same files
+// after its process entered mounts of its own (the NFS app's /run).
 //
 // Threads: a Hold belongs to one thread; the functions may run on any.
 #pragma once
@@ -31,9 +34,10 @@
 #include <cstdint>
 #include <optional>
 
+#include "Platform/FolderFd.h"
 #include "Platform/UniqueFd.h"
 
-namespace macsim::DeviceHolds {
+namespace vc::DeviceHolds {
 
 class Hold {
  public:
@@ -51,7 +55,8 @@ class Hold {
  private:
   Hold() = default;
   void leave();
-  vc::UniqueFd lock_;
+  UniqueFd lock_;
+  FolderFd listed_;  // the folder naming the device's holders
   dev_t rdev_ = 0;
   uint64_t generation_ = 0;
   pid_t holder_ = -1;  // the process named in the list of holders
@@ -65,4 +70,4 @@ bool release(dev_t rdev, std::chrono::milliseconds limit);
 // In a worker, right after the fork: nothing of the notices stays.
 void forgetInWorker();
 
-}  // namespace macsim::DeviceHolds
+}  // namespace vc::DeviceHolds
