@@ -2,7 +2,7 @@
 
 #include "DiskOperations/LibExFAT/CheckSum.h"
 #include "DiskOperations/LibFAT2ExFAT/FatFS.h"
-#include "DiskOperations/LibFAT2ExFAT/FatNames.h"
+#include "FuncLayer/DiskParse/FatNames.h"
 
 void Fat2ExfatEntry::Clear() {
   ConversionEntry::Clear();
