@@ -153,12 +153,13 @@ QImage success(CloneDiskType type) {
   return image;
 }
 
-QImage failure(CloneDiskType type, int64_t code) {
+QImage failure(CloneDiskType type, int64_t code, const QString& detail = {}) {
   Demo& d = demo();
   CloneDiskFailedViewController screen(d.env());
   screen.viewWillAppear();
-  d.center.post(NotificationName::diskCloneFailed,
-                {{UserInfoKey::cloneDiskFailedReasonKey, code}, {UserInfoKey::cloneDiskTypeKey, type}});
+  vc::UserInfo info{{UserInfoKey::cloneDiskFailedReasonKey, code}, {UserInfoKey::cloneDiskTypeKey, type}};
+  if (!detail.isEmpty()) info[UserInfoKey::cloneDiskFailedDetailKey] = detail;
+  d.center.post(NotificationName::diskCloneFailed, info);
   QImage image = shot(screen);
   screen.viewWillDisappear();
   return image;
@@ -179,6 +180,9 @@ GalleryRegistration cloneScreens([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("clone/Success/diskClone"), [] { return success(CloneDiskType::disk); });
   r.addImage(QStringLiteral("clone/Failure/diskClone"), [] { return failure(CloneDiskType::disk, -0x100000F); });
   r.addImage(QStringLiteral("clone/Failure/systemClone"), [] { return failure(CloneDiskType::os, -0x104000B); });
+  r.addImage(QStringLiteral("clone/Failure/efiFolderTooLong"), [] {
+    return failure(CloneDiskType::disk, -0x1000012, QStringLiteral("/EFI/Microsoft/Boot/Fonts"));
+  });
 
   r.add(QStringLiteral("clone/HoverClickView/normal"), [] {
     auto* tile = new HoverClickView;

@@ -73,6 +73,7 @@ QString MessageInfo::getDiskCloneErrorInfoDetailMessage(int64_t errInfo) {
       {0x0100000F, "Asr copy error, You can select sector by sector to clone again"},
       {0x01000010, "Not supported during nfs running on source disk"},
       {0x01000011, "Not supported during nfs running on Destination disk"},
+      {0x01000012, "The folder [%@] of the EFI partition is longer than FAT allows (65,536 entries). Make it anew with fewer files, or select sector by sector to clone again"},
   });
 }
 

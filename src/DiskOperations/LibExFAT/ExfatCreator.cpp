@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "DiskOperations/LibExFAT/EntrySetPlacement.h"
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "DiskOperations/LibExFAT/Logger.h"
 
@@ -166,7 +167,7 @@ int ExfatCreator::CreateDirTree(ConversionEntry* entry, uint32_t sourceCluster) 
       if (!m_dirOpen) {
         if (int result = BeginDir(entry->GetParent()); result != EXFAT_SUCCESS) return result;
       }
-      return AddDirEntry(entry->GetBuf(), 32);
+      return AddEntrySet(entry->GetBuf(), 32);
     case ConversionEntry::ET_DIR_END:
       EXFAT_LOG(DEBUG, "ET_DIR_END", " m_curClusterOffset:", m_curClusterOffset);
       if (!m_dirOpen) {
@@ -229,7 +230,7 @@ int ExfatCreator::WriteEntrySet(ConversionEntry* entry) {
     if (int result = BeginDir(entry->GetParent()); result != EXFAT_SUCCESS) return result;
   }
   entry->CheckSum();
-  return AddDirEntry(entry->GetBuf(), entry->GetBufSize());
+  return AddEntrySet(entry->GetBuf(), entry->GetBufSize());
 }
 
 int ExfatCreator::BeginDir(uint32_t sourceCluster) {
@@ -245,6 +246,18 @@ int ExfatCreator::BeginDir(uint32_t sourceCluster) {
   m_clusterBuf.assign(m_formatter->BytesPerCluster(), 0);
   m_dirOpen = true;
   return EXFAT_SUCCESS;
+}
+
+// At the place EntrySetPlacement gives it, as the folder was sized.
+int ExfatCreator::AddEntrySet(const uint8_t* bytes, size_t length) {
+  const uint64_t perCluster = m_clusterBuf.size() / 32;
+  const uint64_t next = m_curDirIndex * perCluster + m_curClusterOffset / 32;
+  const uint64_t entries = length / 32;
+  uint8_t skipped[32] = {EntrySetPlacement::kSkippedEntry};
+  for (uint64_t at = next; at < EntrySetPlacement::Start(next, entries, perCluster); ++at) {
+    if (int result = AddDirEntry(skipped, sizeof skipped); result != EXFAT_SUCCESS) return result;
+  }
+  return AddDirEntry(bytes, length);
 }
 
 int ExfatCreator::AddDirEntry(const uint8_t* bytes, size_t length) {

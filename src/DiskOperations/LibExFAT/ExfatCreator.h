@@ -6,9 +6,10 @@
 //  1. nothing, until the whole source tree has been checked (loops,
 //     cross-links, damaged chains, name clashes and encrypted entries stop
 //     it here) and the space for the new metadata has been found;
-//  2. the new directories, the allocation bitmap and the up-case table, all
-//     in clusters the FAT32 volume does not use, then a flush: the FAT32
-//     volume is still intact and valid;
+//  2. the new directories (no entry set in more than two clusters, as
+//     EntrySetPlacement lays them out), the allocation bitmap and the
+//     up-case table, all in clusters the FAT32 volume does not use, then a
+//     flush: the FAT32 volume is still intact and valid;
 //  3. in one write, the main and backup boot regions and the exFAT FAT over
 //     a FAT32 FAT copy, then a flush: from here on the volume is exFAT.
 // A failure or a cancel before step 3 leaves the FAT32 volume as it was.
@@ -49,6 +50,7 @@ class ExfatCreator {
   int UpdateSubDir(ConversionEntry* entry, uint32_t sourceCluster);
   int WriteEntrySet(ConversionEntry* entry);
   int BeginDir(uint32_t sourceCluster);
+  int AddEntrySet(const uint8_t* bytes, size_t length);
   int AddDirEntry(const uint8_t* bytes, size_t length);
   int EndFillDir();
   int AllocClusterForDir(uint64_t bytes, std::vector<uint32_t>* clusters);

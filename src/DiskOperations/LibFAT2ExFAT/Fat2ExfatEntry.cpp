@@ -2,7 +2,8 @@
 
 #include "DiskOperations/LibExFAT/CheckSum.h"
 #include "DiskOperations/LibFAT2ExFAT/FatFS.h"
-#include "DiskOperations/LibFAT2ExFAT/FatNames.h"
+#include "DiskOperations/LibFAT2ExFAT/FatTimes.h"
+#include "FuncLayer/DiskParse/FatNames.h"
 
 void Fat2ExfatEntry::Clear() {
   ConversionEntry::Clear();
@@ -41,8 +42,9 @@ void Fat2ExfatEntry::FillFileAttribute(const FatDirEntry* entry) {
   file->lastModifiedTimestamp = Timestamp(entry->writeDate, entry->writeTime);
   // A volume that never recorded a creation or access date gets the write date.
   if (entry->createDate != 0) {
-    file->createTimestamp = Timestamp(entry->createDate, entry->createTime);
-    file->create10msIncrement = entry->createTenths <= 199 ? entry->createTenths : 0;
+    const FatTimes::Stamp created = FatTimes::Creation(entry->createDate, entry->createTime, entry->createTenths);
+    file->createTimestamp = Timestamp(created.date, created.time);
+    file->create10msIncrement = created.centiseconds;
   } else {
     file->createTimestamp = file->lastModifiedTimestamp;
   }

@@ -2,8 +2,10 @@
 //
 // Built from a short entry and its long name (or the short name shown in the
 // case its flags ask for): name, attributes (read-only, hidden, system,
-// directory, archive), the three time stamps and 10 ms of creation, size and
-// first cluster. A root label becomes the 32-byte label entry.
+// directory, archive), the three time stamps and 10 ms of creation as Linux
+// reads them (FatTimes; a creation date of 0, never recorded, takes the
+// write stamp, an access date of 0 the write date), size and first
+// cluster. A root label becomes the 32-byte label entry.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,7 @@ struct FatDirEntry {  // a short entry
   uint8_t name[11];
   uint8_t attributes;
   uint8_t caseFlags;       // 0x08 lower-case base, 0x10 lower-case extension, 0x01 encrypted
-  uint8_t createTenths;    // 10 ms units, 0..199
+  uint8_t createTenths;    // 10 ms units, 0..199 (Linux reads 200..255 too)
   uint16_t createTime;
   uint16_t createDate;
   uint16_t accessDate;

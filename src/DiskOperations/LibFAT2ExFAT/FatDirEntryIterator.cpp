@@ -7,32 +7,12 @@
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "DiskOperations/LibExFAT/Logger.h"
 #include "DiskOperations/LibFAT2ExFAT/FatFS.h"
-#include "DiskOperations/LibFAT2ExFAT/FatNames.h"
+#include "FuncLayer/DiskParse/FatNames.h"
 
 namespace {
 
 constexpr uint8_t kPieceLast = 0x40;
 constexpr size_t kMaxNameUnits = 255;
-
-// The 13 UTF-16 units of a long-name piece. They stand at odd offsets of
-// the packed entry, so they are read byte by byte, never through a uint16_t.
-std::u16string PieceText(const FatNameEntry* piece) {
-  struct Span {
-    size_t offset, units;
-  };
-  static constexpr Span kSpans[] = {{offsetof(FatNameEntry, name1), sizeof(FatNameEntry::name1) / 2},
-                                    {offsetof(FatNameEntry, name2), sizeof(FatNameEntry::name2) / 2},
-                                    {offsetof(FatNameEntry, name3), sizeof(FatNameEntry::name3) / 2}};
-  const auto* bytes = reinterpret_cast<const uint8_t*>(piece);
-  std::u16string text;
-  for (const Span& span : kSpans) {
-    for (size_t i = 0; i < span.units; ++i) {
-      const uint8_t* unit = bytes + span.offset + 2 * i;
-      text.push_back(static_cast<char16_t>(unit[0] | unit[1] << 8));
-    }
-  }
-  return text;
-}
 
 }  // namespace
 
@@ -180,7 +160,7 @@ void FatDirEntryIterator::TakeNamePiece(const FatNameEntry* piece) {
     return;
   }
   if (!m_pieceValid) return;
-  m_pieces[static_cast<size_t>(order - 1)] = PieceText(piece);
+  m_pieces[static_cast<size_t>(order - 1)] = FatNames::PieceText(reinterpret_cast<const uint8_t*>(piece));
   --m_nextPiece;
 }
 

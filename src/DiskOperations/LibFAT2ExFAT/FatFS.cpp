@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "DiskOperations/LibExFAT/EntrySetPlacement.h"
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "DiskOperations/LibExFAT/Logger.h"
 #include "DiskOperations/LibFAT2ExFAT/FatDirEntryIterator.h"
@@ -282,9 +283,12 @@ int FatFS::CheckTree(TreeFacts* facts) {
     const auto type = entry->GetType();
     if (type == ConversionEntry::ET_DIR_END) continue;
     ++facts->entries;
-    // A short name's one slot becomes three exFAT entries: a FAT folder
-    // that fits may still make an exFAT one too long.
-    if ((slots[entry->GetParent()] += entry->GetBufSize() / 32) * 32 > kMaxDirBytes) {
+    // A short name's one slot becomes three exFAT entries, and a long set
+    // may start a cluster further on: a FAT folder that fits may still make
+    // an exFAT one too long.
+    uint64_t& filled = slots[entry->GetParent()];
+    filled = EntrySetPlacement::End(filled, entry->GetBufSize() / 32, clusterBytes / 32);
+    if (filled * 32 > kMaxDirBytes) {
       EXFAT_REFUSE(m_callback, "the entries of the folder at cluster ", entry->GetParent(), " take more than ",
                    kMaxDirBytes >> 20, " MiB as exFAT, the most an exFAT folder may hold");
       return EXFAT_FS_CHECK_ERROR;

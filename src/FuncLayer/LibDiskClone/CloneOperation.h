@@ -51,6 +51,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -77,7 +78,11 @@ class CloneOperation {
     kReadError = 0xFEFFFFF7,             // a short or failed read
     kOutOfBounds = 0xFEFFFFF8,           // a range outside a device or its target partition
     kSectorSizeInconsistent = 0xFEFFFFF9,  // the disks' block sizes differ (or are 0)
+    kEfiFolderTooLong = 0xFEFFFFEE,      // an EFI folder longer than FAT allows; the reason names it
   };
+  // Hears what a failure names, before its code is reported, on the run's
+  // thread: the EFI folder's path for kEfiFolderTooLong.
+  using FailureReason = std::function<void(const std::string& reason)>;
   // Step codes of twk_TASKSTEPCODE_DISKCLONE.
   enum StepCode : uint32_t {
     kStepPreparing = 0,
@@ -106,6 +111,7 @@ class CloneOperation {
   int32_t client_fd() const { return client_fd_; }
   void setTaskProgress(CTaskProgress* progress) { taskProgress_ = progress; }
   CTaskProgress* taskProgress() const { return taskProgress_; }
+  void setFailureReason(FailureReason reason) { failureReason_ = std::move(reason); }
   void setIsStop(bool stop);
   bool isStop() const { return isStop_.load(); }
   // The progress window; read and written by the run's thread only.
@@ -214,6 +220,7 @@ class CloneOperation {
   const CloneEnvironment env_;
   int32_t client_fd_ = 0;
   CTaskProgress* taskProgress_ = nullptr;
+  FailureReason failureReason_;
   std::atomic<bool> isStop_{false};
   int32_t progressEnd_ = 0;
   int32_t progressStart_ = 0;

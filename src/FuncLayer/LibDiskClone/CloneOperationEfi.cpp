@@ -34,7 +34,12 @@ std::optional<CloneOperation::EfiWay> CloneOperation::planEfi(const std::vector<
   const FatTreeCopy::Outcome outcome = efiTree_->Plan(sourceIo, efi.partitionSize, room, &why);
   if (outcome == FatTreeCopy::Outcome::Planned) return EfiWay::Files;
   OcLog::Error("the EFI system partition cannot be copied: " + why);
-  Fail(outcome == FatTreeCopy::Outcome::TooLarge ? kOutOfBounds : kReadError);
+  if (outcome == FatTreeCopy::Outcome::FolderTooLong) {
+    if (failureReason_) failureReason_(efiTree_->LongFolder());
+    Fail(kEfiFolderTooLong);
+  } else {
+    Fail(outcome == FatTreeCopy::Outcome::TooLarge ? kOutOfBounds : kReadError);
+  }
   return std::nullopt;
 }
 

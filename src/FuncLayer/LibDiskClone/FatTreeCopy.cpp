@@ -7,6 +7,8 @@
 #include <unordered_set>
 
 #include "FuncLayer/DiskParse/BlockSource.h"
+#include "FuncLayer/DiskParse/FatNames.h"
+#include "FuncLayer/Public/Utf8Text.h"
 
 namespace {
 
@@ -66,10 +68,19 @@ struct FatTreeCopy::Walk {
   uint64_t need = 0;
   Outcome outcome = Outcome::Planned;
   std::string why;
+  std::string longFolder;
 
   bool refuse(std::string text) {
     outcome = Outcome::Unreadable;
     why = std::move(text);
+    return false;
+  }
+  // The volume reads, and holds what the target's FAT cannot: said so, not
+  // taken for a read error.
+  bool tooLong(const std::string& path) {
+    outcome = Outcome::FolderTooLong;
+    longFolder = path.empty() ? "/" : path;
+    why = "the folder " + longFolder + " is longer than FAT allows (65,536 entries)";
     return false;
   }
   bool inVolume(uint32_t cluster) const { return cluster >= 2 && cluster <= l.clusters + 1; }
@@ -93,11 +104,12 @@ struct FatTreeCopy::Walk {
     return std::nullopt;
   }
 
-  bool folderChain(uint32_t first, std::vector<uint32_t>& out) {
+  // `path`: the folder's, from the volume's top ("" for the top itself).
+  bool folderChain(uint32_t first, std::vector<uint32_t>& out, const std::string& path) {
     for (uint32_t c = first; c != 0;) {
       if (!folderClusters.insert(c).second) return refuse("a folder's cluster " + std::to_string(c) + " is reached twice");
       out.push_back(c);
-      if (out.size() * clusterBytes > kFolderMaxBytes) return refuse("a folder is longer than FAT allows");
+      if (out.size() * clusterBytes > kFolderMaxBytes) return tooLong(path);
       const std::optional<uint32_t> n = next(c, "a folder");
       if (!n) return false;
       c = *n;
@@ -140,6 +152,7 @@ struct FatTreeCopy::Walk {
 FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, uint64_t partitionBytes,
                                        const CloneLayout::EfiVolume& room, std::string* why) {
   folders_.clear();
+  longFolder_.clear();
   CFatParse parser;
   parser.Init(&source, 0);
   const std::optional<CFatParse::Layout> layout = parser.GetLayout();
@@ -152,7 +165,8 @@ FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, uint64_t partitionBy
   folders_.emplace_back();  // the root
   if (source_.entryBytes == 4) {
     std::vector<uint32_t> root;
-    if (walk.inVolume(source_.rootCluster) ? walk.folderChain(source_.rootCluster, root) : walk.refuse("no root folder"))
+    if (walk.inVolume(source_.rootCluster) ? walk.folderChain(source_.rootCluster, root, "")
+                                           : walk.refuse("no root folder"))
       walk.pending.emplace_back(0, std::move(root));
   } else {
     std::vector<uint8_t> root(source_.rootSectors * source_.bytesPerSector);
@@ -166,6 +180,7 @@ FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, uint64_t partitionBy
     if (walk.read(clusters, bytes)) take(walk, index, bytes);
   }
   if (why) *why = walk.why;
+  longFolder_ = walk.longFolder;
   if (walk.outcome != Outcome::Planned) folders_.clear();
   return walk.outcome;
 }
@@ -195,10 +210,14 @@ bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& byt
     } else {
       Folder& folder = folders_[index];
       folder.slots.insert(folder.slots.end(), longName.begin(), longName.end());
+      std::string name;  // a folder's, as readers show it
+      if ((attributes & kFolderBit) && !dot && !dotDot)
+        name = Utf8Text::fromUtf16(
+            FatNames::EntryName(reinterpret_cast<const uint8_t*>(longName.data()), longName.size(), e));
       longName.clear();
       if (dot || dotDot) {
         (dot ? folder.dot : folder.dotDot) = folder.slots.size();
-      } else if (!entry(walk, index, e)) {
+      } else if (!entry(walk, index, e, name)) {
         return false;
       }
       folders_[index].slots.push_back(slot);
@@ -208,17 +227,21 @@ bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& byt
   return walk.takes(folderClusters(slots, walk.room.clusterBytes));
 }
 
-// The file or folder of short entry `e`, the next slot of folder `index`.
-bool FatTreeCopy::entry(Walk& walk, size_t index, const uint8_t* e) {
+// The file or folder of short entry `e`, the next slot of folder `index`;
+// a folder's `name` as readers show it.
+bool FatTreeCopy::entry(Walk& walk, size_t index, const uint8_t* e, const std::string& name) {
   Item item;
   item.slot = folders_[index].slots.size();
   const uint32_t first = le16(e + 26) | (walk.l.entryBytes == 4 ? uint32_t{le16(e + 20)} << 16 : 0);
   if (e[11] & kFolderBit) {
     std::vector<uint32_t> clusters;
     if (!walk.inVolume(first)) return walk.refuse("a folder entry points outside the volume");
-    if (!walk.folderChain(first, clusters)) return false;
+    std::string path = folders_[index].path + "/" + name;
+    if (!walk.folderChain(first, clusters, path)) return false;
     item.folder = folders_.size();
-    folders_.emplace_back().parent = index;
+    Folder& folder = folders_.emplace_back();
+    folder.parent = index;
+    folder.path = std::move(path);
     walk.pending.emplace_back(*item.folder, std::move(clusters));
   } else {
     item.bytes = le32(e + 28);

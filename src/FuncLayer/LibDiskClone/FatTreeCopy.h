@@ -12,15 +12,16 @@
 // read whole is refused: a volume that claims more sectors than its
 // partition holds (the check tool cannot read its end, nor the copy a file
 // there), a chain that leaves the volume or ends short, a folder reached
-// twice or longer than FAT allows (65,536 entries), a folder entry at
-// cluster 0. So every cluster of every chain the tree names, files' and
-// folders', lies inside the partition, and Write reads nothing that Plan
-// has not bounded. What the tree needs on the target is worked out for
-// the target's cluster size: each file rounded up to whole clusters, each
-// folder its entries' clusters (at least one; the root's with the target's
-// own entries). The walk stops as soon as the tree needs more than the
-// target offers, so its work is bounded by the target's size and the
-// source's folders.
+// twice, a folder entry at cluster 0. A folder longer than FAT allows
+// (65,536 entries), which fsck.fat calls clean and Linux reads whole, is
+// refused as what it is, by its path. So every cluster of every chain the
+// tree names, files' and folders', lies inside the partition, and Write
+// reads nothing that Plan has not bounded. What the tree needs on the
+// target is worked out for the target's cluster size: each file rounded up
+// to whole clusters, each folder its entries' clusters (at least one; the
+// root's with the target's own entries). The walk stops as soon as the tree
+// needs more than the target offers, so its work is bounded by the target's
+// size and the source's folders.
 //
 // Not carried over: deleted and free slots, long-name slots that no entry
 // follows (they name nothing: a deleted, free or skipped slot parts them
@@ -56,12 +57,15 @@ class VolumeReader;
 
 class FatTreeCopy {
  public:
-  enum class Outcome { Planned, Unreadable, TooLarge };
+  enum class Outcome { Planned, Unreadable, TooLarge, FolderTooLong };
 
   // Reads the tree of the FAT16 or FAT32 volume that starts at block 0 of
   // `source`, a partition of `partitionBytes`, for a target volume shaped
   // as `room`. `why` gets a refusal in words.
   Outcome Plan(BlockSource& source, uint64_t partitionBytes, const CloneLayout::EfiVolume& room, std::string* why);
+  // After FolderTooLong, that folder as a path from the volume's top, each
+  // name as readers show it ("/EFI/BOOT"; "/" for the top); else empty.
+  const std::string& LongFolder() const { return longFolder_; }
   // Clusters of `clusterBytes` the planned tree takes, its root folder
   // holding `rootSlots` entries of the target's own besides.
   uint64_t Needs(uint32_t clusterBytes, size_t rootSlots) const;
@@ -89,17 +93,19 @@ class FatTreeCopy {
     std::vector<Item> items;
     std::optional<size_t> dot, dotDot;  // slots of "." and ".."
     size_t parent = 0;
+    std::string path;  // "/EFI/BOOT"; empty for the top
     std::vector<uint32_t> placed;  // its target clusters, while writing
   };
   struct Walk;
   struct Placing;
 
   bool take(Walk& walk, size_t index, const std::vector<uint8_t>& bytes);
-  bool entry(Walk& walk, size_t index, const uint8_t* e);
+  bool entry(Walk& walk, size_t index, const uint8_t* e, const std::string& name);
   bool place(Placing& to);
   bool copyFiles(VolumeReader& from, Placing& to, const std::atomic<bool>* stop);
   bool writeFolders(Placing& to);
 
   std::vector<Folder> folders_;  // the root first
   CFatParse::Layout source_;
+  std::string longFolder_;
 };

@@ -23,6 +23,27 @@ bool secondByteFits(uint8_t lead, uint8_t second) {
   return true;
 }
 
+void append(std::string& out, uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | cp >> 6);
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | cp >> 12);
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | cp >> 18);
+    out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+bool isHigh(char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
+bool isLow(char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
+
 }  // namespace
 
 bool isValid(std::string_view bytes) {
@@ -42,6 +63,19 @@ bool isValid(std::string_view bytes) {
 std::optional<std::string> decode(std::string_view bytes) {
   if (!isValid(bytes)) return std::nullopt;
   return std::string(bytes);
+}
+
+std::string fromUtf16(std::u16string_view units) {
+  std::string out;
+  for (size_t i = 0; i < units.size(); ++i) {
+    const char16_t unit = units[i];
+    if (isHigh(unit) && i + 1 < units.size() && isLow(units[i + 1])) {
+      append(out, 0x10000 + ((uint32_t{unit} - 0xD800) << 10) + (uint32_t{units[++i]} - 0xDC00));
+    } else {
+      append(out, isHigh(unit) || isLow(unit) ? 0xFFFD : uint32_t{unit});
+    }
+  }
+  return out;
 }
 
 }  // namespace Utf8Text

@@ -4,6 +4,7 @@
 // it read on the FAT32 volume before. A full volume is refused untouched.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -319,6 +320,98 @@ TEST(ShortNames, ReadThroughTheLowerCaseTableOfCodePage437) {
   for (const auto& [path, file] : after.files) found += path + "\n";
   EXPECT_TRUE(missing.empty()) << "missing:\n" << missing << "the exFAT volume holds:\n" << found;
   EXPECT_EQ(after.files.size(), names.size());
+}
+
+uint32_t le(const std::string& bytes, size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + size_t(i)]);
+  return v;
+}
+
+// The creation stamp of each file of the exFAT top folder, read from its
+// file entry as "2021-06-15 10:21:00.55": names in ASCII, the folder's
+// clusters followed through the exFAT FAT.
+std::map<std::string, std::string> creationStamps(const std::string& image) {
+  const std::string boot = readBytes(image, 0, 512);
+  const uint64_t sector = uint64_t{1} << uint8_t(boot[108]), cluster = sector << uint8_t(boot[109]);
+  std::string slots;
+  for (uint32_t c = le(boot, 96, 4); c >= 2 && c < 0xFFFFFFF7 && slots.size() < 64 * cluster;
+       c = le(readBytes(image, le(boot, 80, 4) * sector + 4 * uint64_t{c}, 4), 0, 4)) {
+    slots += readBytes(image, le(boot, 88, 4) * sector + (c - 2) * cluster, cluster);
+  }
+  std::map<std::string, std::string> stamps;
+  for (size_t at = 0; at + 96 <= slots.size(); at += 32) {
+    if (uint8_t(slots[at]) != 0x85) continue;
+    std::string name;
+    for (size_t unit = 0; unit < uint8_t(slots[at + 32 + 3]) && unit < 15; ++unit) name += slots[at + 66 + 2 * unit];
+    const uint32_t stamp = le(slots, at + 8, 4);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%02u", 1980 + (stamp >> 25), stamp >> 21 & 15,
+                  stamp >> 16 & 31, stamp >> 11 & 31, stamp >> 5 & 63, (stamp & 31) * 2, unsigned(uint8_t(slots[at + 20])));
+    stamps[name] = text;
+  }
+  return stamps;
+}
+
+// FAT's creation 10 ms count runs to 199; Linux's vfat driver reads one of
+// 200-255 as two seconds more and the rest as the count. After the
+// conversion each creation stamp holds what Linux read before, carried
+// over a year's, a leap day's and 2100's end; past 2107, which exFAT
+// cannot hold, its last moment. Sleuthkit shows the whole seconds of the
+// years it can (it adds a second for a count of 100 or more). A creation
+// date of 0, never recorded, takes the write time.
+TEST(CreationTimes, ReadAsLinuxReadThemOnFat) {
+  struct Stamp {
+    const char* name;
+    unsigned year, month, day, hour, minute, second, count;
+    const char* created;  // "": the write time
+    const char* shown;    // by sleuthkit; "" where it shows no such year
+  };
+  const Stamp stamps[] = {
+      {"A", 2021, 6, 15, 10, 20, 58, 255, "2021-06-15 10:21:00.55", "2021-06-15 10:21:00"},
+      {"B", 2021, 12, 31, 23, 59, 58, 200, "2022-01-01 00:00:00.00", "2022-01-01 00:00:00"},
+      {"C", 2024, 2, 28, 23, 59, 58, 230, "2024-02-29 00:00:00.30", "2024-02-29 00:00:00"},
+      {"D", 2100, 2, 28, 23, 59, 58, 201, "2100-03-01 00:00:00.01", ""},
+      {"E", 2024, 2, 28, 23, 59, 58, 199, "2024-02-28 23:59:58.199", "2024-02-28 23:59:59"},
+      {"F", 2107, 12, 31, 23, 59, 58, 255, "2107-12-31 23:59:58.199", ""},
+      {"G", 1980, 0, 0, 12, 0, 0, 77, "", ""},
+  };
+  vctest::TempDir dir;
+  const Volume v = makeVolume(dir, Layout::Whole, sized(256));
+  for (const Stamp& s : stamps) v.mtools("mcopy", {randomFile(dir.path(), "t", 10, 1), std::string("::") + s.name + ".BIN"});
+  const std::string boot = readBytes(v.image, 0, 512);
+  const uint64_t sector = le(boot, 11, 2), clusterBytes = sector * uint8_t(boot[13]);
+  const uint64_t root = (le(boot, 14, 2) + uint64_t(uint8_t(boot[16])) * le(boot, 36, 4)) * sector +
+                        (le(boot, 44, 4) - 2) * clusterBytes;
+  const std::string slots = readBytes(v.image, root, 8 * clusterBytes);
+  for (const Stamp& s : stamps) {
+    const size_t at = slots.find(std::string(s.name) + "       BIN");
+    ASSERT_NE(at, std::string::npos) << s.name;
+    const unsigned date = s.month ? (s.year - 1980) << 9 | s.month << 5 | s.day : 0;
+    const unsigned time = s.hour << 11 | s.minute << 5 | s.second / 2;
+    writeBytes(v.image, root + at + 13,
+               std::string{char(s.count), char(time), char(time >> 8), char(date), char(date >> 8)});
+  }
+  std::string report;
+  ASSERT_TRUE(fsckFat(v.image, 0, &report)) << report;
+
+  ASSERT_EQ(convert(v), EXFAT_SUCCESS);
+  EXPECT_TRUE(fsckExfat(v.image, 0, &report)) << report;
+  const Seen after = readVolume(v.image, 0, 0);
+  const std::map<std::string, std::string> created = creationStamps(v.image);
+  for (const Stamp& s : stamps) {
+    const std::string name = std::string(s.name) + ".BIN";
+    ASSERT_TRUE(after.files.count(name) && created.count(name)) << name;
+    const std::string& times = after.files.at(name).times;  // written | accessed | created
+    if (*s.shown) {
+      EXPECT_EQ(times.substr(times.rfind(" | ") + 3), std::string(s.shown) + " (UTC)") << name;
+    }
+    if (*s.created) {
+      EXPECT_EQ(created.at(name), s.created) << name;
+    } else {
+      EXPECT_EQ(times.substr(times.rfind(" | ") + 3), times.substr(0, times.find(" | "))) << name;
+    }
+  }
 }
 
 // A volume left mounted or marked with a disk error has a FAT that may lag

@@ -12,6 +12,7 @@
 
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "FatFixture.h"
+#include "support/FatFolders.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -156,44 +157,7 @@ TEST(ConversionRefusal, AVolumeWithOneFatIsRefusedSayingSo) {
   EXPECT_NE(refusal.find("the volume has one FAT"), std::string::npos) << refusal;
 }
 
-// The root folder of the FAT32 volume in `image` lengthened to `clusters`
-// clusters taken from the free ones, as a folder stays as long as it grew;
-// both FATs and the free count of FSInfo follow. Its chain and cluster size.
-struct Root {
-  std::vector<uint64_t> offsets;  // of each cluster of the chain, in the image
-  uint32_t clusterBytes = 0;
-};
-Root lengthenRoot(const std::string& image, uint32_t clusters) {
-  const std::string boot = readBytes(image, 0, 512);
-  const uint32_t sector = le(boot, 11, 2), clusterBytes = sector * uint8_t(boot[13]), reserved = le(boot, 14, 2);
-  const uint32_t fats = uint8_t(boot[16]), fatSectors = le(boot, 36, 4), root = le(boot, 44, 4);
-  std::string fat = readBytes(image, uint64_t{reserved} * sector, uint64_t{fatSectors} * sector);
-  auto setEntry = [&](uint32_t c, uint32_t value) {
-    for (int i = 0; i < 4; ++i) fat[c * 4 + size_t(i)] = char(value >> (8 * i));
-  };
-  std::vector<uint32_t> chain = {root};
-  for (uint32_t c = 3; chain.size() < clusters; ++c) {
-    if ((le(fat, c * 4, 4) & 0x0FFFFFFF) == 0) chain.push_back(c);
-  }
-  for (size_t i = 1; i < chain.size(); ++i) setEntry(chain[i - 1], chain[i]);
-  setEntry(chain.back(), 0x0FFFFFFF);
-  for (uint32_t copy = 0; copy < fats; ++copy) writeBytes(image, (reserved + uint64_t{copy} * fatSectors) * sector, fat);
-  const uint64_t freeCount = uint64_t{le(boot, 48, 2)} * sector + 488;
-  const uint32_t free = le(readBytes(image, freeCount, 4), 0, 4) - (clusters - 1);
-  writeBytes(image, freeCount, std::string{char(free), char(free >> 8), char(free >> 16), char(free >> 24)});
-  Root r;
-  r.clusterBytes = clusterBytes;
-  const uint64_t dataStart = (reserved + uint64_t{fats} * fatSectors) * sector;
-  for (const uint32_t c : chain) r.offsets.push_back(dataStart + uint64_t{c - 2} * clusterBytes);
-  return r;
-}
-
-// `slots` written over the root's clusters from its first.
-void writeRoot(const std::string& image, const Root& root, const std::string& slots) {
-  for (size_t i = 0; i * root.clusterBytes < slots.size(); ++i) {
-    writeBytes(image, root.offsets.at(i), slots.substr(i * root.clusterBytes, root.clusterBytes));
-  }
-}
+using Root = vctest::FatFolderChain;
 
 // A volume of 600 MiB in clusters of 4 KiB holding four files and folders,
 // whose entries fill the start of the root's first cluster.
@@ -226,10 +190,10 @@ std::string rootEntries(const std::string& image, const Root& root) {
 TEST(FolderLength, PastFatsEntryLimitIsConverted) {
   vctest::TempDir dir;
   const std::string image = filledVolume(dir);
-  const Root root = lengthenRoot(image, 514);  // 2 MiB and 8 KiB
+  const Root root = vctest::lengthenFatFolder(image, 0, 0, 514);  // 2 MiB and 8 KiB
   std::string deleted((root.offsets.size() - 1) * root.clusterBytes, '\0');
   for (size_t at = 0; at < deleted.size(); at += 32) deleted[at] = char(0xE5);
-  writeRoot(image, root, deleted + rootEntries(image, root));
+  vctest::writeFatFolder(image, root, deleted + rootEntries(image, root));
   std::string report;
   ASSERT_TRUE(fsckFat(image, 0, &report)) << report;
   const Seen before = readVolume(image, 0, 0);
@@ -254,7 +218,7 @@ TEST(FolderLength, LargerThanExfatAllowsIsRefusedSayingSo) {
   {
     vctest::TempDir dir;
     const std::string image = filledVolume(dir);
-    lengthenRoot(image, 65537);  // 256 MiB and 4 KiB
+    vctest::lengthenFatFolder(image, 0, 0, 65537);  // 256 MiB and 4 KiB
     const std::string refusal = refusedUntouched(image, EXFAT_FS_CHECK_ERROR);
     EXPECT_NE(refusal.find("the folder at cluster 2 is longer than 256 MiB"), std::string::npos) << refusal;
   }
@@ -269,8 +233,8 @@ TEST(FolderLength, LargerThanExfatAllowsIsRefusedSayingSo) {
     for (uint64_t n = i, at = 8; at-- > 0; n /= 26) slot[at] = char('A' + n % 26);  // AAAAAAAA, AAAAAAAB, ...
     slot[11] = 0x20;  // an empty file
   }
-  const Root root = lengthenRoot(image, uint32_t(slots.size() / 4096 + 2));  // with the volume's own entries
-  writeRoot(image, root, rootEntries(image, root) + slots);
+  const Root root = vctest::lengthenFatFolder(image, 0, 0, uint32_t(slots.size() / 4096 + 2));  // with the volume's own entries
+  vctest::writeFatFolder(image, root, rootEntries(image, root) + slots);
   const std::string refusal = refusedUntouched(image, EXFAT_FS_CHECK_ERROR);
   EXPECT_NE(refusal.find("the entries of the folder at cluster 2 take more than 256 MiB as exFAT"), std::string::npos)
       << refusal;

@@ -13,7 +13,7 @@
 #include "DiskOperations/LibExFAT/ExfatError.h"
 #include "DiskOperations/LibExFAT/UpcaseTable.h"
 #include "DiskOperations/LibFAT2ExFAT/Fat2ExFatConverter.h"
-#include "DiskOperations/LibFAT2ExFAT/FatNames.h"
+#include "FuncLayer/DiskParse/FatNames.h"
 #include "FatFixture.h"
 #include "support/TempDir.h"
 

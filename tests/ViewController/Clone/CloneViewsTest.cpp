@@ -180,10 +180,15 @@ TEST_F(CloneResultSteps, TheFailureStepNamesTheReasonForEachKindAndClearsTheTask
     std::optional<CloneDiskType> type;
     const char* icon;
     const char* reason;
+    const char* detail = nullptr;  // what the failure names
   };
   const std::vector<Case> cases = {
       {-0x100000F, CloneDiskType::disk, "icon_external_failed",
        "Asr copy error, You can select sector by sector to clone again"},
+      {-0x1000012, CloneDiskType::disk, "icon_external_failed",
+       "The folder [/EFI/Schriften für Ü] of the EFI partition is longer than FAT allows (65,536 entries). Make it anew "
+       "with fewer files, or select sector by sector to clone again",
+       "/EFI/Schriften für Ü"},
       {-0x104000B, CloneDiskType::os, "icon_Internal_failed", "User canceled"},
       {-0x1FFFFFF, CloneDiskType::disk, "icon_external_failed", "Unknown"},
       {-0x100000F, std::nullopt, "icon_Internal_failed", ""},
@@ -195,6 +200,7 @@ TEST_F(CloneResultSteps, TheFailureStepNamesTheReasonForEachKindAndClearsTheTask
     vc::UserInfo info;
     if (c.code) info[UserInfoKey::cloneDiskFailedReasonKey] = *c.code;
     if (c.type) info[UserInfoKey::cloneDiskTypeKey] = *c.type;
+    if (c.detail) info[UserInfoKey::cloneDiskFailedDetailKey] = QString::fromUtf8(c.detail);
     center.post(NotificationName::diskCloneFailed, info);
     EXPECT_EQ(failed.iconName(), c.icon);
     EXPECT_EQ(failed.messageLabel()->text(), c.reason);
@@ -206,6 +212,12 @@ TEST_F(CloneResultSteps, TheFailureStepNamesTheReasonForEachKindAndClearsTheTask
   center.post(NotificationName::languageChanged);
   QApplication::processEvents();
   EXPECT_EQ(failed.titleLabel()->text(), "Beim Klonen ist ein Fehler aufgetreten");
+  // A sentence that names the folder names it in every language.
+  center.post(NotificationName::diskCloneFailed, {{UserInfoKey::cloneDiskFailedReasonKey, int64_t(-0x1000012)},
+                                                  {UserInfoKey::cloneDiskTypeKey, CloneDiskType::disk},
+                                                  {UserInfoKey::cloneDiskFailedDetailKey, QStringLiteral("/EFI/BOOT")}});
+  EXPECT_TRUE(failed.messageLabel()->text().startsWith("Der Ordner [/EFI/BOOT] der EFI-Partition"))
+      << failed.messageLabel()->text().toStdString();
   failed.viewWillDisappear();
 }
 

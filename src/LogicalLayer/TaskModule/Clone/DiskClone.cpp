@@ -271,6 +271,7 @@ bool DiskClone::MacClone() {
     m_cloneOperation = std::make_unique<CloneOperation>(m_env.diskClone);
     engine = m_cloneOperation.get();
     engine->setTaskProgress(m_progress.get());
+    engine->setFailureReason([this](const std::string& reason) { SetFailureReason(reason); });
     engine->setIsStop(b_isEnd.load());
   }
   return engine->doClone(identifierOf(m_strSrc), m_srcSize, m_srcPartitionMap, m_srcPartitions,

@@ -11,7 +11,9 @@
 // CCopyDiskPendingOperation) from the source's scheme and partitions and run
 // it; attach the volumes again and resume the monitor. The engines report
 // the final value (100 or a negative code); the task itself reports only 1
-// and 5 and its own refusals (BitLocker, stopped).
+// and 5 and its own refusals (BitLocker, stopped). What a failure names (the
+// EFI folder longer than FAT allows) is the task's FailureReason, set before
+// the failure is reported.
 //
 // Ownership: owned by std::shared_ptr (ITask::Execute); the engines live as
 // long as the task. Threads: parameters before the start; TaskFunc on the

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../ProgressLog.h"
 #include "CloneFixture.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "FuncLayer/Task/CTaskProgress.h"
@@ -24,6 +25,7 @@
 #include "LogicalLayer/TaskModule/Clone/DiskClone.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "support/CopyLayoutDisks.h"
+#include "support/FatFolders.h"
 #include "support/FakeProgressClock.h"
 #include "support/HostTools.h"
 #include "support/MacsimMachine.h"
@@ -193,6 +195,36 @@ class EngineClone : public ::testing::Test {
     module.AddTaskParameter(2, TaskParam("/dev/" + target), &refused);
     module.RemoveTaskParameterById(id, "");
     return refused;
+  }
+
+  // The disk clone task through the task module, as the clone screen
+  // drives it: its one final value, and in `reason` what the failure named.
+  int64_t cloneByTask(const std::string& source, const std::string& target, std::string* reason) {
+    auto device = std::make_shared<DeviceModule>();
+    device->GetAllDiskInfoResume();
+    CloneTaskEnvironment env;
+    env.wait = [](std::chrono::milliseconds) {};
+    env.diskClone.wait = [](std::chrono::milliseconds) {};
+    env.probeBuffer = 64 << 10;
+    env.probeWrites = 2;
+    TaskModule module;
+    TaskEngines engines;
+    engines.clone = std::make_shared<CloneTasks>(env);
+    module.SetEngines(engines);
+    module.SetDeviceModule(device);
+    const uint64_t id = module.CreateTask(1);
+    int64_t err = 0;
+    EXPECT_TRUE(module.AddTaskParameter(1, TaskParam("/dev/" + source), &err)) << err;
+    EXPECT_TRUE(module.AddTaskParameter(2, TaskParam("/dev/" + target), &err)) << err;
+    EXPECT_TRUE(module.AddTaskParameter(3, TaskParam::Flag(false), &err)) << err;
+    vctest::ProgressLog log;
+    module.setPgCallback(log.callback());
+    EXPECT_TRUE(module.StartTask(id));
+    const int64_t value = log.waitFinal(std::chrono::seconds(180));
+    *reason = module.GetTaskFailureReason(id);
+    module.RemoveTaskParameterById(id, "");
+    EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(180)));
+    return value;
   }
 
   vctest::MacsimMachine machine{vctest::MacsimMachine::Kind::Empty};
@@ -530,6 +562,77 @@ TEST_F(EngineClone, TheEfiFilesAreMeasuredFromTheirFatBeforeTheDiskToolRuns) {
     EXPECT_EQ(beyond.find(past) != std::string::npos, filePast);
     EXPECT_NE(vctest::fsckProblems(sourceImage, {kEfiOffset, partitionBytes, "msdos"}, machine.path("check")), "");
     expectRefused(CloneOperation::kReadError);
+  }
+}
+
+// The first cluster of the FAT folder at `path` of the volume at `offset`, as mshowfat shows it.
+uint32_t firstCluster(const std::string& image, uint64_t offset, const std::string& path) {
+  const std::string shown = tool({"mshowfat", "-i", image + "@@" + std::to_string(offset), "::" + path}).out;
+  const size_t at = shown.find('<');
+  return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(shown.substr(at + 1)));
+}
+
+// An EFI folder longer than FAT allows (65,536 entries, 2 MiB), which
+// fsck.fat calls clean and reads without error: a folder of 70,000 entries,
+// then a top folder whose chain runs to 513 clusters of 4 KiB. The clone
+// refuses each before the disk tool runs, the target and the source as
+// they were, and names the folder by its path as readers show it, for the
+// failure screen's words: no read error.
+TEST_F(EngineClone, AnEfiFolderLongerThanFatAllowsIsRefusedByItsPath) {
+  using vctest::LayoutDisk;
+  const std::string sourceImage = machine.makeImage("source.img", 0);
+  const LayoutDisk disk = vctest::makeLayoutDisk(sourceImage, LayoutDisk::Kind::LargeEfi);
+  const std::string targetImage = machine.makeImage("target.img", disk.bytes);
+  const std::string source = machine.attach(sourceImage, true, "Source");
+  const std::string target = machine.attach(targetImage, true, "Target");
+  ASSERT_FALSE(source.empty() || target.empty());
+  const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
+  const Window sourceEfi{kEfiOffset, 300 * kMiB, "msdos"};
+  auto fresh = [&] {
+    must({"mkfs.fat", "-F", "32", "-S", "512", "-s", "8", "-n", "EFI", "--offset", "40", sourceImage, "307200"});
+    must({"mmd", "-i", efi, "::EFI", "::EFI/Schriften für Ü"});
+    vctest::writeFile(file, "boot\n");
+    must({"mcopy", "-i", efi, file, "::EFI/boot.efi"});
+  };
+  auto expectRefused = [&](const std::string& folder) {
+    ASSERT_EQ(vctest::fsckProblems(sourceImage, sourceEfi, machine.path("check")), "");
+    const std::string sourceBefore = sha256(sourceImage), targetBefore = sha256(targetImage);
+    machine.clearCalls();
+    std::string reason;
+    EXPECT_EQ(cloneByTask(source, target, &reason), static_cast<int32_t>(CloneOperation::kEfiFolderTooLong));
+    EXPECT_EQ(reason, folder);
+    EXPECT_EQ(sha256(targetImage), targetBefore) << "the target was written";
+    EXPECT_EQ(sha256(sourceImage), sourceBefore) << "the source was written";
+    for (const auto& call : machine.calls()) EXPECT_EQ(call.dump().find("partitionDisk"), std::string::npos) << call;
+  };
+
+  fresh();
+  {
+    SCOPED_TRACE("a folder of 70,000 entries");
+    constexpr size_t kEntries = 70000;
+    const uint32_t first = firstCluster(sourceImage, kEfiOffset, "EFI/Schriften für Ü");
+    ASSERT_GE(first, 2u);
+    const vctest::FatFolderChain chain =
+        vctest::lengthenFatFolder(sourceImage, kEfiOffset, first, uint32_t((kEntries * 32 + 4095) / 4096));
+    std::string slots = vctest::readRange(sourceImage, chain.offsets.front(), 64);  // "." and ".."
+    for (size_t i = 2; i < kEntries; ++i) {
+      std::string slot(32, '\0');
+      for (size_t n = i, at = 8; at-- > 0; n /= 26) slot[at] = char('A' + n % 26);
+      slot.replace(8, 3, "BIN");
+      slot[11] = 0x20;  // an empty file
+      slots += slot;
+    }
+    vctest::writeFatFolder(sourceImage, chain, slots);
+    expectRefused("/EFI/Schriften für Ü");
+  }
+  fresh();
+  {
+    SCOPED_TRACE("a top folder of 513 clusters");
+    const vctest::FatFolderChain chain = vctest::lengthenFatFolder(sourceImage, kEfiOffset, 0, 513);
+    // Its entries, then clusters of nothing: the end of the folder.
+    const std::string entries = vctest::readRange(sourceImage, chain.offsets.front(), chain.clusterBytes);
+    vctest::writeFatFolder(sourceImage, chain, entries + std::string(512 * chain.clusterBytes, '\0'));
+    expectRefused("/");
   }
 }
 }  // namespace

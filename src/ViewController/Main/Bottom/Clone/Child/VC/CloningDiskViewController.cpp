@@ -291,10 +291,12 @@ void CloningDiskViewController::failureEnd(int64_t value, CloneDiskType type) {
   env_.center->post(NotificationName::diskCloneJumpVC, {{UserInfoKey::fromIndex, CloneDiskStepType::cloningDiskVC},
                                                         {UserInfoKey::toIndex, CloneDiskStepType::cloneDiskFailedVC}});
   vc::NotificationCenter* center = env_.center;
-  env_.scheduler->after(vc::kit::Ms(kEndDelayMs), this, [center, value, type] {
-    center->post(NotificationName::diskCloneFailed,
-                 {{UserInfoKey::cloneDiskFailedReasonKey, value}, {UserInfoKey::cloneDiskTypeKey, type}});
-  });
+  vc::UserInfo info{{UserInfoKey::cloneDiskFailedReasonKey, value}, {UserInfoKey::cloneDiskTypeKey, type}};
+  // What the engine's failure names, recorded before the failure was reported.
+  const std::string detail = env_.taskModule->GetTaskFailureReason(taskId_);
+  if (!detail.empty()) info[UserInfoKey::cloneDiskFailedDetailKey] = QString::fromStdString(detail);
+  env_.scheduler->after(vc::kit::Ms(kEndDelayMs), this,
+                        [center, info] { center->post(NotificationName::diskCloneFailed, info); });
   env_.taskModule->RemoveTaskParameterById(taskId_, "");
 }
 

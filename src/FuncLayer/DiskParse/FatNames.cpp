@@ -1,4 +1,4 @@
-#include "DiskOperations/LibFAT2ExFAT/FatNames.h"
+#include "FuncLayer/DiskParse/FatNames.h"
 
 namespace {
 
@@ -32,6 +32,10 @@ constexpr struct {
   uint8_t upper, lower;
 } kCp437Lower[] = {{0x80, 0x87}, {0x8E, 0x84}, {0x8F, 0x86}, {0x90, 0x82}, {0x92, 0x91},
                    {0x99, 0x94}, {0x9A, 0x81}, {0xA5, 0xA4}, {0xE4, 0xE5}, {0xE8, 0xED}};
+
+constexpr uint8_t kLastPiece = 0x40;
+constexpr size_t kCaseFlags = 12;  // the short entry's byte of case flags
+constexpr size_t kPieceChecksum = 13;
 
 uint8_t cp437Lower(uint8_t c) {
   if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
@@ -87,6 +91,35 @@ uint8_t ShortNameChecksum(const uint8_t name[11]) {
   uint8_t sum = 0;
   for (int i = 0; i < 11; ++i) sum = static_cast<uint8_t>(((sum & 1) ? 0x80 : 0) + (sum >> 1) + name[i]);
   return sum;
+}
+
+// A piece's units stand at bytes 1-10, 14-25 and 28-31.
+std::u16string PieceText(const uint8_t* slot) {
+  static constexpr struct {
+    size_t offset, units;
+  } kSpans[] = {{1, 5}, {14, 6}, {28, 2}};
+  std::u16string text;
+  for (const auto& span : kSpans) {
+    for (size_t i = 0; i < span.units; ++i) {
+      const uint8_t* unit = slot + span.offset + 2 * i;
+      text.push_back(static_cast<char16_t>(unit[0] | unit[1] << 8));
+    }
+  }
+  return text;
+}
+
+std::u16string EntryName(const uint8_t* pieces, size_t count, const uint8_t* entry) {
+  const uint8_t sum = ShortNameChecksum(entry);
+  bool whole = count > 0 && pieces[0] == (kLastPiece | count);
+  std::u16string name;
+  for (size_t i = count; whole && i-- > 0;) {
+    const uint8_t* piece = pieces + 32 * i;
+    whole = (piece[0] & 0x1F) == count - i && piece[kPieceChecksum] == sum;
+    name += PieceText(piece);
+  }
+  if (const size_t end = name.find(u'\0'); end != std::u16string::npos) name.resize(end);
+  if (whole && !name.empty()) return name;
+  return ShortNameToLongName(entry, entry[kCaseFlags]);
 }
 
 }  // namespace FatNames
