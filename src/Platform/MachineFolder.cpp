@@ -81,7 +81,7 @@ std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t 
   auto account = UserRights::User::account(owner);
   FolderFd fd = account ? openOwned(path, owner, why) : FolderFd();
   if (!fd) {
-    if (why && (!account || *why != UserRights::unansweredText())) *why = refusal(path);
+    if (why && !account) *why = refusal(path);  // openOwned said why otherwise
     return std::nullopt;
   }
   return MachineFolder(std::move(fd), path, std::move(*account));
