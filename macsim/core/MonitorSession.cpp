@@ -40,16 +40,20 @@ std::map<std::string, std::string> packagesOf(const std::vector<std::string>& ar
 
 namespace {
 
-bool administrators(const std::string& tool, const std::vector<std::string>& args) {
+// macsim's own commands, an administrator's.
+bool macsimCommand(const std::string& tool, const std::vector<std::string>& args) {
   return tool == "macsim" && !args.empty() &&
-         (args[0] == "attach" || args[0] == "detach" || args[0] == "show" || args[0] == "refresh" || args[0] == "smart");
+         (args[0] == "attach" || args[0] == "detach" || args[0] == "show" || args[0] == "refresh" || args[0] == "smart" ||
+          args[0] == "init");
 }
 
 }  // namespace
 
-MonitorSession::Clock::duration MonitorSession::timeFor(const std::string& tool, const std::vector<std::string>& args) {
+MonitorSession::Clock::duration MonitorSession::timeFor(const std::string& tool, const std::vector<std::string>& args,
+                                                       bool administrators) {
   const auto limit = vc::RootState::testLimit("session");
-  const Clock::duration time = administrators(tool, args) ? Clock::duration(kAdministratorTime) : Clock::duration(kTime);
+  const bool administrator = administrators || macsimCommand(tool, args);
+  const Clock::duration time = administrator ? Clock::duration(kAdministratorTime) : Clock::duration(kTime);
   return limit ? std::min<Clock::duration>(*limit, time) : time;
 }
 
@@ -62,7 +66,7 @@ MonitorSession MonitorSession::forCall(const std::string& tool, const std::vecto
   const auto base = vc::RootState::testLimit("cpu");
   s.budget_ = s.toolBudget_ = base ? std::chrono::microseconds(*base) : std::chrono::microseconds(kCpuBase);
   if (tool == "installer") s.packages_ = packagesOf(args);
-  if (administrators(tool, args) && args[0] == "attach") s.attachedLeft_ = 1;
+  if (macsimCommand(tool, args) && args[0] == "attach") s.attachedLeft_ = 1;
   s.tableChanges_ = tool == "diskutil" || tool == "asr" || tool == "createinstallmedia";
   s.copies_ = tool == "createinstallmedia";
   return s;

@@ -99,13 +99,15 @@ class MonitorSession {
   static constexpr std::chrono::milliseconds kCpuPerEntry{50};
   static constexpr std::chrono::milliseconds kCpuPerMiB{40};
 
-  // macsim's own commands (an administrator's: attach, detach, show,
-  // refresh, smart) end within this (a test may set it shorter too): the
-  // machine's file is read and written, its disks probed, no more.
-  static constexpr std::chrono::seconds kAdministratorTime{20};
+  // An administrator's session on a user's machine (macsim's own commands,
+  // attach, detach, init, show, refresh, smart, and any tool run there)
+  // ends within this, whatever the machine's owner does (a test may set it
+  // shorter too): no command of the administrator's waits on a user.
+  static constexpr std::chrono::seconds kAdministratorTime{15};
 
-  // How long the session of `tool` `args` may last.
-  static Clock::duration timeFor(const std::string& tool, const std::vector<std::string>& args);
+  // How long the session of `tool` `args` may last; `administrators`: run
+  // by an administrator, not raised for the user.
+  static Clock::duration timeFor(const std::string& tool, const std::vector<std::string>& args, bool administrators);
   // The session of the call `tool` `args` (macsim's own commands: "macsim"
   // and the command), starting now and ending at `deadline`; `cpu` tells
   // root's processor time.

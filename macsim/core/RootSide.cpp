@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -195,18 +196,24 @@ std::optional<int> waitFor(pid_t pid, std::chrono::steady_clock::time_point unti
 // as the worker did once the monitor ended too: no process of the call's
 // outlives its session by more than seconds, and the call's slot, which
 // each holds, is free only once both are gone.
+// An administrator's call (`output`) that its deadline ended says so: `late`.
 [[noreturn]] void carry(int channel, int monitorEnd, pid_t monitor, pid_t worker,
-                        std::chrono::steady_clock::time_point deadline, WorkerOutput* output) {
+                        std::chrono::steady_clock::time_point deadline, WorkerOutput* output, const std::string& late) {
   const vc::UniqueFd ended(static_cast<int>(::syscall(SYS_pidfd_open, worker, 0)));
   std::vector<vc::UniqueFd> came = ChannelPorter::relay(channel, monitorEnd, ended.get(), deadline, kWindDown);
   ::close(channel);
   ::close(monitorEnd);
   vc::RootState::pause("session-ended");
   const auto now = std::chrono::steady_clock::now();
+  const bool overran = now >= deadline;
   const int status = waitFor(worker, std::min(deadline, now + kWindDown)).value_or(1 << 8);
   // The monitor lets go of everything once its socket closed (a tool of its within its grace).
   waitFor(monitor, std::chrono::steady_clock::now() + std::chrono::seconds(10));
   if (output) output->finish();
+  if (output && overran && WIFSIGNALED(status)) {
+    std::fprintf(stderr, "macsim: %s\n", late.c_str());
+    ::_exit(1);
+  }
   // A descriptor that came on the channel is closed last: its close may wait on the user.
   if (WIFSIGNALED(status)) ::_exit(128 + WTERMSIG(status));
   ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
@@ -249,8 +256,9 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   // administrator's; root shows what it says.
   std::unique_ptr<WorkerOutput> output = raised() ? nullptr : WorkerOutput::make();
   if (!raised() && !output) return refuse(why, "cannot make the worker's streams");
+  const auto sessionTime = MonitorSession::timeFor(s.tool, s.args, !raised());
   const RootMonitor::Setup setup{user.uid(), s.slot.get(), s.tool, s.args, s.attaching,
-                                 std::chrono::steady_clock::now() + MonitorSession::timeFor(s.tool, s.args)};
+                                 std::chrono::steady_clock::now() + sessionTime};
   const pid_t self = ::getpid();
   const pid_t monitor = ::fork();
   if (monitor < 0) return refuse(why, "cannot start root's monitor");
@@ -289,7 +297,10 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
     ::kill(worker, SIGKILL);
   }
   ::close(go[1]);
-  carry(channel[0], monitorEnds[0], monitor, worker, setup.deadline, output.get());
+  carry(channel[0], monitorEnds[0], monitor, worker, setup.deadline, output.get(),
+        "the machine at " + folder + " did not answer within " +
+            std::to_string(std::chrono::duration_cast<std::chrono::seconds>(sessionTime).count()) +
+            " seconds: a process of its owner's kept it waiting (its machine.json, its lock or the call's own process)");
 }
 
 bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why) {

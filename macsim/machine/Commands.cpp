@@ -113,7 +113,7 @@ int init(const Parsed& p) {
   std::error_code ec;
   std::filesystem::create_directories(p.root, ec);
   if (ec) return fail("cannot create " + p.root + ": " + ec.message());
-  auto lock = lockOf(store);
+  auto lock = lockOf(store, true);
   if (!lock) return 1;
   if (store.exists()) return fail("a machine already exists at " + p.root);
   ::mkdir(store.volumesFolder().c_str(), 0755);
@@ -267,6 +267,12 @@ constexpr auto kLetGoTime = std::chrono::seconds(30);
 // What an administrator's command waits for the work on the machine's file.
 constexpr auto kMachineTime = std::chrono::seconds(15);
 
+// An administrator's command whose work in the machine ran out of time.
+int ownerKeptWaiting(const std::string& root) {
+  return fail("the machine at " + root + " did not answer within " + std::to_string(kMachineTime.count()) +
+              " seconds: a process of its owner's kept it waiting (its machine.json or its lock)");
+}
+
 // The disk backed by `path` added to the machine (as its owner, or root for
 // root's own); a host device's disk name goes to root's record first.
 int attachToMachine(const Parsed& p, std::string path, bool device, const struct stat& st) {
@@ -363,7 +369,7 @@ int attach(const Parsed& p) {
         return attachToMachine(p, path, false, st);
       },
       kMachineTime);
-  return status.value_or(1);
+  return status ? *status : ownerKeptWaiting(std::filesystem::absolute(p.root).string());
 }
 
 // What the tidy of an administrator's detach says of a disk on a host
@@ -467,6 +473,7 @@ int detachAsRoot(const Parsed& p) {
     return fail("root's record names no host device of this machine's as " + named.operand + ": it names " +
                 recordedNames(owner) + " (detach it by that name)");
   }
+  if (!status) return ownerKeptWaiting(root);
   if (status != 0) return 1;
   std::printf("\"%s\" ejected.\n", p.operand.c_str());
   return 0;
@@ -551,9 +558,7 @@ int asAdministrator(const Parsed& p, const std::function<int(const Parsed&)>& bo
   };
   if (machine->owner == 0) return inTheMachine();  // root's own: nobody else's process to wait on
   const auto status = bounded(inTheMachine, kMachineTime);
-  if (status) return *status;
-  return fail("the machine at " + root + " did not answer within " + std::to_string(kMachineTime.count()) +
-              " seconds: a process of its owner's kept it waiting (its machine.json or its lock)");
+  return status ? *status : ownerKeptWaiting(root);
 }
 
 }  // namespace

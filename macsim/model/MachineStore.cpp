@@ -4,14 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
-#include "Platform/AtomicFile.h"
 #include "Platform/DiskEvents.h"
 #include "Platform/Paths.h"
 #include "model/MachineJson.h"
@@ -44,16 +43,47 @@ bool MachineStore::exists() const {
   return ::stat(machineFile().c_str(), &st) == 0;
 }
 
+namespace {
+
+// A machine's file far larger than any machine's.
+constexpr size_t kMaxMachineBytes = size_t{64} << 20;
+
+enum class Text { read, missing, notPlain };
+
+// machine.json's bytes, read without waiting: a named pipe or a device in
+// its place is refused at once rather than left to hold the reader.
+Text readPlain(const std::string& path, std::string& out) {
+  out.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Text::missing : Text::notPlain;
+  struct stat st {};
+  Text result = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Text::read : Text::notPlain;
+  char buffer[65536];
+  while (result == Text::read) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || out.size() + static_cast<size_t>(std::max<ssize_t>(n, 0)) > kMaxMachineBytes) result = Text::notPlain;
+    if (n <= 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
 std::optional<Machine> MachineStore::load(std::string* why) const {
-  std::ifstream in(machineFile(), std::ios::binary);
-  if (!in) {
-    if (why) *why = "no machine at " + root_ + " (run: macsim init)";
+  std::string text;
+  const Text read = readPlain(machineFile(), text);
+  if (read != Text::read) {
+    if (why) {
+      *why = read == Text::missing ? "no machine at " + root_ + " (run: macsim init)"
+                                   : machineFile() + " is not a plain file of at most 64 MiB that can be read";
+    }
     return std::nullopt;
   }
-  std::stringstream text;
-  text << in.rdbuf();
   std::string parseError;
-  auto machine = machineFromJson(text.str(), &parseError);
+  auto machine = machineFromJson(text, &parseError);
   if (!machine && why) *why = "machine.json is not readable: " + parseError;
   return machine;
 }
@@ -68,7 +98,7 @@ bool MachineStore::save(const Machine& machine, std::string* why) const {
     return false;
   }
   // Saving what is there already changes nothing and is not announced.
-  if (const auto old = vc::AtomicFile::read(machineFile(), text.size()); old && *old == text) return true;
+  if (std::string old; readPlain(machineFile(), old) == Text::read && old == text) return true;
   std::string tmp = machineFile() + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) {

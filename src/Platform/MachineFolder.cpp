@@ -148,7 +148,8 @@ bool MachineFolder::refresh() const {
   return !probed.unanswered;
 }
 
-int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::string* why) const {
+int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::string* why,
+                               const HostAttachments::Device* held) const {
   const int flags = (writable ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   struct stat st {};
   if (window.isBlockDevice) {
@@ -158,9 +159,12 @@ int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::s
       return refuse(-1, why,
                     window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");
     }
+    if (held && (device->rdev != held->rdev || !(device->identity == held->identity))) {
+      return refuse(-1, why, window.backingPath + " was detached and attached again since it was held: ask again");
+    }
     const int fd = HostAttachments::open(*device, writable ? O_RDWR : O_RDONLY);
-    if (fd < 0) {
-      return refuse(-1, why, window.backingPath + " is no longer the device an administrator attached: attach it again");
+    if (fd < 0 || (held && (::fstat(fd, &st) != 0 || st.st_rdev != held->rdev))) {
+      return refuse(fd, why, window.backingPath + " is no longer the device an administrator attached: attach it again");
     }
     return fd;
   }

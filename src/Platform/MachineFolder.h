@@ -42,6 +42,10 @@
 
 namespace vc {
 
+namespace HostAttachments {
+struct Device;
+}
+
 class MachineFolder final : public MachineSource {
  public:
   static constexpr size_t kMaxFileBytes = size_t{16} << 20;
@@ -86,8 +90,11 @@ class MachineFolder final : public MachineSource {
   // The backing of `window` (resolved in this folder) opened with O_RDWR or
   // O_RDONLY; -1 (with `why`) for anything but the owner's image below
   // "images" or a host device root recorded for the owner (opened from the
-  // record, not from the machine's text).
-  int openBacking(const DeviceWindow& window, bool writable, std::string* why = nullptr) const;
+  // record, not from the machine's text). `held`: the device the caller
+  // holds (DeviceHolds), which root's record must still name for the owner
+  // at this path, with its number and identity, for it to be opened.
+  int openBacking(const DeviceWindow& window, bool writable, std::string* why = nullptr,
+                  const HostAttachments::Device* held = nullptr) const;
   // The folder `name` in the machine's Volumes, reached without links; made
   // (the owner's, mode 0755) when missing.
   FolderFd volumeFolder(const std::string& name) const;

@@ -15,6 +15,7 @@
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/un.h>
@@ -43,9 +44,11 @@
 #include "Platform/MachineFolder.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
+#include "Platform/SessionSlots.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/app/ntfs_server.h"
 #include "mac_ntfs/nfsapp/AppLogs.h"
+#include "mac_ntfs/nfsapp/ServedVolume.h"
 #include "Platform/Paths.h"
 #include "Platform/PrivilegedLauncher.h"
 #include "Platform/SystemTools.h"
@@ -1036,6 +1039,57 @@ class PrivilegedActions : public ::testing::Test {
       struct stat st {};
       if (::lstat(e.path().c_str(), &st) == 0 && st.st_uid == 0) EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID), 0u) << e.path();
     }
+  }
+
+  // No slot of the user's for served partitions is held.
+  static bool servedSlotsFree() {
+    const std::string folder = vc::RootState::runningPath(kUser);
+    for (int i = 0; i < vc::SessionSlots::slotsOf(vc::SessionSlots::Kind::servedPartition); ++i) {
+      const vc::UniqueFd slot(::open((folder + "/served-partition-" + std::to_string(i)).c_str(), O_RDONLY | O_CLOEXEC));
+      if (slot && ::flock(slot.get(), LOCK_EX | LOCK_NB) != 0) return false;
+    }
+    return true;
+  }
+  // The mounts of some process still hold an NFS app's volume.
+  static bool appVolumeMounted() {
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      if (e.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
+      if (vctest::readFile(e.path() / "mountinfo").find(std::string(" ") + ServedVolume::kWorkFolder + "/") != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // `condition` holds within `limit`.
+  static bool within(std::chrono::milliseconds limit, const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return true;
+  }
+  // What the NFS app wrote to the log of `partition`.
+  static std::string partitionLog(const std::string& partition) {
+    return vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_" + partition + ".log");
+  }
+  // The files `written` (name and bytes) as ntfscat reads them from the NTFS
+  // volume at [offset, offset + size) of `disk` (an image or a device): each
+  // whole, or the names of those that are not.
+  std::string notReadBack(const std::string& disk, uint64_t offset, uint64_t size,
+                          const std::map<std::string, std::string>& written) const {
+    const std::string copy = base_ + "/read-back.ntfs";
+    EXPECT_TRUE(runProgram("/usr/bin/dd", {"if=" + disk, "of=" + copy, "bs=1M", "iflag=skip_bytes,count_bytes",
+                                           "skip=" + std::to_string(offset), "count=" + std::to_string(size), "status=none"})
+                    .ok());
+    std::string lost;
+    for (const auto& [name, bytes] : written) {
+      if (runProgram("/usr/bin/ntfscat", {copy, name}).out != bytes) lost += name + " ";
+    }
+    const auto fix = runProgram("/usr/bin/ntfsfix", {"-n", copy});
+    if (!fix.ok()) lost += "(ntfsfix -n: " + fix.out + fix.err + ")";
+    ::unlink(copy.c_str());
+    return lost;
   }
 
   std::unique_ptr<vctest::MacsimMachine> machine_;
@@ -2795,7 +2849,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
       {"a ninth NFS app of the user's while eight serve partitions",
        [](PrivilegedActions& t) {
          std::vector<std::string> disks;
-         for (int i = 0; i < 10; ++i) {
+         for (int i = 0; i < 9; ++i) {
            const std::string image = t.machine_->makeImage("ntfs-" + std::to_string(i) + ".img", 16 << 20);
            ASSERT_TRUE(runProgram("/usr/sbin/mkntfs", {"-F", "-Q", "-q", "-L", "N" + std::to_string(i), image}).ok());
            disks.push_back(t.machine_->attach(image));
@@ -2809,28 +2863,220 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          };
          for (size_t i = 0; i < 8; ++i) ask(i);
          for (size_t i = 0; i < 8; ++i) ASSERT_EQ(apps[i]->reply(600s), nfsproto::kServed) << disks[i];
-         ask(8);
-         EXPECT_EQ(apps[8]->reply(60s), nfsproto::kPermissionDenied) << "a ninth partition was served";
+         // The ninth is refused at once, before its server says anything.
+         const auto start = std::chrono::steady_clock::now();
+         auto ninth = t.nfsApp();
+         EXPECT_EQ(ninth->reply(5s), nfsproto::kPermissionDenied) << "a ninth partition was served";
+         EXPECT_TRUE(within(1s, [&] { return !ninth->running(); })) << "the slotless app waits for its server";
+         EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
          EXPECT_NE(appRefusals().find("8 partitions of this user's"), std::string::npos) << appRefusals();
          // Raised calls have slots of their own.
          const auto listed = t.asRoot("diskutil", {"list"});
          EXPECT_TRUE(listed.ok()) << listed.err;
-         // An app's slot is held by every process of root's it started: with
-         // the app gone (killed) but its ntfs-3g and NFS servers left, none is free.
-         const std::vector<pid_t> started = descendantsOf(apps[0]->pid());
-         EXPECT_GE(started.size(), 3u) << "the app runs no ntfs-3g, NFS server and rpcbind";
-         ::kill(apps[0]->pid(), SIGKILL);
+         // Once one of the eight ended, root serves another.
          apps[0]->finish();
-         ask(9);
-         EXPECT_EQ(apps.back()->reply(60s), nfsproto::kPermissionDenied) << "the slot went with the app alone";
-         // Once all of them ended, root serves another.
-         for (const pid_t pid : started) ::kill(pid, SIGKILL);
-         for (int i = 0; i < 1000 && std::any_of(started.begin(), started.end(), [](pid_t p) { return processState(p) != 0; }); ++i) {
-           std::this_thread::sleep_for(10ms);
-         }
-         ask(9);
+         ask(8);
          EXPECT_EQ(apps.back()->reply(600s), nfsproto::kServed);
          apps.clear();
+       }},
+      {"an NFS app SIGKILLed while it serves a partition of a host device",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine();
+         const std::string disk = t.attachHost(loop.path(), "Host");
+         ASSERT_FALSE(disk.empty());
+         const std::string partition = disk + "s1";
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage(partition, t.root_ + "/Volumes/Host Data")));
+         ASSERT_EQ(app->reply(600s), nfsproto::kServed) << appRefusals() << partitionLog(partition);
+         const auto share = vctest::NfsShare::find(partition, 10, kUser);
+         ASSERT_TRUE(share);
+         ASSERT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/kept.txt", "written\n"); }));
+         const std::vector<pid_t> started = descendantsOf(app->pid());
+         EXPECT_GE(started.size(), 3u) << "the app runs no ntfs-3g, NFS server and rpcbind";
+         ::kill(app->pid(), SIGKILL);
+         // Within seconds nothing it started lives, nothing holds its volume, its slot and hold are free.
+         EXPECT_TRUE(within(5s, [&] {
+           return std::all_of(started.begin(), started.end(), [](pid_t p) { return processState(p) == 0; });
+         })) << "what the app started outlives it";
+         EXPECT_TRUE(within(5s, [] { return !appVolumeMounted(); })) << "the app's volume is still mounted";
+         EXPECT_TRUE(within(5s, [] { return servedSlotsFree(); })) << "the app's slot is still held";
+         EXPECT_TRUE(within(5s, [&] { return holdersOf(loop.path()).empty(); })) << "a process holds the device";
+         app->finish();
+         const auto detached = administrator({"detach", disk, "--root", t.root_});
+         EXPECT_TRUE(detached.ok()) << detached.err;
+         const auto given = administrator({"attach", loop.path(), "--external", "--root", other});
+         ASSERT_TRUE(given.ok()) << given.err;
+         EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", other}).ok());
+       }},
+      {"a second NFS app for a partition an app serves, of a host device and of an image named by two paths",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
+         // The second disk of the user's machine: the first one's image again, by a link of another name.
+         nlohmann::json m = t.machine_->machine();
+         nlohmann::json again;
+         uint64_t offset = 0, size = 0;
+         for (const auto& d : m["disks"]) {
+           if (d["id"] != "disk2") continue;
+           again = d;
+           for (const auto& part : d["partitions"]) {
+             if (part["index"] == 4) offset = part["offset"], size = part["size"];
+           }
+         }
+         ASSERT_GT(size, 0u);
+         const std::string image = t.root_ + "/" + again["image"].get<std::string>();
+         ASSERT_EQ(::link(image.c_str(), (t.root_ + "/images/again.img").c_str()), 0);
+         again["id"] = "disk9";
+         again["image"] = "images/again.img";
+         m["disks"].push_back(again);
+         t.machine_->writeMachine(m);
+         t.handOver();
+         const std::string disk = loop.path().empty() ? std::string() : t.attachHost(loop.path(), "Host");
+         // The first app serves `first` and its client writes; the second
+         // app, for `second`, is refused at once; what the first's client
+         // wrote reads back whole from `bytes` at `at` once the first let go.
+         const auto oneWriter = [&](const std::string& first, const std::string& second, const std::string& bytes,
+                                    uint64_t at, uint64_t length) {
+           SCOPED_TRACE(first + " and " + second);
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage(first, t.root_ + "/Volumes/First")));
+           ASSERT_EQ(app->reply(600s), nfsproto::kServed) << appRefusals() << partitionLog(first);
+           const auto share = vctest::NfsShare::find(first, 10, kUser);
+           ASSERT_TRUE(share);
+           std::map<std::string, std::string> written;
+           for (int i = 0; i < 12; ++i) {
+             written["file-" + std::to_string(i)] = std::string(size_t{256} << 10, static_cast<char>('a' + i)) + std::to_string(i);
+           }
+           written["large"] = std::string(size_t{6} << 20, 'L');
+           const auto writeFrom = [&](int from, int to) {
+             return share->client([&](nfs_context* nfs) {
+               int i = 0;
+               for (const auto& [name, content] : written) {
+                 if (i >= from && i < to && !vctest::nfsWriteFile(nfs, "/" + name, content)) return false;
+                 ++i;
+               }
+               return true;
+             });
+           };
+           ASSERT_TRUE(writeFrom(0, 7));
+           const auto start = std::chrono::steady_clock::now();
+           auto second_ = t.nfsApp();
+           ASSERT_TRUE(second_->send(mountMessage(second, t.root_ + "/Volumes/Second")));
+           EXPECT_EQ(second_->reply(60s), nfsproto::kInUse) << "a second app serves the volume";
+           EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+           EXPECT_NE(partitionLog(second).find("already served with write access"), std::string::npos) << partitionLog(second);
+           second_.reset();
+           ASSERT_TRUE(writeFrom(7, 100));
+           app->finish();
+           EXPECT_EQ(t.notReadBack(bytes, at, length, written), "");
+           // Let go, the volume is served again.
+           auto next = t.nfsApp();
+           ASSERT_TRUE(next->send(mountMessage(second, t.root_ + "/Volumes/Second")));
+           EXPECT_EQ(next->reply(600s), nfsproto::kServed) << partitionLog(second);
+         };
+         oneWriter("disk2s4", "disk9s4", image, offset, size);
+         if (!disk.empty()) oneWriter(disk + "s1", disk + "s1", loop.path(), 1 << 20, 64 << 20);
+       }},
+      {"a host device detached before the NFS app's first look at root's record and attached again before its open",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
+         if (loop.path().empty()) return;
+         t.handOver();
+         std::string disk = t.attachHost(loop.path(), "Host");
+         ASSERT_FALSE(disk.empty());
+         std::shared_ptr<void> letGo(nullptr, [&](void*) {
+           t.release("nfs-resolved");
+           t.release("nfs-reopened");
+         });
+         {
+           // The app found the partition in the machine; root's record forgets the device, then names it again.
+           t.arm("nfs-resolved");
+           t.arm("nfs-reopened");
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+           ASSERT_TRUE(t.reached("nfs-resolved")) << "the app did not stop once it resolved the partition";
+           const auto detached = administrator({"detach", disk, "--root", t.root_});
+           EXPECT_TRUE(detached.ok()) << detached.err;
+           t.release("nfs-resolved");
+           within(30s, [&] { return t.reachedNow("nfs-reopened") || !app->running(); });
+           if (t.reachedNow("nfs-reopened")) disk = t.attachHost(loop.path(), "Host");
+           t.release("nfs-reopened");
+           EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied) << "the device was served without root's hold";
+           EXPECT_NE(appRefusals().find("no administrator attached"), std::string::npos) << appRefusals();
+         }
+         EXPECT_TRUE(holdersOf(loop.path()).empty());
+         if (vc::HostAttachments::recordedFor(kUser).empty()) disk = t.attachHost(loop.path(), "Host");
+         {
+           // Held, not yet opened: a detach forgets the device; the app lets it go unopened.
+           t.arm("nfs-reopened");
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+           ASSERT_TRUE(t.reached("nfs-reopened")) << "the app did not stop before its open";
+           auto detaching = std::async(std::launch::async, [&] { return administrator({"detach", disk, "--root", t.root_}); });
+           EXPECT_TRUE(forgottenWithin(5));
+           t.release("nfs-reopened");
+           EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied) << "a device root's record forgot was served";
+           const auto detached = detaching.get();
+           EXPECT_TRUE(detached.ok()) << detached.err;
+           EXPECT_NE(detached.out.find("ejected"), std::string::npos) << detached.out;
+         }
+         EXPECT_TRUE(holdersOf(loop.path()).empty());
+       }},
+      {"partitions the host has mounted, for the NFS app: of a host device and of the user's image",
+       [](PrivilegedActions& t) {
+         const std::string mnt = t.base_ + "/host-mount";
+         ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+         const auto hostMounts = [&](const std::string& device) {
+           const auto r = runProgram("/usr/bin/ntfs-3g", {device, mnt});
+           EXPECT_TRUE(r.ok()) << r.out << r.err;
+           return r.ok();
+         };
+         const auto unmount = [&] { runProgram("/bin/umount", {mnt}); };
+         // The image's NTFS through a loop device of the host's, over its bytes.
+         uint64_t offset = 0, size = 0;
+         const nlohmann::json m = t.machine_->machine();
+         for (const auto& d : m["disks"]) {
+           for (const auto& part : d["partitions"]) {
+             if (d["id"] == "disk2" && part["index"] == 4) offset = part["offset"], size = part["size"];
+           }
+         }
+         ASSERT_GT(size, 0u);
+         const auto overImage = runProgram("/usr/sbin/losetup", {"--find", "--show", "-o", std::to_string(offset), "--sizelimit",
+                                                                 std::to_string(size), t.root_ + "/images/external.img"});
+         const std::string hostLoop = overImage.ok() ? overImage.out.substr(0, overImage.out.find('\n')) : std::string();
+         std::shared_ptr<void> detachLoop(nullptr, [&](void*) {
+           if (!hostLoop.empty()) runProgram("/usr/sbin/losetup", {"--detach", hostLoop});
+         });
+         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
+         t.handOver();
+         if (!hostLoop.empty()) {
+           if (hostMounts(hostLoop)) {
+             auto app = t.nfsApp();
+             ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
+             EXPECT_EQ(app->reply(60s), nfsproto::kInUse) << "a volume the host has mounted was served";
+             EXPECT_NE(partitionLog("disk2s4").find("mounted on this computer"), std::string::npos) << partitionLog("disk2s4");
+             unmount();
+           }
+         }
+         // A partition of a host device.
+         if (!loop.path().empty()) {
+           const std::string disk = t.attachHost(loop.path(), "Host");
+           ASSERT_FALSE(disk.empty());
+           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", loop.path()}).ok());
+           if (hostMounts(loop.path() + "p1")) {
+             auto app = t.nfsApp();
+             ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+             EXPECT_EQ(app->reply(60s), nfsproto::kInUse) << "a partition the host has mounted was served";
+             unmount();
+           }
+           runProgram("/usr/bin/partx", {"-d", loop.path()});
+           // Unmounted, it is served.
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+           EXPECT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog(disk + "s1");
+         }
        }},
       {"a child dropped to the user that the user stops, in the NFS app and in a raised call",
        [](PrivilegedActions& t) {
@@ -2908,13 +3154,68 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          for (size_t i = 0; i < commands.size(); ++i) {
            const auto r = waiting[i].get();
            EXPECT_FALSE(r.ok()) << commands[i][0];
-           // Refresh and smart lock the machine: the one waits on the other's lock, which a process of the owner's holds.
-           EXPECT_TRUE(r.err.find("kept it waiting") != std::string::npos || r.err.find("held the lock") != std::string::npos)
+           // Each refuses the FIFO at once, or waits on the other's lock, which a process of the owner's holds.
+           EXPECT_TRUE(r.err.find("not a plain file") != std::string::npos || r.err.find("kept it waiting") != std::string::npos ||
+                       r.err.find("held the lock") != std::string::npos)
                << commands[i][0] << ": " << r.err;
            nothingLeft(commands[i][0]);
          }
          t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {json});
          EXPECT_TRUE(administrator({"show", "--root", t.root_}).ok());
+       }},
+      {"an administrator's init, attach, detach and tools on the user's machine while the user holds its lock or makes machine.json a FIFO",
+       [](PrivilegedActions& t) {
+         const std::string image = t.machine_->makeImage("extra.img", 8 << 20);
+         const std::string added = t.machine_->attach(t.machine_->makeImage("added.img", 8 << 20));
+         ASSERT_FALSE(added.empty());
+         t.handOver();
+         const auto tool = [&](const std::string& name, const Args& args) {
+           return runProgram(std::string(VC_BIN_DIR) + "/macsim", [&] {
+             Args all = {name};
+             all.insert(all.end(), args.begin(), args.end());
+             return all;
+           }(), {"MACSIM_ROOT=" + t.root_});
+         };
+         // Each ends within its bound, failing, and says why on its standard error.
+         const auto ends = [&](const std::string& what, const std::function<vc::ProcessResult()>& run,
+                               const std::vector<std::string>& why) {
+           SCOPED_TRACE(what);
+           const auto start = std::chrono::steady_clock::now();
+           const auto r = run();
+           EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+           EXPECT_FALSE(r.ok());
+           EXPECT_TRUE(std::any_of(why.begin(), why.end(), [&](const std::string& w) { return r.err.find(w) != std::string::npos; }))
+               << r.err;
+         };
+         const auto nothingLeft = [&] {
+           const auto left = [&] { return processesOf(0, {"macsim", t.root_}).size() + processesOf(kUser, {"macsim"}).size(); };
+           EXPECT_TRUE(within(5s, [&] { return left() == 0; })) << "processes of the commands live on";
+         };
+         const std::vector<std::string> waited = {"kept it waiting", "held the lock"};
+         {
+           Spawned held("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o",
+                                             t.root_ + "/.machine.lock", "/bin/sleep", "60"}, {});
+           within(3s, [] { return !processesOf(kUser, {"sleep", "60"}).empty(); });
+           ends("init", [&] { return administrator({"init", "--root", t.root_}); }, waited);
+           ends("diskutil eraseDisk", [&] { return tool("diskutil", {"eraseDisk", "MS-DOS", "X", added}); }, waited);
+           ends("attach", [&] { return administrator({"attach", image, "--root", t.root_}); }, waited);
+           ends("detach", [&] { return administrator({"detach", added, "--root", t.root_}); }, waited);
+           nothingLeft();
+           ::kill(held.pid(), SIGKILL);
+           for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
+         }
+         const std::string json = t.root_ + "/machine.json";
+         t.asUser("mv \"$1\" \"$1.away\" && mkfifo \"$1\"", {json});
+         const std::vector<std::string> fifo = {"not a plain file", "kept it waiting", "already exists"};
+         ends("init", [&] { return administrator({"init", "--root", t.root_}); }, fifo);
+         ends("diskutil list", [&] { return tool("diskutil", {"list"}); }, fifo);
+         ends("sw_vers", [&] { return tool("sw_vers", {}); }, fifo);
+         ends("attach", [&] { return administrator({"attach", image, "--root", t.root_}); }, fifo);
+         ends("detach", [&] { return administrator({"detach", added, "--root", t.root_}); }, fifo);
+         nothingLeft();
+         t.asUser("rm \"$1\" && mv \"$1.away\" \"$1\"", {json});
+         EXPECT_TRUE(tool("diskutil", {"list"}).ok());
+         EXPECT_TRUE(administrator({"detach", added, "--root", t.root_}).ok());
        }},
   };
   for (const Row& row : rows) {

@@ -129,6 +129,13 @@ TEST_F(NtfsServerTest, AppFailuresAndSilenceEndTheWait) {
   fake("FAKE_NFS_CODE", "1");
   EXPECT_EQ(mount().code, 1);
   EXPECT_FALSE(server.is_served("disk2s4"));
+  // Refused before it read the request, its result names no partition: it is its connection's.
+  fake("FAKE_NFS_MODE", "slotless");
+  fake("FAKE_NFS_CODE", "19");
+  auto refusedAt = std::chrono::steady_clock::now();
+  EXPECT_EQ(mount().code, 19);
+  EXPECT_LT(std::chrono::steady_clock::now() - refusedAt, 15s);
+  EXPECT_FALSE(server.is_served("disk2s4"));
 
   for (const char* mode : {"silent", "exit"}) {
     fake("FAKE_NFS_MODE", mode);

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -557,6 +558,11 @@ void NTFSServer::handle_message(int32_t type, int connection, const std::vector<
   {
     std::lock_guard lock(lock_);
     auto it = mounted_.find(name);
+    // A mount result naming no partition (an app refused before it read
+    // the request) is its connection's.
+    if (name.empty() && type == nfsproto::kMountResult) {
+      it = std::find_if(mounted_.begin(), mounted_.end(), [&](const auto& p) { return p.second->fd() == connection; });
+    }
     // A reply counts only for the partition whose connection it came on.
     bool ours = it != mounted_.end() && it->second->fd() == connection;
     if (type == nfsproto::kMountResult) {

@@ -13,6 +13,7 @@
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
 #include "mac_ntfs/nfsapp/AppLogs.h"
+#include "mac_ntfs/nfsapp/PrivateNetwork.h"
 #include "mac_ntfs/nfsapp/ServedVolume.h"
 
 using namespace std::chrono_literals;
@@ -106,7 +107,7 @@ int32_t NfsExport::start() {
   // Written and removed through the folder's descriptor: the folder is the user's.
   if (!logDir_.empty()) logFolder_ = vc::FolderFd::open(logDir_);
   if (logFolder_ && logFolder_.replaceFile("nfs-share-" + partition_,
-                                           "pid=" + std::to_string(::getpid()) + "\nnfsport=" + std::to_string(port_) +
+                                           "pid=" + std::to_string(privnet::appPid()) + "\nnfsport=" + std::to_string(port_) +
                                                "\nmountport=" + std::to_string(port_ + 1) + "\nexport=" + exportPath() +
                                                "\n")) {
     shareFile_ = "nfs-share-" + partition_;

@@ -4,13 +4,29 @@
 // only the loopback interface (so the export is reachable from this
 // machine's loopback inside it and from nowhere else). A client joins it
 // with setns on /proc/<app pid>/ns/net.
+//
+// The app's work goes on as the first process of a PID namespace of its own,
+// in which everything the app starts lives: when that process ends, the
+// kernel ends everything in the namespace, a program that changed its user
+// (rpcbind, which so loses a parent-death signal) or its children too. The
+// process the app began as stays, holding nothing, with the pid its server
+// and a detach know, and the two end together (PR_SET_PDEATHSIG one way, a
+// wait the other). So nothing the app started outlives it, however it ends.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 
 namespace privnet {
 
-// Must run before the process starts any thread. False with `why` set.
-bool enter(std::string* why);
+// Must run before the process starts any thread; returns in the process
+// that goes on. `notice`: a descriptor the first process keeps (a detach's
+// notice reaches it there). False with `why` set.
+bool enter(int notice, std::string* why);
+
+// The app's pid as its server and this machine know it (in the host's PID
+// namespace): its first process.
+pid_t appPid();
 
 }  // namespace privnet

@@ -25,12 +25,25 @@ int32_t ServedVolume::openBacking(const std::string& partition, const std::optio
     return nfsproto::kPermissionDenied;
   }
   std::string why;
-  const int fd = machine.openBacking(*window, true, &why);
+  const int fd = machine.openBacking(*window, true, &why, held_ ? &held_->device : nullptr);
   if (fd < 0) {
     std::fprintf(stderr, "NFSServer: refused to open %s: %s\n", partition.c_str(), why.c_str());
     return nfsproto::kPermissionDenied;
   }
   backing = openPlainWindow(fd, *window);
+  // One writer: these bytes are this app's alone, and nobody on the host has them.
+  if (auto claim = vc::WriteClaims::take(fd, window->offset, window->length, &why)) {
+    claim_ = std::move(claim);
+  } else {
+    std::fprintf(stderr, "NFSServer: refused to serve %s: %s\n", partition.c_str(), why.c_str());
+    return nfsproto::kInUse;
+  }
+  if (vc::WriteClaims::mountedOnHost(fd, window->offset, window->length, &why)) {
+    std::fprintf(stderr, "NFSServer: refused to serve %s: %s\n", partition.c_str(), why.c_str());
+    return nfsproto::kInUse;
+  }
+  // A detach between the hold and the open: let go of what was opened.
+  if (told()) return nfsproto::kPermissionDenied;
   char boot[512];
   if (!backing->read(boot, sizeof boot, 0)) return nfsproto::kNotNtfs;
   if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return nfsproto::kServed;
@@ -52,8 +65,8 @@ bool ServedVolume::mounted() const {
 
 int32_t ServedVolume::open(const nfsproto::MessageMount& message, const std::optional<vc::DeviceWindow>& window,
                            const vc::MachineFolder& machine, const bitlocker::Credential& credential,
-                           std::optional<vc::DeviceHolds::Hold> hold) {
-  hold_ = std::move(hold);
+                           std::optional<HeldDevice> held) {
+  held_ = std::move(held);
   if (told()) return nfsproto::kPermissionDenied;
   std::unique_ptr<VolumeBacking> backing;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
@@ -102,5 +115,6 @@ void ServedVolume::close(bool detached) {
   if (window_) window_->stop();
   window_.reset();
   engine_.reset();
-  hold_.reset();
+  claim_.reset();
+  held_.reset();
 }

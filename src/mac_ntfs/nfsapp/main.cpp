@@ -30,12 +30,19 @@
 //   to /dev/null and its words go to its logs;
 // - before anything else it takes one of the user's slots for served
 //   partitions (SessionSlots), which ntfs-3g, the NFS server and rpcbind
-//   inherit: the slot is free only once all of them ended;
+//   inherit: the slot is free only once all of them ended; without one it
+//   is refused at once, before the server's message;
 // - a host device is held (DeviceHolds) from before the app opens it until
-//   every descriptor of it is closed; an administrator's detach tells the
-//   app to let it go: it unmounts (ntfs-3g writes everything back first),
-//   closes the device, hangs up on its server (which takes the export's
-//   mount off) and ends, within the detach's bound;
+//   every descriptor of it is closed, on the device root's record names at
+//   the app's first look, and opened only while the record still names it;
+//   an administrator's detach tells the app to let it go: it unmounts
+//   (ntfs-3g writes everything back first), closes the device, hangs up on
+//   its server (which takes the export's mount off) and ends, within the
+//   detach's bound;
+// - a volume has one writer: the partition's bytes are claimed for this
+//   app (WriteClaims), and refused when another app or the host has them;
+// - nothing it starts outlives it: they live in its own PID namespace,
+//   which ends with it (privnet::enter);
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
 #include <fcntl.h>
 #include <poll.h>
@@ -202,15 +209,25 @@ std::optional<vc::UniqueFd> servedPartitionSlot(uid_t user, std::string* why) {
 }
 
 // Root's hold on the host device behind `window`, taken before the device
-// is opened; none for an image. False (with `why`) when it cannot be had.
-bool holdDevice(const vc::DeviceWindow& window, uid_t owner, std::optional<vc::DeviceHolds::Hold>& hold, std::string* why) {
+// is opened, on the device root's record names for `owner` there now; none
+// for an image. Nothing (with `why`) when the record names none, or the hold
+// cannot be had. ServedVolume opens the device only while the record still
+// names that very device.
+bool holdDevice(const vc::DeviceWindow& window, uid_t owner, std::optional<ServedVolume::HeldDevice>& held,
+                std::string* why) {
   if (!window.isBlockDevice) return true;
-  // Only root's record says which device; openBacking looks again once it is held.
-  const auto device = vc::HostAttachments::recordedAt(owner, window.backingPath);
-  if (!device) return true;
-  hold = vc::DeviceHolds::Hold::take(device->rdev);
-  if (!hold) *why = "root cannot hold " + window.backingPath + " for this partition";
-  return hold.has_value();
+  auto device = vc::HostAttachments::recordedAt(owner, window.backingPath);
+  if (!device) {
+    *why = window.backingPath + " is a host device that no administrator attached to this machine with macsim attach";
+    return false;
+  }
+  auto hold = vc::DeviceHolds::Hold::take(device->rdev);
+  if (!hold) {
+    *why = "root cannot hold " + window.backingPath + " for this partition";
+    return false;
+  }
+  held.emplace(ServedVolume::HeldDevice{std::move(*hold), std::move(*device)});
+  return true;
 }
 
 }  // namespace
@@ -247,9 +264,6 @@ int main(int argc, char** argv) {
     vc::CallerRefusal::exitWith("NFSServer: cannot reach a server of the asking user's at the socket named\n", 1, caller);
   }
   if (raised) leaveTheCallersStreams();
-  nfsproto::MessageMount message{};
-  if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
-  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
   // The logs and the share file go to root's own folder for the server's
   // user, whatever folder the message names: nothing of the user's is written
   // as root, and the logs lie where the user cannot move them. Until the
@@ -258,19 +272,22 @@ int main(int argc, char** argv) {
   socklen_t peerLength = sizeof peer;
   if (::getsockopt(server, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0) return 1;
   const vc::FolderFd logs = vc::RootState::running(peer.uid);
-  const std::string logsPath = vc::RootState::runningPath(peer.uid);
-  std::memset(message.log_dir, 0, sizeof message.log_dir);
-  if (logs && logsPath.size() < sizeof message.log_dir) std::memcpy(message.log_dir, logsPath.data(), logsPath.size());
   logTo(logs, AppLogs::kRefusals);
+  std::string partition;
   auto refuse = [&](const std::string& why) {
     std::fprintf(stderr, "NFSServer: %s\n", why.c_str());
     reply(server, nfsproto::kMountResult, partition, nfsproto::kPermissionDenied);
     return 1;
   };
-  if (::geteuid() == 0 && !slot) {
-    std::memset(&message.credentials, 0, sizeof message.credentials);
-    return refuse(partition + ": " + (noSlot.empty() ? vc::MachineFolder::refusal(argv[3]) : noSlot));
-  }
+  // Without a slot the app serves nothing: refused at once, without waiting
+  // for the server's message (its result then names no partition).
+  if (::geteuid() == 0 && !slot) return refuse(noSlot.empty() ? vc::MachineFolder::refusal(argv[3]) : noSlot);
+  nfsproto::MessageMount message{};
+  if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
+  partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  const std::string logsPath = vc::RootState::runningPath(peer.uid);
+  std::memset(message.log_dir, 0, sizeof message.log_dir);
+  if (logs && logsPath.size() < sizeof message.log_dir) std::memcpy(message.log_dir, logsPath.data(), logsPath.size());
   // Every step that runs as the user comes first, before the private
   // namespaces: the key is read, the folder's path walked and a changed
   // image probed again (macsim refresh) by children of the user's, and such
@@ -294,21 +311,22 @@ int main(int argc, char** argv) {
     return refuse(partition + "'s changed image was not probed again: " + vc::UserRights::unansweredText());
   }
   if (!window || !window->writable) return refuse(partition + " is no writable disk of the machine");
+  vc::RootState::pause("nfs-resolved");
   // Root's hold on a host device comes before its open (and before the
   // app's own mounts, under which root's folder for the holds is another).
-  std::optional<vc::DeviceHolds::Hold> hold;
-  if (!holdDevice(*window, checked->owner().uid(), hold, &why)) return refuse(why);
+  std::optional<ServedVolume::HeldDevice> held;
+  if (!holdDevice(*window, checked->owner().uid(), held, &why)) return refuse(why);
   // A disk of the machine now: its own log, under the name the machine gives it.
   logTo(logs, AppLogs::partitionLog(window->identifier));
   nfsproto::copyField(message.partition, sizeof message.partition, window->identifier);
-  if (!privnet::enter(&why)) return refuse(why);
+  if (!privnet::enter(held ? held->hold.notice() : -1, &why)) return refuse(why);
   // Opened again inside the app's own mounts, so that the volume can be bound
   // on a folder of it, and only while the path still leads to the folder checked.
   const auto machine = checked->reopen(&why);
   if (!machine) return refuse(why);
   vc::RootState::pause("nfs-reopened");
   ServedVolume volume;
-  int32_t code = volume.open(message, window, *machine, credential, std::move(hold));
+  int32_t code = volume.open(message, window, *machine, credential, std::move(held));
   vc::wipe(credential.secret);
   NfsExport share(message, volume, *machine);
   if (code == nfsproto::kServed) code = share.start();

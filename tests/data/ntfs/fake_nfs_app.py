@@ -6,6 +6,8 @@
 # passes on nothing but its socket and a fixed PATH.
 #   serve      mount result 0; status answers FAKE_NFS_STATUS (default 0)
 #   refuse     mount result FAKE_NFS_CODE
+#   slotless   mount result FAKE_NFS_CODE naming no partition, before the
+#              mount message is read (an app without a slot)
 #   silent     never answers the mount message
 #   exit       exits at once without connecting
 #   stranger   connects as another user (uid 65534)
@@ -55,6 +57,10 @@ def read(n):
 
 def reply(kind, name, code):
     s.sendall(struct.pack("<ii", kind, 1036) + name.ljust(1024, b"\0") + struct.pack("<i", code))
+
+if mode == "slotless":
+    reply(2, b"", int(setting("FAKE_NFS_CODE", "19")))
+    sys.exit(1)
 
 msg = read(4112)
 with open(os.path.join(out, "message-%d" % os.getpid()), "wb") as f:
