@@ -1,6 +1,8 @@
 #include "Platform/WriteClaims.h"
 
 #include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,7 +10,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "Platform/DeviceIdentity.h"
 #include "Platform/FolderFd.h"
 #include "Platform/RootState.h"
 
@@ -95,16 +96,23 @@ bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* w
     *why = "the host has it in use (it, or a partition of it, is mounted on this computer)";
     return true;
   }
-  // A loop device over these bytes, mounted or otherwise held.
+  // A loop device over these bytes, mounted or otherwise held. Only one
+  // bound to a file has a "loop" folder in sysfs.
   const FolderFd block = FolderFd::open("/sys/block");
   for (const std::string& name : (block ? FolderFd::namesIn(block.get()) : std::nullopt).value_or(std::vector<std::string>())) {
-    if (name.rfind("loop", 0) != 0 || !FolderFd::singleName(name)) continue;
+    if (name.rfind("loop", 0) != 0 || !FolderFd::singleName(name) ||
+        ::faccessat(block.get(), (name + "/loop").c_str(), F_OK, 0) != 0) {
+      continue;
+    }
     const UniqueFd loop(::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
     struct stat node {};
-    if (!loop || ::fstat(loop.get(), &node) != 0 || !S_ISBLK(node.st_mode)) continue;
-    const auto id = DeviceIdentity::of(loop.get());
-    if (!id || !id->loop || id->backingInode != st.st_ino || !sameDevice(id->backingDevice, st.st_dev)) continue;
-    if (overlaps(id->offset, id->sizeLimit, offset, length) && heldExclusively(loop.get())) {
+    loop_info64 info{};
+    if (!loop || ::fstat(loop.get(), &node) != 0 || !S_ISBLK(node.st_mode) ||
+        ::ioctl(loop.get(), LOOP_GET_STATUS64, &info) != 0 || info.lo_inode != st.st_ino ||
+        !sameDevice(info.lo_device, st.st_dev)) {
+      continue;
+    }
+    if (overlaps(info.lo_offset, info.lo_sizelimit, offset, length) && heldExclusively(loop.get())) {
       *why = "the host has it in use (/dev/" + name + " over its bytes is mounted on this computer)";
       return true;
     }
