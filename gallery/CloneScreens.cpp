@@ -183,6 +183,13 @@ GalleryRegistration cloneScreens([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("clone/Failure/efiFolderTooLong"), [] {
     return failure(CloneDiskType::disk, -0x1000012, QStringLiteral("/EFI/Microsoft/Boot/Fonts"));
   });
+  r.addImage(QStringLiteral("clone/Failure/efiVolumePastPartition"),
+             [] { return failure(CloneDiskType::disk, -0x1000013); });
+  r.addImage(QStringLiteral("clone/Failure/efiVolumeDamaged"), [] {
+    return failure(CloneDiskType::disk, -0x1000014, QStringLiteral("/EFI/Microsoft/Boot/bootmgfw.efi"));
+  });
+  r.addImage(QStringLiteral("clone/Failure/efiNoFatVolume"), [] { return failure(CloneDiskType::disk, -0x1000015); });
+  r.addImage(QStringLiteral("clone/Failure/efiFilesTooLarge"), [] { return failure(CloneDiskType::disk, -0x1000016); });
 
   r.add(QStringLiteral("clone/HoverClickView/normal"), [] {
     auto* tile = new HoverClickView;

@@ -20,8 +20,8 @@ inline constexpr char targetDiskEntryKey[] = "targetDiskEntryKey";
 inline constexpr char sectorBySectorKey[] = "sectorBySectorKey";
 inline constexpr char taskIdKey[] = "taskIdKey";
 inline constexpr char cloneDiskFailedReasonKey[] = "cloneDiskFailedReasonKey";
-// With "diskCloneFailed": what the failure names (the EFI folder longer than
-// FAT allows), for the code's sentence; absent otherwise.
+// With "diskCloneFailed": what the failure names (the path of the EFI folder
+// or file it found), for the code's sentence; absent otherwise.
 inline constexpr char cloneDiskFailedDetailKey[] = "cloneDiskFailedDetailKey";
 inline constexpr char onlineInstallerEntryKey[] = "onlineInstallerEntryKey";
 inline constexpr char localInstallerPathKey[] = "localInstallerPathKey";

@@ -74,6 +74,10 @@ QString MessageInfo::getDiskCloneErrorInfoDetailMessage(int64_t errInfo) {
       {0x01000010, "Not supported during nfs running on source disk"},
       {0x01000011, "Not supported during nfs running on Destination disk"},
       {0x01000012, "The folder [%@] of the EFI partition is longer than FAT allows (65,536 entries). Make it anew with fewer files, or select sector by sector to clone again"},
+      {0x01000013, "The volume of the EFI partition claims more sectors than its partition holds. Repair the EFI volume with chkdsk or fsck, or select sector by sector to clone again"},
+      {0x01000014, "The EFI partition is damaged: the cluster chain of [%@] is broken. Repair the EFI volume with chkdsk or fsck, or select sector by sector to clone again"},
+      {0x01000015, "The EFI partition holds no FAT16 or FAT32 volume that can be copied file by file. Select sector by sector to clone again"},
+      {0x01000016, "The files of the EFI partition need more room than the target's EFI partition offers. Remove files from the EFI partition, or select sector by sector to clone again"},
   });
 }
 

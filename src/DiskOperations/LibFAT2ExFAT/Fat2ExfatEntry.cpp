@@ -38,17 +38,20 @@ void Fat2ExfatEntry::FillFileAttribute(const FatDirEntry* entry) {
   SetDirectory(attr & FatAttr::kDirectory);
   SetCompressed(false);
 
+  // Each stamp as Linux reads it; a volume that never recorded a creation
+  // or access date gets the modification time, or its date.
   ExfatFileEntry* file = Meta1();
-  file->lastModifiedTimestamp = Timestamp(entry->writeDate, entry->writeTime);
-  // A volume that never recorded a creation or access date gets the write date.
-  if (entry->createDate != 0) {
-    const FatTimes::Stamp created = FatTimes::Creation(entry->createDate, entry->createTime, entry->createTenths);
-    file->createTimestamp = Timestamp(created.date, created.time);
-    file->create10msIncrement = created.centiseconds;
-  } else {
-    file->createTimestamp = file->lastModifiedTimestamp;
-  }
-  file->lastAccessedTimestamp = Timestamp(entry->accessDate ? entry->accessDate : entry->writeDate, 0);
+  const FatTimes::Stamp modified = FatTimes::AsLinuxReads(entry->writeDate, entry->writeTime);
+  const FatTimes::Stamp created = entry->createDate
+                                      ? FatTimes::AsLinuxReads(entry->createDate, entry->createTime, entry->createTenths)
+                                      : modified;
+  const FatTimes::Stamp accessed = entry->accessDate ? FatTimes::AsLinuxReads(entry->accessDate, 0)
+                                                     : FatTimes::Stamp{modified.date, 0, 0};
+  file->lastModifiedTimestamp = Timestamp(modified.date, modified.time);
+  file->lastModified10msIncrement = modified.centiseconds;
+  file->createTimestamp = Timestamp(created.date, created.time);
+  file->create10msIncrement = created.centiseconds;
+  file->lastAccessedTimestamp = Timestamp(accessed.date, accessed.time);
 
   m_encrypted = entry->caseFlags & 0x01;
   m_sourceCluster = uint32_t{entry->firstClusterHigh} << 16 | entry->firstClusterLow;

@@ -9,10 +9,18 @@ constexpr uint8_t kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 
 
 bool leap(uint32_t year) { return year % 4 == 0 && year != kYear2100; }
 
+uint32_t daysIn(uint32_t year, uint32_t month) { return kMonthDays[month - 1] + (month == 2 && leap(year) ? 1 : 0); }
+
 uint32_t daysBefore(uint32_t year, uint32_t month) {
   uint32_t days = 0;
-  for (uint32_t m = 1; m < month && m <= 12; ++m) days += kMonthDays[m - 1] + (m == 2 && leap(year) ? 1 : 0);
+  for (uint32_t m = 1; m < month && m <= 12; ++m) days += daysIn(year, m);
   return days;
+}
+
+bool inRange(uint16_t date, uint16_t time, uint8_t centiseconds) {
+  const uint32_t year = date >> 9, month = (date >> 5) & 0x0F, day = date & 0x1F;
+  if (month < 1 || month > 12 || day < 1 || day > daysIn(year, month)) return false;
+  return (time >> 11) <= 23 && ((time >> 5) & 0x3F) <= 59 && (time & 0x1F) <= 29 && centiseconds <= 199;
 }
 
 // Seconds from 1980 as Linux counts them: month and day 0 read as 1, a
@@ -32,9 +40,10 @@ uint64_t linuxSeconds(uint16_t date, uint16_t time) {
 
 namespace FatTimes {
 
-Stamp Creation(uint16_t date, uint16_t time, uint8_t centiseconds) {
-  if (centiseconds <= 199) return {date, time, centiseconds};
-  uint64_t seconds = linuxSeconds(date, time) + 2;
+Stamp AsLinuxReads(uint16_t date, uint16_t time, uint8_t centiseconds) {
+  if (inRange(date, time, centiseconds)) return {date, time, centiseconds};
+  // The seconds are even; a count's whole two seconds go to them, the rest stays a count.
+  uint64_t seconds = linuxSeconds(date, time) + 2u * (centiseconds / 200u);
   uint64_t days = seconds / kDay;
   seconds %= kDay;
   uint32_t year = 0;
@@ -46,7 +55,7 @@ Stamp Creation(uint16_t date, uint16_t time, uint8_t centiseconds) {
   const uint32_t hms = static_cast<uint32_t>(seconds);
   return {static_cast<uint16_t>(year << 9 | month << 5 | day),
           static_cast<uint16_t>((hms / 3600) << 11 | (hms / 60 % 60) << 5 | (hms % 60) / 2),
-          static_cast<uint8_t>(centiseconds - 200)};
+          static_cast<uint8_t>(centiseconds % 200u)};
 }
 
 }  // namespace FatTimes

@@ -76,6 +76,8 @@ class CFatParse {
   bool IsFat32() const;
   // The layout when the boot sector is a FAT16 or FAT32 one that makes sense.
   std::optional<Layout> GetLayout() const;
+  // The boot sector could be read, whatever it holds.
+  bool HasBootSector() const { return m_bHaveDbr; }
 
   // Inserts the used runs into `runs` (an existing start keeps its count).
   // False, with `runs` untouched, for any other volume or an unreadable FAT.

@@ -78,10 +78,16 @@ class CloneOperation {
     kReadError = 0xFEFFFFF7,             // a short or failed read
     kOutOfBounds = 0xFEFFFFF8,           // a range outside a device or its target partition
     kSectorSizeInconsistent = 0xFEFFFFF9,  // the disks' block sizes differ (or are 0)
-    kEfiFolderTooLong = 0xFEFFFFEE,      // an EFI folder longer than FAT allows; the reason names it
+    // The EFI volume read without error and cannot be copied file by file:
+    kEfiFolderTooLong = 0xFEFFFFEE,      // a folder longer than FAT allows; the reason names it
+    kEfiVolumePastPartition = 0xFEFFFFED,  // the volume claims more sectors than its partition holds
+    kEfiVolumeDamaged = 0xFEFFFFEC,      // a chain broken, short or looping; the reason names where
+    kEfiNoFatVolume = 0xFEFFFFEB,        // the partition holds no FAT16 or FAT32 volume
+    kEfiFilesTooLarge = 0xFEFFFFEA,      // its files need more than the target's EFI volume offers
   };
   // Hears what a failure names, before its code is reported, on the run's
-  // thread: the EFI folder's path for kEfiFolderTooLong.
+  // thread: the path of the EFI folder or file for kEfiFolderTooLong and
+  // kEfiVolumeDamaged.
   using FailureReason = std::function<void(const std::string& reason)>;
   // Step codes of twk_TASKSTEPCODE_DISKCLONE.
   enum StepCode : uint32_t {

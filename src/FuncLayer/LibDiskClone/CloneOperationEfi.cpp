@@ -16,6 +16,18 @@ namespace {
 constexpr char kDiskTool[] = "/usr/sbin/diskutil";
 constexpr uint32_t kEfiStageSeconds = 20;
 
+// Only a read that failed is a read error; every other refusal says what it found.
+CloneOperation::Failure efiFailure(FatTreeCopy::Outcome outcome) {
+  switch (outcome) {
+    case FatTreeCopy::Outcome::TooLarge: return CloneOperation::kEfiFilesTooLarge;
+    case FatTreeCopy::Outcome::FolderTooLong: return CloneOperation::kEfiFolderTooLong;
+    case FatTreeCopy::Outcome::Damaged: return CloneOperation::kEfiVolumeDamaged;
+    case FatTreeCopy::Outcome::PastPartition: return CloneOperation::kEfiVolumePastPartition;
+    case FatTreeCopy::Outcome::NotFat: return CloneOperation::kEfiNoFatVolume;
+    default: return CloneOperation::kReadError;
+  }
+}
+
 }  // namespace
 
 // Before the disk tool writes: what the source's files need is worked out
@@ -34,12 +46,8 @@ std::optional<CloneOperation::EfiWay> CloneOperation::planEfi(const std::vector<
   const FatTreeCopy::Outcome outcome = efiTree_->Plan(sourceIo, efi.partitionSize, room, &why);
   if (outcome == FatTreeCopy::Outcome::Planned) return EfiWay::Files;
   OcLog::Error("the EFI system partition cannot be copied: " + why);
-  if (outcome == FatTreeCopy::Outcome::FolderTooLong) {
-    if (failureReason_) failureReason_(efiTree_->LongFolder());
-    Fail(kEfiFolderTooLong);
-  } else {
-    Fail(outcome == FatTreeCopy::Outcome::TooLarge ? kOutOfBounds : kReadError);
-  }
+  if (failureReason_ && !efiTree_->RefusedPath().empty()) failureReason_(efiTree_->RefusedPath());
+  Fail(efiFailure(outcome));
   return std::nullopt;
 }
 

@@ -31,16 +31,23 @@ uint64_t folderClusters(size_t slots, uint64_t clusterBytes) {
   return std::max<uint64_t>(1, clustersFor(slots * kSlotBytes, clusterBytes));
 }
 
-// Why no tree of the volume `layout` describes can be planned, if none can.
-std::optional<std::string> unplannable(const std::optional<CFatParse::Layout>& layout, uint64_t partitionBytes,
-                                       const CloneLayout::EfiVolume& room) {
-  if (!layout) return "no FAT volume that can be read";
-  if (room.clusterBytes == 0) return "the target's block size is not known";
+struct Refusal {
+  FatTreeCopy::Outcome outcome;
+  std::string why;
+};
+
+// Why no tree of the volume `parser` read can be planned, if none can.
+std::optional<Refusal> unplannable(const CFatParse& parser, uint64_t partitionBytes, const CloneLayout::EfiVolume& room) {
+  using Outcome = FatTreeCopy::Outcome;
+  const std::optional<CFatParse::Layout> layout = parser.GetLayout();
+  if (!parser.HasBootSector()) return Refusal{Outcome::Unreadable, "its boot sector cannot be read"};
+  if (!layout) return Refusal{Outcome::NotFat, "its partition holds no FAT16 or FAT32 volume"};
+  if (room.clusterBytes == 0) return Refusal{Outcome::Unreadable, "the target's block size is not known"};
   // The walk checks each cluster against the volume: inside it is inside the partition.
   const uint64_t volumeBytes = layout->totalSectors * layout->bytesPerSector;
   if (volumeBytes > partitionBytes)
-    return "the volume claims " + std::to_string(volumeBytes) + " bytes, its partition holds " +
-           std::to_string(partitionBytes);
+    return Refusal{Outcome::PastPartition, "the volume claims " + std::to_string(volumeBytes) +
+                                               " bytes, its partition holds " + std::to_string(partitionBytes)};
   return std::nullopt;
 }
 
@@ -68,21 +75,28 @@ struct FatTreeCopy::Walk {
   uint64_t need = 0;
   Outcome outcome = Outcome::Planned;
   std::string why;
-  std::string longFolder;
+  std::string refusedPath;
 
+  // A read that failed.
   bool refuse(std::string text) {
     outcome = Outcome::Unreadable;
     why = std::move(text);
     return false;
   }
-  // The volume reads, and holds what the target's FAT cannot: said so, not
-  // taken for a read error.
-  bool tooLong(const std::string& path) {
-    outcome = Outcome::FolderTooLong;
-    longFolder = path.empty() ? "/" : path;
-    why = "the folder " + longFolder + " is longer than FAT allows (65,536 entries)";
+  // The volume read, and what it holds cannot be copied: said so, with the
+  // path where it was found, not taken for a read error.
+  bool found(Outcome what, const std::string& path, const std::string& text) {
+    outcome = what;
+    refusedPath = shown(path);
+    why = text;
     return false;
   }
+  bool tooLong(const std::string& path) {
+    return found(Outcome::FolderTooLong, path,
+                 "the folder " + shown(path) + " is longer than FAT allows (65,536 entries)");
+  }
+  bool damaged(const std::string& path, const std::string& text) { return found(Outcome::Damaged, path, text); }
+  static std::string shown(const std::string& path) { return path.empty() ? "/" : path; }
   bool inVolume(uint32_t cluster) const { return cluster >= 2 && cluster <= l.clusters + 1; }
 
   // Adds `clusters` to the need; false once the target cannot hold it.
@@ -94,32 +108,39 @@ struct FatTreeCopy::Walk {
     return false;
   }
 
-  // The cluster after `cluster`, 0 at the chain's end; nullopt (refused)
-  // for a free or bad cluster or one outside the volume.
-  std::optional<uint32_t> next(uint32_t cluster, const std::string& what) {
+  // The cluster after `cluster` in the chain of `what` (its kind and path),
+  // 0 at the chain's end; nullopt (refused) for a free or bad cluster or
+  // one outside the volume.
+  std::optional<uint32_t> next(uint32_t cluster, const std::string& what, const std::string& path) {
     const std::optional<uint32_t> entry = fat.entry(cluster);
     if (entry && *entry >= endOfChain) return 0u;  // the chain ends
     if (entry && inVolume(*entry)) return entry;
-    refuse(entry ? "the chain of " + what + " is broken" : std::string("the FAT cannot be read"));
+    if (entry) {
+      damaged(path, "the chain of the " + what + " " + shown(path) + " is broken at cluster " + std::to_string(cluster));
+    } else {
+      refuse("the FAT cannot be read");
+    }
     return std::nullopt;
   }
 
   // `path`: the folder's, from the volume's top ("" for the top itself).
   bool folderChain(uint32_t first, std::vector<uint32_t>& out, const std::string& path) {
     for (uint32_t c = first; c != 0;) {
-      if (!folderClusters.insert(c).second) return refuse("a folder's cluster " + std::to_string(c) + " is reached twice");
+      if (!folderClusters.insert(c).second)
+        return damaged(path, "the folder " + shown(path) + " reaches cluster " + std::to_string(c) + " a second time");
       out.push_back(c);
       if (out.size() * clusterBytes > kFolderMaxBytes) return tooLong(path);
-      const std::optional<uint32_t> n = next(c, "a folder");
+      const std::optional<uint32_t> n = next(c, "folder", path);
       if (!n) return false;
       c = *n;
     }
     return true;
   }
 
-  bool fileChain(uint32_t first, uint32_t bytes, std::vector<Run>& out) {
+  bool fileChain(uint32_t first, uint32_t bytes, std::vector<Run>& out, const std::string& path) {
     uint64_t left = clustersFor(bytes, clusterBytes);
-    if (left && !inVolume(first)) return refuse("a file of " + std::to_string(bytes) + " bytes starts outside the volume");
+    if (left && !inVolume(first))
+      return damaged(path, "the file " + path + " of " + std::to_string(bytes) + " bytes starts outside the volume");
     for (uint32_t c = first; left > 0; --left) {
       if (!out.empty() && out.back().first + out.back().count == c) {
         ++out.back().count;
@@ -127,9 +148,9 @@ struct FatTreeCopy::Walk {
         out.push_back({c, 1});
       }
       if (left == 1) break;
-      const std::optional<uint32_t> n = next(c, "a file");
+      const std::optional<uint32_t> n = next(c, "file", path);
       if (!n) return false;
-      if (*n == 0) return refuse("a file's chain is shorter than its size");
+      if (*n == 0) return damaged(path, "the chain of the file " + path + " is shorter than its size");
       c = *n;
     }
     return true;
@@ -152,25 +173,25 @@ struct FatTreeCopy::Walk {
 FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, uint64_t partitionBytes,
                                        const CloneLayout::EfiVolume& room, std::string* why) {
   folders_.clear();
-  longFolder_.clear();
+  refusedPath_.clear();
   CFatParse parser;
   parser.Init(&source, 0);
-  const std::optional<CFatParse::Layout> layout = parser.GetLayout();
-  if (const std::optional<std::string> refusal = unplannable(layout, partitionBytes, room)) {
-    if (why) *why = *refusal;
-    return Outcome::Unreadable;
+  if (const std::optional<Refusal> refusal = unplannable(parser, partitionBytes, room)) {
+    if (why) *why = refusal->why;
+    return refusal->outcome;
   }
-  source_ = *layout;
+  source_ = *parser.GetLayout();
   Walk walk(source, source_, parser, room);
   folders_.emplace_back();  // the root
   if (source_.entryBytes == 4) {
     std::vector<uint32_t> root;
     if (walk.inVolume(source_.rootCluster) ? walk.folderChain(source_.rootCluster, root, "")
-                                           : walk.refuse("no root folder"))
+                                           : walk.damaged("", "the top folder starts outside the volume"))
       walk.pending.emplace_back(0, std::move(root));
   } else {
     std::vector<uint8_t> root(source_.rootSectors * source_.bytesPerSector);
-    if (parser.GetSectorData(&source, source_.rootStart, root.size(), root.data()) || walk.refuse("no root folder"))
+    if (parser.GetSectorData(&source, source_.rootStart, root.size(), root.data()) ||
+        walk.refuse("the top folder cannot be read"))
       take(walk, 0, root);
   }
   std::vector<uint8_t> bytes;
@@ -180,7 +201,7 @@ FatTreeCopy::Outcome FatTreeCopy::Plan(BlockSource& source, uint64_t partitionBy
     if (walk.read(clusters, bytes)) take(walk, index, bytes);
   }
   if (why) *why = walk.why;
-  longFolder_ = walk.longFolder;
+  refusedPath_ = walk.refusedPath;
   if (walk.outcome != Outcome::Planned) folders_.clear();
   return walk.outcome;
 }
@@ -210,14 +231,15 @@ bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& byt
     } else {
       Folder& folder = folders_[index];
       folder.slots.insert(folder.slots.end(), longName.begin(), longName.end());
-      std::string name;  // a folder's, as readers show it
-      if ((attributes & kFolderBit) && !dot && !dotDot)
-        name = Utf8Text::fromUtf16(
-            FatNames::EntryName(reinterpret_cast<const uint8_t*>(longName.data()), longName.size(), e));
+      std::string path;  // the entry's, each name as readers show it
+      if (!dot && !dotDot)
+        path = folder.path + "/" +
+               Utf8Text::fromUtf16(
+                   FatNames::EntryName(reinterpret_cast<const uint8_t*>(longName.data()), longName.size(), e));
       longName.clear();
       if (dot || dotDot) {
         (dot ? folder.dot : folder.dotDot) = folder.slots.size();
-      } else if (!entry(walk, index, e, name)) {
+      } else if (!entry(walk, index, e, path)) {
         return false;
       }
       folders_[index].slots.push_back(slot);
@@ -227,25 +249,25 @@ bool FatTreeCopy::take(Walk& walk, size_t index, const std::vector<uint8_t>& byt
   return walk.takes(folderClusters(slots, walk.room.clusterBytes));
 }
 
-// The file or folder of short entry `e`, the next slot of folder `index`;
-// a folder's `name` as readers show it.
-bool FatTreeCopy::entry(Walk& walk, size_t index, const uint8_t* e, const std::string& name) {
+// The file or folder of short entry `e`, the next slot of folder `index`,
+// at `path`.
+bool FatTreeCopy::entry(Walk& walk, size_t index, const uint8_t* e, const std::string& path) {
   Item item;
   item.slot = folders_[index].slots.size();
   const uint32_t first = le16(e + 26) | (walk.l.entryBytes == 4 ? uint32_t{le16(e + 20)} << 16 : 0);
   if (e[11] & kFolderBit) {
     std::vector<uint32_t> clusters;
-    if (!walk.inVolume(first)) return walk.refuse("a folder entry points outside the volume");
-    std::string path = folders_[index].path + "/" + name;
+    if (!walk.inVolume(first)) return walk.damaged(path, "the folder " + path + " starts outside the volume");
     if (!walk.folderChain(first, clusters, path)) return false;
     item.folder = folders_.size();
     Folder& folder = folders_.emplace_back();
     folder.parent = index;
-    folder.path = std::move(path);
+    folder.path = path;
     walk.pending.emplace_back(*item.folder, std::move(clusters));
   } else {
     item.bytes = le32(e + 28);
-    if (!walk.takes(clustersFor(item.bytes, walk.room.clusterBytes)) || !walk.fileChain(first, item.bytes, item.runs))
+    if (!walk.takes(clustersFor(item.bytes, walk.room.clusterBytes)) ||
+        !walk.fileChain(first, item.bytes, item.runs, path))
       return false;
   }
   folders_[index].items.push_back(std::move(item));

@@ -9,12 +9,15 @@
 // anything is written: every live slot of every folder cluster (past a 0x00
 // mark too, as the check tools and the Linux driver read), folders' chains
 // to their end, files' chains as far as their sizes need. A tree it cannot
-// read whole is refused: a volume that claims more sectors than its
-// partition holds (the check tool cannot read its end, nor the copy a file
-// there), a chain that leaves the volume or ends short, a folder reached
-// twice, a folder entry at cluster 0. A folder longer than FAT allows
-// (65,536 entries), which fsck.fat calls clean and Linux reads whole, is
-// refused as what it is, by its path. So every cluster of every chain the
+// read whole is refused, each as what it is, since the volume read without
+// error: a partition that holds no FAT16 or FAT32 volume; a volume that
+// claims more sectors than its partition holds (the check tool cannot read
+// its end, nor the copy a file there); a damaged volume, named by the path
+// of the file or folder where it is found: a chain that leaves the volume,
+// meets a free or bad cluster or ends short, a folder reached twice, a
+// folder entry at cluster 0; a folder longer than FAT allows (65,536
+// entries), which fsck.fat calls clean and Linux reads whole, by its path.
+// Only a read that fails is Unreadable. So every cluster of every chain the
 // tree names, files' and folders', lies inside the partition, and Write
 // reads nothing that Plan has not bounded. What the tree needs on the
 // target is worked out for the target's cluster size: each file rounded up
@@ -57,15 +60,16 @@ class VolumeReader;
 
 class FatTreeCopy {
  public:
-  enum class Outcome { Planned, Unreadable, TooLarge, FolderTooLong };
+  enum class Outcome { Planned, Unreadable, TooLarge, FolderTooLong, Damaged, PastPartition, NotFat };
 
   // Reads the tree of the FAT16 or FAT32 volume that starts at block 0 of
   // `source`, a partition of `partitionBytes`, for a target volume shaped
   // as `room`. `why` gets a refusal in words.
   Outcome Plan(BlockSource& source, uint64_t partitionBytes, const CloneLayout::EfiVolume& room, std::string* why);
-  // After FolderTooLong, that folder as a path from the volume's top, each
-  // name as readers show it ("/EFI/BOOT"; "/" for the top); else empty.
-  const std::string& LongFolder() const { return longFolder_; }
+  // After FolderTooLong or Damaged, the folder or file where it was found
+  // as a path from the volume's top, each name as readers show it
+  // ("/EFI/BOOT"; "/" for the top); else empty.
+  const std::string& RefusedPath() const { return refusedPath_; }
   // Clusters of `clusterBytes` the planned tree takes, its root folder
   // holding `rootSlots` entries of the target's own besides.
   uint64_t Needs(uint32_t clusterBytes, size_t rootSlots) const;
@@ -100,12 +104,12 @@ class FatTreeCopy {
   struct Placing;
 
   bool take(Walk& walk, size_t index, const std::vector<uint8_t>& bytes);
-  bool entry(Walk& walk, size_t index, const uint8_t* e, const std::string& name);
+  bool entry(Walk& walk, size_t index, const uint8_t* e, const std::string& path);
   bool place(Placing& to);
   bool copyFiles(VolumeReader& from, Placing& to, const std::atomic<bool>* stop);
   bool writeFolders(Placing& to);
 
   std::vector<Folder> folders_;  // the root first
   CFatParse::Layout source_;
-  std::string longFolder_;
+  std::string refusedPath_;
 };

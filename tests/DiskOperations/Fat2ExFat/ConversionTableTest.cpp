@@ -322,32 +322,15 @@ TEST(ShortNames, ReadThroughTheLowerCaseTableOfCodePage437) {
   EXPECT_EQ(after.files.size(), names.size());
 }
 
-uint32_t le(const std::string& bytes, size_t at, int width) {
-  uint32_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes[at + size_t(i)]);
-  return v;
-}
-
 // The creation stamp of each file of the exFAT top folder, read from its
-// file entry as "2021-06-15 10:21:00.55": names in ASCII, the folder's
-// clusters followed through the exFAT FAT.
+// file entry as "2021-06-15 10:21:00.55".
 std::map<std::string, std::string> creationStamps(const std::string& image) {
-  const std::string boot = readBytes(image, 0, 512);
-  const uint64_t sector = uint64_t{1} << uint8_t(boot[108]), cluster = sector << uint8_t(boot[109]);
-  std::string slots;
-  for (uint32_t c = le(boot, 96, 4); c >= 2 && c < 0xFFFFFFF7 && slots.size() < 64 * cluster;
-       c = le(readBytes(image, le(boot, 80, 4) * sector + 4 * uint64_t{c}, 4), 0, 4)) {
-    slots += readBytes(image, le(boot, 88, 4) * sector + (c - 2) * cluster, cluster);
-  }
   std::map<std::string, std::string> stamps;
-  for (size_t at = 0; at + 96 <= slots.size(); at += 32) {
-    if (uint8_t(slots[at]) != 0x85) continue;
-    std::string name;
-    for (size_t unit = 0; unit < uint8_t(slots[at + 32 + 3]) && unit < 15; ++unit) name += slots[at + 66 + 2 * unit];
-    const uint32_t stamp = le(slots, at + 8, 4);
+  for (const auto& [name, entry] : exfatTopFileEntries(image)) {
+    const uint32_t stamp = le(entry, 8, 4);
     char text[32];
     std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%02u", 1980 + (stamp >> 25), stamp >> 21 & 15,
-                  stamp >> 16 & 31, stamp >> 11 & 31, stamp >> 5 & 63, (stamp & 31) * 2, unsigned(uint8_t(slots[at + 20])));
+                  stamp >> 16 & 31, stamp >> 11 & 31, stamp >> 5 & 63, (stamp & 31) * 2, unsigned(uint8_t(entry[20])));
     stamps[name] = text;
   }
   return stamps;

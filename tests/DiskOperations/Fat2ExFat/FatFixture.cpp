@@ -162,6 +162,30 @@ std::string fileSystemName(const std::string& image, uint64_t offsetSectors) {
   return "?";
 }
 
+uint32_t le(const std::string& bytes, size_t at, int width) {
+  uint32_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(bytes.at(at + size_t(i)));
+  return v;
+}
+
+std::map<std::string, std::string> exfatTopFileEntries(const std::string& image) {
+  const std::string boot = readBytes(image, 0, 512);
+  const uint64_t sector = uint64_t{1} << uint8_t(boot.at(108)), cluster = sector << uint8_t(boot.at(109));
+  std::string slots;
+  for (uint32_t c = le(boot, 96, 4); c >= 2 && c < 0xFFFFFFF7 && slots.size() < 64 * cluster;
+       c = le(readBytes(image, le(boot, 80, 4) * sector + 4 * uint64_t{c}, 4), 0, 4)) {
+    slots += readBytes(image, le(boot, 88, 4) * sector + (c - 2) * cluster, cluster);
+  }
+  std::map<std::string, std::string> entries;
+  for (size_t at = 0; at + 96 <= slots.size(); at += 32) {
+    if (uint8_t(slots[at]) != 0x85) continue;
+    std::string name;
+    for (size_t unit = 0; unit < uint8_t(slots[at + 32 + 3]) && unit < 15; ++unit) name += slots[at + 66 + 2 * unit];
+    entries[name] = slots.substr(at, 32);
+  }
+  return entries;
+}
+
 std::string readBytes(const std::string& path, uint64_t offset, size_t length) {
   std::ifstream in(path, std::ios::binary);
   in.seekg(static_cast<std::streamoff>(offset));

@@ -68,6 +68,13 @@ bool fsckExfat(const std::string& image, uint64_t offsetSectors = 0, std::string
 // The 8-byte file-system name of the volume's boot sector.
 std::string fileSystemName(const std::string& image, uint64_t offsetSectors = 0);
 
+// The little-endian number of `width` bytes at `at` of `bytes`.
+uint32_t le(const std::string& bytes, size_t at, int width);
+// The file entry (32 bytes) of each file and folder in the top folder of the
+// exFAT volume that fills `image`, by its name (ASCII, up to 15
+// characters), the folder's clusters followed through the exFAT FAT.
+std::map<std::string, std::string> exfatTopFileEntries(const std::string& image);
+
 std::string readBytes(const std::string& path, uint64_t offset, size_t length);
 void writeBytes(const std::string& path, uint64_t offset, const std::string& bytes);
 void copyImage(const std::string& from, const std::string& to);

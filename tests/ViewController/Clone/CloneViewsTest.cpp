@@ -189,6 +189,19 @@ TEST_F(CloneResultSteps, TheFailureStepNamesTheReasonForEachKindAndClearsTheTask
        "The folder [/EFI/Schriften für Ü] of the EFI partition is longer than FAT allows (65,536 entries). Make it anew "
        "with fewer files, or select sector by sector to clone again",
        "/EFI/Schriften für Ü"},
+      {-0x1000013, CloneDiskType::disk, "icon_external_failed",
+       "The volume of the EFI partition claims more sectors than its partition holds. Repair the EFI volume with "
+       "chkdsk or fsck, or select sector by sector to clone again"},
+      {-0x1000014, CloneDiskType::disk, "icon_external_failed",
+       "The EFI partition is damaged: the cluster chain of [/EFI/BOOT/BOOTX64.EFI] is broken. Repair the EFI volume "
+       "with chkdsk or fsck, or select sector by sector to clone again",
+       "/EFI/BOOT/BOOTX64.EFI"},
+      {-0x1000015, CloneDiskType::disk, "icon_external_failed",
+       "The EFI partition holds no FAT16 or FAT32 volume that can be copied file by file. Select sector by sector to "
+       "clone again"},
+      {-0x1000016, CloneDiskType::disk, "icon_external_failed",
+       "The files of the EFI partition need more room than the target's EFI partition offers. Remove files from the "
+       "EFI partition, or select sector by sector to clone again"},
       {-0x104000B, CloneDiskType::os, "icon_Internal_failed", "User canceled"},
       {-0x1FFFFFF, CloneDiskType::disk, "icon_external_failed", "Unknown"},
       {-0x100000F, std::nullopt, "icon_Internal_failed", ""},
@@ -217,6 +230,13 @@ TEST_F(CloneResultSteps, TheFailureStepNamesTheReasonForEachKindAndClearsTheTask
                                                   {UserInfoKey::cloneDiskTypeKey, CloneDiskType::disk},
                                                   {UserInfoKey::cloneDiskFailedDetailKey, QStringLiteral("/EFI/BOOT")}});
   EXPECT_TRUE(failed.messageLabel()->text().startsWith("Der Ordner [/EFI/BOOT] der EFI-Partition"))
+      << failed.messageLabel()->text().toStdString();
+  center.post(NotificationName::diskCloneFailed,
+              {{UserInfoKey::cloneDiskFailedReasonKey, int64_t(-0x1000014)},
+               {UserInfoKey::cloneDiskTypeKey, CloneDiskType::disk},
+               {UserInfoKey::cloneDiskFailedDetailKey, QStringLiteral("/EFI/BOOT/BOOTX64.EFI")}});
+  EXPECT_TRUE(failed.messageLabel()->text().startsWith(
+      "Die EFI-Partition ist beschädigt: Die Cluster-Kette von [/EFI/BOOT/BOOTX64.EFI] ist unterbrochen."))
       << failed.messageLabel()->text().toStdString();
   failed.viewWillDisappear();
 }

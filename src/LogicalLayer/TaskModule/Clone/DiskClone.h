@@ -12,8 +12,9 @@
 // it; attach the volumes again and resume the monitor. The engines report
 // the final value (100 or a negative code); the task itself reports only 1
 // and 5 and its own refusals (BitLocker, stopped). What a failure names (the
-// EFI folder longer than FAT allows) is the task's FailureReason, set before
-// the failure is reported.
+// path of an EFI folder longer than FAT allows, or of the EFI file or folder
+// whose chain is broken) is the task's FailureReason, set before the failure
+// is reported.
 //
 // Ownership: owned by std::shared_ptr (ITask::Execute); the engines live as
 // long as the task. Threads: parameters before the start; TaskFunc on the

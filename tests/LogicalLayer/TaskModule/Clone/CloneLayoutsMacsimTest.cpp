@@ -18,6 +18,7 @@
 
 #include "../ProgressLog.h"
 #include "CloneFixture.h"
+#include "FuncLayer/DailyLogFile.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
@@ -226,6 +227,17 @@ class EngineClone : public ::testing::Test {
     EXPECT_TRUE(module.WaitForTasksToEnd(std::chrono::seconds(180)));
     return value;
   }
+
+  // A source whose EFI partition (300 MiB, 40 sectors in) is larger than
+  // the disk tool's, and a blank target of its size, both attached.
+  struct EfiDisks {
+    std::string sourceImage, targetImage, source, target;
+  };
+  EfiDisks efiDisks();
+  // The clone of `d` through the task refused with `code` before the disk
+  // tool ran, what it named `named`, the target and the source as they
+  // were; what the run logged.
+  std::string expectRefusedByTask(const EfiDisks& d, int32_t code, const std::string& named);
 
   vctest::MacsimMachine machine{vctest::MacsimMachine::Kind::Empty};
 };
@@ -540,12 +552,12 @@ TEST_F(EngineClone, TheEfiFilesAreMeasuredFromTheirFatBeforeTheDiskToolRuns) {
   };
   vctest::writeFile(file, "1");
   must({"mcopy", "-i", efi, file, "::ONE.BIN"});
-  expectRefused(CloneOperation::kOutOfBounds);
+  expectRefused(CloneOperation::kEfiFilesTooLarge);
   // SMALL, the root's first entry, at cluster 0x0FFFFFF0.
   const size_t small = findOnce(sourceImage, std::string("SMALL      \x10", 12));
   vctest::patchFile(sourceImage, kEfiOffset + small + 20, "\xFF\x0F");
   vctest::patchFile(sourceImage, kEfiOffset + small + 26, "\xF0\xFF");
-  expectRefused(CloneOperation::kReadError);
+  expectRefused(CloneOperation::kEfiVolumeDamaged);
 
   // 360 MiB over the partition of 300 and the NTFS one after it. mtools
   // puts a file where the free-cluster hint (FSInfo, sector 1, byte 492)
@@ -561,7 +573,7 @@ TEST_F(EngineClone, TheEfiFilesAreMeasuredFromTheirFatBeforeTheDiskToolRuns) {
     const std::string beyond = vctest::readRange(sourceImage, kEfiOffset + partitionBytes, 60 * kMiB);
     EXPECT_EQ(beyond.find(past) != std::string::npos, filePast);
     EXPECT_NE(vctest::fsckProblems(sourceImage, {kEfiOffset, partitionBytes, "msdos"}, machine.path("check")), "");
-    expectRefused(CloneOperation::kReadError);
+    expectRefused(CloneOperation::kEfiVolumePastPartition);
   }
 }
 
@@ -572,6 +584,30 @@ uint32_t firstCluster(const std::string& image, uint64_t offset, const std::stri
   return at == std::string::npos ? 0 : static_cast<uint32_t>(std::stoul(shown.substr(at + 1)));
 }
 
+EngineClone::EfiDisks EngineClone::efiDisks() {
+  EfiDisks d;
+  d.sourceImage = machine.makeImage("source.img", 0);
+  const vctest::LayoutDisk disk = vctest::makeLayoutDisk(d.sourceImage, vctest::LayoutDisk::Kind::LargeEfi);
+  d.targetImage = machine.makeImage("target.img", disk.bytes);
+  d.source = machine.attach(d.sourceImage, true, "Source");
+  d.target = machine.attach(d.targetImage, true, "Target");
+  EXPECT_FALSE(d.source.empty() || d.target.empty());
+  return d;
+}
+
+std::string EngineClone::expectRefusedByTask(const EfiDisks& d, int32_t code, const std::string& named) {
+  const std::string sourceBefore = sha256(d.sourceImage), targetBefore = sha256(d.targetImage);
+  machine.clearCalls();
+  vctest::DailyLogFile log;
+  std::string reason;
+  EXPECT_EQ(cloneByTask(d.source, d.target, &reason), code);
+  EXPECT_EQ(reason, named);
+  EXPECT_EQ(sha256(d.targetImage), targetBefore) << "the target was written";
+  EXPECT_EQ(sha256(d.sourceImage), sourceBefore) << "the source was written";
+  for (const auto& call : machine.calls()) EXPECT_EQ(call.dump().find("partitionDisk"), std::string::npos) << call;
+  return log.text();
+}
+
 // An EFI folder longer than FAT allows (65,536 entries, 2 MiB), which
 // fsck.fat calls clean and reads without error: a folder of 70,000 entries,
 // then a top folder whose chain runs to 513 clusters of 4 KiB. The clone
@@ -579,13 +615,9 @@ uint32_t firstCluster(const std::string& image, uint64_t offset, const std::stri
 // they were, and names the folder by its path as readers show it, for the
 // failure screen's words: no read error.
 TEST_F(EngineClone, AnEfiFolderLongerThanFatAllowsIsRefusedByItsPath) {
-  using vctest::LayoutDisk;
-  const std::string sourceImage = machine.makeImage("source.img", 0);
-  const LayoutDisk disk = vctest::makeLayoutDisk(sourceImage, LayoutDisk::Kind::LargeEfi);
-  const std::string targetImage = machine.makeImage("target.img", disk.bytes);
-  const std::string source = machine.attach(sourceImage, true, "Source");
-  const std::string target = machine.attach(targetImage, true, "Target");
-  ASSERT_FALSE(source.empty() || target.empty());
+  const EfiDisks disks = efiDisks();
+  ASSERT_FALSE(HasFailure());
+  const std::string& sourceImage = disks.sourceImage;
   const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
   const Window sourceEfi{kEfiOffset, 300 * kMiB, "msdos"};
   auto fresh = [&] {
@@ -596,14 +628,7 @@ TEST_F(EngineClone, AnEfiFolderLongerThanFatAllowsIsRefusedByItsPath) {
   };
   auto expectRefused = [&](const std::string& folder) {
     ASSERT_EQ(vctest::fsckProblems(sourceImage, sourceEfi, machine.path("check")), "");
-    const std::string sourceBefore = sha256(sourceImage), targetBefore = sha256(targetImage);
-    machine.clearCalls();
-    std::string reason;
-    EXPECT_EQ(cloneByTask(source, target, &reason), static_cast<int32_t>(CloneOperation::kEfiFolderTooLong));
-    EXPECT_EQ(reason, folder);
-    EXPECT_EQ(sha256(targetImage), targetBefore) << "the target was written";
-    EXPECT_EQ(sha256(sourceImage), sourceBefore) << "the source was written";
-    for (const auto& call : machine.calls()) EXPECT_EQ(call.dump().find("partitionDisk"), std::string::npos) << call;
+    expectRefusedByTask(disks, static_cast<int32_t>(CloneOperation::kEfiFolderTooLong), folder);
   };
 
   fresh();
@@ -633,6 +658,53 @@ TEST_F(EngineClone, AnEfiFolderLongerThanFatAllowsIsRefusedByItsPath) {
     const std::string entries = vctest::readRange(sourceImage, chain.offsets.front(), chain.clusterBytes);
     vctest::writeFatFolder(sourceImage, chain, entries + std::string(512 * chain.clusterBytes, '\0'));
     expectRefused("/");
+  }
+}
+
+// An EFI volume that reads without error yet cannot be copied file by file:
+// a file whose chain meets a free cluster, a volume that claims more sectors
+// than its partition holds (as mkfs.fat leaves one made for a larger
+// partition). The clone refuses each before the disk tool runs, the target
+// and the source as they were, each by its own code, not as a read error;
+// the log says what was found, and the failure names the file by its path
+// for the failure screen's words.
+TEST_F(EngineClone, AnEfiVolumeThatReadsButCannotBeCopiedIsRefusedAsWhatItIs) {
+  const EfiDisks disks = efiDisks();
+  ASSERT_FALSE(HasFailure());
+  const std::string& sourceImage = disks.sourceImage;
+  const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
+  auto fresh = [&](const std::string& kib) {
+    must({"mkfs.fat", "-F", "32", "-S", "512", "-s", "8", "-n", "EFI", "--offset", "40", sourceImage, kib});
+    must({"mmd", "-i", efi, "::EFI", "::EFI/BOOT"});
+    vctest::writeFile(file, vctest::pattern(3 * 4096, 5));
+    must({"mcopy", "-i", efi, file, "::EFI/BOOT/BOOTX64.EFI"});
+  };
+  auto expectRefused = [&](CloneOperation::Failure code, const std::string& named, const std::string& logged) {
+    const std::string log = expectRefusedByTask(disks, static_cast<int32_t>(code), named);
+    EXPECT_NE(log.find("the EFI system partition cannot be copied: " + logged), std::string::npos) << log;
+  };
+
+  fresh("307200");
+  {
+    SCOPED_TRACE("a file's chain that meets a free cluster");
+    const std::string boot = vctest::readRange(sourceImage, kEfiOffset, 512);
+    const uint64_t reserved = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
+    const uint32_t first = firstCluster(sourceImage, kEfiOffset, "EFI/BOOT/BOOTX64.EFI");
+    ASSERT_GE(first, 2u);
+    vctest::patchFile(sourceImage, kEfiOffset + reserved * kSector + 4 * uint64_t{first}, std::string(4, '\0'));
+    expectRefused(CloneOperation::kEfiVolumeDamaged, "/EFI/BOOT/BOOTX64.EFI",
+                  "the chain of the file /EFI/BOOT/BOOTX64.EFI is broken at cluster " + std::to_string(first));
+  }
+  fresh("368640");  // last: it reaches into the next partition
+  {
+    SCOPED_TRACE("a volume of 360 MiB in a partition of 300");
+    ASSERT_NE(vctest::fsckProblems(sourceImage, {kEfiOffset, 300 * kMiB, "msdos"}, machine.path("check")), "");
+    const std::string boot = vctest::readRange(sourceImage, kEfiOffset, 512);
+    const uint64_t sectors = uint8_t(boot[32]) | uint8_t(boot[33]) << 8 | uint8_t(boot[34]) << 16 |
+                             uint64_t(uint8_t(boot[35])) << 24;
+    expectRefused(CloneOperation::kEfiVolumePastPartition, "",
+                  "the volume claims " + std::to_string(sectors * kSector) + " bytes, its partition holds " +
+                      std::to_string(300 * kMiB));
   }
 }
 }  // namespace

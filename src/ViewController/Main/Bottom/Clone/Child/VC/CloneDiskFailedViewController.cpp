@@ -41,7 +41,7 @@ void CloneDiskFailedViewController::resizeEvent(QResizeEvent*) {
   const int w = width();
   icon_->setGeometry((w - 120) / 2, 170, 120, 120);
   title_->setGeometry(40, 318, w - 80, 26);
-  message_->setGeometry((w - 520) / 2, 356, 520, 80);  // five lines: a reason that names an EFI folder runs long
+  message_->setGeometry((w - 520) / 2, 356, 520, 80);  // five lines: a reason that names an EFI path runs long
   close_->setGeometry((w - 140) / 2, 450, 140, 32);
 }
 
@@ -70,7 +70,7 @@ void CloneDiskFailedViewController::diskCloneFailed(const vc::Notification& noti
     reason = MessageInfo::getDiskCloneErrorInfoDetailMessage(*code);
   }
   icon_->setNamedImage(iconName_, vc::kit::Bundle::main());
-  // A sentence that names something (the EFI folder too long) gets it from the engine.
+  // A sentence that names something (an EFI folder or file) gets it from the engine.
   const auto* detail = notification.get<QString>(UserInfoKey::cloneDiskFailedDetailKey);
   const QString named = detail ? *detail : QString();
   QString shown = env_.text(reason);

@@ -1,7 +1,7 @@
 // CloneDiskFailedViewController: the fourth step of the clone feature. On
 // "diskCloneFailed" it shows an icon for the kind of clone, "An error
 // occurred while cloning" and the engine's reason (with what it names, such
-// as the EFI folder too long, in its place), clears the running-task
+// as the EFI folder or file it found, in its place), clears the running-task
 // state and sends the failed task's end report (the reason in English).
 // Close resumes the device monitor and returns to the set-up step.
 //
