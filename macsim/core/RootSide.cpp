@@ -300,7 +300,8 @@ bool splitForUser(const std::string& folder, vc::FolderFd machine, const User& u
   carry(channel[0], monitorEnds[0], monitor, worker, setup.deadline, output.get(),
         "the machine at " + folder + " did not answer within " +
             std::to_string(std::chrono::duration_cast<std::chrono::seconds>(sessionTime).count()) +
-            " seconds: a process of its owner's kept it waiting (its machine.json, its lock or the call's own process)");
+            " seconds: a process of its owner's kept it waiting (its machine.json or its lock, or the owner stopped the "
+            "call's process)");
 }
 
 bool enterAsRoot(const std::string& folder, bool mayBeMissing, std::string* why) {

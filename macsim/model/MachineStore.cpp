@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -59,12 +58,11 @@ Text readPlain(const std::string& path, std::string& out) {
   struct stat st {};
   Text result = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? Text::read : Text::notPlain;
   char buffer[65536];
-  while (result == Text::read) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || out.size() + static_cast<size_t>(std::max<ssize_t>(n, 0)) > kMaxMachineBytes) result = Text::notPlain;
-    if (n <= 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+  for (ssize_t n = 1; result == Text::read && n > 0;) {
+    n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) n = 1;
+    else if (n < 0 || out.size() + static_cast<size_t>(n) > kMaxMachineBytes) result = Text::notPlain;
+    else out.append(buffer, static_cast<size_t>(n));
   }
   ::close(fd);
   return result;

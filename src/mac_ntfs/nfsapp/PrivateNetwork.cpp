@@ -2,19 +2,18 @@
 
 #include <net/if.h>
 #include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/mount.h>
-#include <sys/socket.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-
 #include <vector>
 
 #include "Platform/UniqueFd.h"
@@ -38,11 +37,11 @@ bool loopbackUp() {
 pid_t app = -1;
 
 // The app splits in two: its first process, whose pid its server and a
-// detach know, holds nothing but `notice` and ends as the other ends; the
-// other goes on as the first process of the new PID namespace, and ends
-// (SIGKILL) as soon as the first ends, however that ends. False (in the
-// process that goes on) when the split failed.
-bool split(int notice, std::string* why) {
+// detach know, forgets (`forget`), holds nothing but `notice` and ends as
+// the other ends; the other goes on as the first process of the new PID
+// namespace, and ends (SIGKILL) as soon as the first ends, however that
+// ends. False (in the process that goes on) when the split failed.
+bool split(int notice, const std::function<void()>& forget, std::string* why) {
   app = ::getpid();
   const vc::UniqueFd first(static_cast<int>(::syscall(SYS_pidfd_open, app, 0)));
   const pid_t on = first ? ::fork() : -1;
@@ -58,6 +57,7 @@ bool split(int notice, std::string* why) {
   std::vector<int> kept = {0, 1, 2};
   if (notice >= 0) kept.push_back(notice);
   vc::UserRights::keepOnly(kept);
+  if (forget) forget();
   int status = 0;
   while (::waitpid(on, &status, 0) < 0 && errno == EINTR) {
   }
@@ -68,12 +68,12 @@ bool split(int notice, std::string* why) {
 
 pid_t appPid() { return app > 0 ? app : ::getpid(); }
 
-bool enter(int notice, std::string* why) {
+bool enter(int notice, const std::function<void()>& forget, std::string* why) {
   if (::unshare(CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWPID) != 0) {
     *why = std::string("unshare: ") + std::strerror(errno);
     return false;
   }
-  if (!split(notice, why)) return false;
+  if (!split(notice, forget, why)) return false;
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     *why = std::string("private mounts: ") + std::strerror(errno);
     return false;

@@ -16,14 +16,16 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace privnet {
 
 // Must run before the process starts any thread; returns in the process
 // that goes on. `notice`: a descriptor the first process keeps (a detach's
-// notice reaches it there). False with `why` set.
-bool enter(int notice, std::string* why);
+// notice reaches it there); `forget` runs in the first process (to wipe
+// what only the other needs). False with `why` set.
+bool enter(int notice, const std::function<void()>& forget, std::string* why);
 
 // The app's pid as its server and this machine know it (in the host's PID
 // namespace): its first process.

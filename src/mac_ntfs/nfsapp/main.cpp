@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
   // A disk of the machine now: its own log, under the name the machine gives it.
   logTo(logs, AppLogs::partitionLog(window->identifier));
   nfsproto::copyField(message.partition, sizeof message.partition, window->identifier);
-  if (!privnet::enter(held ? held->hold.notice() : -1, &why)) return refuse(why);
+  if (!privnet::enter(held ? held->hold.notice() : -1, [&] { vc::wipe(credential.secret); }, &why)) return refuse(why);
   // Opened again inside the app's own mounts, so that the volume can be bound
   // on a folder of it, and only while the path still leads to the folder checked.
   const auto machine = checked->reopen(&why);
