@@ -1041,6 +1041,34 @@ class PrivilegedActions : public ::testing::Test {
     }
   }
 
+  // A partition of a host device of the user's that an NFS app serves, and
+  // another user's machine; nothing when the host lends no loop device.
+  struct ServedHost {
+    std::unique_ptr<LoopDevice> loop;
+    std::string other, disk, partition;
+    std::unique_ptr<RaisedNfsApp> app;
+  };
+  std::optional<ServedHost> servedHostPartition() const {
+    ServedHost served;
+    served.loop = std::make_unique<LoopDevice>(ntfsHostImage("host.img", "Host Data"));
+    if (served.loop->path().empty()) return std::nullopt;
+    handOver();
+    served.other = otherUsersMachine();
+    served.disk = attachHost(served.loop->path(), "Host");
+    served.partition = served.disk + "s1";
+    served.app = nfsApp();
+    const bool sent = !served.disk.empty() && served.app->send(mountMessage(served.partition, root_ + "/Volumes/Host Data"));
+    const int code = sent ? served.app->reply(600s) : -1;
+    EXPECT_EQ(code, nfsproto::kServed) << appRefusals() << partitionLog(served.partition);
+    if (code != nfsproto::kServed) return std::nullopt;
+    return served;
+  }
+  // `device`, let go, is attached to the machine at `machine` and detached from it again.
+  static void givenTo(const std::string& device, const std::string& machine) {
+    const auto given = administrator({"attach", device, "--external", "--root", machine});
+    ASSERT_TRUE(given.ok()) << given.err;
+    EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", machine}).ok());
+  }
   // No slot of the user's for served partitions is held.
   static bool servedSlotsFree() {
     const std::string folder = vc::RootState::runningPath(kUser);
@@ -2800,17 +2828,11 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
       {"an NFS app serving a partition of a host device, and the administrator's detach",
        [](PrivilegedActions& t) {
-         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
-         if (loop.path().empty()) return;
-         t.handOver();
-         const std::string other = t.otherUsersMachine();
-         const std::string disk = t.attachHost(loop.path(), "Host");
-         ASSERT_FALSE(disk.empty());
-         const std::string partition = disk + "s1";
-         auto app = t.nfsApp();
-         ASSERT_TRUE(app->send(mountMessage(partition, t.root_ + "/Volumes/Host Data")));
-         ASSERT_EQ(app->reply(600s), nfsproto::kServed)
-             << appRefusals() << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_" + partition + ".log");
+         auto served = t.servedHostPartition();
+         if (!served) return;
+         LoopDevice& loop = *served->loop;
+         const std::string &other = served->other, &disk = served->disk, &partition = served->partition;
+         auto& app = served->app;
          const auto share = vctest::NfsShare::find(partition, 10, kUser);
          ASSERT_TRUE(share);
          ASSERT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/written.txt", "before the detach\n"); }));
@@ -2842,9 +2864,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const auto fix = runProgram("/usr/bin/ntfsfix", {"-n", copy});
          EXPECT_TRUE(fix.ok()) << fix.out << fix.err;
          // Let go, the device goes to the other user.
-         const auto given = administrator({"attach", loop.path(), "--external", "--root", other});
-         ASSERT_TRUE(given.ok()) << given.err;
-         EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", other}).ok());
+         givenTo(loop.path(), other);
        }},
       {"a ninth NFS app of the user's while eight serve partitions",
        [](PrivilegedActions& t) {
@@ -2881,16 +2901,11 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        }},
       {"an NFS app SIGKILLed while it serves a partition of a host device",
        [](PrivilegedActions& t) {
-         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
-         if (loop.path().empty()) return;
-         t.handOver();
-         const std::string other = t.otherUsersMachine();
-         const std::string disk = t.attachHost(loop.path(), "Host");
-         ASSERT_FALSE(disk.empty());
-         const std::string partition = disk + "s1";
-         auto app = t.nfsApp();
-         ASSERT_TRUE(app->send(mountMessage(partition, t.root_ + "/Volumes/Host Data")));
-         ASSERT_EQ(app->reply(600s), nfsproto::kServed) << appRefusals() << partitionLog(partition);
+         auto served = t.servedHostPartition();
+         if (!served) return;
+         LoopDevice& loop = *served->loop;
+         const std::string &other = served->other, &disk = served->disk, &partition = served->partition;
+         auto& app = served->app;
          const auto share = vctest::NfsShare::find(partition, 10, kUser);
          ASSERT_TRUE(share);
          ASSERT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/kept.txt", "written\n"); }));
@@ -2907,9 +2922,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          app->finish();
          const auto detached = administrator({"detach", disk, "--root", t.root_});
          EXPECT_TRUE(detached.ok()) << detached.err;
-         const auto given = administrator({"attach", loop.path(), "--external", "--root", other});
-         ASSERT_TRUE(given.ok()) << given.err;
-         EXPECT_TRUE(administrator({"detach", given.out.substr(5, given.out.find('\n') - 5), "--root", other}).ok());
+         givenTo(loop.path(), other);
        }},
       {"a second NFS app for a partition an app serves, of a host device and of an image named by two paths",
        [](PrivilegedActions& t) {
