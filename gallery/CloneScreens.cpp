@@ -188,6 +188,9 @@ GalleryRegistration cloneScreens([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("clone/Failure/efiVolumeDamaged"), [] {
     return failure(CloneDiskType::disk, -0x1000014, QStringLiteral("/EFI/Microsoft/Boot/bootmgfw.efi"));
   });
+  r.addImage(QStringLiteral("clone/Failure/diskDidNotTakeAWrite"), [] {
+    return failure(CloneDiskType::disk, -0x100000A, QStringLiteral("the disk did not take a write: Input/output error"));
+  });
   r.addImage(QStringLiteral("clone/Failure/efiNoFatVolume"), [] { return failure(CloneDiskType::disk, -0x1000015); });
   r.addImage(QStringLiteral("clone/Failure/efiFilesTooLarge"), [] { return failure(CloneDiskType::disk, -0x1000016); });
 

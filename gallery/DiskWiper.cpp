@@ -173,14 +173,15 @@ QImage result(bool success) {
   return image;
 }
 
-// A wipe refused before its first write: the failure says why.
-QImage refusedResult(DiskWiper::Code reason) {
+// A wipe refused before its first write, or one the disk failed: the failure says why.
+QImage refusedResult(DiskWiper::Code reason, const QString& detail = {}) {
   DiskWiperFailedViewController screen(demo().env());
   screen.viewWillAppear();
-  demo().center.post(NotificationName::diskWiperFailed,
-                     {{UserInfoKey::wipeChoiceKey, demo().stick(DiskWiperMethodType::onePassZeros, "One Pass Zeros")},
-                      {UserInfoKey::diskWiperFailedReasonKey, -int64_t(reason)},
-                      {UserInfoKey::diskWiperFailedPassKey, int64_t(0)}});
+  vc::UserInfo info{{UserInfoKey::wipeChoiceKey, demo().stick(DiskWiperMethodType::onePassZeros, "One Pass Zeros")},
+                    {UserInfoKey::diskWiperFailedReasonKey, -int64_t(reason)},
+                    {UserInfoKey::diskWiperFailedPassKey, int64_t(0)}};
+  if (!detail.isEmpty()) info[UserInfoKey::diskWiperFailedDetailKey] = detail;
+  demo().center.post(NotificationName::diskWiperFailed, info);
   QImage image = shot(screen);
   screen.viewWillDisappear();
   return image;
@@ -213,6 +214,8 @@ GalleryRegistration diskWiper([](GalleryRegistry& r) {
   r.addImage(QStringLiteral("diskWiper/Success/freeSpace"), [] { return freeSpaceResult(); });
   r.addImage(QStringLiteral("diskWiper/Failed/any"), [] { return result(false); });
   r.addImage(QStringLiteral("diskWiper/Failed/volumeNotClean"), [] { return refusedResult(DiskWiper::kVolumeNotClean); });
+  r.addImage(QStringLiteral("diskWiper/Failed/diskDidNotTakeAWrite"),
+             [] { return refusedResult(DiskWiper::kWriteFailed, QStringLiteral("Input/output error")); });
   r.addImage(QStringLiteral("diskWiper/Failed/partitionedDisk"), [] { return refusedResult(DiskWiper::kPartitionedDisk); });
   r.addImage(QStringLiteral("diskWiper/Failed/notWholeSectors"), [] { return refusedResult(DiskWiper::kNotWholeSectors); });
   r.addImage(QStringLiteral("diskWiper/Failed/volumeNeedsCheck"), [] { return refusedResult(DiskWiper::kVolumeNeedsCheck); });

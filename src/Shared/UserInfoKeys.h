@@ -51,6 +51,7 @@ inline constexpr char bitlockerFindResultSearch[] = "bitlockerFindResultSearch";
 inline constexpr char wipeChoiceKey[] = "wipeChoiceKey";
 inline constexpr char diskWiperFailedReasonKey[] = "diskWiperFailedReasonKey";
 inline constexpr char diskWiperFailedPassKey[] = "diskWiperFailedPassKey";
+inline constexpr char diskWiperFailedDetailKey[] = "diskWiperFailedDetailKey";
 inline constexpr char rowViewIndexKey[] = "rowViewIndexKey";
 inline constexpr char screenPointKey[] = "screenPointKey";
 // Declared; no screen writes or reads them.

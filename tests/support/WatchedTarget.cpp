@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,15 +13,48 @@
 namespace vctest {
 
 WatchedLoop::WatchedLoop(const std::string& image, uint32_t sectorSize) : image_(image), loop_(image, sectorSize) {
-  if (!loop_.path().empty()) watcher_.reset(::open(loop_.path().c_str(), O_RDONLY | O_CLOEXEC));
+  if (loop_.path().empty()) return;
+  int ready[2], hold[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0) return;
+  if (::pipe2(hold, O_CLOEXEC) != 0) {
+    ::close(ready[0]), ::close(ready[1]);
+    return;
+  }
+  const std::string device = loop_.path();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only calls a forked child of a threaded process may make.
+    ::close(ready[0]), ::close(hold[1]);
+    const int fd = ::open(device.c_str(), O_RDONLY | O_CLOEXEC);
+    const char opened = fd >= 0 ? 1 : 0;
+    (void)!::write(ready[1], &opened, 1);
+    char c;
+    while (::read(hold[0], &c, 1) > 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]), ::close(hold[0]);
+  hold_.reset(hold[1]);
+  char opened = 0;
+  const bool told = pid > 0 && ::read(ready[0], &opened, 1) == 1;
+  ::close(ready[0]);
+  watcher_ = pid;
+  if (!told || !opened) endWatcher();
 }
 
-std::string WatchedLoop::backing(uint64_t offset, size_t length) const {
+void WatchedLoop::endWatcher() {
+  hold_.reset();
+  if (watcher_ > 0) ::waitpid(watcher_, nullptr, 0);
+  watcher_ = -1;
+}
+
+namespace {
+
+std::string readFully(int fd, uint64_t offset, size_t length) {
   std::string bytes(length, '\0');
-  const vc::UniqueFd fd(::open(image_.c_str(), O_RDONLY | O_CLOEXEC));
   size_t done = 0;
-  while (fd && done < length) {
-    const ssize_t n = ::pread(fd.get(), bytes.data() + done, length - done, static_cast<off_t>(offset + done));
+  while (fd >= 0 && done < length) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, length - done, static_cast<off_t>(offset + done));
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -27,8 +62,20 @@ std::string WatchedLoop::backing(uint64_t offset, size_t length) const {
   return bytes;
 }
 
+}  // namespace
+
+std::string WatchedLoop::backing(uint64_t offset, size_t length) const {
+  const vc::UniqueFd fd(::open(image_.c_str(), O_RDONLY | O_CLOEXEC));
+  return readFully(fd.get(), offset, length);
+}
+
+std::string WatchedLoop::device(uint64_t offset, size_t length) const {
+  const vc::UniqueFd fd(::open(loop_.path().c_str(), O_RDONLY | O_CLOEXEC));
+  return readFully(fd.get(), offset, length);
+}
+
 bool WatchedLoop::Detach() {
-  watcher_.reset();
+  endWatcher();
   return loop_.Detach();
 }
 
@@ -39,6 +86,19 @@ ShortOfRoom::ShortOfRoom(uint64_t bytes) {
   folder_ = pattern;
   const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
   mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) == 0;
+}
+
+bool ShortOfRoom::NoMoreRoom() {
+  if (!mounted_) return false;
+  const std::string filler = folder_ + "/filler";
+  const vc::UniqueFd fd(::open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  const std::string page(4096, 'f');
+  if (!fd || ::write(fd.get(), page.data(), page.size()) != static_cast<ssize_t>(page.size())) return false;
+  struct statfs fs {};
+  if (::statfs(folder_.c_str(), &fs) != 0) return false;
+  const uint64_t used = static_cast<uint64_t>(fs.f_blocks - fs.f_bfree) * static_cast<uint64_t>(fs.f_bsize);
+  const std::string options = "size=" + std::to_string(used);
+  return ::mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_NOSUID | MS_NODEV, options.c_str()) == 0;
 }
 
 ShortOfRoom::~ShortOfRoom() {

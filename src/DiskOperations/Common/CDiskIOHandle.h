@@ -14,6 +14,7 @@ class CDiskIOHandle : public DiskHandle {
     return disk_->WriteAt(block, buffer, length);
   }
   int Sync() override { return disk_->DiskSync(); }
+  std::string WriteFailure() const override { return disk_->WriteError() ? disk_->WriteErrorText() : std::string(); }
 
  private:
   CDiskIO* disk_;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class DiskHandle {
  public:
@@ -17,4 +18,7 @@ class DiskHandle {
   virtual int64_t WriteAt(uint64_t block, const void* buffer, uint64_t length) = 0;
   // 0 when everything written so far has reached the medium.
   virtual int Sync() = 0;
+  // What the medium said of the first write it did not take, at the write or
+  // at a flush, in the system's words; empty when none failed or it cannot tell.
+  virtual std::string WriteFailure() const { return {}; }
 };

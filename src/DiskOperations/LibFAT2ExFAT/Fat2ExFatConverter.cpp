@@ -72,6 +72,8 @@ int Convert(DiskHandle* read, DiskHandle* write, uint64_t startBlock, uint64_t b
   ExfatCreator creator(bridge, &readDevice, &writeDevice);
   const int result = creator.Start(&fat);
   if (result != EXFAT_SUCCESS) std::cerr << "convert failed" << std::endl;
+  // A write the disk did not take says so, in the system's words.
+  if (result == EXFAT_WRITE_ERROR && !write->WriteFailure().empty()) bridge->SetRefusal(write->WriteFailure());
   return result;
 }
 

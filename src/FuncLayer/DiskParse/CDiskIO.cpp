@@ -157,7 +157,12 @@ int CDiskIO::OpenForWrite2() {
 }
 
 void CDiskIO::Close() {
-  if (isOpen && fd >= 0 && ::close(fd) != 0) OcLog::Warn("Warning! Problem closing file!");
+  flushWritten();
+  const bool written = isOpen && isWritable;
+  if (isOpen && fd >= 0 && ::close(fd) != 0) {
+    OcLog::Warn("Warning! Problem closing file!");
+    if (written) noteWriteError(errno);
+  }
   fd = -1;
   isOpen = 0;
   isWritable = 0;
@@ -311,9 +316,13 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
     off_t at = static_cast<off_t>(target_.offset + byteOffset + done);
     ssize_t n = write ? ::pwrite(fd, p + done, length - done, at) : ::pread(fd, p + done, length - done, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return done ? static_cast<int64_t>(done) : -1;
+    if (n < 0) {
+      if (write) noteWriteError(errno);
+      return done ? static_cast<int64_t>(done) : -1;
+    }
     if (n == 0) break;
     done += static_cast<uint64_t>(n);
+    if (write) unflushed_ = true;
     if (write && target_.fromNodes) wroteToDevice_ = true;
   }
   return static_cast<int64_t>(done);
@@ -385,15 +394,35 @@ int CDiskIO::ZeroRange(uint64_t byteOffset, uint64_t length) {
     result = ::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
                          static_cast<off_t>(length)) == 0 ? 0 : -1;
   }
+  if (result == 0) unflushed_ = true;
   if (result == 0 && target_.fromNodes) wroteToDevice_ = true;
   return result;
 }
 
 int CDiskIO::DiskSync() {
   if (!isOpen) OpenForRead();
-  if (!isOpen) return 0;
-  int result = ::fsync(fd) == 0 ? 0 : -1;
+  if (!isOpen) return writeError_ ? -1 : 0;
+  // A descriptor that wrote nothing still flushes: on a block device the
+  // device's cache holds what earlier descriptors of ours wrote.
+  if (::fsync(fd) != 0 && (isWritable || errno != EINVAL)) noteWriteError(errno);
+  unflushed_ = false;
   OcLog::Warn("Warning: The kernel may continue to use old or deleted partitions. You should reboot or remove the drive.");
-  if (isBlockDevice_ && ::ioctl(fd, BLKFLSBUF, 0) != 0) result = -1;
-  return result;
+  // Drops the device's cached blocks, so later readers see the device; that
+  // it may be refused (a user without the right) says nothing of the writes.
+  const bool dropped = !isBlockDevice_ || ::ioctl(fd, BLKFLSBUF, 0) == 0;
+  return writeError_ || !dropped ? -1 : 0;
+}
+
+void CDiskIO::flushWritten() {
+  if (!unflushed_ || fd < 0) return;
+  unflushed_ = false;
+  if (::fsync(fd) != 0) noteWriteError(errno);
+}
+
+void CDiskIO::noteWriteError(int err) {
+  if (writeError_ == 0) writeError_ = err ? err : EIO;
+}
+
+std::string CDiskIO::WriteErrorText() const {
+  return std::string("the disk did not take a write: ") + std::strerror(writeError_ ? writeError_ : EIO);
 }

@@ -22,6 +22,13 @@
 // Closing a disk of the machine that was written to raises the machine's
 // change counter (vc::DiskEvents), so the device monitor looks again.
 //
+// Done means on the device: a descriptor that was written is flushed (fsync,
+// which on a block device also empties the device's write cache) before it is
+// closed or reopened, since a block device's close writes nothing back while
+// anyone else has it open. The first write, flush or close the system fails
+// is kept (WriteError) and makes every later DiskSync fail, so an engine that
+// asks DiskSync before it reports success never reports a failed write as done.
+//
 // Diagnostics go to the daily log (OcLog), never to standard output or error:
 // the application and its benchmarks own those streams.
 // Ownership: one owner, one thread at a time; the DeviceNodes must outlive it.
@@ -76,8 +83,15 @@ class CDiskIO : public BlockSource {
   int64_t Write(void* buffer, uint64_t length);
   int64_t ReadAt(uint64_t block, void* buffer, uint64_t length) override;
   int64_t WriteAt(uint64_t block, const void* buffer, uint64_t length);
-  // 0 when the data reached the device, -1 when the flush failed.
+  // 0 when every byte written through this object reached the device; -1
+  // when the flush failed or any write, flush or close did before (the
+  // system's error then in WriteError).
   int DiskSync();
+  // The system's error (errno) of the first write, flush or close that
+  // failed, 0 while none did.
+  int WriteError() const { return writeError_; }
+  // "the disk did not take a write: <the system's words>", for the logs.
+  std::string WriteErrorText() const;
   // Makes `length` bytes from byte `byteOffset` of the window read as zeros
   // without writing them: a hole punched into an image file; on a block
   // device BLKSECDISCARD where the device takes it, then BLKZEROOUT (both
@@ -119,4 +133,8 @@ class CDiskIO : public BlockSource {
   uint64_t position_ = 0;  // byte offset inside the target
   bool oddSizeReported_ = false;  // the size warning is logged once per path
   bool wroteToDevice_ = false;    // bytes reached a disk of the machine since the last Close
+  bool unflushed_ = false;        // bytes written through fd since its last fsync
+  int writeError_ = 0;            // errno of the first failed write, flush or close
+  void flushWritten();
+  void noteWriteError(int err);
 };

@@ -202,9 +202,11 @@ BitLockerError BitLockerTurnOn::prepare(const std::string& password) {
     }
     engine_->LockVolume();
     engine_->Convert2BitLockerAndPause();
-  } catch (const volume::ReaderException&) {
+  } catch (const volume::ReaderException& e) {
+    failure_ = e.what();
     return BitLockerError::ReadFailed;
-  } catch (const volume::VolumeManagerException&) {
+  } catch (const volume::VolumeManagerException& e) {
+    failure_ = e.what();
     return BitLockerError::WriteFailed;
   }
   return engine_->LastConversionEnd() == BitLockerManager::ConversionEnd::Finished ? BitLockerError::None
@@ -216,9 +218,11 @@ BitLockerError BitLockerTurnOn::run(BitLockerManager::ProgressCallback callback,
   if (done_) return BitLockerError::None;
   try {
     engine_->Encryption(callback, context);
-  } catch (const volume::ReaderException&) {
+  } catch (const volume::ReaderException& e) {
+    failure_ = e.what();
     return BitLockerError::ReadFailed;
-  } catch (const volume::VolumeManagerException&) {
+  } catch (const volume::VolumeManagerException& e) {
+    failure_ = e.what();
     return BitLockerError::WriteFailed;
   }
   return engine_->LastConversionEnd() == BitLockerManager::ConversionEnd::Failed ? engine_->LastError()

@@ -79,6 +79,9 @@ class BitLockerTurnOn {
   }
   // The recovery password of a new volume; empty for a resumed one.
   const std::string& recoveryPassword() const { return recovery_; }
+  // What the volume said when a read or write of prepare or run failed ("Failed
+  // to flush data: the disk did not take a write: Input/output error").
+  const std::string& failure() const { return failure_; }
 
   // For tests: the engine, made by open().
   BitLockerManager* engine() { return engine_.get(); }
@@ -95,6 +98,7 @@ class BitLockerTurnOn {
   std::unique_ptr<BitLockerManager> engine_;
   EngineFactory make_;
   std::string recovery_;
+  std::string failure_;
   bool resumed_ = false;
   bool done_ = false;
   uint16_t method_ = 0;

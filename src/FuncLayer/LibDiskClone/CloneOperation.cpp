@@ -139,6 +139,7 @@ bool CloneOperation::winClone(const std::string& source, const std::string& part
     std::lock_guard lock(sectorCopyLock_);
     sectorCopy_ = &copy;
     copy.SetStopFlag(isStop_.load());
+    copy.SetFailureReason(failureReason_);
   }
   // The engine takes device paths; the entry hands identifiers.
   const bool ok = copy.ExecuteTask("/dev/" + source, "/dev/" + target, contains(partitionMap, "UNKNOWN"));

@@ -36,7 +36,11 @@
 // Progress goes only through the task's CTaskProgress: the task has shown 1
 // and 5; copying takes 6..95; a run that succeeds ends with 100. A failure or
 // a stop reports one negative code and the run answers false; every later
-// value is dropped by the task's end latch. Codes are in Failure.
+// value is dropped by the task's end latch. Codes are in Failure. Every
+// partition it writes itself is flushed before the next step (a grow, the
+// next partition) and before 100; a write the device failed, at the write or
+// at the flush, is kWriteError, and the failure reason hears what it was
+// ("the disk did not take a write: Input/output error") first.
 //
 // Tools run with argv (never a shell), always the simulated system's own
 // (SimulatedTool), and count as successful only with exit status 0 and the
@@ -87,7 +91,8 @@ class CloneOperation {
   };
   // Hears what a failure names, before its code is reported, on the run's
   // thread: the path of the EFI folder or file for kEfiFolderTooLong and
-  // kEfiVolumeDamaged.
+  // kEfiVolumeDamaged, and for kWriteError the write the disk did not take,
+  // in the system's words.
   using FailureReason = std::function<void(const std::string& reason)>;
   // Step codes of twk_TASKSTEPCODE_DISKCLONE.
   enum StepCode : uint32_t {
@@ -216,6 +221,10 @@ class CloneOperation {
   bool ntfsCanGrow(const ocsPartitionInfo& partition);
   bool growNtfs(const ocsPartitionInfo& from, const ocsPartitionInfo& to, size_t index);
   bool restored(const CommandResult& run, const std::string& partitionMap);
+  // Flushes what was written through `target`; a write the device failed,
+  // then or before, fails the run with kWriteError and the system's words.
+  bool flushed(CDiskIO& target);
+  bool writeFailed(CDiskIO& target);
   bool copyStarts(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
                   uint16_t perSector);
   void reportStage();

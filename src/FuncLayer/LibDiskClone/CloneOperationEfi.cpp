@@ -72,7 +72,8 @@ bool CloneOperation::copyEfi(EfiWay way, const ocsPartitionInfo& from, const ocs
   CDiskIO sourceIo("/dev/" + from.identifier.value_or(""), env_.nodes);
   CDiskIO targetIo("/dev/" + target, env_.nodes);
   const auto perSector = static_cast<uint16_t>(std::clamp(targetIo.GetBlockSize(), 0, 0xFFFF));
-  return clonePartitionByIO(sourceIo, 0, targetIo, to.partitionOffset, from.partitionSize, perSector);
+  return clonePartitionByIO(sourceIo, 0, targetIo, to.partitionOffset, from.partitionSize, perSector) &&
+         flushed(targetIo);
 }
 
 bool CloneOperation::copyEfiFiles(const std::string& from, const std::string& to) {

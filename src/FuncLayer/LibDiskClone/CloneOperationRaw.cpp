@@ -88,11 +88,7 @@ bool CloneOperation::copyBySector(CDiskIO& source, uint64_t sourcePos, CDiskIO& 
       Fail(kReadError);
       return false;
     }
-    if (target.WriteAt((targetPos + done) / perSector, buffer_.data(), chunk) != bytes) {
-      OcLog::Error("write err.");
-      Fail(kWriteError);
-      return false;
-    }
+    if (target.WriteAt((targetPos + done) / perSector, buffer_.data(), chunk) != bytes) return writeFailed(target);
     done += chunk;
     tmpCopyCount_ += chunk;
     reportStage();
@@ -105,4 +101,20 @@ void CloneOperation::reportStage() {
   if (tmpCopyLen_ == 0) return;
   const uint64_t percent = std::min<uint64_t>(100, tmpCopyCount_ * 100 / tmpCopyLen_);
   sendProgress(3, static_cast<int32_t>(percent));
+}
+
+// A block device's close writes nothing back while anyone else has it open:
+// a partition is copied only once this descriptor was flushed, and before a
+// tool reads it through an open of its own.
+bool CloneOperation::flushed(CDiskIO& target) { return target.DiskSync() == 0 || writeFailed(target); }
+
+bool CloneOperation::writeFailed(CDiskIO& target) {
+  if (target.WriteError() == 0) {
+    OcLog::Error("write err.");
+  } else {
+    OcLog::Error("write err: " + target.WriteErrorText() + ".");
+    if (failureReason_) failureReason_(target.WriteErrorText());
+  }
+  Fail(kWriteError);
+  return false;
 }

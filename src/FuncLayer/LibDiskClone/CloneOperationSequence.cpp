@@ -179,7 +179,8 @@ bool CloneOperation::rawOne(Pass& pass, size_t index, const std::string& target)
   const auto perSector = static_cast<uint16_t>(std::clamp(blockSize, 0, 0xFFFF));
   const bool whole = holdsVolumeSet(pass.sourceDisk, from.partitionOffset);
   if (!clonePartitionByIO(sourceIo, 0, targetIo, to->partitionOffset, from.partitionSize, perSector, whole) ||
-      !keepNtfsBackupBoot(sourceIo, targetIo, *to, from.partitionSize, perSector) || !growNtfs(from, *to, index)) {
+      !keepNtfsBackupBoot(sourceIo, targetIo, *to, from.partitionSize, perSector) || !flushed(targetIo) ||
+      !growNtfs(from, *to, index)) {
     return false;
   }
   progressStart_ += progressSubPrpo_;
@@ -215,9 +216,6 @@ bool CloneOperation::keepNtfsBackupBoot(CDiskIO& source, CDiskIO& target, const 
   }
   if (std::string(reinterpret_cast<const char*>(boot.data()) + 3, 8).find("NTFS") == std::string::npos) return true;
   const uint64_t last = (to.partitionOffset + to.partitionSize) / perSector - 1;
-  if (target.WriteAt(last, boot.data(), boot.size()) != static_cast<int64_t>(boot.size())) {
-    Fail(kWriteError);
-    return false;
-  }
+  if (target.WriteAt(last, boot.data(), boot.size()) != static_cast<int64_t>(boot.size())) return writeFailed(target);
   return true;
 }

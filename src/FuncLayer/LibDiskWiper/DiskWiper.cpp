@@ -485,6 +485,11 @@ DiskWiper::Result DiskWiper::Finish(Run& run, uint32_t code) {
   result.writeSeconds = run.writeSeconds;
   result.verifySeconds = run.verifySeconds;
   result.keys = std::move(run.keys);
+  // A write the disk failed, at the write or at a flush, says so in the system's words.
+  if (code == kWriteFailed && run.writer && run.writer->WriteError() != 0) {
+    result.writeError = std::strerror(run.writer->WriteError());
+    if (run.found.empty()) run.found = run.writer->WriteErrorText();
+  }
   run.writer.reset();  // closing announces the change to the machine
   run.reader.reset();
   result.text = CodeText(code);

@@ -97,6 +97,7 @@ class DiskWiper {
   struct Result {
     uint32_t code = kOk;
     std::string text;              // the code's text, and for a stop or failure how far it got
+    std::string writeError;        // kWriteFailed: the system's words for the write the disk did not take
     int passReached = 0;           // the pass running when it ended (passes + 1: the read-back)
     int passes = 0;
     double percent = 0;            // of the whole run when it ended

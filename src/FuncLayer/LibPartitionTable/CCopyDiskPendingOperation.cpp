@@ -20,7 +20,8 @@
 //   kSectorSizeInconsistent  block size 0 or different  "The sector size is inconsistent"
 //   kOutOfBounds             a range outside a disk      "Operation out of bounds"
 //   kReadError               a short or failed read      "Data read error"
-//   kWriteError              a short or failed write     "Data write error"
+//   kWriteError              a short or failed write, or "Data write error"
+//                            a flush the device failed
 //   kInterrupted             the stop flag was set       "Task interrupted"
 
 namespace {
@@ -125,11 +126,13 @@ bool CCopyDiskPendingOperation::SectorCopy() {
       log("source gpt unreadable (" + why + "), its backup half stays where the source ended.");
     }
   }
-  // The table's step counts as one more block, so the bar reaches its end only after it.
-  m_stageSectors = m_srcBlocks + (headers ? 1 : 0);
+  // The table's step and the flush count as one more block each, so the bar
+  // reaches its end only after them.
+  m_stageSectors = m_srcBlocks + (headers ? 1 : 0) + 1;
   m_stageCopied = 0;
   if (!CopyBySector(0, 0, m_srcBlocks)) return false;
-  if (headers && (!GPTBackupCopy(*headers, table.GetMainHeader()) || !TargetGptChecks(table))) return false;
+  if (headers && !GPTBackupCopy(*headers, table.GetMainHeader())) return false;
+  if (!Flushed() || (headers && !TargetGptChecks(table))) return false;
   Finish();
   return true;
 }
@@ -164,9 +167,9 @@ bool CCopyDiskPendingOperation::PartitionCopy() {
     Fail(kOutOfBounds);
     return false;
   }
-  m_stageSectors = plan.blocks();
+  m_stageSectors = plan.blocks() + 1;  // the flush is the last block
   m_stageCopied = 0;
-  if (!CopyRanges(plan.ranges())) return false;
+  if (!CopyRanges(plan.ranges()) || !Flushed()) return false;
   Finish();
   return true;
 }
@@ -200,7 +203,8 @@ bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) 
   if (gpt && Stopped()) return false;
   for (size_t i = 0; i < plan.stages().size(); ++i)
     if (Stopped() || !CopyStage(plan.stages()[i], static_cast<unsigned>(i))) return false;
-  if (headers && (Stopped() || !GPTBackupCopy(*headers, *source) || !TargetGptChecks(table))) return false;
+  if (headers && (Stopped() || !GPTBackupCopy(*headers, *source))) return false;
+  if (!Flushed() || (headers && !TargetGptChecks(table))) return false;
   Finish();
   return true;
 }
@@ -264,9 +268,7 @@ bool CCopyDiskPendingOperation::CopyBySector(uint64_t source, uint64_t target, u
       return false;
     }
     if (m_pTgtIo->WriteAt(target + done, m_buffer.data(), static_cast<uint64_t>(bytes)) != bytes) {
-      log("write err.");
-      Fail(kWriteError);
-      return false;
+      return WriteFailed();
     }
     done += blocks;
     m_stageCopied += blocks;
@@ -338,11 +340,28 @@ bool CCopyDiskPendingOperation::TargetGptChecks(QMX::PartitionTable& source) {
 bool CCopyDiskPendingOperation::WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes) {
   if (!inside(block, bytes.size() / m_blockSize, m_tgtBlocks) ||
       m_pTgtIo->WriteAt(block, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
-    log("write err.");
-    Fail(kWriteError);
-    return false;
+    return WriteFailed();
   }
   return true;
+}
+
+// A block device's close writes nothing back while anyone else has it open
+// (a disk monitor, udev's probe): the copy is done only once its own
+// descriptor was flushed, and before anything reads the target again.
+bool CCopyDiskPendingOperation::Flushed() {
+  if (m_pTgtIo->DiskSync() == 0) return true;
+  return WriteFailed();
+}
+
+bool CCopyDiskPendingOperation::WriteFailed() {
+  if (m_pTgtIo->WriteError() == 0) {
+    log("write err.");
+  } else {
+    log("write err: " + m_pTgtIo->WriteErrorText() + ".");
+    if (m_failureReason) m_failureReason(m_pTgtIo->WriteErrorText());
+  }
+  Fail(kWriteError);
+  return false;
 }
 
 bool CCopyDiskPendingOperation::Stopped() {

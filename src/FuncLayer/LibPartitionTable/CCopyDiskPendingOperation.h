@@ -42,7 +42,10 @@
 // Progress and failure go only through the task's CTaskProgress (type 1);
 // the engine reports the final value itself: 100, or exactly one negative
 // code from the table in the .cpp. Every read and write is made at an
-// explicit block and checked for its full length.
+// explicit block and checked for its full length. 100 comes only once the
+// target's descriptor was flushed, so every byte copied is on the device; a
+// write the device failed, at the write or at the flush, ends the copy with
+// kWriteError, and the failure reason hears the system's words first.
 //
 // Threads: ExecuteTask runs the whole copy on the caller's thread. SetStopFlag
 // may be called from any thread at any time (an atomic flag, polled before
@@ -52,6 +55,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,7 +88,12 @@ class CCopyDiskPendingOperation {
   explicit CCopyDiskPendingOperation(CTaskProgress* progress,
                                      const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
 
+  // Hears, on the copy's thread, what a write the disk did not take was ("the
+  // disk did not take a write: Input/output error") before kWriteError.
+  using FailureReason = std::function<void(const std::string& reason)>;
+
   void SetStopFlag(bool stop) { m_bStop.store(stop); }
+  void SetFailureReason(FailureReason reason) { m_failureReason = std::move(reason); }
   // `source`, `target`: device paths of two whole disks (or image files).
   // True when the copy ended well (100 was reported).
   bool ExecuteTask(const std::string& source, const std::string& target, bool sectorBySector);
@@ -109,6 +118,8 @@ class CCopyDiskPendingOperation {
   bool FitProtectiveMbr();
   VolumeCopyPlan Plan(uint64_t first, uint64_t length);
 
+  bool Flushed();
+  bool WriteFailed();
   bool Stopped();
   void Fail(uint32_t code);
   void Finish();
@@ -130,4 +141,5 @@ class CCopyDiskPendingOperation {
   uint32_t m_share = 0;  // progress points per partition
   std::vector<uint8_t> m_buffer;
   std::atomic<bool> m_bStop{false};
+  FailureReason m_failureReason;
 };

@@ -266,6 +266,7 @@ bool GptPartitionTable::Save() {
     WriteBlocksOrThrow(*device_, bytesOf(*mainHeader_), mainHeader_->myLBA, "Save", "write main header failed");
     WriteBlocksOrThrow(*device_, bytesOf(*backupHeader_), backupHeader_->myLBA, "Save", "write backup header failed");
     WriteBlocksOrThrow(*device_, bytesOf(*protectiveMbr_), 0, "Save", "write protective mbr failed");
+    FlushOrThrow(*device_, "Save");
     return true;
   });
 }

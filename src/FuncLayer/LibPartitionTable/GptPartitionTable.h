@@ -59,7 +59,8 @@ class GptPartitionTable : public PartitionTable {
   // partitions or for one outside the usable area.
   bool CreatePartitionEntries(const std::vector<std::unique_ptr<Partition>>& partitions);
   void SetProtectiveMbr(const MbrHeader& mbr);
-  // Writes both arrays, both headers, then the protective MBR. No rollback.
+  // Writes both arrays, both headers, then the protective MBR, and flushes
+  // them to the device; false when any of it failed. No rollback.
   // False when the device's sectors are no longer those CreateHeader saw.
   bool Save();
 

@@ -42,6 +42,7 @@ void MbrPartition::writeEntry() {
   WriteSectorsOrThrow(*device_, &sector, ebrSector_, 1, "UpdatePartition",
                       print_formatted("Write EBR failed ebrSector_ = %llu",
                                       static_cast<unsigned long long>(ebrSector_)));
+  FlushOrThrow(*device_, "UpdatePartition");
 }
 
 bool MbrPartition::UpdatePartition() {

@@ -1,5 +1,6 @@
 #include "FuncLayer/LibPartitionTable/SectorIO.h"
 
+#include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/LibPartitionTable/IOException.h"
 
@@ -42,6 +43,12 @@ void WriteBlocksOrThrow(DiskDevice& device, std::vector<uint8_t> bytes, uint64_t
   bytes.resize(count * size, 0);
   if (count > UINT32_MAX || (count && device.WriteSector(bytes.data(), sector, static_cast<uint32_t>(count)) != count))
     throw IOException(IOError::Write, text, where);
+}
+
+void FlushOrThrow(DiskDevice& device, const char* where) {
+  CDiskIO* disk = device.GetWriteDev();
+  if (!disk) throw IOException(IOError::Write, "the disk is not open for writing", where);
+  if (disk->DiskSync() != 0) throw IOException(IOError::Write, disk->WriteErrorText(), where);
 }
 
 }  // namespace QMX

@@ -23,5 +23,8 @@ std::vector<uint8_t> ReadBlocksOrThrow(DiskDevice& device, uint64_t sector, uint
 // Whole sectors: `bytes` is zero-padded up to the next one.
 void WriteBlocksOrThrow(DiskDevice& device, std::vector<uint8_t> bytes, uint64_t sector, const char* where,
                         const std::string& text);
+// Ends a table write: what was written is flushed to the device; a write the
+// device failed, now or at any write before, throws with the system's words.
+void FlushOrThrow(DiskDevice& device, const char* where);
 
 }  // namespace QMX

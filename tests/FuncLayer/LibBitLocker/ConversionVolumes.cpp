@@ -119,11 +119,13 @@ Outcome turnOn(const std::string& image, const std::string& password, std::strin
   if (step) t.engine()->SetConversionStepLimit(step);
   if ((out.error = t.prepare(password)) != BitLockerError::None) {
     out.end = BitLockerManager::ConversionEnd::Failed;
+    out.exception = t.failure();
     return out;
   }
   if (recovery) *recovery = t.recoveryPassword();
   out.error = t.run(progress ? trampoline : nullptr, const_cast<Progress*>(&progress));
   out.end = t.end();
+  out.exception = t.failure();
   return out;
 }
 

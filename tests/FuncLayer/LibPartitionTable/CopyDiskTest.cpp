@@ -17,6 +17,7 @@
 #include "support/LoopDevice.h"
 #include "support/StaleBootSectorDisk.h"
 #include "support/TempDir.h"
+#include "support/WatchedTarget.h"
 
 namespace {
 
@@ -367,18 +368,20 @@ TEST_F(CopyDisk4k, SectorBySectorLeavesAGptThatFitsTheTarget) {
   for (uint64_t extra : {uint64_t{0}, 7 * kBlock, 64 * kMiB}) {
     SCOPED_TRACE("target larger by " + std::to_string(extra) + " bytes");
     vctest::makeSparse(target, 64 * kMiB + extra);
-    vctest::LoopDevice from(source, 4096), to(target, 4096);
-    if (from.path().empty() || to.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
+    vctest::LoopDevice from(source, 4096);
+    vctest::WatchedLoop to(target, 4096);
+    if (from.path().empty() || !to.ok()) GTEST_SKIP() << "losetup is not allowed here";
     expectSucceeded(copyDisk(from.path(), to.path(), true));
+    // Read back while the watcher still holds the target: what its image holds is what the copy flushed.
+    const uint64_t blocks = (64 * kMiB + extra) / kBlock;
+    EXPECT_EQ(vctest::le32(vctest::readAt(target, 446 + 12, 4), 0), blocks - 1) << "the protective entry's size";
+    EXPECT_TRUE(vctest::readAt(target, 256 * kBlock, 56 * kMiB) == vctest::readAt(source, 256 * kBlock, 56 * kMiB));
     const TargetCheck check = checkTarget(to.path());
     const nlohmann::json sourceParts = checkTarget(from.path()).partitions;
     ASSERT_TRUE(to.Detach() && from.Detach());
     EXPECT_NE(check.verify.find("No problems found"), std::string::npos) << check.verify;
-    const uint64_t blocks = (64 * kMiB + extra) / kBlock;
     EXPECT_NE(check.print.find("last usable sector is " + std::to_string(blocks - 6)), std::string::npos) << check.print;
     EXPECT_EQ(startsAndSizes(check.partitions), startsAndSizes(sourceParts));
-    EXPECT_EQ(vctest::le32(vctest::readAt(target, 446 + 12, 4), 0), blocks - 1) << "the protective entry's size";
-    EXPECT_TRUE(vctest::readAt(target, 256 * kBlock, 56 * kMiB) == vctest::readAt(source, 256 * kBlock, 56 * kMiB));
   }
 }
 
@@ -386,19 +389,21 @@ TEST_F(CopyDisk4k, SectorBySectorLeavesAGptThatFitsTheTarget) {
 // 4096-byte sectors by its used clusters, found whole by the ntfs-3g tools.
 TEST_F(CopyDisk4k, ByUsedClustersOntoALargerTarget) {
   vctest::makeSparse(target, 128 * kMiB);
-  vctest::LoopDevice from(source, 4096), to(target, 4096);
-  if (from.path().empty() || to.path().empty()) GTEST_SKIP() << "losetup is not allowed here";
+  vctest::LoopDevice from(source, 4096);
+  vctest::WatchedLoop to(target, 4096);
+  if (from.path().empty() || !to.ok()) GTEST_SKIP() << "losetup is not allowed here";
   expectSucceeded(copyDisk(from.path(), to.path()));
+  // Read back while the watcher still holds the target: what its image holds is what the copy flushed.
+  const std::string ntfs = dir / "copied-ntfs.img";
+  vctest::extractRange(target, 256 * kBlock, 24 * kMiB, ntfs);
+  EXPECT_TRUE(vctest::readAt(target, 6400 * kBlock, 32 * kMiB) == vctest::readAt(source, 6400 * kBlock, 32 * kMiB));
   const TargetCheck check = checkTarget(to.path());
   ASSERT_TRUE(to.Detach() && from.Detach());
   EXPECT_NE(check.verify.find("No problems found"), std::string::npos) << check.verify;
   ASSERT_EQ(check.partitions.size(), 2u);
-  const std::string ntfs = dir / "copied-ntfs.img";
-  vctest::extractRange(target, 256 * kBlock, 24 * kMiB, ntfs);
   const vctest::ToolOutput fix = vctest::runToolStdout({"ntfsfix", "-n", ntfs});
   EXPECT_EQ(fix.status, 0) << fix.out << fix.err;
   for (const TestFile& f : files) EXPECT_EQ(vctest::ntfsFile(ntfs, f.name), f.bytes) << f.name;
-  EXPECT_TRUE(vctest::readAt(target, 6400 * kBlock, 32 * kMiB) == vctest::readAt(source, 6400 * kBlock, 32 * kMiB));
 }
 
 // An MBR of 4096-byte blocks, made by sfdisk on a loop device: NTFS of
@@ -444,17 +449,11 @@ TEST(CopyDisk4kMbr, AChainAndAVolumeSmallerThanItsPartitionKeepEveryBlock) {
   vctest::makeSparse(target, 64 * kMiB);
   putMarker(target, free);
 
-  vctest::LoopDevice from(source, 4096), to(target, 4096);
-  ASSERT_FALSE(from.path().empty() || to.path().empty());
+  vctest::LoopDevice from(source, 4096);
+  vctest::WatchedLoop to(target, 4096);
+  ASSERT_FALSE(from.path().empty() || !to.ok());
   expectSucceeded(copyDisk(from.path(), to.path()));
-  const auto table = [](const vctest::LoopDevice& d) {
-    std::string dump = vctest::runToolStdout({"sfdisk", "-d", d.path()}).out;
-    for (size_t at; (at = dump.find(d.path())) != std::string::npos;) dump.erase(at, d.path().size());
-    return dump;
-  };
-  EXPECT_EQ(table(to), table(from));
-  ASSERT_TRUE(to.Detach() && from.Detach());
-
+  // Read back while the watcher still holds the target: what its image holds is what the copy flushed.
   for (const auto& v : volumes) {
     const std::string copy = dir / "copy.img";
     vctest::extractRange(target, v.block * kBlock, v.bytes, copy);
@@ -462,6 +461,13 @@ TEST(CopyDisk4kMbr, AChainAndAVolumeSmallerThanItsPartitionKeepEveryBlock) {
   }
   EXPECT_TRUE(vctest::readAt(target, after, 8 * kMiB) == vctest::readAt(source, after, 8 * kMiB)) << "past the volume";
   expectMarker(target, free);
+  const auto table = [](const std::string& device) {
+    std::string dump = vctest::runToolStdout({"sfdisk", "-d", device}).out;
+    for (size_t at; (at = dump.find(device)) != std::string::npos;) dump.erase(at, device.size());
+    return dump;
+  };
+  EXPECT_EQ(table(to.path()), table(from.path()));
+  ASSERT_TRUE(to.Detach() && from.Detach());
 }
 
 // ---- MBR with primary and logical partitions -------------------------------------

@@ -202,6 +202,9 @@ TEST_F(CloneResultSteps, TheFailureStepNamesTheReasonForEachKindAndClearsTheTask
       {-0x1000016, CloneDiskType::disk, "icon_external_failed",
        "The files of the EFI partition need more room than the target's EFI partition offers. Remove files from the "
        "EFI partition, or select sector by sector to clone again"},
+      {-0x100000A, CloneDiskType::disk, "icon_external_failed",
+       "Data write error (the disk did not take a write: Input/output error)",
+       "the disk did not take a write: Input/output error"},
       {-0x104000B, CloneDiskType::os, "icon_Internal_failed", "User canceled"},
       {-0x1FFFFFF, CloneDiskType::disk, "icon_external_failed", "Unknown"},
       {-0x100000F, std::nullopt, "icon_Internal_failed", ""},

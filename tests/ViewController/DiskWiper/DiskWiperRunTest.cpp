@@ -9,7 +9,10 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <optional>
 
 #include "../Clone/CloneTestSupport.h"
 #include "Shared/DefaultsKeys.h"
@@ -21,6 +24,7 @@
 #include "Platform/MainThreadWatch.h"
 #include "Platform/ProcessRunner.h"
 #include "support/TempDir.h"
+#include "support/WatchedTarget.h"
 #include "View/BorderButton.h"
 #include "View/StaticTextViews.h"
 #include "View/CustomProgressView.h"
@@ -177,6 +181,45 @@ TEST_F(DiskWiperRun, DoDOnAnAttachedDiskLeavesTheStreamOfItsLastPassAndShutsDown
   const auto expected = vc::ProcessRunner::shared().run(stream);
   ASSERT_TRUE(expected.ok());
   EXPECT_TRUE(readAll(image) == expected.out);
+}
+
+// A host disk that does not take the wipe's writes (a loop device over an
+// image on a tmpfs with no room left to fill its holes: the kernel fails the
+// writes when it writes them back): the wipe ends on the failure step, which
+// says so in the system's words instead of calling the disk wiped.
+TEST_F(DiskWiperRun, ADiskThatDoesNotTakeAWriteEndsOnTheFailureStepSayingSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  vctest::ShortOfRoom room(16 << 20);
+  ASSERT_TRUE(room.ok());
+  const std::string image = room / "full.img";
+  {
+    vc::MainThreadWatch::Allowance preparing;
+    std::ofstream(image, std::ios::binary).close();
+    ASSERT_EQ(::truncate(image.c_str(), 8 << 20), 0);
+    ASSERT_TRUE(room.NoMoreRoom());
+  }
+  std::optional<vctest::WatchedLoop> disk;
+  {
+    vc::MainThreadWatch::Allowance preparing;
+    disk.emplace(image, 512);
+  }
+  ASSERT_TRUE(disk->ok());
+  const std::string id = machine.attach(disk->path(), true, "FULL");
+  ASSERT_FALSE(id.empty());
+  {
+    vc::MainThreadWatch::Allowance preparing;  // the changed machine, read by the test itself
+    fetcher->getSidebarAllDiskData(device->GetAllDiskInfoResume());
+  }
+  selectDisk()->viewWillAppear();
+  wipe(QStringLiteral("FULL"), QStringLiteral("One Pass Random"));
+  ASSERT_TRUE(endsOn(Step::diskWiperFailedVC));
+  EXPECT_EQ(static_cast<DiskWiperResultViewController*>(container->child(Step::diskWiperFailedVC))->messageLabel()->text(),
+            "The disk did not take a write (Input/output error), so it may still hold some of its former data. "
+            "Check the disk and its connection, then wipe it again.");
+  vc::MainThreadWatch::Allowance cleaning;
+  const vc::ProcessResult detached = machine.macsim({"detach", id});
+  EXPECT_TRUE(detached.ok()) << detached.out << detached.err;
+  EXPECT_TRUE(disk->Detach());
 }
 
 // The stick's FAT32 volume, copied out of its disk's image, as fsck.fat

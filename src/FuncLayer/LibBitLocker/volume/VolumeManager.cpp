@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <string>
 
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
 
@@ -36,7 +38,9 @@ Manager::Manager(int descriptor, uint64_t offset, uint64_t length)
 }
 
 void Manager::Flush() const {
-  if (::fdatasync(fs_descriptor_) != 0 && errno != EINVAL) throw WriterException("Failed to flush data");
+  if (::fdatasync(fs_descriptor_) != 0 && errno != EINVAL) {
+    throw WriterException(std::string("Failed to flush data: the disk did not take a write: ") + std::strerror(errno));
+  }
 }
 
 void Manager::AttachVolume() {

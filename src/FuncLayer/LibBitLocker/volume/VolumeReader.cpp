@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <limits>
+#include <string>
 
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
 
@@ -47,7 +49,10 @@ bool Writer::write(const void* buffer, size_t count, uint64_t offset) const {
   while (done < count) {
     const ssize_t n = ::pwrite(handle_, in + done, count - done, off_t(base_ + offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw WriterException("Failed to write data");
+    if (n <= 0) {
+      throw WriterException(std::string("Failed to write data: the disk did not take a write: ") +
+                            std::strerror(n < 0 ? errno : EIO));
+    }
     done += size_t(n);
   }
   return true;

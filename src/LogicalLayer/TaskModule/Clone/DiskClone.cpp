@@ -260,6 +260,7 @@ bool DiskClone::WinClone() {
     m_copyDiskPendingOperation = std::make_unique<CCopyDiskPendingOperation>(m_progress.get(), m_env.diskClone.nodes);
     engine = m_copyDiskPendingOperation.get();
     engine->SetStopFlag(b_isEnd.load());
+    engine->SetFailureReason([this](const std::string& reason) { SetFailureReason(reason); });
   }
   return engine->ExecuteTask(m_strSrc, m_strTgt, m_bIsSector);
 }

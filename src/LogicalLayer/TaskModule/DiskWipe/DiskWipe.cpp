@@ -132,6 +132,8 @@ void DiskWipe::End(const DiskWiper::Result& result) {
     return;
   }
   OcLog::Info("wipe of " + m_target + " failed: " + result.text);
+  // The failure screen names the write the disk did not take.
+  if (!result.writeError.empty()) SetFailureReason(result.writeError);
   m_progress->SetAbsoluteValue(kReport, -static_cast<int>(result.code), static_cast<unsigned>(result.passReached));
 }
 

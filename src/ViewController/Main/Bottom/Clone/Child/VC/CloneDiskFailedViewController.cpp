@@ -70,14 +70,18 @@ void CloneDiskFailedViewController::diskCloneFailed(const vc::Notification& noti
     reason = MessageInfo::getDiskCloneErrorInfoDetailMessage(*code);
   }
   icon_->setNamedImage(iconName_, vc::kit::Bundle::main());
-  // A sentence that names something (an EFI folder or file) gets it from the engine.
+  // A sentence that names something (an EFI folder or file) gets it from the
+  // engine; any other gets what the engine found beside it, in its words (the
+  // write a disk did not take).
   const auto* detail = notification.get<QString>(UserInfoKey::cloneDiskFailedDetailKey);
   const QString named = detail ? *detail : QString();
-  QString shown = env_.text(reason);
-  shown.replace(QStringLiteral("%@"), named);
-  message_->setText(shown);
+  const auto withDetail = [&named](QString sentence) {
+    if (sentence.contains(QStringLiteral("%@"))) return sentence.replace(QStringLiteral("%@"), named);
+    return named.isEmpty() ? sentence : sentence + QStringLiteral(" (") + named + QStringLiteral(")");
+  };
+  message_->setText(withDetail(env_.text(reason)));
   taskCompeted();
-  env_.taskModule->SendEndInfo(false, QString(reason).replace(QStringLiteral("%@"), named).toStdString());
+  env_.taskModule->SendEndInfo(false, withDetail(reason).toStdString());
 }
 
 void CloneDiskFailedViewController::taskCompeted() {

@@ -106,6 +106,12 @@ void DiskWiperFailedViewController::viewWillAppear() {
     } else if (*reason == -int64_t(DiskWiper::kNotWholeSectors)) {
       messageLabel_->setText(text("Nothing was written: the size of this disk is not a whole number of its "
                                   "sectors."));
+    } else if (const auto* detail = n.get<QString>(UserInfoKey::diskWiperFailedDetailKey);
+               detail && *reason == -int64_t(DiskWiper::kWriteFailed)) {
+      // The system's words, as it gave them.
+      messageLabel_->setText(text("The disk did not take a write (%@), so it may still hold some of its former "
+                                  "data. Check the disk and its connection, then wipe it again.")
+                                 .replace(QStringLiteral("%@"), *detail));
     }
   });
 }

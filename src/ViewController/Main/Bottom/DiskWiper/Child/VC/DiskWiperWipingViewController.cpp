@@ -174,6 +174,8 @@ void DiskWiperWipingViewController::finish(int64_t value, uint32_t pass) {
   running_ = false;
   if (alert_) env_.presenter->dismiss(alert_.data());
   taskStopAnimationView_->uncover(this);
+  // What the disk said of a write it did not take, read before the task goes.
+  const std::string detail = taskId_ ? env_.taskModule->GetTaskFailureReason(taskId_) : std::string();
   if (taskId_) env_.taskModule->RemoveTaskParameterById(taskId_, "");
   env_.defaults->set(DefaultsKeys::isTasking, false);
   env_.defaults->set(DefaultsKeys::taskingName, QString());
@@ -184,9 +186,10 @@ void DiskWiperWipingViewController::finish(int64_t value, uint32_t pass) {
   if (ok) {
     env_.center->post(NotificationName::diskWiperSuccessed, {{UserInfoKey::wipeChoiceKey, choice_}});
   } else {
-    env_.center->post(NotificationName::diskWiperFailed,
-                      {{UserInfoKey::wipeChoiceKey, choice_}, {UserInfoKey::diskWiperFailedReasonKey, value},
-                       {UserInfoKey::diskWiperFailedPassKey, int64_t(pass)}});
+    vc::UserInfo info{{UserInfoKey::wipeChoiceKey, choice_}, {UserInfoKey::diskWiperFailedReasonKey, value},
+                      {UserInfoKey::diskWiperFailedPassKey, int64_t(pass)}};
+    if (!detail.empty()) info[UserInfoKey::diskWiperFailedDetailKey] = QString::fromStdString(detail);
+    env_.center->post(NotificationName::diskWiperFailed, info);
   }
   env_.center->post(NotificationName::sideBarRemoveMaskView);
   env_.center->post(NotificationName::diskChanged);

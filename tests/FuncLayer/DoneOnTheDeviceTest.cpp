@@ -1,0 +1,290 @@
+// Every engine that writes a disk says done only once its bytes are on the
+// device, and fails when the device does not take them.
+//
+// The target is a loop device that the test keeps open with a second
+// descriptor, as a disk monitor or udev's probe does, so the engine's close
+// writes nothing back. Right after the engine reports success, before
+// anything else closes, the loop device's backing file must read as the
+// device does. On a target whose writes fail only when the kernel writes them
+// back (a sparse image on a tmpfs with no room to grow), the engine must fail
+// with a write error whose words say the disk did not take a write, and must
+// not say done.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DiskOperations/Common/CCallBackOperate.h"
+#include "DiskOperations/Common/CDiskIOHandle.h"
+#include "DiskOperations/LibExFAT/ExfatError.h"
+#include "DiskOperations/LibFAT2ExFAT/Fat2ExFatConverter.h"
+#include "FuncLayer/DailyLogFile.h"
+#include "FuncLayer/DiskImage.h"
+#include "FuncLayer/DiskParse/DiskDevice.h"
+#include "FuncLayer/LibBitLocker/BitLockerError.h"
+#include "FuncLayer/LibDiskWiper/DiskWiper.h"
+#include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
+#include "FuncLayer/LibPartitionTable/GptPartitionTable.h"
+#include "FuncLayer/LibPartitionTable/MbrPartitionTable.h"
+#include "FuncLayer/Task/CTaskProgress.h"
+#include "FuncLayer/VolumeFixtures.h"
+#include "LibBitLocker/ConversionVolumes.h"
+#include "support/TempDir.h"
+#include "support/WatchedTarget.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+const std::string kPassword = "done on the device";
+
+// How an engine ended: whether it said done, and its words.
+struct Outcome {
+  bool done = false;
+  std::string words;
+};
+
+// One writer: what its target holds before (made in `target`, a plain image
+// file; a source it copies from goes into `work`), and the run on the device.
+struct Writer {
+  const char* name;
+  uint64_t bytes;  // of the target
+  // Writes only over bytes the image holds, which a full tmpfs still takes.
+  bool overwritesOnly;
+  std::function<void(const std::string& target, const vctest::TempDir& work)> prepare;
+  std::function<Outcome(const std::string& device, const vctest::TempDir& work)> run;
+};
+
+// Every report passes the throttle.
+class SteppingClock : public ProgressClock {
+ public:
+  uint64_t NowMs() override { return now_ += 1000; }
+  bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, std::chrono::milliseconds,
+               const std::function<bool()>& done) override {
+    return done();
+  }
+
+ private:
+  std::atomic<uint64_t> now_{1'000'000};
+};
+
+Outcome copyDisk(const std::string& source, const std::string& target, bool sectorBySector) {
+  CTaskProgress progress(100, std::make_shared<SteppingClock>());
+  CCopyDiskPendingOperation engine(&progress, nullptr);
+  std::mutex m;
+  std::vector<int32_t> values;
+  progress.SetCallback(nullptr, [&](void*, TASK_PROGRESSTYPE, int32_t value, uint32_t) {
+    std::lock_guard<std::mutex> lock(m);
+    values.push_back(value);
+  });
+  Outcome out;
+  engine.SetFailureReason([&](const std::string& reason) { out.words = reason; });
+  const bool ok = engine.ExecuteTask(source, target, sectorBySector);
+  const bool reached100 = std::find(values.begin(), values.end(), 100) != values.end();
+  EXPECT_EQ(ok, reached100) << "the bar and the answer agree";
+  out.done = ok || reached100;
+  if (!ok && !values.empty()) out.words += " (code " + std::to_string(values.back()) + ")";
+  return out;
+}
+
+// A GPT disk of 24 MiB: NTFS with files in its first partition (copied by
+// used clusters), pattern bytes in the second (copied whole).
+void gptWithNtfs(const std::string& image, const vctest::TempDir& work) {
+  vctest::makeSparse(image, 24 * kMiB);
+  vctest::mustRun({"sgdisk", "-q", "-n", "1:2048:+12M", "-t", "1:0700", "-n", "2:0:+8M", "-t", "2:8300", image});
+  const std::string ntfs = work / "ntfs.img";
+  vctest::makeNtfsVolume(ntfs, 12 * kMiB, 4096, vctest::sampleFiles(61, {700000, 90000, 3 * kMiB}));
+  vctest::embedImage(ntfs, image, 2048 * 512);
+  vctest::writeAt(image, (2048 + 12 * 2048) * 512, vctest::patternBytes(8 * kMiB, 62));
+}
+
+Outcome tableResult(bool ok, const QMX::PartitionTable& table) { return {ok, ok ? "" : table.LastError().message}; }
+
+Outcome convert(const std::string& device) {
+  DiskDevice disk(device, nullptr, DiskDevice::Sectors::DeviceBlocks);
+  if (!disk.Open()) return {false, "cannot open"};
+  CDiskIOHandle read(disk.GetReadDev()), write(disk.GetWriteDev());
+  CCallBackOperate bridge(nullptr, 100);
+  const int result = Fat2ExFatConverter::Convert(&read, &write, 0, disk.GetTotalSectors(), &bridge);
+  return {result == EXFAT_SUCCESS, bridge.Refusal() + " (result " + std::to_string(result) + ")"};
+}
+
+Outcome wipe(const std::string& device, DiskWiper::Scope scope) {
+  DiskWiper wiper(DiskWiper::Services{nullptr, [](const vc::DeviceWindow&) { return false; }, {}, 4u << 20, 1});
+  const DiskWiper::Result r = wiper.Wipe(device, WipeMethod::onePassRandom, {}, scope);
+  return {r.ok(), r.text};
+}
+
+std::unique_ptr<bitlocker::BitLockerManager> flushingEngine() { return std::make_unique<bitlocker::BitLockerManager>(); }
+
+Outcome bitlockerResult(const vctest::bitlocker::Outcome& o) {
+  return {o.finished(), std::string(bitlocker::describe(o.error)) + " " + o.exception};
+}
+
+const std::vector<Writer>& writers() {
+  static const std::vector<Writer> all = {
+      {"disk copy, sector by sector, onto a larger disk", 32 * kMiB, false,
+       [](const std::string&, const vctest::TempDir& work) { gptWithNtfs(work / "source.img", work); },
+       [](const std::string& device, const vctest::TempDir& work) {
+         return copyDisk(work / "source.img", device, true);
+       }},
+      {"disk copy by used clusters", 24 * kMiB, false,
+       [](const std::string&, const vctest::TempDir& work) { gptWithNtfs(work / "source.img", work); },
+       [](const std::string& device, const vctest::TempDir& work) {
+         return copyDisk(work / "source.img", device, false);
+       }},
+      {"disk copy of a disk that is one NTFS volume", 16 * kMiB, false,
+       [](const std::string&, const vctest::TempDir& work) {
+         vctest::makeNtfsVolume(work / "source.img", 16 * kMiB, 4096, vctest::sampleFiles(63, {2 * kMiB, 5000}));
+       },
+       [](const std::string& device, const vctest::TempDir& work) {
+         return copyDisk(work / "source.img", device, false);
+       }},
+      {"a new GPT", 16 * kMiB, false, [](const std::string& target, const vctest::TempDir&) { vctest::makeSparse(target, 16 * kMiB); },
+       [](const std::string& device, const vctest::TempDir&) {
+         DiskDevice disk(device, nullptr, DiskDevice::Sectors::DeviceBlocks);
+         QMX::GptPartitionTable gpt(&disk);
+         QMX::MbrPartitionTable mbr(&disk);
+         std::vector<std::unique_ptr<QMX::Partition>> parts;
+         struct One : QMX::Partition {
+           uint64_t GetFirstLBA() const override { return 2048; }
+           uint64_t GetLengthLBA() const override { return 8192; }
+           QMX::PartitionType GetType() const override { return QMX::PartitionType::ExFat; }
+           uint32_t GetSlot() const override { return 1; }
+         };
+         parts.push_back(std::make_unique<One>());
+         const bool built = disk.Open() && gpt.CreateHeader() && gpt.CreatePartitionEntries(parts);
+         gpt.SetProtectiveMbr(mbr.MakeProtectiveMbr());
+         return tableResult(built && gpt.Save(), gpt);
+       }},
+      {"an MBR partition's new type", 16 * kMiB, true,
+       [](const std::string& target, const vctest::TempDir&) {
+         vctest::makeSparse(target, 16 * kMiB);
+         ASSERT_EQ(vctest::runTool({"sfdisk", "-q", target}, "start=2048, size=8192, type=c\n").status, 0);
+       },
+       [](const std::string& device, const vctest::TempDir&) {
+         vctest::DailyLogFile log;
+         DiskDevice disk(device, nullptr);
+         QMX::MbrPartitionTable mbr(&disk);
+         QMX::Partition* p = disk.Open() && mbr.Load() ? mbr.GetPartitionBySlot(1) : nullptr;
+         const bool ok = p && p->SetType(QMX::PartitionType::ExFat);
+         return Outcome{ok, log.text()};
+       }},
+      {"FAT32 converted to exFAT in place", 256 * kMiB, false,
+       [](const std::string& target, const vctest::TempDir&) {
+         vctest::makeFatVolume(target, 0, 256 * kMiB / 512, 32, 1, vctest::sampleFiles(64, {3 * kMiB, 40000, 700}));
+       },
+       [](const std::string& device, const vctest::TempDir&) { return convert(device); }},
+      {"a whole-disk wipe", 8 * kMiB, false,
+       [](const std::string& target, const vctest::TempDir&) {
+         vctest::makeSparse(target, 8 * kMiB);
+         vctest::writeAt(target, kMiB, vctest::patternBytes(kMiB, 65));
+       },
+       [](const std::string& device, const vctest::TempDir&) { return wipe(device, DiskWiper::Scope::Whole); }},
+      {"a free-space wipe", 32 * kMiB, false,
+       [](const std::string& target, const vctest::TempDir&) {
+         vctest::makeNtfsVolume(target, 32 * kMiB, 4096, vctest::sampleFiles(66, {kMiB, 3000}));
+       },
+       [](const std::string& device, const vctest::TempDir&) { return wipe(device, DiskWiper::Scope::FreeSpace); }},
+      {"BitLocker turned on", 64 * kMiB, false,
+       [](const std::string& target, const vctest::TempDir&) { vctest::bitlocker::makeNtfsWithFiles(target, 64 * kMiB); },
+       [](const std::string& device, const vctest::TempDir&) {
+         return bitlockerResult(vctest::bitlocker::turnOn(device, kPassword, nullptr, flushingEngine));
+       }},
+      {"BitLocker turned off", 64 * kMiB, false,
+       [](const std::string& target, const vctest::TempDir&) {
+         vctest::bitlocker::makeNtfsWithFiles(target, 64 * kMiB);
+         const vctest::bitlocker::Outcome on = vctest::bitlocker::turnOn(target, kPassword);
+         ASSERT_TRUE(on.finished()) << on.exception;
+       },
+       [](const std::string& device, const vctest::TempDir&) {
+         const bitlocker::Credential password{bitlocker::Credential::Kind::Password, kPassword};
+         return bitlockerResult(vctest::bitlocker::turnOff(device, password, flushingEngine));
+       }},
+  };
+  return all;
+}
+
+std::string wholeFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? vctest::readAt(path, 0, static_cast<size_t>(st.st_size)) : std::string();
+}
+
+// The first offset where two byte strings differ, for a message.
+std::string firstDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+  const auto at = std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
+  return "first difference at byte " + std::to_string(at);
+}
+
+std::string rowName(const ::testing::TestParamInfo<size_t>& info) {
+  std::string name;
+  for (char c : std::string(writers()[info.param].name)) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
+
+std::vector<size_t> rows(bool withOverwritesOnly) {
+  std::vector<size_t> out;
+  for (size_t i = 0; i < writers().size(); ++i) {
+    if (withOverwritesOnly || !writers()[i].overwritesOnly) out.push_back(i);
+  }
+  return out;
+}
+
+class DoneOnTheDevice : public ::testing::TestWithParam<size_t> {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  }
+  const Writer& writer() const { return writers()[GetParam()]; }
+};
+
+TEST_P(DoneOnTheDevice, EveryByteIsOnTheDeviceWhenTheEngineSaysDone) {
+  vctest::TempDir work;
+  const std::string image = work / "target.img";
+  vctest::makeSparse(image, writer().bytes);
+  writer().prepare(image, work);
+  const std::string before = wholeFile(image);
+
+  vctest::WatchedLoop loop(image, 512);
+  ASSERT_TRUE(loop.ok()) << "losetup is not allowed here";
+  const Outcome out = writer().run(loop.path(), work);
+  ASSERT_TRUE(out.done) << out.words;
+  // What the device shows (its cache included) and what reached the backing file.
+  const std::string shown = loop.device(0, writer().bytes), reached = loop.backing(0, writer().bytes);
+  EXPECT_NE(shown, before) << "the engine wrote nothing";
+  EXPECT_TRUE(reached == shown) << firstDifference(reached, shown);
+  EXPECT_TRUE(loop.Detach());
+}
+
+using DiskFailsAWrite = DoneOnTheDevice;
+
+TEST_P(DiskFailsAWrite, TheWorkFailsAndSaysWhy) {
+  vctest::TempDir work;
+  const std::string made = work / "made.img";
+  vctest::makeSparse(made, writer().bytes);
+  writer().prepare(made, work);
+  vctest::ShortOfRoom room(writer().bytes + kMiB);
+  ASSERT_TRUE(room.ok()) << "tmpfs cannot be mounted here";
+  const std::string image = room / "target.img";
+  vctest::mustRun({"cp", "--sparse=always", made, image});
+  ASSERT_TRUE(room.NoMoreRoom());
+
+  vctest::WatchedLoop loop(image, 512);
+  ASSERT_TRUE(loop.ok()) << "losetup is not allowed here";
+  const Outcome out = writer().run(loop.path(), work);
+  EXPECT_FALSE(out.done) << "said done after the disk failed a write";
+  EXPECT_NE(out.words.find("did not take a write"), std::string::npos) << out.words;
+  EXPECT_TRUE(loop.Detach());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, DoneOnTheDevice, ::testing::ValuesIn(rows(true)), rowName);
+INSTANTIATE_TEST_SUITE_P(Writers, DiskFailsAWrite, ::testing::ValuesIn(rows(false)), rowName);
+
+}  // namespace
