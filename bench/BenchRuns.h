@@ -96,12 +96,16 @@ struct Series {
   }
 };
 
-// The options of the copy benchmarks: [--dir D] [--runs N] [--keep].
+// The options of the copy benchmarks: [--dir D] [--runs N] [--keep]
+// [--beside BENCH]...
 struct RunOptions {
   std::string dir;
   int runs = 5;
   bool keep = false;
   bool help = false;  // --help or -h alone
+  // Other builds' copies of the same benchmark, whose engines run beside
+  // this build's in the same rounds.
+  std::vector<std::string> beside;
 };
 
 // Nullopt for anything else than the options above (an unknown word, a
@@ -114,7 +118,7 @@ inline std::optional<RunOptions> parseRunOptions(int argc, char** argv) {
   }
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool valued = a == "--dir" || a == "--runs";
+    const bool valued = a == "--dir" || a == "--runs" || a == "--beside";
     if (valued && i + 1 >= argc) return std::nullopt;
     if (a == "--dir") {
       o.dir = argv[++i];
@@ -124,6 +128,9 @@ inline std::optional<RunOptions> parseRunOptions(int argc, char** argv) {
       if (n.empty() || n.size() > 6 || n.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
       o.runs = std::atoi(n.c_str());
       if (o.runs < 1) return std::nullopt;
+    } else if (a == "--beside") {
+      o.beside.emplace_back(argv[++i]);
+      if (::access(o.beside.back().c_str(), X_OK) != 0) return std::nullopt;
     } else if (a == "--keep") {
       o.keep = true;
     } else {

@@ -1,22 +1,28 @@
 // Disk clone benchmark: the clone engine (the macOS way: the target is
 // partitioned by the disk tool, the FAT32 volume restored by the restore
-// tool, the NTFS volume copied raw by its used clusters) against `dd bs=4M`
-// of the whole disk and `partclone` of each volume (partclone.fat, then
-// partclone.ntfs, device to device), on one 1 GiB GPT disk of a simulated
-// machine: EFI, then a FAT32 and an NTFS volume, each half full of
-// incompressible data.
+// tool, the NTFS volume copied raw by its used clusters) against `dd bs=4M
+// conv=fsync` of the whole disk and `partclone` of each volume
+// (partclone.fat, then partclone.ntfs, device to device) followed by `sync
+// TARGET`, on one 1 GiB GPT disk of a simulated machine: EFI, then a FAT32
+// and an NTFS volume, each half full of incompressible data. The tools'
+// times run until their bytes are on the device, as the engine's does once
+// it flushes (coreutils' sync of a file is an fsync of that file alone, as
+// dd's conv=fsync is).
 //
 // Each copy is a child process writing a fresh sparse target, after the page
-// cache's dirty data was written back; each round runs the three methods in a
-// new random order, with the source in the cache. The clone's time is the
+// cache's dirty data was written back; each round runs the methods in a new
+// random order, with the source in the cache. Another build's
+// bench_clone_disk named with --beside (say the one before a change) runs
+// its engine, with its own build's simulated tools, as its own method in the
+// same rounds, so two builds compare on equal terms. The clone's time is the
 // engine's run alone, measured inside its child (the source's partition list
 // comes from the device model before a clone starts); the engine's settle
 // pauses (1 s after partitioning, 1 s and 2 s after each restore, 1 s before
 // the raw pass) are for the real system's disk arbitration and are reported
-// apart, not slept. Reports median and best wall time and the ratios clone /
-// dd and clone / partclone.
+// apart, not slept. Reports median and best wall time and, for each build,
+// the ratios clone / dd and clone / partclone.
 //
-//   bench_clone_disk [--dir D] [--runs N] [--keep]
+//   bench_clone_disk [--dir D] [--runs N] [--keep] [--beside BENCH]...
 //   bench_clone_disk --clone MACHINE SOURCE TARGET   (one clone, as the runs make it)
 #include <fcntl.h>
 #include <unistd.h>
@@ -143,14 +149,15 @@ bool makeFixture(const std::string& dir, Fixture& f) {
 }
 
 struct Method : bench::Series {
-  Method(const char* n, std::vector<std::string> a, bool self) : name(n), argv(std::move(a)), selfTimed(self) {}
-  const char* name;
+  Method(std::string n, std::vector<std::string> a, bool self)
+      : name(std::move(n)), argv(std::move(a)), selfTimed(self) {}
+  std::string name;
   std::vector<std::string> argv;
   bool selfTimed = false;  // the child prints its own run time
 };
 
 constexpr char kUsage[] =
-    "usage: bench_clone_disk [--dir D] [--runs N] [--keep]\n"
+    "usage: bench_clone_disk [--dir D] [--runs N] [--keep] [--beside BENCH]...\n"
     "       bench_clone_disk --clone MACHINE SOURCE TARGET\n";
 
 }  // namespace
@@ -171,21 +178,33 @@ int main(int argc, char** argv) {
   std::printf("fixture %s: 1 GiB GPT disk, EFI + FAT32 + NTFS of %llu MiB each holding %d x %llu MiB, made in %.1f s\n",
               f.source.c_str(), static_cast<unsigned long long>(kVolumeBytes / kMiB), kDataFiles,
               static_cast<unsigned long long>(kDataFileBytes / kMiB), Seconds(std::chrono::steady_clock::now() - made).count());
-  const std::string partclone = "partclone.fat -b -q -s " + f.fat + " -O " + f.target + " -E " +
-                                std::to_string(f.fatOffset) + " && partclone.ntfs -b -q -s " + f.ntfs + " -O " +
-                                f.target + " -E " + std::to_string(f.ntfsOffset);
+  // Only the target is flushed after partclone: `sync FILE` fsyncs that file.
+  const std::string partclone = "partclone.fat -b -q -s \"$1\" -O \"$3\" -E \"$4\" && "
+                                "partclone.ntfs -b -q -s \"$2\" -O \"$3\" -E \"$5\" && sync \"$3\"";
   std::vector<Method> methods = {
-      {"dd bs=4M", {"dd", "if=" + f.source, "of=" + f.target, "bs=4M", "conv=notrunc", "status=none"}, false},
-      {"partclone each volume", {"sh", "-c", partclone}, false},
-      {"clone engine", {selfPath(), "--clone", f.machine, f.sourceId, f.targetId}, true},
+      {"dd bs=4M conv=fsync",
+       {"dd", "if=" + f.source, "of=" + f.target, "bs=4M", "conv=notrunc,fsync", "status=none"}, false},
+      {"partclone each, sync TARGET",
+       {"sh", "-c", partclone, "sh", f.fat, f.ntfs, f.target, std::to_string(f.fatOffset),
+        std::to_string(f.ntfsOffset)},
+       false},
   };
+  constexpr size_t kDd = 0, kPartclone = 1, kFirstEngine = 2;
+  std::vector<std::string> builds = {"this build"}, benches = {selfPath()};
+  for (size_t b = 0; b < o.beside.size(); ++b) {
+    builds.push_back("beside " + std::to_string(b + 1));
+    benches.push_back(o.beside[b]);
+  }
+  for (size_t b = 0; b < builds.size(); ++b)
+    methods.emplace_back(builds[b] + ", clone engine",
+                         std::vector<std::string>{benches[b], "--clone", f.machine, f.sourceId, f.targetId}, true);
   double pauses = 0;
   auto runOnce = [&](Method& m) -> bool {
     freshTarget(o.dir, f.target, kDiskBytes);
     std::string out;
     ChildRun r = runChild(m.argv, m.selfTimed ? &out : nullptr);
     if (r.status != 0) {
-      std::fprintf(stderr, "%s failed (status %d): %s\n", m.name, r.status, out.c_str());
+      std::fprintf(stderr, "%s failed (status %d): %s\n", m.name.c_str(), r.status, out.c_str());
       return false;
     }
     if (m.selfTimed) {
@@ -202,21 +221,27 @@ int main(int argc, char** argv) {
     m.runs.clear();
   }
   std::mt19937 shuffle(2024);
-  std::vector<size_t> order = {0, 1, 2};
-  std::vector<double> perRound;
+  std::vector<size_t> order(methods.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   for (int r = 0; r < o.runs; ++r) {
     std::shuffle(order.begin(), order.end(), shuffle);
     for (size_t k : order) {
       if (!runOnce(methods[k])) return 1;
     }
-    perRound.push_back(methods[2].runs.back().wall / methods[0].runs.back().wall);
   }
   std::printf("%u cores, %d runs each\n", std::thread::hardware_concurrency(), o.runs);
-  std::printf("%-24s %10s %10s\n", "method", "median s", "best s");
-  for (const Method& m : methods) std::printf("%-24s %10.3f %10.3f\n", m.name, m.median(), m.best());
-  std::printf("clone / dd bs=4M: %.2fx (medians), %.2fx (best), %.2fx (median per round)\n",
-              methods[2].median() / methods[0].median(), methods[2].best() / methods[0].best(), medianOf(perRound));
-  std::printf("clone / partclone: %.2fx (medians)\n", methods[2].median() / methods[1].median());
+  std::printf("%-28s %10s %10s\n", "method", "median s", "best s");
+  for (const Method& m : methods) std::printf("%-28s %10.3f %10.3f\n", m.name.c_str(), m.median(), m.best());
+  for (size_t b = 0; b < builds.size(); ++b) {
+    const Method& clone = methods[kFirstEngine + b];
+    std::vector<double> perRound;
+    for (size_t i = 0; i < clone.runs.size(); ++i) perRound.push_back(clone.runs[i].wall / methods[kDd].runs[i].wall);
+    std::printf("%s: clone / dd conv=fsync: %.2fx (medians), %.2fx (best), %.2fx (median per round); "
+                "clone / partclone+sync: %.2fx (medians)\n",
+                builds[b].c_str(), clone.median() / methods[kDd].median(), clone.best() / methods[kDd].best(),
+                medianOf(perRound), clone.median() / methods[kPartclone].median());
+  }
+  for (size_t b = 1; b < builds.size(); ++b) std::printf("%s: %s\n", builds[b].c_str(), benches[b].c_str());
   std::printf("settle pauses the engine asks for (not slept here): %.1f s per clone\n", pauses);
   if (!o.keep) std::filesystem::remove_all(o.dir);
   return 0;

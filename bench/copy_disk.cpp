@@ -1,17 +1,22 @@
-// Disk copy benchmark: the copy engine against `dd bs=4M` (a whole copy) and
-// `partclone.ntfs -b` (used blocks only) on one 1 GiB disk image holding a
-// half-full NTFS partition. Each copy is a child process writing a fresh
+// Disk copy benchmark: the copy engine against `dd bs=4M conv=fsync` (a
+// whole copy) and `partclone.ntfs -b` followed by `sync TARGET` (used blocks
+// only) on one 1 GiB disk image holding a half-full NTFS partition: the
+// tools' times run until their bytes are on the device, as an engine's does
+// once it flushes (coreutils' sync of a file is an fsync of that file alone,
+// as dd's conv=fsync is). Each copy is a child process writing a fresh
 // sparse target, after the page cache's dirty data was written back; each
-// round runs the four methods in a new random order (a copy after another's
-// fsync runs slower on a busy disk), with the source in the cache.
+// round runs the methods in a new random order (a copy after another's fsync
+// runs slower on a busy disk), with the source in the cache. Another build's bench_copy_disk named with --beside (say the
+// one before a change) runs its engine as its own methods in the same
+// rounds, so two builds compare on equal terms.
 // Reports median and best wall time and median processor time (user + system)
-// of each, and the ratios sector copy / dd and used-cluster copy / partclone:
-// of the medians, of the best runs, and the median of the ratios taken
-// within each round. (Peak memory is left out: a spawned
+// of each, and for each build the ratios sector copy / dd and used-cluster
+// copy / partclone: of the medians, of the best runs, and the median of the
+// ratios taken within each round. (Peak memory is left out: a spawned
 // child inherits the parent's high-water mark until exec, which hides the
 // tools' own.)
 //
-//   bench_copy_disk [--dir D] [--runs N] [--keep]
+//   bench_copy_disk [--dir D] [--runs N] [--keep] [--beside BENCH]...
 //   bench_copy_disk --copy SOURCE TARGET [--sector]   (one copy, as the runs make it)
 #include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
 
@@ -66,10 +71,14 @@ int copyOnly(const std::string& source, const std::string& target, bool sector) 
 }
 
 struct Method : bench::Series {
-  Method(const char* n, std::vector<std::string> a) : name(n), argv(std::move(a)) {}
-  const char* name;
+  Method(std::string n, std::vector<std::string> a) : name(std::move(n)), argv(std::move(a)) {}
+  std::string name;
   std::vector<std::string> argv;
 };
+
+// The methods' order: the two tools, then each build's sector copy and
+// used-cluster copy, this build's first.
+constexpr size_t kDd = 0, kPartclone = 1, kFirstEngine = 2;
 
 // disk.img: an MBR with one NTFS partition from 1 MiB to the end, filled to
 // half with incompressible data; volume.img: that partition on its own.
@@ -87,23 +96,28 @@ bool makeFixture(const std::string& dir) {
   return embed(volume, disk, kPartitionOffset);
 }
 
-void report(const std::vector<Method>& methods, int runs) {
+void report(const std::vector<Method>& methods, const std::vector<std::string>& builds, int runs) {
   std::printf("%u cores, %d runs each\n", std::thread::hardware_concurrency(), runs);
-  std::printf("%-26s %10s %10s %12s\n", "method", "median s", "best s", "median cpu s");
+  std::printf("%-34s %10s %10s %12s\n", "method", "median s", "best s", "median cpu s");
   for (const Method& m : methods)
-    std::printf("%-26s %10.3f %10.3f %12.3f\n", m.name, m.median(), m.best(), m.median(&ChildRun::cpu));
-  auto ratio = [](const char* what, const Method& a, const Method& b) {
+    std::printf("%-34s %10.3f %10.3f %12.3f\n", m.name.c_str(), m.median(), m.best(), m.median(&ChildRun::cpu));
+  auto ratio = [](const std::string& what, const Method& a, const Method& b) {
     std::vector<double> rounds;
     for (size_t i = 0; i < a.runs.size() && i < b.runs.size(); ++i) rounds.push_back(a.runs[i].wall / b.runs[i].wall);
-    std::printf("%-34s wall %.2fx (medians), %.2fx (best), %.2fx (median per round); cpu %.2fx (medians)\n", what,
-                a.median() / b.median(), a.best() / b.best(), medianOf(rounds), a.median(&ChildRun::cpu) / b.median(&ChildRun::cpu));
+    std::printf("%-46s wall %.2fx (medians), %.2fx (best), %.2fx (median per round); cpu %.2fx (medians)\n",
+                what.c_str(), a.median() / b.median(), a.best() / b.best(), medianOf(rounds),
+                a.median(&ChildRun::cpu) / b.median(&ChildRun::cpu));
   };
-  ratio("sector copy / dd bs=4M", methods[1], methods[0]);
-  ratio("used-cluster copy / partclone.ntfs", methods[2], methods[3]);
+  for (size_t b = 0; b < builds.size(); ++b)
+    ratio(builds[b] + ": sector copy / dd conv=fsync", methods[kFirstEngine + 2 * b], methods[kDd]);
+  for (size_t b = 0; b < builds.size(); ++b)
+    ratio(builds[b] + ": used clusters / partclone+sync", methods[kFirstEngine + 2 * b + 1], methods[kPartclone]);
+  for (size_t b = 1; b < builds.size(); ++b)
+    std::printf("%s: %s\n", builds[b].c_str(), methods[kFirstEngine + 2 * b].argv[0].c_str());
 }
 
 constexpr char kUsage[] =
-    "usage: bench_copy_disk [--dir D] [--runs N] [--keep]\n"
+    "usage: bench_copy_disk [--dir D] [--runs N] [--keep] [--beside BENCH]...\n"
     "       bench_copy_disk --copy SOURCE TARGET [--sector]\n";
 
 }  // namespace
@@ -128,29 +142,41 @@ int main(int argc, char** argv) {
     std::printf("fixture %s: 1 GiB disk, NTFS partition with %d x 100 MiB of data, made in %.1f s\n",
                 disk.c_str(), kDataFiles, Seconds(std::chrono::steady_clock::now() - start).count());
   }
+  // Only the target is flushed after partclone: `sync FILE` fsyncs that file.
   std::vector<Method> methods = {
-      {"dd bs=4M", {"dd", "if=" + disk, "of=" + target, "bs=4M", "conv=notrunc", "status=none"}},
-      {"ours, sector by sector", {selfPath(), "--copy", disk, target, "--sector"}},
-      {"ours, used clusters", {selfPath(), "--copy", disk, target}},
-      {"partclone.ntfs -b", {"partclone.ntfs", "-b", "-q", "-s", volume, "-O", target, "-E",
-                             std::to_string(kPartitionOffset)}},
+      {"dd bs=4M conv=fsync", {"dd", "if=" + disk, "of=" + target, "bs=4M", "conv=notrunc,fsync", "status=none"}},
+      {"partclone.ntfs -b, sync TARGET",
+       {"sh", "-c", "partclone.ntfs -b -q -s \"$1\" -O \"$2\" -E \"$3\" && sync \"$2\"", "sh", volume, target,
+        std::to_string(kPartitionOffset)}},
   };
+  std::vector<std::string> builds = {"this build"}, benches = {selfPath()};
+  for (size_t b = 0; b < o.beside.size(); ++b) {
+    builds.push_back("beside " + std::to_string(b + 1));
+    benches.push_back(o.beside[b]);
+  }
+  for (size_t b = 0; b < builds.size(); ++b) {
+    methods.emplace_back(builds[b] + ", sector by sector",
+                         std::vector<std::string>{benches[b], "--copy", disk, target, "--sector"});
+    methods.emplace_back(builds[b] + ", used clusters", std::vector<std::string>{benches[b], "--copy", disk, target});
+  }
   for (Method& m : methods) {  // warm the cache and the programs
     freshTarget(o.dir, target, kDiskBytes);
     runChild(m.argv);
   }
   std::mt19937 shuffle(2024);
-  std::vector<size_t> order = {0, 1, 2, 3};
+  std::vector<size_t> order(methods.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = k;
   for (int r = 0; r < o.runs; ++r) {
     std::shuffle(order.begin(), order.end(), shuffle);
     for (size_t k : order) {
       Method& m = methods[k];
       freshTarget(o.dir, target, kDiskBytes);
       m.runs.push_back(runChild(m.argv));
-      if (m.runs.back().status != 0) std::fprintf(stderr, "%s failed (status %d)\n", m.name, m.runs.back().status);
+      if (m.runs.back().status != 0)
+        std::fprintf(stderr, "%s failed (status %d)\n", m.name.c_str(), m.runs.back().status);
     }
   }
-  report(methods, o.runs);
+  report(methods, builds, o.runs);
   if (made && !o.keep) std::filesystem::remove_all(o.dir);
   return 0;
 }

@@ -92,7 +92,8 @@ TEST(BenchDiskCopies, HelpPrintsUsageAndBadArgumentsRunNothing) {
     }
     const std::vector<std::vector<std::string>> bad = {
         {"--bogus"}, {"--runs"}, {"--runs", "0"}, {"--runs", "2x"}, {"--runs", "-1"}, {"--dir"},
-        {"--dir", ""}, {"--help", "--keep"}, {"--keep", "extra"}, {"--clone", "M"}, {"--copy", "S"}};
+        {"--dir", ""}, {"--help", "--keep"}, {"--keep", "extra"}, {"--clone", "M"}, {"--copy", "S"},
+        {"--beside"}, {"--beside", "no-such-bench"}};
     for (const auto& args : bad) {
       const vc::ProcessResult r = bench(name, args, tmp.path());
       const std::string shown = name + " " + testing::PrintToString(args);

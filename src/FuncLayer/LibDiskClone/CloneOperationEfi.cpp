@@ -79,10 +79,12 @@ bool CloneOperation::copyEfi(EfiWay way, const ocsPartitionInfo& from, const ocs
 bool CloneOperation::copyEfiFiles(const std::string& from, const std::string& to) {
   CDiskIO source("/dev/" + from, env_.nodes);
   CDiskIO target("/dev/" + to, env_.nodes);
-  std::string why;
-  if (efiTree_ && efiTree_->Write(source, target, &isStop_, &why)) return true;
+  std::string why = "no tree was planned";
+  const FatTreeCopy::Written written =
+      efiTree_ ? efiTree_->Write(source, target, &isStop_, &why) : FatTreeCopy::Written::Refused;
+  if (written == FatTreeCopy::Written::Whole) return true;
   if (Stopped()) return false;
   OcLog::Error("the files of the EFI system partition could not be copied: " + why);
-  Fail(kWriteError);
+  Fail(written == FatTreeCopy::Written::ReadFailed ? kReadError : kWriteError);
   return false;
 }

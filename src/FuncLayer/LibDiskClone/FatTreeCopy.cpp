@@ -61,7 +61,8 @@ struct FatTreeCopy::Walk {
         room(room),
         clusterBytes(uint64_t{l.sectorsPerCluster} * l.bytesPerSector),
         fat(parser.ActiveFat(&device, layout)),
-        endOfChain(l.entryBytes == 2 ? 0xFFF8 : 0x0FFFFFF8) {}
+        endOfChain(l.entryBytes == 2 ? 0xFFF8 : 0x0FFFFFF8),
+        bad(l.entryBytes == 2 ? 0xFFF7 : 0x0FFFFFF7) {}
 
   BlockSource& device;
   const CFatParse::Layout& l;
@@ -70,6 +71,7 @@ struct FatTreeCopy::Walk {
   const uint64_t clusterBytes;
   FatPages fat;
   const uint32_t endOfChain;
+  const uint32_t bad;
   std::unordered_set<uint32_t> folderClusters;  // each read once
   std::deque<std::pair<size_t, std::vector<uint32_t>>> pending;  // folders found, not yet read
   uint64_t need = 0;
@@ -123,6 +125,14 @@ struct FatTreeCopy::Walk {
     return std::nullopt;
   }
 
+  // The last cluster of the file at `path` is not marked free or bad.
+  bool inUse(uint32_t cluster, const std::string& path) {
+    const std::optional<uint32_t> entry = fat.entry(cluster);
+    if (!entry) return refuse("the FAT cannot be read");
+    if (*entry != 0 && *entry != bad) return true;
+    return damaged(path, "the chain of the file " + path + " is broken at cluster " + std::to_string(cluster));
+  }
+
   // `path`: the folder's, from the volume's top ("" for the top itself).
   bool folderChain(uint32_t first, std::vector<uint32_t>& out, const std::string& path) {
     for (uint32_t c = first; c != 0;) {
@@ -137,6 +147,11 @@ struct FatTreeCopy::Walk {
     return true;
   }
 
+  // A file's clusters as far as its size needs, each marked in use: the
+  // last one's own entry too, which fsck.fat takes for the end when it reads
+  // free or bad, cutting the file short. Past that entry nothing is read: a
+  // chain longer than its file, or one whose last link leaves the volume,
+  // fsck.fat ends there, keeping every byte of the size.
   bool fileChain(uint32_t first, uint32_t bytes, std::vector<Run>& out, const std::string& path) {
     uint64_t left = clustersFor(bytes, clusterBytes);
     if (left && !inVolume(first))
@@ -147,7 +162,7 @@ struct FatTreeCopy::Walk {
       } else {
         out.push_back({c, 1});
       }
-      if (left == 1) break;
+      if (left == 1) return inUse(c, path);
       const std::optional<uint32_t> n = next(c, "file", path);
       if (!n) return false;
       if (*n == 0) return damaged(path, "the chain of the file " + path + " is shorter than its size");

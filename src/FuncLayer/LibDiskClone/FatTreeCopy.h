@@ -8,7 +8,8 @@
 // Plan reads the source's tree from its own directory entries before
 // anything is written: every live slot of every folder cluster (past a 0x00
 // mark too, as the check tools and the Linux driver read), folders' chains
-// to their end, files' chains as far as their sizes need. A tree it cannot
+// to their end, files' chains as far as their sizes need (the last
+// cluster's own FAT entry too, which must not read free or bad). A tree it cannot
 // read whole is refused, each as what it is, since the volume read without
 // error: a partition that holds no FAT16 or FAT32 volume; a volume that
 // claims more sectors than its partition holds (the check tool cannot read
@@ -36,9 +37,12 @@
 //
 // Write puts the planned tree into an empty FAT32 volume (its root holds
 // only the volume's name): files' bytes and folders into free clusters
-// first, then the FATs and the free-cluster count, the root folder last. A
-// stop is taken only while files' bytes are copied, when a check tool still
-// sees the empty volume.
+// first, then the FATs and the free-cluster count, the root folder last,
+// then the target is flushed. A stop is taken only while files' bytes are
+// copied, when a check tool still sees the empty volume. It says which way
+// it failed: a read (of the source, or of the target's empty volume), a
+// write or flush the target did not take, with the system's words where it
+// gave some, or a target it refused.
 //
 // Ownership: the devices are lent for the length of each call. One thread
 // at a time.
@@ -61,6 +65,9 @@ class VolumeReader;
 class FatTreeCopy {
  public:
   enum class Outcome { Planned, Unreadable, TooLarge, FolderTooLong, Damaged, PastPartition, NotFat };
+  // Refused: the target is not an empty FAT32 volume with room for the
+  // tree, or the planned tree does not hold (none was planned).
+  enum class Written { Whole, Stopped, ReadFailed, WriteFailed, Refused };
 
   // Reads the tree of the FAT16 or FAT32 volume that starts at block 0 of
   // `source`, a partition of `partitionBytes`, for a target volume shaped
@@ -74,10 +81,8 @@ class FatTreeCopy {
   // holding `rootSlots` entries of the target's own besides.
   uint64_t Needs(uint32_t clusterBytes, size_t rootSlots) const;
   // Writes the planned tree, read again from `source`, into the empty FAT32
-  // volume at block 0 of `target`. False, with `why`, on a stop, a failed
-  // read or write, or a target that is not an empty FAT32 volume with room
-  // for the tree (refused before its first write).
-  bool Write(BlockSource& source, CDiskIO& target, const std::atomic<bool>* stop, std::string* why);
+  // volume at block 0 of `target`. Anything but Whole comes with `why`.
+  Written Write(BlockSource& source, CDiskIO& target, const std::atomic<bool>* stop, std::string* why);
 
  private:
   using Slot = std::array<uint8_t, 32>;
@@ -108,6 +113,7 @@ class FatTreeCopy {
   bool place(Placing& to);
   bool copyFiles(VolumeReader& from, Placing& to, const std::atomic<bool>* stop);
   bool writeFolders(Placing& to);
+  std::string pathOf(const Folder& folder, const Item& item) const;
 
   std::vector<Folder> folders_;  // the root first
   CFatParse::Layout source_;

@@ -1,11 +1,14 @@
 // FatTreeCopy: writing the planned tree into the target's empty FAT32 volume.
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "FuncLayer/DiskParse/CDiskIO.h"
+#include "FuncLayer/DiskParse/FatNames.h"
 #include "FuncLayer/DiskParse/FatOnDisk.h"
 #include "FuncLayer/DiskParse/VolumeReader.h"
 #include "FuncLayer/LibDiskClone/FatTreeCopy.h"
+#include "FuncLayer/Public/Utf8Text.h"
 
 namespace {
 
@@ -27,6 +30,10 @@ uint32_t le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | 
 void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
+// What the system said of a transfer that moved less than asked, from the
+// errno taken right after it (cleared before it): a short one says nothing.
+std::string systemWords(int err) { return err ? std::strerror(err) : "fewer bytes moved than asked"; }
+
 void putCluster(uint8_t* entry, uint32_t cluster) {
   entry[20] = static_cast<uint8_t>(cluster >> 16);
   entry[21] = static_cast<uint8_t>(cluster >> 24);
@@ -50,9 +57,11 @@ struct FatTreeCopy::Placing {
   uint64_t fsInfoSector = 0;
   std::vector<Slot> own;        // the root's entries of the target's own (its name)
   uint32_t cursor = 2;          // the search for a free cluster goes on from here
+  Written failure = Written::Whole;
   std::string why;
 
-  bool fail(std::string text) {
+  bool fail(Written what, std::string text) {
+    failure = what;
     why = std::move(text);
     return false;
   }
@@ -79,10 +88,14 @@ struct FatTreeCopy::Placing {
   bool write(uint64_t offset, const uint8_t* data, uint64_t length) {
     const int block = target.GetBlockSize();
     if (block <= 0 || offset % static_cast<uint64_t>(block) || length % static_cast<uint64_t>(block))
-      return fail("a write does not fall on the target's blocks");
-    if (target.WriteAt(offset / static_cast<uint64_t>(block), data, length) != static_cast<int64_t>(length))
-      return fail("the target cannot be written");
-    return true;
+      return fail(Written::Refused, "a write does not fall on the target's blocks");
+    errno = 0;
+    const int64_t moved = target.WriteAt(offset / static_cast<uint64_t>(block), data, length);
+    const bool took = moved == static_cast<int64_t>(length);
+    const int err = errno;
+    if (took) return true;
+    return fail(Written::WriteFailed, "the target disk did not take a write at byte " + std::to_string(offset) +
+                                          " of its EFI volume: " + systemWords(err));
   }
 
   // The layout, the FAT, the free-cluster sector and the root's own entries of an empty FAT32 volume.
@@ -90,22 +103,23 @@ struct FatTreeCopy::Placing {
     CFatParse parser;
     parser.Init(&target, 0);
     const std::optional<CFatParse::Layout> layout = parser.GetLayout();
-    if (!layout || layout->entryBytes != 4) return fail("the target's EFI partition holds no FAT32 volume");
+    if (!layout || layout->entryBytes != 4)
+      return fail(Written::Refused, "the target's EFI partition holds no FAT32 volume");
     l = *layout;
     clusterBytes = uint64_t{l.sectorsPerCluster} * l.bytesPerSector;
     uint8_t boot[512];
     VolumeReader reader(&target, 0);
-    if (!reader.Read(0, boot, sizeof boot)) return fail("the target cannot be read");
+    if (!reader.Read(0, boot, sizeof boot)) return fail(Written::ReadFailed, "the target's EFI volume cannot be read");
     FatBpb bpb;
     Fat32Extension ext;
     std::memcpy(&bpb, boot, sizeof bpb);
     std::memcpy(&ext, boot + sizeof bpb, sizeof ext);
     fats = bpb.numFats;
     const uint64_t fatBytes = l.fatSectors * l.bytesPerSector;
-    if (fatBytes > kFatMaxBytes) return fail("the target's FAT is larger than an EFI volume's");
+    if (fatBytes > kFatMaxBytes) return fail(Written::Refused, "the target's FAT is larger than an EFI volume's");
     fat.resize(fatBytes);
     if (!parser.GetSectorData(&target, l.fatStart + uint64_t{l.activeFat} * l.fatSectors, fatBytes, fat.data()))
-      return fail("the target's FAT cannot be read");
+      return fail(Written::ReadFailed, "the target's FAT cannot be read");
     fsInfoSector = ext.fsInfoSector;
     fsInfo.resize(l.bytesPerSector);
     if (fsInfoSector == 0 || fsInfoSector >= l.fatStart ||
@@ -118,17 +132,19 @@ struct FatTreeCopy::Placing {
 
   // The root of an empty volume: one chain, nothing in it but the volume's name.
   bool readRoot(CFatParse& parser) {
-    if (l.rootCluster < 2 || l.rootCluster > l.clusters + 1) return fail("the target has no root folder");
+    if (l.rootCluster < 2 || l.rootCluster > l.clusters + 1)
+      return fail(Written::Refused, "the target has no root folder");
     std::vector<uint8_t> bytes(clusterBytes);
     for (uint32_t c = l.rootCluster, n = 0; c >= 2 && c <= l.clusters + 1; c = entry(c), ++n) {
-      if (n > 0) return fail("the target's root folder is not empty");
+      if (n > 0) return fail(Written::Refused, "the target's root folder is not empty");
       if (!parser.GetSectorData(&target, offsetOf(c) / l.bytesPerSector, bytes.size(), bytes.data()))
-        return fail("the target's root folder cannot be read");
+        return fail(Written::ReadFailed, "the target's root folder cannot be read");
     }
     for (size_t at = 0; at + sizeof(Slot) <= bytes.size(); at += sizeof(Slot)) {
       const uint8_t* e = bytes.data() + at;
       if (e[0] == 0x00 || e[0] == 0xE5) continue;
-      if ((e[11] & kLongNameMask) == kLongName || !(e[11] & kVolumeName)) return fail("the target's root folder is not empty");
+      if ((e[11] & kLongNameMask) == kLongName || !(e[11] & kVolumeName))
+        return fail(Written::Refused, "the target's root folder is not empty");
       own.emplace_back();
       std::memcpy(own.back().data(), e, sizeof(Slot));
     }
@@ -136,24 +152,25 @@ struct FatTreeCopy::Placing {
   }
 };
 
-bool FatTreeCopy::Write(BlockSource& source, CDiskIO& target, const std::atomic<bool>* stop, std::string* why) {
+FatTreeCopy::Written FatTreeCopy::Write(BlockSource& source, CDiskIO& target, const std::atomic<bool>* stop,
+                                         std::string* why) {
   Placing to(target);
   VolumeReader from(&source, 0);
-  const bool ok = to.open() && place(to) && copyFiles(from, to, stop) && writeFolders(to);
-  if (!ok && why) *why = to.why;
-  return ok;
+  if (to.open() && place(to) && copyFiles(from, to, stop) && writeFolders(to)) return Written::Whole;
+  if (why) *why = to.why;
+  return to.failure == Written::Whole ? Written::Refused : to.failure;  // a failure never reads as done
 }
 
 // Every folder and file gets its clusters in the FAT in memory; nothing is
 // written yet, so a target without room is left as it was.
 bool FatTreeCopy::place(Placing& to) {
-  if (folders_.empty()) return to.fail("no tree was planned");
+  if (folders_.empty()) return to.fail(Written::Refused, "no tree was planned");
   if (Needs(static_cast<uint32_t>(to.clusterBytes), to.own.size()) > to.l.clusters)
-    return to.fail("the files need more than the target's EFI volume offers");
+    return to.fail(Written::Refused, "the files need more than the target's EFI volume offers");
   auto chain = [&](std::vector<uint32_t>& clusters, uint64_t count) {
     while (clusters.size() < count) {
       const std::optional<uint32_t> c = to.take(clusters.empty() ? 0 : clusters.back());
-      if (!c) return to.fail("the target's EFI volume is full");
+      if (!c) return to.fail(Written::Refused, "the target's EFI volume is full");
       clusters.push_back(*c);
     }
     return true;
@@ -194,15 +211,21 @@ bool FatTreeCopy::copyFiles(VolumeReader& from, Placing& to, const std::atomic<b
       size_t run = 0;
       for (const Run& r : item.placed) {
         for (uint32_t done = 0; done < r.count;) {
-          if (stop && stop->load()) return to.fail("stopped");
+          if (stop && stop->load()) return to.fail(Written::Stopped, "stopped");
           const auto n = static_cast<uint32_t>(std::clamp<uint64_t>(kChunkBytes / to.clusterBytes, 1, r.count - done));
           buffer.assign(n * to.clusterBytes, 0);
           for (uint64_t filled = 0, want = std::min<uint64_t>(left, buffer.size()); filled < want;) {
-            if (run >= item.runs.size()) return to.fail("a file's clusters end before its size");
+            if (run >= item.runs.size()) return to.fail(Written::Refused, "a file's clusters end before its size");
             const uint64_t runBytes = uint64_t{item.runs[run].count} * sourceCluster;
             const uint64_t piece = std::min(want - filled, runBytes - within);
-            if (!from.Read(sourceOffset(item.runs[run].first) + within, buffer.data() + filled, piece))
-              return to.fail("a file of the source's EFI volume cannot be read");
+            const uint64_t at = sourceOffset(item.runs[run].first) + within;
+            errno = 0;
+            const bool read = from.Read(at, buffer.data() + filled, piece);
+            const int err = errno;
+            if (!read)
+              return to.fail(Written::ReadFailed, "a read of the source's EFI volume (" + std::to_string(piece) +
+                                                      " bytes at byte " + std::to_string(at) + ", in the file " +
+                                                      pathOf(f, item) + ") failed: " + systemWords(err));
             filled += piece;
             left -= piece;
             within += piece;
@@ -233,7 +256,7 @@ bool FatTreeCopy::writeFolders(Placing& to) {
     }
     if (f.dot) putCluster(slots[base + *f.dot].data(), f.placed.front());
     if (f.dotDot) putCluster(slots[base + *f.dotDot].data(), first(f.parent));
-    if (slots.size() * sizeof(Slot) > bytes.size()) return to.fail("a folder outgrew its clusters");
+    if (slots.size() * sizeof(Slot) > bytes.size()) return to.fail(Written::Refused, "a folder outgrew its clusters");
     for (size_t i = 0; i < slots.size(); ++i) std::memcpy(bytes.data() + i * sizeof(Slot), slots[i].data(), sizeof(Slot));
     for (size_t i = 0; i < f.placed.size(); ++i) {
       if (!to.write(to.offsetOf(f.placed[i]), bytes.data() + i * to.clusterBytes, to.clusterBytes)) return false;
@@ -254,5 +277,16 @@ bool FatTreeCopy::writeFolders(Placing& to) {
     put32(to.fsInfo.data() + kFsInfoNextAt, to.cursor <= to.l.clusters + 1 ? to.cursor : kNoHint);
     if (!to.write(to.fsInfoSector * to.l.bytesPerSector, to.fsInfo.data(), to.fsInfo.size())) return false;
   }
-  return write(0) && (to.target.DiskSync() == 0 || to.fail("the target cannot be flushed"));
+  return write(0) && (to.target.DiskSync() == 0 ||
+                      to.fail(Written::WriteFailed, "the target disk did not take the writes when flushed"));
+}
+
+// The path of a file of `folder`, its name as readers show it: its long
+// name's slots stand right before its short entry.
+std::string FatTreeCopy::pathOf(const Folder& folder, const Item& item) const {
+  size_t first = item.slot;
+  while (first > 0 && (folder.slots[first - 1][11] & kLongNameMask) == kLongName) --first;
+  const auto* longName = reinterpret_cast<const uint8_t*>(folder.slots.data() + first);
+  return folder.path + "/" +
+         Utf8Text::fromUtf16(FatNames::EntryName(longName, item.slot - first, folder.slots[item.slot].data()));
 }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <utility>
+
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "support/CopyLayoutDisks.h"
 #include "support/HostTools.h"
@@ -78,6 +81,62 @@ TEST(FatTreeCopyPlan, OnlyAReadThatFailsIsUnreadable) {
     EXPECT_EQ(tree.Plan(source, 64ull << 20, CloneLayout::efiVolume(512), &why), c.outcome) << why;
     EXPECT_EQ(tree.RefusedPath(), c.path);
     EXPECT_EQ(why.empty(), c.outcome == Outcome::Planned) << why;
+  }
+}
+
+// The FAT entry of a file's last cluster, which no read of its bytes
+// needs: the plan calls the volume damaged exactly when fsck.fat cannot keep
+// the file whole (it cuts a file short at a free or bad mark, or gives up),
+// and takes a chain that goes on past its file, or whose last link leaves the
+// volume, which fsck.fat ends at the file's size.
+TEST(FatTreeCopyPlan, AFilesLastClusterCountsAsFsckFatKeepsIt) {
+  struct Case {
+    const char* what;
+    const char* file;  // of 1500 bytes in three clusters, or 5 bytes in one
+    uint32_t entry;    // its last cluster's, in both FATs
+    Outcome outcome;
+  };
+  // F3.BIN at clusters 3..5, F1.TXT at 6; cluster 10 is free.
+  const std::vector<Case> cases = {
+      {"the end of the chain", "F3.BIN", 0x0FFFFFFF, Outcome::Planned},
+      {"free", "F3.BIN", 0, Outcome::Damaged},
+      {"free, a file of one cluster", "F1.TXT", 0, Outcome::Damaged},
+      {"bad", "F3.BIN", 0x0FFFFFF7, Outcome::Damaged},
+      {"on to another file's cluster", "F3.BIN", 6, Outcome::Planned},
+      {"on to a free cluster", "F3.BIN", 10, Outcome::Planned},
+      {"out of the volume", "F3.BIN", 0x0FFFFFF0, Outcome::Planned},
+  };
+  vctest::TempDir dir;
+  const std::string clean = dir / "clean.img", image = dir / "efi.img", bytes = dir / "file";
+  vctest::mustRunHostTool({"mkfs.fat", "-F", "32", "-s", "1", "-n", "EFI", "-C", clean, "65536"});
+  const std::vector<std::pair<std::string, std::string>> files = {{"F3.BIN", std::string(1500, 'x')},
+                                                                    {"F1.TXT", "five\n"}};  // in this order
+  for (const auto& [name, content] : files) {
+    vctest::writeFile(bytes, content);
+    vctest::mustRunHostTool({"mcopy", "-i", clean, bytes, "::" + name});
+  }
+  const std::string boot = vctest::readRange(clean, 0, 512);
+  const uint64_t fatStart = le(boot, 14, 2), fatSectors = le(boot, 36, 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::copy_file(clean, image, std::filesystem::copy_options::overwrite_existing);
+    const bool three = std::string(c.file) == "F3.BIN";
+    const uint64_t last = three ? 5 : 6;
+    std::string entry(4, '\0');
+    for (int i = 0; i < 4; ++i) entry[size_t(i)] = char(c.entry >> (8 * i));
+    for (uint64_t fat = 0; fat < 2; ++fat) vctest::patchFile(image, (fatStart + fat * fatSectors) * 512 + 4 * last, entry);
+    {
+      CDiskIO disk(image, nullptr);
+      FatTreeCopy tree;
+      std::string why;
+      EXPECT_EQ(tree.Plan(disk, 64ull << 20, CloneLayout::efiVolume(512), &why), c.outcome) << why;
+      EXPECT_EQ(tree.RefusedPath(), c.outcome == Outcome::Planned ? "" : std::string("/") + c.file);
+    }
+    const vc::ProcessResult fsck = vctest::runHostTool({"fsck.fat", "-a", image});
+    const vc::ProcessResult kept = vctest::runHostTool({"mtype", "-i", image, std::string("::") + c.file});
+    const bool whole = fsck.out.find("Internal error") == std::string::npos &&
+                       fsck.err.find("Internal error") == std::string::npos && kept.out == files[three ? 0 : 1].second;
+    EXPECT_EQ(whole, c.outcome == Outcome::Planned) << fsck.out << fsck.err;
   }
 }
 

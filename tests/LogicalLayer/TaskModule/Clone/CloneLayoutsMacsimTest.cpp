@@ -11,10 +11,13 @@
 // name as its bytes, or is refused before the disk tool runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "../ProgressLog.h"
 #include "CloneFixture.h"
@@ -25,6 +28,7 @@
 #include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/Clone/DiskClone.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
+#include "Platform/DeviceNodes.h"
 #include "support/CopyLayoutDisks.h"
 #include "support/FatFolders.h"
 #include "support/FakeProgressClock.h"
@@ -200,12 +204,14 @@ class EngineClone : public ::testing::Test {
 
   // The disk clone task through the task module, as the clone screen
   // drives it: its one final value, and in `reason` what the failure named.
-  int64_t cloneByTask(const std::string& source, const std::string& target, std::string* reason) {
+  int64_t cloneByTask(const std::string& source, const std::string& target, std::string* reason,
+                      const vc::DeviceNodes* nodes = nullptr) {
     auto device = std::make_shared<DeviceModule>();
     device->GetAllDiskInfoResume();
     CloneTaskEnvironment env;
     env.wait = [](std::chrono::milliseconds) {};
     env.diskClone.wait = [](std::chrono::milliseconds) {};
+    if (nodes) env.diskClone.nodes = nodes;
     env.probeBuffer = 64 << 10;
     env.probeWrites = 2;
     TaskModule module;
@@ -662,7 +668,8 @@ TEST_F(EngineClone, AnEfiFolderLongerThanFatAllowsIsRefusedByItsPath) {
 }
 
 // An EFI volume that reads without error yet cannot be copied file by file:
-// a file whose chain meets a free cluster, a volume that claims more sectors
+// a file whose chain meets a free cluster (also as its last or only
+// cluster, which no read of the file's bytes reaches), a volume that claims more sectors
 // than its partition holds (as mkfs.fat leaves one made for a larger
 // partition). The clone refuses each before the disk tool runs, the target
 // and the source as they were, each by its own code, not as a read error;
@@ -675,25 +682,42 @@ TEST_F(EngineClone, AnEfiVolumeThatReadsButCannotBeCopiedIsRefusedAsWhatItIs) {
   const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
   auto fresh = [&](const std::string& kib) {
     must({"mkfs.fat", "-F", "32", "-S", "512", "-s", "8", "-n", "EFI", "--offset", "40", sourceImage, kib});
-    must({"mmd", "-i", efi, "::EFI", "::EFI/BOOT"});
+    must({"mmd", "-i", efi, "::EFI", "::EFI/BOOT", "::EFI/Sub dir"});
     vctest::writeFile(file, vctest::pattern(3 * 4096, 5));
     must({"mcopy", "-i", efi, file, "::EFI/BOOT/BOOTX64.EFI"});
+    vctest::writeFile(file, "deep\n");
+    must({"mcopy", "-i", efi, file, "::EFI/Sub dir/deep.txt"});
   };
   auto expectRefused = [&](CloneOperation::Failure code, const std::string& named, const std::string& logged) {
     const std::string log = expectRefusedByTask(disks, static_cast<int32_t>(code), named);
     EXPECT_NE(log.find("the EFI system partition cannot be copied: " + logged), std::string::npos) << log;
   };
 
-  fresh("307200");
-  {
-    SCOPED_TRACE("a file's chain that meets a free cluster");
+  // A cluster of a file's chain (its first, or its last, or its only one)
+  // whose FAT entry reads free; fsck.fat -n says "Contains a free cluster".
+  struct Free {
+    const char* what;
+    const char* file;
+    uint32_t cluster;  // of the file's chain, from its first; mcopy writes it in one run
+  };
+  for (const Free& c : {Free{"a file's chain that meets a free cluster", "EFI/BOOT/BOOTX64.EFI", 0},
+                        Free{"the last of a file's clusters reads free", "EFI/BOOT/BOOTX64.EFI", 2},
+                        Free{"the one cluster of a file reads free", "EFI/Sub dir/deep.txt", 0}}) {
+    SCOPED_TRACE(c.what);
+    fresh("307200");
     const std::string boot = vctest::readRange(sourceImage, kEfiOffset, 512);
     const uint64_t reserved = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
-    const uint32_t first = firstCluster(sourceImage, kEfiOffset, "EFI/BOOT/BOOTX64.EFI");
+    const uint32_t first = firstCluster(sourceImage, kEfiOffset, c.file);
     ASSERT_GE(first, 2u);
-    vctest::patchFile(sourceImage, kEfiOffset + reserved * kSector + 4 * uint64_t{first}, std::string(4, '\0'));
-    expectRefused(CloneOperation::kEfiVolumeDamaged, "/EFI/BOOT/BOOTX64.EFI",
-                  "the chain of the file /EFI/BOOT/BOOTX64.EFI is broken at cluster " + std::to_string(first));
+    const uint64_t cluster = first + c.cluster;
+    if (c.cluster) {
+      const std::string shown = tool({"mshowfat", "-i", efi, std::string("::") + c.file}).out;
+      ASSERT_NE(shown.find("-" + std::to_string(cluster) + ">"), std::string::npos) << shown;
+    }
+    vctest::patchFile(sourceImage, kEfiOffset + reserved * kSector + 4 * cluster, std::string(4, '\0'));
+    const std::string path = std::string("/") + c.file;
+    expectRefused(CloneOperation::kEfiVolumeDamaged, path,
+                  "the chain of the file " + path + " is broken at cluster " + std::to_string(cluster));
   }
   fresh("368640");  // last: it reaches into the next partition
   {
@@ -707,4 +731,56 @@ TEST_F(EngineClone, AnEfiVolumeThatReadsButCannotBeCopiedIsRefusedAsWhatItIs) {
                       std::to_string(300 * kMiB));
   }
 }
+
+// The machine's device nodes, but the partition `cut` ends `length` bytes in:
+// reads from there on fail, as a medium's bad sectors do.
+class CutNodes : public vc::DeviceNodes {
+ public:
+  CutNodes(std::string cut, uint64_t length) : cut_(std::move(cut)), length_(length) {}
+  std::optional<vc::DeviceWindow> resolve(std::string_view devicePath) const override {
+    std::optional<vc::DeviceWindow> w = vc::DeviceNodes::shared().resolve(devicePath);
+    if (w && w->identifier == cut_) w->length = std::min(w->length, length_);
+    return w;
+  }
+
+ private:
+  std::string cut_;
+  uint64_t length_;
+};
+
+// Reads of the source's EFI volume that fail 6 MiB into a file of 12 MiB,
+// after the plan read its folders and FAT whole and a file and 4 MiB of this
+// one went over: the clone fails as a read error (whose screen says "Data
+// read error"), its log naming the read of the source and the file.
+TEST_F(EngineClone, AnEfiReadThatFailsDuringTheFileCopyIsAReadError) {
+  const EfiDisks disks = efiDisks();
+  ASSERT_FALSE(HasFailure());
+  const std::string& sourceImage = disks.sourceImage;
+  const std::string efi = sourceImage + "@@" + std::to_string(kEfiOffset), file = machine.path("file");
+  must({"mkfs.fat", "-F", "32", "-S", "512", "-s", "8", "-n", "EFI", "--offset", "40", sourceImage, "307200"});
+  must({"mmd", "-i", efi, "::EFI", "::EFI/BOOT"});
+  vctest::writeFile(file, vctest::pattern(3 * 4096, 5));
+  must({"mcopy", "-i", efi, file, "::EFI/BOOT/BOOTX64.EFI"});
+  vctest::writeFile(file, vctest::pattern(12 * kMiB, 6));
+  must({"mcopy", "-i", efi, file, "::EFI/BOOT/GRUBX64.EFI"});
+  const std::string boot = vctest::readRange(sourceImage, kEfiOffset, 512);
+  const uint64_t reserved = uint8_t(boot[14]) | uint8_t(boot[15]) << 8;
+  const uint64_t fatSectors = uint8_t(boot[36]) | uint8_t(boot[37]) << 8 | uint8_t(boot[38]) << 16;
+  const uint64_t dataStart = (reserved + uint8_t(boot[16]) * fatSectors) * kSector;
+  const uint32_t first = firstCluster(sourceImage, kEfiOffset, "EFI/BOOT/GRUBX64.EFI");
+  ASSERT_GE(first, 2u);
+  const uint64_t failsFrom = dataStart + (first - 2) * 4096ull + 6 * kMiB;
+  const CutNodes nodes(disks.source + "s1", failsFrom);
+
+  vctest::DailyLogFile log;
+  std::string reason;
+  EXPECT_EQ(cloneByTask(disks.source, disks.target, &reason, &nodes), static_cast<int32_t>(CloneOperation::kReadError));
+  EXPECT_EQ(reason, "");
+  const std::string logged = log.text();
+  const size_t said = logged.find("the files of the EFI system partition could not be copied: a read of the source's EFI volume (");
+  ASSERT_NE(said, std::string::npos) << logged;
+  EXPECT_NE(logged.find(", in the file /EFI/BOOT/GRUBX64.EFI) failed", said), std::string::npos) << logged;
+  EXPECT_EQ(logged.find("did not take"), std::string::npos) << logged;
+}
+
 }  // namespace
