@@ -109,10 +109,16 @@ int readOp(const char*, char* buf, size_t size, off_t offset, fuse_file_info*) {
 int writeOp(const char*, const char* buf, size_t size, off_t offset, fuse_file_info*) {
   if (offset < 0) return -EINVAL;
   VolumeWindow::Writing writing(windowOf());
-  return backingOf().write(buf, size, uint64_t(offset)) ? int(size) : -EIO;
+  if (backingOf().write(buf, size, uint64_t(offset))) return int(size);
+  windowOf().noteFailure();
+  return -EIO;
 }
 
-int fsyncOp(const char*, int, fuse_file_info*) { return backingOf().flush() ? 0 : -EIO; }
+int fsyncOp(const char*, int, fuse_file_info*) {
+  if (backingOf().flush()) return 0;
+  windowOf().noteFailure();
+  return -EIO;
+}
 int truncateOp(const char*, off_t size, fuse_file_info*) { return uint64_t(size) == backingOf().size() ? 0 : -EPERM; }
 
 int readdirOp(const char*, void* buf, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
@@ -185,8 +191,8 @@ bool VolumeWindow::settled() {
   return writing_ == 0;
 }
 
-void VolumeWindow::stop() {
-  if (!fuse_) return;
+bool VolumeWindow::stop() {
+  if (!fuse_) return !failed_.load();
   {
     std::lock_guard lock(lock_);
     stopping_ = true;
@@ -194,7 +200,7 @@ void VolumeWindow::stop() {
   wake_.notify_all();
   if (writeBack_.joinable()) writeBack_.join();
   if (own_ >= 0) {
-    writeBack(own_, true);
+    if (!writeBack(own_, true)) failed_.store(true);
     ::close(own_);
     own_ = -1;
   }
@@ -203,5 +209,6 @@ void VolumeWindow::stop() {
   if (loop_.joinable()) loop_.join();
   fuse_destroy(fuse_);
   fuse_ = nullptr;
-  backing_->flush();
+  if (!backing_->flush()) failed_.store(true);
+  return !failed_.load();
 }

@@ -52,7 +52,9 @@ class VolumeWindow {
   ~VolumeWindow();
   // Mounts the window on `folder` (which must exist) and serves it.
   bool start(const std::string& folder);
-  void stop();
+  // Unmounts the window and flushes the backing; false when any write or
+  // flush of the backing failed while it was served, or this last one does.
+  bool stop();
   std::string file() const { return folder_ + "/volume"; }
   VolumeBacking& backing() { return *backing_; }
   // True when no write is on its way to the backing: none is being served
@@ -62,6 +64,7 @@ class VolumeWindow {
 
   // The FUSE operations' side.
   struct Writing;
+  void noteFailure() { failed_.store(true); }
 
  private:
   void writeBackLoop();
@@ -71,6 +74,7 @@ class VolumeWindow {
   std::thread loop_;
   int own_ = -1;  // the window opened by this process, for the write-back
   std::atomic<int> writing_{0};
+  std::atomic<bool> failed_{false};  // a write or flush of the backing failed
   std::mutex lock_;  // guards stopping_
   std::condition_variable wake_;
   bool stopping_ = false;

@@ -85,6 +85,9 @@ bool CloneOperation::copyEfiFiles(const std::string& from, const std::string& to
   if (written == FatTreeCopy::Written::Whole) return true;
   if (Stopped()) return false;
   OcLog::Error("the files of the EFI system partition could not be copied: " + why);
+  if (written == FatTreeCopy::Written::WriteFailed && target.WriteError() && failureReason_) {
+    failureReason_(target.WriteErrorText());
+  }
   Fail(written == FatTreeCopy::Written::ReadFailed ? kReadError : kWriteError);
   return false;
 }

@@ -30,8 +30,9 @@ uint32_t le32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | 
 void put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
-// What the system said of a transfer that moved less than asked, from the
-// errno taken right after it (cleared before it): a short one says nothing.
+// What the system said of a transfer that moved less than asked (a read's
+// errno taken right after it, cleared before it; the target's own record of
+// the write it did not take): a short one says nothing.
 std::string systemWords(int err) { return err ? std::strerror(err) : "fewer bytes moved than asked"; }
 
 void putCluster(uint8_t* entry, uint32_t cluster) {
@@ -89,13 +90,9 @@ struct FatTreeCopy::Placing {
     const int block = target.GetBlockSize();
     if (block <= 0 || offset % static_cast<uint64_t>(block) || length % static_cast<uint64_t>(block))
       return fail(Written::Refused, "a write does not fall on the target's blocks");
-    errno = 0;
-    const int64_t moved = target.WriteAt(offset / static_cast<uint64_t>(block), data, length);
-    const bool took = moved == static_cast<int64_t>(length);
-    const int err = errno;
-    if (took) return true;
+    if (target.WriteAt(offset / static_cast<uint64_t>(block), data, length) == static_cast<int64_t>(length)) return true;
     return fail(Written::WriteFailed, "the target disk did not take a write at byte " + std::to_string(offset) +
-                                          " of its EFI volume: " + systemWords(err));
+                                          " of its EFI volume: " + systemWords(target.WriteError()));
   }
 
   // The layout, the FAT, the free-cluster sector and the root's own entries of an empty FAT32 volume.
@@ -278,7 +275,8 @@ bool FatTreeCopy::writeFolders(Placing& to) {
     if (!to.write(to.fsInfoSector * to.l.bytesPerSector, to.fsInfo.data(), to.fsInfo.size())) return false;
   }
   return write(0) && (to.target.DiskSync() == 0 ||
-                      to.fail(Written::WriteFailed, "the target disk did not take the writes when flushed"));
+                      to.fail(Written::WriteFailed, "the target disk did not take the writes when flushed: " +
+                                                        systemWords(to.target.WriteError())));
 }
 
 // The path of a file of `folder`, its name as readers show it: its long

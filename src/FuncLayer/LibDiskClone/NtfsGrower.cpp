@@ -52,7 +52,11 @@ bool NtfsGrower::Grow(const std::string& partition, const std::atomic<bool>* can
   const bool grown =
       runTool("ntfsresize", {"--no-progress-bar", window.file()}, cancel, "Successfully resized NTFS", why) &&
       runTool("ntfsfix", {"-d", window.file()}, cancel, "processed successfully", why);
-  window.close();
+  // Done means on the device: the tools' writes pass through the window.
+  if (!window.close()) {
+    if (grown && why) *why = "the disk did not take a write of the grown volume";
+    return false;
+  }
   return grown;
 }
 

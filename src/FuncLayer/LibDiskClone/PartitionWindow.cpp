@@ -85,10 +85,11 @@ bool PartitionWindow::open(const std::string& partition, const vc::DeviceNodes* 
 
 std::string PartitionWindow::file() const { return window_ ? window_->file() : std::string(); }
 
-void PartitionWindow::close() {
-  if (!window_) return;
-  window_->stop();
+bool PartitionWindow::close() {
+  if (!window_) return true;
+  const bool handedOn = window_->stop();
   window_.reset();
   folder_.reset();
   if (writable_ && !machineFolder_.empty()) vc::DiskEvents::announceChange(machineFolder_);
+  return handedOn;
 }

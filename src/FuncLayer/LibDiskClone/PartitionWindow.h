@@ -34,9 +34,10 @@ class PartitionWindow {
   bool open(const std::string& partition, const vc::DeviceNodes* nodes, bool writable, std::string* why);
   // The file that is the partition, while open.
   std::string file() const;
-  // Unmounts the window, hands every write on and tells the machine its
-  // bytes changed. Also done by the destructor.
-  void close();
+  // Unmounts the window, hands every write on, flushes the partition and
+  // tells the machine its bytes changed; false when the disk did not take a
+  // write made through the window. Also done by the destructor.
+  bool close();
 
  private:
   struct Folder;
