@@ -154,8 +154,16 @@ bool DiskClone::Run() {
     Report(kInterrupted, kStepPreparing);
     return false;
   }
-  m_ioVelocity = 2 * testIoVelocity(m_env.probeBuffer, m_strTgt, m_tgtSize);
+  std::string notTaken;
+  m_ioVelocity = 2 * testIoVelocity(m_env.probeBuffer, m_strTgt, m_tgtSize, &notTaken);
   vc::SystemLog::write("disk io velocity: " + std::to_string(m_ioVelocity));
+  // A disk that did not take the probe's writes takes no clone either.
+  if (!notTaken.empty()) {
+    OcLog::Error("the target did not take the write-speed probe: " + notTaken);
+    SetFailureReason(notTaken);
+    Report(static_cast<int32_t>(CloneOperation::kWriteError), kStepPreparing);
+    return false;
+  }
   Report(5, kStepPreparing);
   return ChooseAndClone();
 }
@@ -187,7 +195,8 @@ void DiskClone::Stop() {
   if (m_cloneOperation) m_cloneOperation->setIsStop(true);
 }
 
-uint64_t DiskClone::testIoVelocity(uint32_t bufferSize, const std::string& devicePath, uint64_t deviceSize) const {
+uint64_t DiskClone::testIoVelocity(uint32_t bufferSize, const std::string& devicePath, uint64_t deviceSize,
+                                   std::string* notTaken) const {
   const auto start = std::chrono::steady_clock::now();
   CDiskIO device(m_env.diskClone.nodes);
   if (bufferSize == 0 || !device.OpenForWrite(devicePath)) return 0;
@@ -200,7 +209,8 @@ uint64_t DiskClone::testIoVelocity(uint32_t bufferSize, const std::string& devic
     device.WriteAt(at / static_cast<uint32_t>(blockSize), zeros.data(), zeros.size());  // a short write is ignored
     at = rewind ? 0 : at + bufferSize;
   }
-  device.Close();
+  device.Close();  // flushed first: the time is the disk's, not its cache's
+  if (device.WriteError() != 0 && notTaken) *notTaken = device.WriteErrorText();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }

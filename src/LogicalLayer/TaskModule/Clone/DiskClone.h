@@ -59,9 +59,11 @@ class DiskClone : public ParameterTask {
   bool TaskFunc() override;
   void Stop() override;
 
-  // Milliseconds the write probe took on `devicePath`; 0 when the device
-  // cannot be opened for writing.
-  uint64_t testIoVelocity(uint32_t bufferSize, const std::string& devicePath, uint64_t deviceSize) const;
+  // Milliseconds the write probe took on `devicePath`, its writes flushed; 0
+  // when the device cannot be opened for writing. `notTaken` hears what the
+  // disk said of a write it did not take.
+  uint64_t testIoVelocity(uint32_t bufferSize, const std::string& devicePath, uint64_t deviceSize,
+                          std::string* notTaken) const;
   bool isMacGPT(const ocsPartitionInfo& partition) const;
   bool isMacMBR(const std::vector<ocsPartitionInfo>& partitions) const;
   bool isSector(const std::vector<ocsPartitionInfo>& partitions) const;

@@ -5,6 +5,7 @@
 // mtools, sleuthkit and ntfscat; a stop in the middle; and the disk-tool and
 // restore-tool calls the clone made.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,11 +18,13 @@
 #include "CloneFixture.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "FuncLayer/LibDiskClone/NtfsGrower.h"
+#include "FuncLayer/DiskImage.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "LogicalLayer/DeviceModule/DeviceModule.h"
 #include "LogicalLayer/TaskModule/Clone/CloneTasks.h"
 #include "LogicalLayer/TaskModule/TaskModule.h"
 #include "support/MacsimMachine.h"
+#include "support/WatchedTarget.h"
 
 namespace {
 
@@ -54,6 +57,16 @@ class DiskCloneOnMacsim : public ::testing::Test {
     module.SetDeviceModule(device);
   }
 
+  // A host block device attached as an administrator does; its identifier.
+  std::string attachHost(const std::string& node) {
+    const vc::ProcessResult r = machine.macsim({"attach", node, "--external", "--name", "Host"});
+    EXPECT_TRUE(r.ok()) << r.out << r.err;
+    std::string out = r.out;
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    device->GetAllDiskInfoResume();
+    return out.rfind("/dev/", 0) == 0 ? out.substr(5) : std::string();
+  }
+
   std::string attachTarget(const std::string& name, uint64_t bytes) {
     const std::string disk = machine.attach(machine.makeImage(name, bytes));
     EXPECT_FALSE(disk.empty());
@@ -78,8 +91,8 @@ class DiskCloneOnMacsim : public ::testing::Test {
   }
 
   // The target holds the source's layout and files, checked by other tools.
-  void expectCloneOf(const std::string& target) {
-    const std::string image = vctest::imageOf(machine, target);
+  void expectCloneOf(const std::string& target, std::string image = {}) {
+    if (image.empty()) image = vctest::imageOf(machine, target);
     EXPECT_EQ(vctest::sgdiskProblems(image), "");
     auto parts = vctest::partitionsOf(machine, target);
     const std::string scratch = machine.path("check");
@@ -167,6 +180,55 @@ class DiskCloneOnMacsim : public ::testing::Test {
   }();
   TaskModule module;
 };
+
+// A host disk that another process holds open, as a disk monitor does: the
+// clone's own closes write nothing back, so the moment it reports 100 every
+// byte it wrote (the disk tool's table, the restore tool's volumes, its own
+// raw copies and EFI volume) is in the loop device's backing file.
+TEST_F(DiskCloneOnMacsim, OntoAHostDiskAWatcherHoldsEveryByteIsOnItWhenTheCloneEnds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  const std::string image = machine.makeImage("host.img", kSourceBytes);
+  vctest::WatchedLoop loop(image, 512);
+  ASSERT_TRUE(loop.ok());
+  const std::string target = attachHost(loop.path());
+  ProgressLog log;
+  ASSERT_EQ(clone(target, log), 100);
+  const std::string shown = loop.device(0, kSourceBytes), reached = loop.backing(0, kSourceBytes);
+  EXPECT_TRUE(reached == shown) << "the backing file differs from the device";
+  quiet();
+  expectCloneOf(target, image);
+  EXPECT_TRUE(machine.macsim({"detach", target}).ok());
+}
+
+// A host disk whose writes fail when the kernel writes them back (its image
+// on a tmpfs with no room to fill its holes): the clone fails with a write
+// error whose reason says the disk did not take a write, and never says done.
+TEST_F(DiskCloneOnMacsim, OntoAHostDiskThatDoesNotTakeItsWritesTheCloneFailsSayingSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  vctest::ShortOfRoom room(kSourceBytes + (64ull << 20));
+  ASSERT_TRUE(room.ok());
+  const std::string image = room / "full.img";
+  vctest::makeSparse(image, kSourceBytes);
+  ASSERT_TRUE(room.NoMoreRoom());
+  vctest::WatchedLoop loop(image, 512);
+  ASSERT_TRUE(loop.ok());
+  const std::string target = attachHost(loop.path());
+  ProgressLog log;
+  const uint64_t id = module.CreateTask(1);
+  int64_t err = 0;
+  ASSERT_TRUE(module.AddTaskParameter(1, TaskParam("/dev/" + source.disk), &err));
+  ASSERT_TRUE(module.AddTaskParameter(2, TaskParam("/dev/" + target), &err));
+  ASSERT_TRUE(module.AddTaskParameter(3, TaskParam::Flag(false), &err));
+  module.setPgCallback(log.callback());
+  ASSERT_TRUE(module.StartTask(id));
+  EXPECT_EQ(log.waitFinal(180s), static_cast<int32_t>(CloneOperation::kWriteError));
+  const std::string reason = module.GetTaskFailureReason(id);
+  EXPECT_NE(reason.find("did not take a write"), std::string::npos) << reason;
+  for (const auto& r : log.reports()) EXPECT_NE(r.value, 100) << "said done";
+  module.RemoveTaskParameterById(id, "");
+  quiet();
+  EXPECT_TRUE(machine.macsim({"detach", target}).ok());
+}
 
 // A stop in the middle ends the clone with one final value; the next clone
 // overwrites what the stopped one left, onto a target larger than the
