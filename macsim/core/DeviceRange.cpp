@@ -30,25 +30,33 @@ std::chrono::steady_clock::duration rangeTime(uint64_t bytes) {
   return std::chrono::seconds(5) + std::chrono::milliseconds(bytes / ((16u << 20) / 1000));
 }
 
-bool zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds& bounds, const MonitorSession& session) {
+// Why the range is not all zeros now; "" when it is.
+std::string zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds& bounds, const MonitorSession& session) {
   if (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at),
                                  static_cast<off_t>(length)) == 0) {
-    return true;
+    return {};
   }
   const std::string zeros(kChunk, '\0');
   for (uint64_t done = 0; done < length;) {
-    if (!bounds.goOn() || session.cpuLeft().count() <= 0) return false;
+    if (!bounds.goOn() || session.cpuLeft().count() <= 0) return "the range cannot be cleared in the time root gives it";
     const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, length - done));
-    if (!WholeIo::write(fd, zeros.data(), n, at + done)) return false;
+    if (!WholeIo::write(fd, zeros.data(), n, at + done)) return WholeIo::notTaken(errno);
     done += n;
   }
-  return true;
+  return {};
+}
+
+Served flush(const std::vector<std::string>& parts, int fd, MonitorSession& session) {
+  if (!parts.empty()) return refused("a flush that is not one of root's requests");
+  if (std::string why = session.flush(); !why.empty()) return refused(why);
+  return WholeIo::flush(fd) ? Served{{"1"}, false} : failed(WholeIo::notTaken(errno));
 }
 
 }  // namespace
 
 Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint64_t deviceBytes, MonitorSession& session,
              const WorkerWatch& watch) {
+  if (kind == MonitorChannel::kFlush) return flush(parts, fd, session);
   uint64_t offset = 0, length = 0;
   const bool write = kind == MonitorChannel::kWrite;
   if (parts.size() != 2 || !vc::decimalValue(parts[0], offset) ||
@@ -71,10 +79,11 @@ Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint6
   }
   if (write) {
     return WholeIo::write(fd, parts[1].data(), parts[1].size(), offset) ? Served{{"1"}, false}
-                                                                        : failed("the device cannot be written");
+                                                                        : failed(WholeIo::notTaken(errno));
   }
   const RequestBounds bounds(watch, rangeTime(length), session.deadline());
-  return zeroFully(fd, offset, length, bounds, session) ? Served{{"1"}, false} : failed("the range cannot be cleared");
+  const std::string why = zeroFully(fd, offset, length, bounds, session);
+  return why.empty() ? Served{{"1"}, false} : failed(why);
 }
 
 }  // namespace macsim::DeviceRange

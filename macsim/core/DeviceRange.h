@@ -1,13 +1,23 @@
 // DeviceRange: root's monitor's side of a worker's read, write or zeroing of
-// a host device's bytes (RootSide), the worker's only way to them. A read or
-// zeroing names an offset and a length, a write an offset and its bytes (in
-// the request's own frame, at most MonitorChannel::kIoBytes); the range
-// must lie inside the device, a read carry at most kIoBytes, and the
-// session must have room for it (MonitorSession::range). Root then does it
-// on its own descriptor: a read returns exactly the bytes asked for, a write
-// writes exactly the bytes its frame carried, and a zeroing punches the
-// range where the device can, else writes zeros, a chunk at a time while
-// the request's bounds hold.
+// a host device's bytes (RootSide), the worker's only way to them, and of
+// its flush. A read or zeroing names an offset and a length, a write an
+// offset and its bytes (in the request's own frame, at most
+// MonitorChannel::kIoBytes); the range must lie inside the device, a read
+// carry at most kIoBytes, and the session must have room for it
+// (MonitorSession::range). Root then does it on its own descriptor: a read
+// returns exactly the bytes asked for, a write writes exactly the bytes its
+// frame carried, and a zeroing punches the range where the device can,
+// else writes zeros, a chunk at a time while the request's bounds hold.
+//
+// A flush names nothing but the device, and has its turn
+// (MonitorSession::flush); root then flushes its own descriptor, opened
+// before the session's first write, so the answer tells of every write to
+// the device since (the worker's, and its tools' on "/dev/fd/3"), at the
+// write or at its write-back. What it writes back is what lies in the
+// device's cache, which the session's own writes and tools put there, each
+// counted (MonitorSession); root's descriptor is no user's to hold. A
+// write, zeroing or flush the device fails is answered "0" with the
+// system's words (WholeIo::notTaken).
 //
 // Threads: the monitor's.
 #pragma once
@@ -27,7 +37,7 @@ struct Served {
   bool refused = false;            // not one the session serves: it ends
 };
 
-// `kind`: MonitorChannel::kRead, kWrite or kZero; `parts`: the request's
+// `kind`: MonitorChannel::kRead, kWrite, kZero or kFlush; `parts`: the request's
 // parts after the device's number; `fd`: root's descriptor of the device,
 // of `deviceBytes` bytes.
 Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint64_t deviceBytes, MonitorSession& session,

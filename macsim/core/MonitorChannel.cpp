@@ -113,6 +113,7 @@ std::optional<Limits> requestLimits(uint32_t kind) {
   switch (kind) {
     case kRecordPackage:
     case kAttached:
+    case kFlush:
       return Limits{1, 32, 32};
     case kDevice:
       return Limits{1025, 1024, 64 * 1024};

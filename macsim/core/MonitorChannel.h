@@ -43,6 +43,7 @@ enum Kind : uint32_t {
   kAttached = 8,       // "diskN": the disk a device an administrator attaches became
   kData = 9,           // a piece of the bytes a request counted, after kGo
   kGo = 10,            // root's answer: send the bytes the request counted
+  kFlush = 11,         // "major:minor": root flushes its descriptor of the device
 };
 
 // The most bytes one read or write of a device carries.

@@ -194,4 +194,11 @@ std::string MonitorSession::range(Range kind, uint64_t bytes, uint64_t deviceByt
   return grant(verb, kCpuPerRange, bytes, false);
 }
 
+std::string MonitorSession::flush() {
+  if (!tableChanges_) return "flush: this call changes no disk";
+  if (flushesLeft_ <= 0) return "flush: this call has flushed its disks as often as a run may";
+  --flushesLeft_;
+  return grant("flush", kCpuPerRange, 0, false);
+}
+
 }  // namespace macsim

@@ -29,6 +29,8 @@
 //   disk tools alone write; each range lies within the device, a read or
 //   write carries at most MonitorChannel::kIoBytes, and a session reads, and
 //   writes, at most kIoRounds times the device's size and kIoSlack more.
+// - flush: a writer's, once it wrote, before it says done: the disk tools
+//   alone, at most kFlushes times a session.
 //
 // Root's processor time (its monitor's own, looks at a volume included, its
 // finished tools', and the raised process's that carries the worker's
@@ -91,6 +93,9 @@ class MonitorSession {
   // An erase writes a volume once; asr restores one; a rename reads one.
   static constexpr uint64_t kIoRounds = 4;
   static constexpr uint64_t kIoSlack = uint64_t{64} << 20;
+  // A writer flushes once for each thing it wrote (a table, a file system,
+  // a copy): a layout of 128 partitions flushes 129 times.
+  static constexpr int kFlushes = 256;
   // Honest runs use a tenth of these or less; a test may set kCpuBase
   // (RootState::testLimit "cpu").
   static constexpr std::chrono::milliseconds kCpuBase{10000};
@@ -147,6 +152,7 @@ class MonitorSession {
   std::string staged(uint64_t files);
   enum class Range { Read, Write, Zero };
   std::string range(Range kind, uint64_t bytes, uint64_t deviceBytes);
+  std::string flush();
 
  private:
   MonitorSession() = default;
@@ -162,7 +168,8 @@ class MonitorSession {
   std::chrono::microseconds budget_{0}, toolBudget_{0};
   std::map<std::string, std::string> packages_;  // label -> named digest, not yet recorded
   bool tableChanges_ = false, copies_ = false;
-  int attachedLeft_ = 0, looksLeft_ = kLooks, tableChangesLeft_ = kTableChanges, copiesLeft_ = kCopies;
+  int attachedLeft_ = 0, looksLeft_ = kLooks, tableChangesLeft_ = kTableChanges, copiesLeft_ = kCopies,
+      flushesLeft_ = kFlushes;
   uint64_t entries_ = 0, copiedBytes_ = 0, readBytes_ = 0, writtenBytes_ = 0;
 };
 

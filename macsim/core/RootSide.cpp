@@ -94,6 +94,13 @@ std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& part
   return channel >= 0 && MonitorChannel::send(channel, kind, parts) ? answerTo(kind, source, size) : std::vector<std::string>();
 }
 
+// Root's answer to a write, zeroing or flush: "1", or "0" and why.
+bool done(const std::vector<std::string>& reply, std::string* why) {
+  if (reply.size() == 1 && reply[0] == "1") return true;
+  if (why) *why = reply.size() == 2 && reply[0] == "0" ? reply[1] : "root's monitor did not answer";
+  return false;
+}
+
 // In a worker: the device root opened that `path` leads to now. Whichever
 // it is, it is one root opened for this user.
 const HostDevice* openedDevice(const std::string& path) {
@@ -406,21 +413,23 @@ bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n)
   return true;
 }
 
-bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n) {
+bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n, std::string* why) {
   if (n == 0 || n > MonitorChannel::kIoBytes) return n == 0;
   // The bytes ride in the request's own frame: root takes them from its end of the channel.
   const int channel = state().channel;
   const bool sent = channel >= 0 && MonitorChannel::sendWithBytes(channel, MonitorChannel::kWrite,
                                                                   {numberText(device.rdev), std::to_string(offset)},
                                                                   std::string_view(from, n));
-  const auto reply = sent ? answerTo(MonitorChannel::kWrite) : std::vector<std::string>();
-  return reply.size() == 1 && reply[0] == "1";
+  return done(sent ? answerTo(MonitorChannel::kWrite) : std::vector<std::string>(), why);
 }
 
-bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length) {
+bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length, std::string* why) {
   if (length == 0) return true;
-  const auto reply = ask(MonitorChannel::kZero, {numberText(device.rdev), std::to_string(offset), std::to_string(length)});
-  return reply.size() == 1 && reply[0] == "1";
+  return done(ask(MonitorChannel::kZero, {numberText(device.rdev), std::to_string(offset), std::to_string(length)}), why);
+}
+
+bool flushDevice(const HostDevice& device, std::string* why) {
+  return done(ask(MonitorChannel::kFlush, {numberText(device.rdev)}), why);
 }
 
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input) {

@@ -116,11 +116,17 @@ struct HostDevice {
 std::optional<HostDevice> hostDevice(const std::string& path);
 // Its bytes [offset, offset + n), `n` at most MonitorChannel::kIoBytes, read
 // or written by root's monitor; false when root refused or did not answer.
-// A write's bytes travel in its request.
+// A write's bytes travel in its request. `why`, when given, takes root's
+// words for a write that failed (the system's error among them).
 bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n);
-bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n);
+bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n, std::string* why = nullptr);
 // [offset, offset + length) reads as zeros afterwards.
-bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length);
+bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length, std::string* why = nullptr);
+// Root flushes its own descriptor of the device: true once the device took
+// every byte written to it, by the worker's writes and root's tools alike;
+// false (with `why`) when it failed one since root opened it, or root
+// refused or did not answer.
+bool flushDevice(const HostDevice& device, std::string* why = nullptr);
 
 // `command` run by the monitor on the device at `path`, one it opened
 // (HostTools::runCommand, in a worker). `input`: the tool's standard input

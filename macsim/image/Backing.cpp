@@ -56,10 +56,14 @@ bool Backing::read(uint64_t offset, char* into, size_t n) const {
 }
 
 bool Backing::write(uint64_t offset, const char* from, size_t n) const {
-  if (!served_) return WholeIo::write(fd_.get(), from, n, offset);
+  if (!served_) {
+    if (WholeIo::write(fd_.get(), from, n, offset)) return true;
+    error_ = WholeIo::notTaken(errno);
+    return false;
+  }
   for (size_t done = 0; done < n;) {
     const size_t want = std::min(n - done, kChunk);
-    if (!RootSide::writeDevice(*served_, offset + done, from + done, want)) return false;
+    if (!RootSide::writeDevice(*served_, offset + done, from + done, want, &error_)) return false;
     done += want;
   }
   return true;
@@ -67,7 +71,7 @@ bool Backing::write(uint64_t offset, const char* from, size_t n) const {
 
 bool Backing::zero(uint64_t offset, uint64_t length) const {
   if (length == 0) return true;
-  if (served_) return RootSide::zeroDevice(*served_, offset, length);
+  if (served_) return RootSide::zeroDevice(*served_, offset, length, &error_);
   if (::fallocate(fd_.get(), FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset),
                   static_cast<off_t>(length)) == 0) {
     return true;
@@ -101,6 +105,17 @@ std::pair<uint64_t, uint64_t> Backing::nextData(uint64_t pos, uint64_t end) cons
   const off_t hole = ::lseek(fd_.get(), data, SEEK_HOLE);
   const uint64_t stop = hole < 0 ? end : std::min<uint64_t>(static_cast<uint64_t>(hole), end);
   return {start, std::max(start, stop)};
+}
+
+bool Backing::close() {
+  if (served_) return RootSide::flushDevice(*served_, &error_);
+  if (!fd_) return true;
+  const bool flushed = WholeIo::flush(fd_.get());
+  const int flushError = errno;
+  const bool closed = ::close(fd_.release()) == 0 || errno == EINTR;
+  if (flushed && closed) return true;
+  error_ = WholeIo::notTaken(flushed ? errno : flushError);
+  return false;
 }
 
 bool Backing::resize(uint64_t size) const { return !served_ && ::ftruncate(fd_.get(), static_cast<off_t>(size)) == 0; }

@@ -4,7 +4,10 @@
 // one root opened, and root's monitor reads and writes it for the worker a
 // range at a time: the worker never holds a descriptor of it.
 //
-// Every read and write is whole, or fails. Not copyable; one thread at a time.
+// Every read and write is whole, or fails. A writer says done only once
+// close() said the device took its bytes: until then they may lie in the
+// kernel's cache, and a write the device fails at write-back fails there.
+// Not copyable; one thread at a time.
 #pragma once
 
 #include <cstdint>
@@ -24,10 +27,20 @@ class Backing {
   static std::optional<Backing> open(const std::string& path, int flags);
 
   bool read(uint64_t offset, char* into, size_t n) const;
+  // A failed write or zeroing says why in error().
   bool write(uint64_t offset, const char* from, size_t n) const;
   // [offset, offset + length) reads as zeros afterwards: holes where the
   // backing can have them, zeros written elsewhere.
   bool zero(uint64_t offset, uint64_t length) const;
+  // Flushes what was written onto the device (WholeIo::flush of the
+  // backing's own descriptor, or root's flush of the device it serves) and
+  // lets the backing go. False, with error() saying why, when the device
+  // failed a write since the backing was opened: at the write, at its
+  // write-back or at the close. Held open from before a tool writes the
+  // backing, it tells that tool's failed write-back too.
+  bool close();
+  // The system's words for the last write, zeroing or close that failed.
+  const std::string& error() const { return error_; }
   // The size in bytes (0: unknown) and the logical sector size.
   uint64_t size() const;
   uint32_t sectorSize() const;
@@ -42,6 +55,7 @@ class Backing {
   Backing() = default;
   vc::UniqueFd fd_;
   std::optional<RootSide::HostDevice> served_;  // read and written by root's monitor
+  mutable std::string error_;
 };
 
 }  // namespace macsim

@@ -28,7 +28,7 @@ Command command(const std::string& kind, const std::string& label, const std::st
 bool relabel(const std::string& kind, const std::string& label, const std::string& path, uint64_t offset,
              uint64_t length, const std::string& scratchFolder, std::string* why) {
   ScratchFile scratch(scratchFolder, length);
-  if (!scratch.ok() || !ImageFile::copyWindow(path, offset, scratch.path(), 0, length)) {
+  if (!scratch.ok() || !ImageFile::copyToScratch(path, offset, scratch.path(), length)) {
     if (why) *why = "cannot read the volume";
     return false;
   }
@@ -42,8 +42,9 @@ bool relabel(const std::string& kind, const std::string& label, const std::strin
     return false;
   }
   if (dashed && !NtfsVolumeName::replaceFirstUnit(scratch.path(), 'X', '-', why)) return false;
-  if (!ImageFile::writeBackChanges(scratch.path(), path, offset, length)) {
-    if (why) *why = "cannot write the new label";
+  std::string failed;
+  if (!ImageFile::writeBackChanges(scratch.path(), path, offset, length, &failed)) {
+    if (why) *why = "cannot write the new label: " + failed;
     return false;
   }
   return true;

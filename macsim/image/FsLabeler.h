@@ -1,6 +1,7 @@
 // FsLabeler: changes the label of a FAT, exFAT or NTFS file system in a
 // window, with fatlabel, exfatlabel or ntfslabel. The tool works on a copy
-// of the window; only the blocks it changed are written back.
+// of the window; only the blocks it changed are written back, and relabel
+// returns once the device took them.
 #pragma once
 
 #include <cstdint>

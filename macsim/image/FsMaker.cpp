@@ -56,9 +56,10 @@ std::optional<Prepared> prepare(const FsSpec& spec, uint64_t length, const std::
 }
 
 bool place(const Prepared& prepared, const std::string& path, uint64_t offset, std::string* why) {
-  bool ok = prepared.scratch ? ImageFile::copyWindow(prepared.scratch->path(), 0, path, offset, prepared.length)
-                             : ImageFile::zeroWindow(path, offset, prepared.length);
-  if (!ok && why) *why = prepared.scratch ? "cannot write the new file system" : "cannot clear the partition";
+  std::string failed;
+  bool ok = prepared.scratch ? ImageFile::copyWindow(prepared.scratch->path(), 0, path, offset, prepared.length, &failed)
+                             : ImageFile::zeroWindow(path, offset, prepared.length, &failed);
+  if (!ok && why) *why = (prepared.scratch ? "cannot write the new file system: " : "cannot clear the partition: ") + failed;
   return ok;
 }
 

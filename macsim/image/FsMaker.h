@@ -2,8 +2,9 @@
 // of a backing file, with the Linux mkfs tools.
 //
 // The tool runs on a sparse scratch file of the window's size (prepare), then
-// the window is cleared and the scratch file's data copied in (place); bytes
-// outside the window are never touched. Preparing every file system of a
+// the window is cleared and the scratch file's data copied in (place), which
+// returns once the device took them (ImageFile); bytes outside the window
+// are never touched. Preparing every file system of a
 // layout before the first byte of the disk is written means a size a file
 // system cannot live in is refused with the disk unchanged. Record-only file
 // systems (HFS+, APFS) and raw partitions get a cleared window, so no old

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -19,6 +20,50 @@ bool allZero(const char* p, size_t n) {
     if (p[i]) return false;
   }
   return true;
+}
+
+bool fail(std::string* why, const std::string& text) {
+  if (why) *why = text;
+  return false;
+}
+
+std::optional<Backing> opened(const std::string& path, int flags, std::string* why) {
+  auto b = Backing::open(path, flags);
+  if (!b) fail(why, "cannot open " + path + ": " + std::strerror(errno));
+  return b;
+}
+
+// A written backing let go once the device took its bytes.
+bool finish(Backing& out, std::string* why) { return out.close() || fail(why, out.error()); }
+
+// The copy of copyWindow into an open target; why it failed, "" when it did not.
+std::string copyInto(const Backing& in, uint64_t srcOffset, const Backing& out, uint64_t dstOffset, uint64_t length) {
+  std::vector<char> buf(kChunk);
+  const uint64_t end = srcOffset + length;
+  for (uint64_t pos = srcOffset; pos < end;) {
+    auto [start, stop] = in.nextData(pos, end);
+    if (!out.zero(dstOffset + (pos - srcOffset), start - pos)) return out.error();
+    for (uint64_t at = start; at < stop;) {
+      size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
+      if (!in.read(at, buf.data(), n)) return "the source cannot be read";
+      uint64_t to = dstOffset + (at - srcOffset);
+      bool ok = allZero(buf.data(), n) ? out.zero(to, n) : out.write(to, buf.data(), n);
+      if (!ok) return out.error();
+      at += n;
+    }
+    pos = stop;
+  }
+  return {};
+}
+
+// copyWindow's copy; the target is flushed unless it is a scratch file.
+bool copy(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset, uint64_t length,
+          bool scratch, std::string* why) {
+  const auto in = opened(src, O_RDONLY, why);
+  auto out = in ? opened(dst, O_RDWR, why) : std::nullopt;
+  if (!out) return false;
+  if (std::string failed = copyInto(*in, srcOffset, *out, dstOffset, length); !failed.empty()) return fail(why, failed);
+  return scratch || finish(*out, why);
 }
 
 }  // namespace
@@ -52,39 +97,26 @@ uint64_t sizeOf(const std::string& path) {
   return b ? b->size() : 0;
 }
 
-bool zeroWindow(const std::string& path, uint64_t offset, uint64_t length) {
-  const auto b = Backing::open(path, O_RDWR);
-  return b && b->zero(offset, length);
+bool zeroWindow(const std::string& path, uint64_t offset, uint64_t length, std::string* why) {
+  auto b = opened(path, O_RDWR, why);
+  if (!b) return false;
+  return b->zero(offset, length) ? finish(*b, why) : fail(why, b->error());
 }
 
 bool copyWindow(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset,
-                uint64_t length) {
-  const auto in = Backing::open(src, O_RDONLY);
-  const auto out = Backing::open(dst, O_RDWR);
-  if (!in || !out) return false;
-  std::vector<char> buf(kChunk);
-  uint64_t end = srcOffset + length;
-  uint64_t pos = srcOffset;
-  while (pos < end) {
-    auto [start, stop] = in->nextData(pos, end);
-    if (!out->zero(dstOffset + (pos - srcOffset), start - pos)) return false;
-    for (uint64_t at = start; at < stop;) {
-      size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
-      if (!in->read(at, buf.data(), n)) return false;
-      uint64_t to = dstOffset + (at - srcOffset);
-      bool ok = allZero(buf.data(), n) ? out->zero(to, n) : out->write(to, buf.data(), n);
-      if (!ok) return false;
-      at += n;
-    }
-    pos = stop;
-  }
-  return true;
+                uint64_t length, std::string* why) {
+  return copy(src, srcOffset, dst, dstOffset, length, false, why);
 }
 
-bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t dstOffset, uint64_t length) {
-  const auto in = Backing::open(src, O_RDONLY);
-  const auto out = Backing::open(dst, O_RDWR);
-  if (!in || !out) return false;
+bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length) {
+  return copy(src, srcOffset, scratch, 0, length, true, nullptr);
+}
+
+bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t dstOffset, uint64_t length,
+                      std::string* why) {
+  const auto in = opened(src, O_RDONLY, why);
+  auto out = in ? opened(dst, O_RDWR, why) : std::nullopt;
+  if (!out) return false;
   constexpr size_t kBlock = 4096;
   std::vector<char> a(kChunk), b(kChunk);
   uint64_t pos = 0;
@@ -93,18 +125,18 @@ bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t d
     start -= start % kBlock;  // compare whole blocks
     for (uint64_t at = start; at < stop;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
-      if (!in->read(at, a.data(), n) || !out->read(dstOffset + at, b.data(), n)) return false;
+      if (!in->read(at, a.data(), n) || !out->read(dstOffset + at, b.data(), n)) return fail(why, "the volume cannot be read");
       for (size_t i = 0; i < n; i += kBlock) {
         size_t m = std::min(kBlock, n - i);
         if (std::memcmp(a.data() + i, b.data() + i, m) != 0 && !out->write(dstOffset + at + i, a.data() + i, m)) {
-          return false;
+          return fail(why, out->error());
         }
       }
       at += n;
     }
     pos = std::max(stop, pos + 1);
   }
-  return true;
+  return finish(*out, why);
 }
 
 std::string readBytes(const std::string& path, uint64_t offset, size_t length) {
@@ -114,9 +146,10 @@ std::string readBytes(const std::string& path, uint64_t offset, size_t length) {
   return out;
 }
 
-bool writeBytes(const std::string& path, uint64_t offset, const std::string& bytes) {
-  const auto b = Backing::open(path, O_WRONLY);
-  return b && b->write(offset, bytes.data(), bytes.size());
+bool writeBytes(const std::string& path, uint64_t offset, const std::string& bytes, std::string* why) {
+  auto b = opened(path, O_WRONLY, why);
+  if (!b) return false;
+  return b->write(offset, bytes.data(), bytes.size()) ? finish(*b, why) : fail(why, b->error());
 }
 
 }  // namespace macsim::ImageFile

@@ -6,6 +6,11 @@
 // Sparse files stay sparse: copies move only the data extents of their source
 // (SEEK_DATA/SEEK_HOLE) and clear the rest of the target window by punching
 // holes, or by writing zeros where the backing cannot punch.
+//
+// What writes a disk's backing returns only once the device took the bytes
+// (Backing::close): false when it failed a write, at the write or at its
+// write-back, with the system's words in `why` when given. A scratch file
+// is written without a flush: it is thrown away.
 #pragma once
 
 #include <cstdint>
@@ -23,19 +28,22 @@ uint64_t sizeOf(const std::string& path);
 bool isBlockDevice(const std::string& path);
 
 // The window [offset, offset+length) of `path` reads as zeros afterwards.
-bool zeroWindow(const std::string& path, uint64_t offset, uint64_t length);
+bool zeroWindow(const std::string& path, uint64_t offset, uint64_t length, std::string* why = nullptr);
 // Copies `length` bytes of `src` at `srcOffset` to `dst` at `dstOffset`;
 // zero runs of the source become zeros (holes where possible) in the target.
 bool copyWindow(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset,
-                uint64_t length);
+                uint64_t length, std::string* why = nullptr);
+// The same copy into the scratch file `scratch`, from its start, unflushed.
+bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length);
 // Writes every 4 KiB block of `src` (a file of `length` bytes) that differs
 // from `dst` at `dstOffset`; blocks that are equal are not written, so bytes
 // a tool left alone stay untouched.
-bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t dstOffset, uint64_t length);
+bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t dstOffset, uint64_t length,
+                      std::string* why = nullptr);
 
 // Reads up to `length` bytes at `offset`; empty on failure or a short read.
 std::string readBytes(const std::string& path, uint64_t offset, size_t length);
 // Writes all of `bytes` at `offset` of an existing file; false on a short write.
-bool writeBytes(const std::string& path, uint64_t offset, const std::string& bytes);
+bool writeBytes(const std::string& path, uint64_t offset, const std::string& bytes, std::string* why = nullptr);
 
 }  // namespace macsim::ImageFile

@@ -1,8 +1,11 @@
 #include "image/NtfsVolumeName.h"
 
+#include <fcntl.h>
+
 #include <optional>
 #include <vector>
 
+#include "image/Backing.h"
 #include "image/ImageFile.h"
 #include "image/OnDisk.h"
 
@@ -99,8 +102,9 @@ bool replaceFirstUnit(const std::string& path, uint16_t from, uint16_t to, std::
     writes.emplace_back(start, *stored);
   }
   const char unit[2] = {static_cast<char>(to & 0xFF), static_cast<char>(to >> 8)};
+  const auto volume = Backing::open(path, O_WRONLY);
   for (const auto& [start, offset] : writes) {
-    if (!ImageFile::writeBytes(path, start + offset, std::string(unit, 2))) {
+    if (!volume || !volume->write(start + offset, unit, 2)) {
       if (why) *why = "cannot write the NTFS volume name";
       return false;
     }

@@ -11,7 +11,8 @@
 namespace macsim::NtfsVolumeName {
 
 // Replaces the first UTF-16 unit of the volume name of the NTFS file system
-// that fills `path`, which must be `from`, with `to`. Writes nothing when any
+// that fills `path` (a scratch copy: written without a flush), which must be
+// `from`, with `to`. Writes nothing when any
 // structure on the way is out of bounds or not as expected.
 bool replaceFirstUnit(const std::string& path, uint16_t from, uint16_t to, std::string* why);
 

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
@@ -77,6 +79,25 @@ void mbrEntries(const std::string& path, TableInfo& info) {
   }
 }
 
+// sfdisk's change of the table, done once the device took it. The backing
+// is held from before sfdisk starts, so that its flush tells of a write
+// back sfdisk's own close left to the kernel, or failed after sfdisk's own
+// flush: the kernel tells each descriptor open at the failure.
+bool change(const std::string& path, const DeviceCommand& command, std::string* why) {
+  auto held = Backing::open(path, O_RDONLY);
+  if (!held) {
+    if (why) *why = "cannot open " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const vc::ProcessResult result = HostTools::runCommand(command, path);
+  if (!held->close()) {
+    if (why) *why = held->error();
+    return false;
+  }
+  if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
+  return result.ok();
+}
+
 }  // namespace
 
 std::optional<TableInfo> read(const std::string& path, std::string* why) {
@@ -111,21 +132,13 @@ std::optional<TableInfo> read(const std::string& path, std::string* why) {
 }
 
 bool write(const std::string& path, const TableInfo& table, std::string* why) {
-  auto result = HostTools::runCommand(DeviceCommand::writeTable(table), path);
-  if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
-  return result.ok();
+  return change(path, DeviceCommand::writeTable(table), why);
 }
 
-bool remove(const std::string& path, int index, std::string* why) {
-  auto result = HostTools::runCommand(DeviceCommand::remove(index), path);
-  if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
-  return result.ok();
-}
+bool remove(const std::string& path, int index, std::string* why) { return change(path, DeviceCommand::remove(index), why); }
 
 bool setType(const std::string& path, const std::string& scheme, int index, const std::string& type, std::string* why) {
-  auto result = HostTools::runCommand(DeviceCommand::setType(index, scheme == "GPT" ? type : type.substr(2)), path);
-  if (!result.ok() && why) *why = HostTools::failure("sfdisk", result);
-  return result.ok();
+  return change(path, DeviceCommand::setType(index, scheme == "GPT" ? type : type.substr(2)), why);
 }
 
 }  // namespace macsim::PartitionTable

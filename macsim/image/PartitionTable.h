@@ -1,6 +1,8 @@
 // PartitionTable: reads and writes GPT and MBR partition tables of a backing
 // file through sfdisk (DeviceCommand: argv and a script on standard input;
 // nothing from a user reaches the script but numbers and checked type codes).
+// A change returns once the device took it (Backing::close), and fails with
+// the system's words when the device failed a write.
 #pragma once
 
 #include <cstdint>

@@ -77,8 +77,8 @@ int copyOneVolume(ToolContext& ctx, Edit& edit, const Window& src, const Window&
   return 0;
 }
 
-bool setType(const std::string& path, const Disk& disk, const Partition& p, const std::string& type) {
-  return p.type == type || PartitionTable::setType(path, disk.scheme, p.index, type, nullptr);
+bool setType(const std::string& path, const Disk& disk, const Partition& p, const std::string& type, std::string* why) {
+  return p.type == type || PartitionTable::setType(path, disk.scheme, p.index, type, why);
 }
 
 int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst) {
@@ -94,23 +94,24 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
   if (Container* c = m.containerOnStore(dst.id)) ApfsRecords::dropContainer(m, store, c->id);
   std::string dstPath = DiskProber::backingPath(*dst.disk, store);
   const std::string srcPath = DiskProber::backingPath(*src.disk, store);
-  if (!ImageFile::copyWindow(srcPath, src.offset, dstPath, dst.offset, src.length)) {
-    return refuse(ctx, "the copy failed");
+  std::string why;
+  if (!ImageFile::copyWindow(srcPath, src.offset, dstPath, dst.offset, src.length, &why)) {
+    return refuse(ctx, "the copy failed: " + why);
   }
   // In a larger partition an NTFS volume's backup boot sector also goes to
   // the partition's last sector, where the checkers look for it.
   if (sourceFs && sourceFs->kind == "ntfs" && dst.length > src.length) {
     const std::string boot = ImageFile::readBytes(srcPath, src.offset, kSector);
-    if (boot.size() != kSector || !ImageFile::writeBytes(dstPath, dst.offset + dst.length - kSector, boot)) {
-      return refuse(ctx, "the copy failed");
+    if (boot.size() != kSector) return refuse(ctx, "the copy failed: the source cannot be read");
+    if (!ImageFile::writeBytes(dstPath, dst.offset + dst.length - kSector, boot, &why)) {
+      return refuse(ctx, "the copy failed: " + why);
     }
   }
   const bool retyped = src.partition && dst.partition && src.partition->type != dst.partition->type;
-  if (retyped && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type)) {
-    return refuse(ctx, "the partition type of the target could not be set");
+  if (retyped && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type, &why)) {
+    return refuse(ctx, "the partition type of the target could not be set: " + why);
   }
   std::string dstId = dst.id, whole = dst.disk->id;
-  std::string why;
   // Only the copied partition changed unless its table entry did.
   const bool probed = dst.partition && !retyped ? DiskProber::refreshPartition(m, *dst.disk, dst.partition->index, store, &why)
                                                 : DiskProber::refresh(m, *dst.disk, store, &why);

@@ -4,11 +4,18 @@
 // script's status; on success the target's container receives copies of the
 // running system's volumes (System, Data, Preboot, …), and the system
 // volume's folder the running system's applications.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
+#include "Platform/UniqueFd.h"
 #include "image/HostTools.h"
+#include "image/WholeIo.h"
 #include "model/ApfsRecords.h"
 #include "model/Guid.h"
 #include "model/Lookup.h"
@@ -41,15 +48,29 @@ Container* runningSystem(Machine& m) {
 // the machine folder) reach the new system volume's folder, with their
 // modes, times and extended attributes. Root copies with the rights of the
 // machine folder's owner (HostTools): that user can place links in the mount
-// folder.
-bool copyApplications(const MachineStore& store, const std::string& systemMount) {
+// folder. Done once the file system holding the folder took the copy: the
+// folder, open from before cp starts, is flushed whole (syncfs), which
+// tells of every write back the file system failed since.
+bool copyApplications(const MachineStore& store, const std::string& systemMount, std::string* why) {
   const std::string from = store.root() + "/Applications";
   std::error_code ec;
   if (systemMount.empty() || !std::filesystem::is_directory(from, ec)) return true;
-  return HostTools::run("/bin/cp", {"-a", "--", from, store.absolute(systemMount)}).ok();
+  const std::string into = store.absolute(systemMount);
+  const vc::UniqueFd folder(::open(into.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) {
+    *why = "cannot open " + into + ": " + std::strerror(errno);
+    return false;
+  }
+  const vc::ProcessResult copied = HostTools::run("/bin/cp", {"-a", "--", from, into});
+  if (::syncfs(folder.get()) != 0) {
+    *why = WholeIo::notTaken(errno);
+    return false;
+  }
+  if (!copied.ok()) *why = HostTools::failure("cp", copied);
+  return copied.ok();
 }
 
-bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg) {
+bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg, std::string* why) {
   auto edit = ctx.edit();
   if (!edit) return false;
   Machine& m = edit->machine();
@@ -74,7 +95,7 @@ bool cloneSystemInto(ToolContext& ctx, const std::string& targetArg) {
     if (role == "System" || role == "Data") v.mountPoint = Mounter::mount(m, ctx.store(), v.name);
     if (role == "System") systemMount = v.mountPoint;
   }
-  return edit->commit() && copyApplications(ctx.store(), systemMount);
+  return edit->commit() && copyApplications(ctx.store(), systemMount, why);
 }
 
 }  // namespace
@@ -102,8 +123,9 @@ int asrRestoreRunningSystem(ToolContext& ctx, const AsrOptions& o) {
     if (script.lineIntervalMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(script.lineIntervalMs));
   }
   if (script.exitStatus != 0) return script.exitStatus;
-  if (!cloneSystemInto(ctx, o.target)) {
-    ctx.out("asr: the target could not be restored\n");
+  std::string why;
+  if (!cloneSystemInto(ctx, o.target, &why)) {
+    ctx.out("asr: the target could not be restored" + (why.empty() ? std::string() : ": " + why) + "\n");
     return 1;
   }
   ctx.out("Restore completed successfully.\n");

@@ -14,14 +14,18 @@
 // (MediaCopy). Each progress piece
 // waits $MACSIM_CREATEINSTALLMEDIA_STEP_MS milliseconds (default 0), so a
 // test can stop the tool half-way.
-#include <algorithm>
+#include <fcntl.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "core/RootSide.h"
+#include "image/Backing.h"
 #include "image/DiskFormatter.h"
 #include "image/DiskProber.h"
 #include "image/HostTools.h"
@@ -67,6 +71,26 @@ bool stage(const fs::path& app, const fs::path& into, std::string* why) {
   if (!ec) fs::copy(app, into / app.filename(), fs::copy_options::recursive | fs::copy_options::skip_symlinks, ec);
   if (ec && why) *why = "cannot copy the application: " + ec.message();
   return !ec;
+}
+
+// mcopy of the folder `tree` into the top of the FAT volume at `offset` of
+// `backing`, ok once the device took it: mcopy's close leaves the write-back
+// to the kernel, so the backing, held from before mcopy starts, is flushed.
+vc::ProcessResult copyTree(const std::string& backing, uint64_t offset, const std::string& tree) {
+  auto held = Backing::open(backing, O_RDONLY);
+  vc::ProcessResult r;
+  if (!held) {
+    r.startError = "cannot open " + backing + ": " + std::strerror(errno);
+    return r;
+  }
+  r = HostTools::run("mcopy", {"-s", "-Q", "-i", backing + "@@" + std::to_string(offset), "--", tree, "::/"});
+  // A write the device failed says more than what mcopy made of it.
+  if (!held->close()) {
+    r.started = true;
+    r.exitStatus = 1;
+    r.err = held->error();
+  }
+  return r;
 }
 
 }  // namespace
@@ -147,7 +171,6 @@ int runCreateInstallMedia(ToolContext& ctx) {
     if (pinnedApp) Pinned::discard(*pinnedApp);
     return refuse(ctx, "Error copying to disk: the partition is gone");
   }
-  const std::string image = backing + "@@" + std::to_string(part->offset);
   vc::ProcessResult copied;
   if (onDevice) {
     // Root's monitor writes the device and takes no path from us: the files
@@ -155,13 +178,13 @@ int runCreateInstallMedia(ToolContext& ctx) {
     copied = onDevice->run(backing, part->offset);
     Pinned::discard(*pinnedApp);
   } else if (pinnedApp) {
-    copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", pinnedApp->path + "/" + app.filename().string(), "::/"});
+    copied = copyTree(backing, part->offset, pinnedApp->path + "/" + app.filename().string());
     Pinned::discard(*pinnedApp);
   } else {
     ScratchFile staging(ctx.store().scratchFolder(), 0);
     const fs::path stagingFolder = staging.path() + ".d";
     if (!stage(app, stagingFolder, &why)) return refuse(ctx, "Error copying to disk: " + why);
-    copied = HostTools::run("mcopy", {"-s", "-Q", "-i", image, "--", (stagingFolder / app.filename()).string(), "::/"});
+    copied = copyTree(backing, part->offset, (stagingFolder / app.filename()).string());
     fs::remove_all(stagingFolder, ec);
   }
   if (!copied.ok()) return refuse(ctx, "Error copying to disk: " + HostTools::failure("mcopy", copied));

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <string_view>
 
 #include "Platform/FolderFd.h"
 #include "Platform/UniqueFd.h"
 #include "core/MonitorSession.h"
+#include "image/Backing.h"
 #include "image/DeviceCommand.h"
 #include "image/HostTools.h"
 #include "tools/Pinned.h"
@@ -138,6 +141,15 @@ std::string MediaCopy::refusal(uint64_t volumeBytes) const {
 }
 
 vc::ProcessResult MediaCopy::run(const std::string& device, uint64_t offset) const {
+  // Held from before the first tool, so that its flush tells of every write back the tools left.
+  auto held = Backing::open(device, O_RDONLY);
+  if (!held) return failed("cannot open " + device + ": " + std::strerror(errno));
+  vc::ProcessResult copied = copy(device, offset);
+  // A write the device failed says more than what a tool made of it.
+  return held->close() ? copied : failed(held->error());
+}
+
+vc::ProcessResult MediaCopy::copy(const std::string& device, uint64_t offset) const {
   for (const auto& targets : folders_) {
     vc::ProcessResult made = HostTools::runCommand(DeviceCommand::makeFolders(offset, targets), device);
     if (!made.ok()) return made;

@@ -37,7 +37,8 @@ class MediaCopy {
   // Why root would refuse this copy onto a volume of `volumeBytes`; "" when it takes it.
   std::string refusal(uint64_t volumeBytes) const;
 
-  // The copy, into the FAT volume at `offset` of the host device `device`.
+  // The copy, into the FAT volume at `offset` of the host device `device`;
+  // ok once the device took it (root flushed its descriptor of it).
   vc::ProcessResult run(const std::string& device, uint64_t offset) const;
 
  private:
@@ -50,6 +51,7 @@ class MediaCopy {
     std::string path, target;
     uint64_t size = 0;
   };
+  vc::ProcessResult copy(const std::string& device, uint64_t offset) const;
   bool walk(const std::string& path, const std::string& inVolume, int depth);
   void addFile(const std::string& path, const std::string& folder, const std::string& name, uint64_t size);
 
