@@ -34,6 +34,7 @@
 #include "FuncLayer/Task/CTaskProgress.h"
 #include "FuncLayer/VolumeFixtures.h"
 #include "LibBitLocker/ConversionVolumes.h"
+#include "support/FakeProgressClock.h"
 #include "support/TempDir.h"
 #include "support/WatchedTarget.h"
 
@@ -59,21 +60,8 @@ struct Writer {
   std::function<Outcome(const std::string& device, const vctest::TempDir& work)> run;
 };
 
-// Every report passes the throttle.
-class SteppingClock : public ProgressClock {
- public:
-  uint64_t NowMs() override { return now_ += 1000; }
-  bool WaitFor(std::unique_lock<std::mutex>&, std::condition_variable&, std::chrono::milliseconds,
-               const std::function<bool()>& done) override {
-    return done();
-  }
-
- private:
-  std::atomic<uint64_t> now_{1'000'000};
-};
-
 Outcome copyDisk(const std::string& source, const std::string& target, bool sectorBySector) {
-  CTaskProgress progress(100, std::make_shared<SteppingClock>());
+  CTaskProgress progress(100, std::make_shared<vctest::TickingProgressClock>());
   CCopyDiskPendingOperation engine(&progress, nullptr);
   std::mutex m;
   std::vector<int32_t> values;
