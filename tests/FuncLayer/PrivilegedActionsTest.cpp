@@ -3357,6 +3357,17 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
        [](PrivilegedActions& t) {
          t.handOver();
          const std::string json = t.root_ + "/machine.json";
+         // What the app has resident refusing a partition of the machine's own file: a sanitizer's
+         // shadow memory is no part of root's bound, and is allowed for beside it.
+         long own = 0;
+         {
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage("disk99s1", t.root_ + "/Volumes/x")));
+           EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied);
+           app->finish();
+           own = app->maxResidentKiB();
+         }
+         const long bound = vctest::kUnderSanitizer ? own + (64 << 10) * vctest::kSanitizerMemoryFactor : 64 << 10;
          // Within the size limit root reads and past it.
          const std::pair<const char*, long> files[] = {{"[", (4l << 20) - 1}, {"[", 16l << 20}, {"\"", (16l << 20) - 8}};
          for (const auto& [what, bytes] : files) {
@@ -3370,7 +3381,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            app->finish();
            // Root's most resident memory in all that time.
            EXPECT_GT(app->maxResidentKiB(), 0);
-           EXPECT_LT(app->maxResidentKiB(), 64 << 10) << "KiB resident for the user's file";
+           EXPECT_LT(app->maxResidentKiB(), bound) << "KiB resident for the user's file (" << own << " for the machine's own)";
          }
        },
        kRootsOwn},
