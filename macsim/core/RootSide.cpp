@@ -356,12 +356,12 @@ bool take(std::vector<std::string>& args, std::string* why) {
   }
   const char* pkexecUid = std::getenv("PKEXEC_UID");
   const std::string keep = pkexecUid ? pkexecUid : "";
-  const std::string test = vc::RootState::testSetting();
+  const std::vector<std::string> test = vc::RootState::testEnvironment();
   ::clearenv();
   ::setenv("PATH", kRootPath, 1);
   ::setenv("MACSIM_ROOT", machine.c_str(), 1);
   if (!keep.empty()) ::setenv("PKEXEC_UID", keep.c_str(), 1);
-  if (!test.empty()) ::setenv(vc::RootState::kTestVariable, test.c_str(), 1);
+  vc::RootState::keepTestEnvironment(test);
   state().taken = std::move(folder);
   state().cwd = cwd;
   args.erase(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));

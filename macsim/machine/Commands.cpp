@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 
+#include "Platform/BackingBytes.h"
 #include "Platform/DiskArbitration.h"
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
@@ -258,6 +259,42 @@ std::optional<OpenedMachine> openMachine(const std::string& root) {
   return OpenedMachine{vc::FolderFd(folder.release()), static_cast<uid_t>(uid)};
 }
 
+// The disk a machine makes of the image file that holds `bytes` (a loop
+// device's, by the name the kernel gives that file): the file lies in the
+// "images" folder of a machine folder, and that machine's file names it
+// as a disk. Asked of a child dropped to the machine's owner (it is the
+// owner's word), within a few seconds; "" when there is none. `machine`:
+// where that machine is.
+std::string imageDiskOf(const vc::BackingBytes& bytes, std::string* machine) {
+  const std::filesystem::path file(bytes.backingFile);
+  if (bytes.kind != vc::BackingBytes::Kind::file || !file.is_absolute() || file.parent_path().filename() != "images") {
+    return {};
+  }
+  const std::string root = file.parent_path().parent_path().string();
+  const auto opened = openMachine(root);
+  const auto owner = opened ? vc::UserRights::User::account(opened->owner) : std::nullopt;
+  if (!owner) return {};
+  const auto found = vc::UserRights::runDropped(
+      *owner,
+      [&](int out) {
+        const MachineStore store(root);
+        const auto m = store.load();
+        for (const Disk& d : m ? m->disks : std::vector<Disk>()) {
+          struct stat st {};
+          if (!d.image.empty() && ::stat(DiskProber::backingPath(d, store).c_str(), &st) == 0 && st.st_dev == bytes.device &&
+              st.st_ino == bytes.inode) {
+            return ::write(out, d.id.data(), d.id.size()) == static_cast<ssize_t>(d.id.size()) ? 0 : 1;
+          }
+        }
+        return 1;
+      },
+      32, nullptr, {}, std::chrono::seconds(5));
+  const auto number = parseIdentifier(found.output);
+  if (found.status != 0 || !number || number->slice >= 0 || identifierText(*number) != found.output) return {};
+  *machine = root;
+  return found.output;
+}
+
 // A copy of `folder` for a child that enters the machine with it.
 vc::FolderFd copyOf(const vc::FolderFd& folder) { return vc::FolderFd(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0)); }
 
@@ -319,10 +356,17 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
   const vc::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat now {};
   if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
+  // A volume is its bytes: a loop device over a machine's image is that disk again.
+  const auto bytes = vc::BackingBytes::of(opened.get(), 0, 0);
+  std::string imageMachine;
+  if (const std::string disk = bytes ? imageDiskOf(*bytes, &imageMachine) : std::string(); !disk.empty()) {
+    return fail(path + " holds the bytes of " + bytes->backingFile + ", the image of " + disk + " of the machine at " +
+                imageMachine + ": a volume has one writer, so detach that disk first");
+  }
   const auto busy = [&] {
     return vc::DeviceHolds::held(st.st_rdev) ? path + " is still in use by a call root serves; detach it first" : std::string();
   };
-  if (!vc::HostAttachments::addIfFree(owner, opened.get(), path, busy, &why)) return fail(why);
+  if (!vc::HostAttachments::addIfFree(owner, opened.get(), path, root, busy, &why)) return fail(why);
   const auto status = bounded(
       [&] {
         RootSide::setAttaching(st.st_rdev);

@@ -124,7 +124,7 @@ std::optional<Hold> Hold::take(dev_t rdev) {
   h.listed_ = holders(rdev);
   const std::string self = std::to_string(::getpid()), start = startOf(::getpid());
   if (!h.lock_ || notices() < 0 || !h.listed_ || start.empty() || !h.listed_.replaceFile(self, start)) return std::nullopt;
-  h.holder_ = ::getpid();
+  h.holder_ = h.leaver_ = ::getpid();
   // A detach holds the file only for as long as it takes to see that
   // nobody else does: waiting for it is short.
   int r;
@@ -140,7 +140,8 @@ Hold::Hold(Hold&& other) noexcept
       listed_(std::move(other.listed_)),
       rdev_(other.rdev_),
       generation_(other.generation_),
-      holder_(std::exchange(other.holder_, -1)) {}
+      holder_(std::exchange(other.holder_, -1)),
+      leaver_(std::exchange(other.leaver_, -1)) {}
 
 Hold& Hold::operator=(Hold&& other) noexcept {
   if (this != &other) {
@@ -150,6 +151,7 @@ Hold& Hold::operator=(Hold&& other) noexcept {
     rdev_ = other.rdev_;
     generation_ = other.generation_;
     holder_ = std::exchange(other.holder_, -1);
+    leaver_ = std::exchange(other.leaver_, -1);
   }
   return *this;
 }
@@ -159,13 +161,17 @@ Hold::~Hold() { leave(); }
 void Hold::leave() {
   // Only the process that named itself takes its name away (a worker
   // closing what it inherited does not); the lock goes after it.
-  if (holder_ >= 0 && holder_ == ::getpid() && listed_) listed_.removeFile(std::to_string(holder_));
-  holder_ = -1;
+  if (holder_ >= 0 && leaver_ == ::getpid() && listed_) listed_.removeFile(std::to_string(holder_));
+  holder_ = leaver_ = -1;
   listed_ = FolderFd();
   lock_.reset();
 }
 
 int Hold::notice() const { return noticeFd.load(); }
+
+void Hold::goesOnHere() {
+  if (holder_ >= 0) leaver_ = ::getpid();
+}
 
 bool Hold::told() const { return !lock_ || generationOf(lock_.get()) != generation_; }
 

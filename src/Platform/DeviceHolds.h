@@ -51,6 +51,11 @@ class Hold {
   int notice() const;
   // Whether a detach forgot the device since the hold was taken.
   bool told() const;
+  // The process that took the hold goes on as this one (the NFS app's
+  // first process of its own PID namespace, where its pid reads 1), while
+  // the one that named itself stays as long as it lives: this process
+  // takes the name away when it lets go.
+  void goesOnHere();
 
  private:
   Hold() = default;
@@ -60,6 +65,7 @@ class Hold {
   dev_t rdev_ = 0;
   uint64_t generation_ = 0;
   pid_t holder_ = -1;  // the process named in the list of holders
+  pid_t leaver_ = -1;  // the process that takes that name away
 };
 
 bool held(dev_t rdev);

@@ -45,8 +45,43 @@ std::optional<Name> parse(std::string_view path) {
   return Name{"disk" + std::to_string(disk), slice};
 }
 
+// A look at a machine's text before its tree is built, which stops at the
+// first value past the bounds: a tree grows with the values and the
+// nesting, and a hostile file of brackets would grow one many times its
+// size (in the memory of whoever parses it: root, for the NFS app).
+class BoundedShape final : public json::json_sax_t {
+ public:
+  static constexpr int kMaxDepth = 64;
+  static constexpr size_t kMaxValues = 100000;
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(json::number_integer_t) override { return value(); }
+  bool number_unsigned(json::number_unsigned_t) override { return value(); }
+  bool number_float(json::number_float_t, const json::string_t&) override { return value(); }
+  bool string(json::string_t&) override { return value(); }
+  bool binary(json::binary_t&) override { return false; }
+  bool start_object(std::size_t) override { return opened(); }
+  bool key(json::string_t&) override { return value(); }
+  bool end_object() override { return closed(); }
+  bool start_array(std::size_t) override { return opened(); }
+  bool end_array() override { return closed(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  bool value() { return ++values_ <= kMaxValues; }
+  bool opened() { return ++depth_ <= kMaxDepth && value(); }
+  bool closed() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+  size_t values_ = 0;
+};
+
 std::optional<json> parseMachine(const std::optional<std::string>& text) {
   if (!text) return std::nullopt;
+  BoundedShape shape;
+  if (!json::sax_parse(*text, &shape)) return std::nullopt;
   json machine = json::parse(*text, nullptr, false);
   if (machine.is_discarded() || !machine.is_object()) return std::nullopt;
   return machine;
@@ -177,6 +212,7 @@ std::optional<DeviceWindow> DeviceNodes::resolveIn(const MachineSource& source, 
     if (const json* disk = findById(listOf(*machine, "disks"), name->whole)) {
       if (stale(*disk, source)) {
         if (!source.refresh()) return std::nullopt;
+        machine.reset();  // one tree at a time
         machine = parseMachine(source.machineText());
         if (!machine) return std::nullopt;
       }

@@ -1,6 +1,7 @@
 #include "Platform/HostAttachments.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -9,9 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <map>
 #include <sstream>
 #include <thread>
 
+#include "Platform/BackingBytes.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
@@ -21,10 +24,46 @@ namespace {
 
 constexpr char kPending[] = "-";
 
+// A path as one word of hex digits, and back.
+std::string hex(const std::string& bytes) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
+  return out;
+}
+std::optional<std::string> unhex(const std::string& text) {
+  const auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
+  if (text.size() % 2 != 0 || text.size() > 2 * 4096) return std::nullopt;
+  std::string out;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    const int high = value(text[i]), low = value(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    out += static_cast<char>(high * 16 + low);
+  }
+  return out;
+}
+
+// "major:minor machine" (the machine folder, in hex) for each device whose
+// machine the record knows: a file of its own, beside the devices' (whose
+// lines keep the form every reader of them knows).
+std::map<dev_t, std::string> machinesIn(const RootRecord::Folder& folder) {
+  std::map<dev_t, std::string> machines;
+  for (const std::string& line : RootRecord::lines(folder, kMachinesFile)) {
+    std::istringstream words(line);
+    unsigned int maj = 0, min = 0;
+    char colon = 0;
+    std::string text;
+    if (!(words >> maj >> colon >> min >> text) || colon != ':') continue;
+    if (auto machine = unhex(text)) machines[::makedev(maj, min)] = *machine;
+  }
+  return machines;
+}
+
 // "major:minor identity id path" ("-" while pending); a record written
 // before disks were named has the path right after the identity.
 std::vector<Device> entries(const RootRecord::Folder& folder) {
   std::vector<Device> out;
+  const std::map<dev_t, std::string> machines = machinesIn(folder);
   for (const std::string& line : RootRecord::lines(folder, kFile)) {
     std::istringstream words(line);
     unsigned int maj = 0, min = 0;
@@ -41,6 +80,7 @@ std::vector<Device> entries(const RootRecord::Folder& folder) {
       d.unnamed = true;
     }
     d.rdev = ::makedev(maj, min);
+    if (const auto machine = machines.find(d.rdev); machine != machines.end()) d.machine = machine->second;
     d.identity = *parsed;
     d.id = id == kPending ? std::string() : id;
     out.push_back(std::move(d));
@@ -49,14 +89,15 @@ std::vector<Device> entries(const RootRecord::Folder& folder) {
 }
 
 bool write(const RootRecord::Folder& folder, const std::vector<Device>& list) {
-  std::vector<std::string> lines;
+  std::vector<std::string> lines, machines;
   for (const Device& d : list) {
     // A nameless record keeps its form: no attach is under way for it.
     const std::string id = d.unnamed ? std::string() : (d.id.empty() ? kPending : d.id) + std::string(" ");
-    lines.push_back(std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev)) + " " + d.identity.text() +
-                    " " + id + d.path);
+    const std::string number = std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev));
+    lines.push_back(number + " " + d.identity.text() + " " + id + d.path);
+    if (!d.machine.empty()) machines.push_back(number + " " + hex(d.machine));
   }
-  return RootRecord::write(folder, kFile, lines);
+  return RootRecord::write(folder, kFile, lines) && RootRecord::write(folder, kMachinesFile, machines);
 }
 
 // Root's lock over every user's record of host devices: each change, and an
@@ -109,10 +150,38 @@ bool matches(const Device& d, int fd) {
 }
 
 std::optional<Device> recordedAt(uid_t owner, const std::string& path) {
-  for (Device& d : recordedFor(owner)) {
+  auto folder = RootRecord::forOwner(owner);
+  return folder ? recordedAt(*folder, path) : std::nullopt;
+}
+
+std::optional<Device> recordedAt(const RootRecord::Folder& folder, const std::string& path) {
+  for (Device& d : entries(folder)) {
     if (!path.empty() && d.path == path) return std::move(d);
   }
   return std::nullopt;
+}
+
+std::optional<Sharing> sharing(int fd) {
+  const auto bytes = BackingBytes::of(fd, 0, 0);
+  if (!bytes) return std::nullopt;
+  for (const uid_t owner : RootState::recordOwners()) {
+    for (Device& d : recordedFor(owner)) {
+      // Only the very device recorded: one set up again over other bytes is no longer it.
+      const UniqueFd recorded(open(d, O_RDONLY));
+      const auto theirs = recorded ? BackingBytes::of(recorded.get(), 0, 0) : std::nullopt;
+      if (theirs && theirs->overlaps(*bytes)) return Sharing{owner, std::move(d)};
+    }
+  }
+  return std::nullopt;
+}
+
+std::string attachedText(const Sharing& s) {
+  const passwd* account = ::getpwuid(s.owner);
+  const std::string user = (account ? std::string(account->pw_name) + " (" : std::string("uid ")) +
+                           std::to_string(s.owner) + (account ? ")" : "");
+  const std::string machine = s.device.machine.empty() ? "a machine of user " + user
+                                                       : "the machine at " + s.device.machine + " of user " + user;
+  return s.device.path + ", attached to " + machine + (s.device.id.empty() ? std::string() : " as " + s.device.id);
 }
 
 std::optional<Device> byId(uid_t owner, const std::string& id) {
@@ -147,7 +216,8 @@ int open(const Device& d, int flags) {
   return -1;
 }
 
-bool addIfFree(uid_t owner, int fd, const std::string& path, const std::function<std::string()>& busy, std::string* why) {
+bool addIfFree(uid_t owner, int fd, const std::string& path, const std::string& machine,
+               const std::function<std::string()>& busy, std::string* why) {
   struct stat st {};
   const auto identity = DeviceIdentity::of(fd);
   if (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || !identity) return fail(why, path + " is not a block device");
@@ -160,9 +230,13 @@ bool addIfFree(uid_t owner, int fd, const std::string& path, const std::function
   if (const auto holder = ownerOf(st.st_rdev)) {
     return fail(why, path + " is attached to a machine of user " + std::to_string(*holder) + "; detach it first");
   }
+  // A volume is its bytes: another name of them is the same disk.
+  if (const auto other = sharing(fd)) {
+    return fail(why, path + " holds the bytes of " + attachedText(*other) + ": a volume has one writer, so detach that disk first");
+  }
   std::vector<Device> list = entries(*folder);
-  list.push_back({st.st_rdev, *identity, path, {}});
-  if (path.find('\n') != std::string::npos || !write(*folder, list)) {
+  list.push_back({st.st_rdev, *identity, path, {}, false, machine});
+  if (path.find('\n') != std::string::npos || machine.find('\n') != std::string::npos || !write(*folder, list)) {
     return fail(why, "cannot record the device in root's records");
   }
   return true;

@@ -5,7 +5,8 @@
 // records for the machine folder's owner (RootState::records, "host-devices"),
 // outside every folder of that user: its number and its identity
 // (DeviceIdentity), both taken from the device it opened, its path, and the
-// disk it became ("disk3", once the machine took it; pending until then).
+// disk it became ("disk3", once the machine took it; pending until then);
+// and, beside it ("host-device-machines"), the machine folder it went to.
 // Code running as root opens a host device only as that record names it
 // (open()) and uses it only while it has the recorded number and identity;
 // what machine.json says, or any file in the machine folder, is the user's
@@ -33,6 +34,7 @@
 namespace vc::HostAttachments {
 
 inline constexpr char kFile[] = "host-devices";
+inline constexpr char kMachinesFile[] = "host-device-machines";
 
 struct Device {
   dev_t rdev;
@@ -40,6 +42,7 @@ struct Device {
   std::string path;  // where it was when attached
   std::string id;    // the disk it is in its owner's machine; "" while the attach goes on
   bool unnamed = false;  // recorded before disks were named in root's record
+  std::string machine;   // the machine folder it was attached to; "" when the record does not say
 };
 
 // The devices recorded for `owner` (none unless this process is root).
@@ -52,6 +55,8 @@ bool matches(const Device& d, int fd);
 // folder's descriptor) at `path`, the text `macsim attach` wrote into the
 // machine. Compared as text: the user's string is never opened nor looked up.
 std::optional<Device> recordedAt(uid_t owner, const std::string& path);
+// The same, in root's records for the owner, opened before.
+std::optional<Device> recordedAt(const RootRecord::Folder& folder, const std::string& path);
 // The device recorded for `owner` as the disk `id`.
 std::optional<Device> byId(uid_t owner, const std::string& id);
 // The user whose record names `rdev`, if any does.
@@ -65,11 +70,23 @@ std::optional<uid_t> ownerOf(dev_t rdev);
 // a terminal or a watchdog that happens to lie at that path now. -1 otherwise.
 int open(const Device& d, int flags);
 
-// Records the block device open as `fd` (found at `path`) for `owner`,
-// pending, when no user's record names it and `busy` (asked under the
-// record's lock) finds nothing; false with `why` otherwise. Root only.
-bool addIfFree(uid_t owner, int fd, const std::string& path, const std::function<std::string()>& busy,
-               std::string* why);
+// A device some user's record names whose bytes (BackingBytes) overlap
+// those of the block device open as `fd`: two names of one volume (two loop
+// devices over one file, a loop over a partition of a recorded disk).
+struct Sharing {
+  uid_t owner;
+  Device device;
+};
+std::optional<Sharing> sharing(int fd);
+// "/dev/loop3, attached to the machine at M of user u (1000) as disk4".
+std::string attachedText(const Sharing& s);
+
+// Records the block device open as `fd` (found at `path`, attached to the
+// machine folder `machine`) for `owner`, pending, when no user's record
+// names it or another name of its bytes (sharing()) and `busy` (asked
+// under the record's lock) finds nothing; false with `why` otherwise. Root only.
+bool addIfFree(uid_t owner, int fd, const std::string& path, const std::string& machine,
+               const std::function<std::string()>& busy, std::string* why);
 // The pending device `rdev` of `owner` became the disk `id` (a name no
 // other device of the owner has); false otherwise, with `why`.
 bool setId(uid_t owner, dev_t rdev, const std::string& id, std::string* why);

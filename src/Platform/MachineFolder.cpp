@@ -84,7 +84,11 @@ std::optional<MachineFolder> MachineFolder::open(const std::string& path, uid_t 
     if (why && !account) *why = refusal(path);  // openOwned said why otherwise
     return std::nullopt;
   }
-  return MachineFolder(std::move(fd), path, std::move(*account));
+  std::shared_ptr<const RootRecord::Folder> records;
+  if (::geteuid() == 0) {
+    if (auto folder = RootRecord::forOwner(owner)) records = std::make_shared<const RootRecord::Folder>(std::move(*folder));
+  }
+  return MachineFolder(std::move(fd), path, std::move(*account), std::move(records));
 }
 
 std::optional<MachineFolder> MachineFolder::reopen(std::string* why) const {
@@ -93,7 +97,7 @@ std::optional<MachineFolder> MachineFolder::reopen(std::string* why) const {
     if (why) *why = refusal(path_);
     return std::nullopt;
   }
-  return MachineFolder(std::move(again), path_, owner_);
+  return MachineFolder(std::move(again), path_, owner_, records_);
 }
 
 std::optional<std::string> MachineFolder::readFile(const std::string& name, size_t maxBytes) const {
@@ -154,7 +158,7 @@ int MachineFolder::openBacking(const DeviceWindow& window, bool writable, std::s
   struct stat st {};
   if (window.isBlockDevice) {
     // The user's string only picks an entry of root's record; root opens what the record names.
-    const auto device = HostAttachments::recordedAt(owner_.uid(), window.backingPath);
+    const auto device = records_ ? HostAttachments::recordedAt(*records_, window.backingPath) : std::nullopt;
     if (!device) {
       return refuse(-1, why,
                     window.backingPath + " is a host device that no administrator attached to this machine with macsim attach");

@@ -32,12 +32,14 @@
 
 #include <sys/types.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "Platform/DeviceNodes.h"
 #include "Platform/FolderFd.h"
+#include "Platform/RootRecord.h"
 #include "Platform/UserRights.h"
 
 namespace vc {
@@ -49,6 +51,9 @@ struct Device;
 class MachineFolder final : public MachineSource {
  public:
   static constexpr size_t kMaxFileBytes = size_t{16} << 20;
+  // machine.json, as root reads it: every real machine's file fits many
+  // times over, and root's memory for its parse stays small.
+  static constexpr size_t kMaxMachineBytes = size_t{4} << 20;
 
   // `path` (absolute, no link in it) when it is a folder of `owner` that
   // nobody else may write and that `owner` reaches by `path`; nothing (with
@@ -73,11 +78,15 @@ class MachineFolder final : public MachineSource {
   // The folder's owner: their account (uid, primary group, group list).
   const UserRights::User& owner() const { return owner_; }
   const FolderFd& fd() const { return fd_; }
+  // Root's records for the owner, opened with the folder (nothing unless
+  // this process is root): every later look at them goes through this
+  // descriptor, in whatever mounts the process entered since.
+  const RootRecord::Folder* records() const { return records_.get(); }
 
   // MachineSource: root() is the path as it was named (stored image paths
   // and mount points are written relative to it).
   std::string root() const override { return path_; }
-  std::optional<std::string> machineText() const override { return readFile("machine.json", kMaxFileBytes); }
+  std::optional<std::string> machineText() const override { return readFile("machine.json", kMaxMachineBytes); }
   std::optional<Stamp> imageStamp(const std::string& backingPath) const override;
   // macsim refresh on this folder, run as its owner; false (and
   // probeUnanswered()) when that process did not answer in time.
@@ -90,7 +99,7 @@ class MachineFolder final : public MachineSource {
   // The backing of `window` (resolved in this folder) opened with O_RDWR or
   // O_RDONLY; -1 (with `why`) for anything but the owner's image below
   // "images" or a host device root recorded for the owner (opened from the
-  // record, not from the machine's text). `held`: the device the caller
+  // record, reached through records(), not from the machine's text). `held`: the device the caller
   // holds (DeviceHolds), which root's record must still name for the owner
   // at this path, with its number and identity, for it to be opened.
   int openBacking(const DeviceWindow& window, bool writable, std::string* why = nullptr,
@@ -100,8 +109,9 @@ class MachineFolder final : public MachineSource {
   FolderFd volumeFolder(const std::string& name) const;
 
  private:
-  MachineFolder(FolderFd fd, std::string path, UserRights::User owner)
-      : fd_(std::move(fd)), path_(std::move(path)), owner_(std::move(owner)) {}
+  MachineFolder(FolderFd fd, std::string path, UserRights::User owner,
+                std::shared_ptr<const RootRecord::Folder> records)
+      : fd_(std::move(fd)), path_(std::move(path)), owner_(std::move(owner)), records_(std::move(records)) {}
   // `backingPath` as names below the folder ("images/a.img"), or "".
   std::string below(const std::string& backingPath) const;
   // The folder holding the last name of `relative` and that name.
@@ -110,6 +120,7 @@ class MachineFolder final : public MachineSource {
   FolderFd fd_;
   std::string path_;
   UserRights::User owner_;
+  std::shared_ptr<const RootRecord::Folder> records_;
   mutable bool probeUnanswered_ = false;
 };
 

@@ -49,13 +49,38 @@ std::string testSetting() {
   return rootsOwn(folder.get()) ? std::string(text) : std::string();
 }
 
+std::string pauseFolder() {
+  const char* text = std::getenv(kPauseVariable);
+  if (text && *text == '/') {
+    FolderFd folder = FolderFd::open(text);
+    return rootsOwn(folder.get()) ? std::string(text) : std::string();
+  }
+  const std::string test = testSetting();
+  return test.empty() ? test : test + "/pause";
+}
+
+std::vector<std::string> testEnvironment() {
+  std::vector<std::string> words;
+  if (const std::string test = testSetting(); !test.empty()) words.push_back(std::string(kTestVariable) + "=" + test);
+  const char* pauses = std::getenv(kPauseVariable);
+  if (pauses && *pauses == '/' && !pauseFolder().empty()) words.push_back(std::string(kPauseVariable) + "=" + pauses);
+  return words;
+}
+
+void keepTestEnvironment(const std::vector<std::string>& settings) {
+  for (const std::string& word : settings) {
+    const size_t equals = word.find('=');
+    if (equals != std::string::npos) ::setenv(word.substr(0, equals).c_str(), word.substr(equals + 1).c_str(), 1);
+  }
+}
+
 namespace {
 
-// The armed point `name` ("<state>/pause/<name>", root's): its path, or "".
+// The armed point `name` ("<pauses>/<name>", root's): its path, or "".
 std::string armedPoint(const char* name) {
-  const std::string test = testSetting();
-  if (test.empty() || ::geteuid() != 0) return {};
-  const std::string point = test + "/pause/" + name;
+  const std::string pauses = pauseFolder();
+  if (pauses.empty() || ::geteuid() != 0) return {};
+  const std::string point = pauses + "/" + name;
   struct stat st {};
   return ::stat(point.c_str(), &st) == 0 && st.st_uid == 0 ? point : std::string();
 }

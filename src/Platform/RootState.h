@@ -11,8 +11,11 @@
 // choose it.
 //
 // pause(): a test-only pause point between a check and its use. It waits
-// only while "<state>/pause/<name>" exists (a file only root can make), after
-// making "<name>.reached" beside it.
+// only while "<pauses>/<name>" exists (a file only root can make), after
+// making "<name>.reached" beside it. The pauses' folder is
+// $VOLCRAFT_TEST_PAUSES (taken only when it is root's alone, as above), so
+// that a test can hold root's programs while their state is where
+// production keeps it, else "<state>/pause".
 //
 // DroppedPause: the same in a child that drops from root to a user, where
 // it stops once dropped. Made as root before the fork, it holds the point's
@@ -34,6 +37,7 @@
 namespace vc::RootState {
 
 inline constexpr char kTestVariable[] = "VOLCRAFT_ROOT_STATE";
+inline constexpr char kPauseVariable[] = "VOLCRAFT_TEST_PAUSES";
 inline constexpr char kLib[] = "/var/lib/volcraft";
 inline constexpr char kRun[] = "/run/volcraft";
 
@@ -53,6 +57,14 @@ std::string runningPath(uid_t uid);
 // The test setting when it is sound ("" otherwise): kept across a clean
 // environment by the root side.
 std::string testSetting();
+// The folder of the test's pause points when sound, "" otherwise.
+std::string pauseFolder();
+// The test's settings that are sound, as "NAME=value", for a root program
+// that starts from a clean environment.
+std::vector<std::string> testEnvironment();
+// Puts such settings (testEnvironment()'s, taken before the environment
+// was cleared) back into this process's environment.
+void keepTestEnvironment(const std::vector<std::string>& settings);
 
 void pause(const char* name);
 

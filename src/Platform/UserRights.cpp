@@ -141,7 +141,7 @@ std::optional<Identity> identityOf(int fd) {
 }
 
 std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open, bool* unanswered,
-                                   const char* pausePoint) {
+                                   const char* pausePoint, std::chrono::milliseconds limit) {
   if (unanswered) *unanswered = false;
   const auto account = User::account(owner);
   if (!account) return std::nullopt;
@@ -150,7 +150,7 @@ std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open
     const auto identity = identityOf(fd);
     if (fd >= 0) ::close(fd);
     return identity && ::write(out, &*identity, sizeof *identity) == static_cast<ssize_t>(sizeof *identity) ? 0 : 1;
-  }, sizeof(Identity), pausePoint);
+  }, sizeof(Identity), pausePoint, {}, limit);
   if (unanswered) *unanswered = seen.unanswered;
   if (seen.status != 0 || seen.output.size() != sizeof(Identity)) return std::nullopt;
   Identity identity;

@@ -91,8 +91,8 @@ std::optional<Identity> identityOf(int fd);
 // whether the child was ended for not answering within kAnswerTime). Ask
 // it before root looks for itself, in every case, so that root's work is
 // the same whatever lies where the user cannot see.
-// `pausePoint`: as runDropped's.
+// `pausePoint` and `limit`: as runDropped's.
 std::optional<Identity> identityAs(uid_t owner, const std::function<int()>& open, bool* unanswered = nullptr,
-                                   const char* pausePoint = nullptr);
+                                   const char* pausePoint = nullptr, std::chrono::milliseconds limit = kAnswerTime);
 
 }  // namespace vc::UserRights

@@ -1,33 +1,23 @@
 #include "Platform/WriteClaims.h"
 
 #include <fcntl.h>
-#include <linux/loop.h>
-#include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
-#include "Platform/FolderFd.h"
-#include "Platform/RootState.h"
+#include "Platform/BackingBytes.h"
 
 namespace vc::WriteClaims {
 namespace {
 
-std::string numberOf(dev_t rdev) { return std::to_string(::major(rdev)) + "-" + std::to_string(::minor(rdev)); }
-
-// The lock's file: the image itself (a descriptor of its own open file
-// description, so the lock is that description's), or root's file for the device.
-int lockFileOf(int backing, const struct stat& st) {
-  if (S_ISREG(st.st_mode)) return ::fcntl(backing, F_DUPFD_CLOEXEC, 0);
-  const FolderFd folder = RootState::devices();
-  return folder ? folder.openFile(numberOf(st.st_rdev) + ".writers", O_RDWR | O_CREAT, 0600) : -1;
-}
-
-flock range(short type, uint64_t offset, uint64_t length) {
-  flock l{};
+struct flock range(short type, uint64_t offset, uint64_t length) {
+  struct flock l{};
   l.l_type = type;
   l.l_whence = SEEK_SET;
   l.l_start = static_cast<off_t>(offset);
@@ -35,16 +25,30 @@ flock range(short type, uint64_t offset, uint64_t length) {
   return l;
 }
 
-// The kernel's encoding of a device number in a loop device's status.
-bool sameDevice(uint64_t encoded, dev_t dev) {
-  const unsigned major = static_cast<unsigned>((encoded & 0xfff00) >> 8);
-  const unsigned minor = static_cast<unsigned>((encoded & 0xff) | ((encoded >> 12) & 0xfff00));
-  return major == ::major(dev) && minor == ::minor(dev);
+bool sameInode(int fd, const FolderFd& folder, const std::string& name) {
+  struct stat opened {}, named {};
+  return ::fstat(fd, &opened) == 0 && ::fstatat(folder.get(), name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-bool overlaps(uint64_t a, uint64_t aLength, uint64_t b, uint64_t bLength) {
-  const uint64_t aEnd = aLength ? a + aLength : UINT64_MAX, bEnd = bLength ? b + bLength : UINT64_MAX;
-  return a < bEnd && b < aEnd;
+// The holder's lock file, open and used (a shared flock, which the last
+// user to go trades for an exclusive one before it takes the name away),
+// and still under its name; -1 when it cannot be had.
+int lockFile(const FolderFd& folder, const std::string& name) {
+  // The last one to go holds the file exclusively for as long as it takes
+  // to remove it; a few tries see it gone.
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    UniqueFd fd(folder.openFile(name, O_RDWR | O_CREAT, 0600));
+    if (!fd) return -1;
+    if (::flock(fd.get(), LOCK_SH | LOCK_NB) == 0) {
+      if (sameInode(fd.get(), folder, name)) return fd.release();
+    } else if (errno != EWOULDBLOCK && errno != EINTR) {
+      return -1;
+    }
+    fd.reset();
+    ::usleep(1000);
+  }
+  return -1;
 }
 
 // Something holds the block device open as `fd` exclusively: the kernel
@@ -63,21 +67,75 @@ bool heldExclusively(int fd) {
   return true;
 }
 
+// The node in /dev of the block device `rdev`, opened to look at it; -1 when there is none.
+int nodeOf(dev_t rdev, const std::string& name) {
+  if (!FolderFd::singleName(name)) return -1;
+  const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != rdev)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The name the kernel gives the block device `rdev` ("sdb"), from sysfs.
+std::string kernelName(dev_t rdev) {
+  char link[4096];
+  const std::string sys = "/sys/dev/block/" + std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev));
+  const ssize_t n = ::readlink(sys.c_str(), link, sizeof link - 1);
+  if (n <= 0) return {};
+  const std::string target(link, static_cast<size_t>(n));
+  return target.substr(target.rfind('/') + 1);
+}
+
 }  // namespace
 
-std::optional<Claim> take(int backing, uint64_t offset, uint64_t length, std::string* why) {
-  struct stat st {};
-  if (::fstat(backing, &st) != 0 || (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode))) {
-    *why = "it is neither an image file nor a block device";
+Claim& Claim::operator=(Claim&& other) noexcept {
+  if (this != &other) {
+    letGo();
+    lock_ = std::move(other.lock_);
+    folder_ = std::move(other.folder_);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+Claim::~Claim() { letGo(); }
+
+void Claim::letGo() {
+  if (!lock_) return;
+  struct flock l = range(F_UNLCK, 0, 0);
+  ::fcntl(lock_.get(), F_OFD_SETLK, &l);
+  // Nobody else uses the file now: its name goes, while it is still this file.
+  if (::flock(lock_.get(), LOCK_EX | LOCK_NB) == 0 && sameInode(lock_.get(), folder_, name_)) {
+    ::unlinkat(folder_.get(), name_.c_str(), 0);
+  }
+  lock_.reset();
+  folder_ = FolderFd();
+}
+
+std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset, uint64_t length, std::string* why) {
+  const auto bytes = BackingBytes::of(backing, offset, length);
+  if (!bytes) {
+    *why = "it is neither an image file nor a block device whose bytes can be told";
     return std::nullopt;
   }
   Claim claim;
-  claim.lock_.reset(lockFileOf(backing, st));
+  claim.name_ = bytes->holderName() + ".writers";
+  claim.folder_ = devices ? FolderFd(::fcntl(devices.get(), F_DUPFD_CLOEXEC, 0)) : FolderFd();
+  if (claim.folder_) claim.lock_.reset(lockFile(claim.folder_, claim.name_));
   if (!claim.lock_) {
-    *why = "root's own folder cannot be made";
+    *why = "root's own folder cannot be used";
     return std::nullopt;
   }
-  flock l = range(F_WRLCK, offset, length);
+  // A window the kernel's lock cannot name whole is claimed from its start on.
+  const uint64_t kMaxOffset = static_cast<uint64_t>(INT64_MAX);
+  if (bytes->offset > kMaxOffset) {
+    *why = "its bytes lie past what can be claimed";
+    return std::nullopt;
+  }
+  struct flock l = range(F_WRLCK, bytes->offset, bytes->length > kMaxOffset - bytes->offset ? 0 : bytes->length);
   int r;
   while ((r = ::fcntl(claim.lock_.get(), F_OFD_SETLK, &l)) != 0 && errno == EINTR) {
   }
@@ -91,29 +149,27 @@ std::optional<Claim> take(int backing, uint64_t offset, uint64_t length, std::st
 
 bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* why) {
   struct stat st {};
-  if (::fstat(backing, &st) != 0) return false;
+  const auto bytes = BackingBytes::of(backing, offset, length);
+  if (::fstat(backing, &st) != 0 || !bytes) return false;
   if (S_ISBLK(st.st_mode) && heldExclusively(backing)) {
     *why = "the host has it in use (it, or a partition of it, is mounted on this computer)";
     return true;
   }
-  // A loop device over these bytes, mounted or otherwise held. Only one
-  // bound to a file has a "loop" folder in sysfs.
-  const FolderFd block = FolderFd::open("/sys/block");
-  for (const std::string& name : (block ? FolderFd::namesIn(block.get()) : std::nullopt).value_or(std::vector<std::string>())) {
-    if (name.rfind("loop", 0) != 0 || !FolderFd::singleName(name) ||
-        ::faccessat(block.get(), (name + "/loop").c_str(), F_OK, 0) != 0) {
-      continue;
+  // The disk the device is a window of (a loop over a partition of it).
+  if (bytes->kind == BackingBytes::Kind::disk && (!S_ISBLK(st.st_mode) || bytes->device != st.st_rdev)) {
+    const std::string name = kernelName(bytes->device);
+    const UniqueFd disk(nodeOf(bytes->device, name));
+    if (disk && heldExclusively(disk.get())) {
+      *why = "the host has it in use (/dev/" + name + ", whose bytes it is, or a partition of it, is mounted on this computer)";
+      return true;
     }
-    const UniqueFd loop(::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-    struct stat node {};
-    loop_info64 info{};
-    if (!loop || ::fstat(loop.get(), &node) != 0 || !S_ISBLK(node.st_mode) ||
-        ::ioctl(loop.get(), LOOP_GET_STATUS64, &info) != 0 || info.lo_inode != st.st_ino ||
-        !sameDevice(info.lo_device, st.st_dev)) {
-      continue;
-    }
-    if (overlaps(info.lo_offset, info.lo_sizelimit, offset, length) && heldExclusively(loop.get())) {
-      *why = "the host has it in use (/dev/" + name + " over its bytes is mounted on this computer)";
+  }
+  // A loop device over these bytes, mounted or otherwise held.
+  for (const BackingBytes::Loop& loop : BackingBytes::boundLoops()) {
+    if (!loop.bytes.overlaps(*bytes)) continue;
+    const UniqueFd node(nodeOf(loop.rdev, loop.name));
+    if (node && heldExclusively(node.get())) {
+      *why = "the host has it in use (/dev/" + loop.name + " over its bytes is mounted on this computer)";
       return true;
     }
   }

@@ -4,21 +4,28 @@
 // writing the same bytes. So whoever writes a partition for a user first
 // claims its bytes here, and keeps the claim until it wrote its last byte.
 //
-// A claim is an open-file-description write lock (F_OFD_SETLK) over the
-// window's bytes: on the image file itself, whatever path or link named it
-// (the lock is the inode's), or, for a host block device, on a file of
-// root's named after the device's number (a device may have several
-// nodes). Overlapping windows exclude each other; partitions of one disk
-// that do not overlap are served side by side. Nothing waits: a window
-// claimed already is refused at once. The lock goes when its last
-// descriptor closes, however its process ended, and no program the
-// claimant starts inherits it (close-on-exec).
+// The bytes are claimed by what holds them, whatever named them
+// (BackingBytes): an image file by its inode, a loop device by its backing
+// file from its offset within its size limit (through a loop over a loop),
+// a partition by its whole disk. A claim is an open-file-description write
+// lock (F_OFD_SETLK) over those bytes on a file of root's in its devices
+// folder named after their holder ("<major>-<minor>.writers" for a disk,
+// "file-<major>-<minor>-<inode>.writers" for a file), reached through the
+// folder's descriptor: the caller opens that folder before it enters
+// mounts of its own (the NFS app's private /run hides root's). Overlapping
+// windows exclude each other; windows that do not overlap are served side
+// by side. Nothing waits: a window claimed already is refused at once. The
+// lock goes when its last descriptor closes, however its process ended,
+// and no program the claimant starts inherits it (close-on-exec). The last
+// claim of a holder to go takes its file away, so root's folder keeps no
+// file for every image ever served.
 //
 // mountedOnHost() tells whether the host itself has the bytes in use: a
 // block device something holds exclusively (a mount of it or of one of its
-// partitions, a device mapper or RAID), or a loop device over the window's
-// bytes (of the image, or of the device) that something holds so. It opens
-// only devices, never a path of a user's.
+// partitions, a device mapper or RAID, or of the disk it is a window of),
+// or a loop device over the same bytes (of the same file or disk, however
+// named) that something holds so. It opens only devices, never a path of
+// a user's.
 //
 // Threads: a Claim belongs to one thread; the functions may run on any.
 #pragma once
@@ -27,25 +34,32 @@
 #include <optional>
 #include <string>
 
+#include "Platform/FolderFd.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc::WriteClaims {
 
 class Claim {
  public:
-  Claim(Claim&&) noexcept = default;
-  Claim& operator=(Claim&&) noexcept = default;
+  Claim(Claim&& other) noexcept = default;
+  Claim& operator=(Claim&& other) noexcept;
+  ~Claim();
 
  private:
-  friend std::optional<Claim> take(int backing, uint64_t offset, uint64_t length, std::string* why);
+  friend std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset, uint64_t length,
+                                   std::string* why);
   Claim() = default;
+  void letGo();
   UniqueFd lock_;
+  FolderFd folder_;  // root's devices folder, where the lock's file has its name
+  std::string name_;
 };
 
 // [offset, offset + length) of the backing open as `backing` (read-write),
-// claimed for writing by this process; nothing, with `why`, when another
-// claim holds any of those bytes or root's folder cannot be made.
-std::optional<Claim> take(int backing, uint64_t offset, uint64_t length, std::string* why);
+// claimed for writing by this process, on the lock file in `devices`
+// (RootState::devices, opened beforehand); nothing, with `why`, when
+// another claim holds any of those bytes or they cannot be told.
+std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset, uint64_t length, std::string* why);
 
 // The host holds [offset, offset + length) of `backing` (see above); `why`
 // then says how.

@@ -8,6 +8,7 @@
 #include <pwd.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdio.h>
 #include <poll.h>
@@ -17,6 +18,7 @@
 #include <sys/sysmacros.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -38,6 +40,7 @@
 
 #include "FuncLayer/LibDiskHealth/SmartDriverSetup.h"
 #include "LibBitLocker/BitLockerFixtures.h"
+#include "Platform/DeviceHolds.h"
 #include "Platform/DeviceNodes.h"
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
@@ -70,16 +73,19 @@ constexpr char kVictimText[] = "only root writes this\n";
 vc::ProcessResult runProgram(const std::string& program, const std::vector<std::string>& args,
                              const std::vector<std::string>& env = {});
 
-// A loop device over `image` (at `node` when one is named), gone with the
-// object; empty when the host lends none (the rows that need one then skip it).
+// A loop device over `image` (at `node` when one is named; set up with
+// losetup's `options`), gone with the object; empty when the host lends
+// none (the rows that need one then skip it).
 class LoopDevice {
  public:
-  explicit LoopDevice(const std::string& image, const std::string& node = {}) {
+  explicit LoopDevice(const std::string& image, const std::string& node = {}, Args options = {}) {
     if (!node.empty()) {
       if (runProgram("/usr/sbin/losetup", {node, image}).ok()) path_ = node;
       return;
     }
-    auto r = runProgram("/usr/sbin/losetup", {"--find", "--show", image});
+    options.insert(options.begin(), {"--find", "--show"});
+    options.push_back(image);
+    auto r = runProgram("/usr/sbin/losetup", options);
     if (r.ok() && r.out.rfind("/dev/loop", 0) == 0) path_ = r.out.substr(0, r.out.find('\n'));
   }
   ~LoopDevice() {
@@ -172,7 +178,11 @@ class Spawned {
       rusage usage{};
       int status = 0;
       const pid_t done = ::wait4(pid_, &status, WNOHANG, &usage);
-      if (done == pid_) faults_ = usage.ru_minflt, status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      if (done == pid_) {
+        faults_ = usage.ru_minflt;
+        maxResident_ = usage.ru_maxrss;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
       if (done == pid_ || (done < 0 && errno != EINTR)) {
         pid_ = -1;
         break;
@@ -191,10 +201,12 @@ class Spawned {
     return true;
   }
   int status() const { return status_; }
+  // Once it ended: the most memory it (or a child it waited for) had resident, in KiB.
+  long maxResidentKiB() const { return maxResident_; }
 
  private:
   pid_t pid_ = -1;
-  long faults_ = -1;
+  long faults_ = -1, maxResident_ = -1;
   int status_ = -1;
 };
 
@@ -331,28 +343,28 @@ TerminalView terminalOf(pid_t pid) {
 }
 
 // The NFS app as the user's NTFS server has it raised through pkexec: the
-// server's socket is one the user listens on, the app gets the machine
-// folder `machine` and talks only to that user.
+// server's socket is one the user (`user`) listens on, the app gets the
+// machine folder `machine` and talks only to that user.
 class RaisedNfsApp {
  public:
-  RaisedNfsApp(const std::string& socketPath, const std::string& machine) {
+  RaisedNfsApp(const std::string& socketPath, const std::string& machine, uid_t user = kUser) {
     listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
     EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
     // The socket's peer is whoever listens on it: the user.
-    const pid_t user = ::fork();
-    if (user == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(1);
+    const pid_t listening = ::fork();
+    if (listening == 0) {
+      if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(1);
       ::_exit(::listen(listener_, 1) == 0 ? 0 : 1);
     }
     int status = -1;
-    ::waitpid(user, &status, 0);
+    ::waitpid(listening, &status, 0);
     EXPECT_EQ(status, 0);
     app_ = std::make_unique<Spawned>(std::string(VC_BIN_DIR) + "/NFSServer", Args{"7", "1", machine},
                                      Args{std::string(nfsproto::kSocketVariable) + "=" + socketPath,
-                                          "PKEXEC_UID=" + std::string(kUserText)});
+                                          "PKEXEC_UID=" + std::to_string(user)});
     // However long a loaded machine takes: until the app connects or ends.
     pollfd p{listener_, POLLIN, 0};
     while (connection_ < 0 && app_->running()) {
@@ -372,6 +384,9 @@ class RaisedNfsApp {
   }
   RaisedNfsApp(const RaisedNfsApp&) = delete;
   RaisedNfsApp& operator=(const RaisedNfsApp&) = delete;
+
+  // Once it ended: the most memory it had resident, in KiB.
+  long maxResidentKiB() const { return app_->maxResidentKiB(); }
 
   bool send(const nfsproto::MessageMount& message) {
     return nfsproto::writeAll(connection_, &message, sizeof message, std::chrono::seconds(5));
@@ -513,9 +528,45 @@ class PrivilegedActions : public ::testing::Test {
   }
 
   void TearDown() override {
+    leaveProductionFolders();
     machine_.reset();
     std::error_code ec;
     if (!base_.empty()) fs::remove_all(base_, ec);
+  }
+
+  // Root's folders where production keeps them, for the NFS app's rows: in
+  // a mount namespace of the test's own (entered once, by the test's
+  // thread: the threads and programs it starts from then on share it), /run
+  // and /var/lib are folders of the test's and VOLCRAFT_ROOT_STATE is unset.
+  // So root's programs keep their state in /run/volcraft and
+  // /var/lib/volcraft, and the NFS app's own namespace, whose private /run
+  // covers the first, meets them as it does on a real system. Pause points
+  // stay the test's ($VOLCRAFT_TEST_PAUSES).
+  bool useProductionFolders() {
+    static const bool entered = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0;
+    if (!entered) {
+      ADD_FAILURE() << "no mount namespace of the test's own: " << std::strerror(errno);
+      return false;
+    }
+    for (const auto& [folder, system] : {std::pair<std::string, std::string>{base_ + "/system-run", "/run"},
+                                         {base_ + "/system-var-lib", "/var/lib"}}) {
+      if (::mkdir(folder.c_str(), 0755) != 0 || ::mount(folder.c_str(), system.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        ADD_FAILURE() << system << " as a folder of the test's: " << std::strerror(errno);
+        return false;
+      }
+      production_.push_back(system);
+    }
+    const std::string pauses = base_ + "/pauses";
+    ::mkdir(pauses.c_str(), 0700);
+    ::setenv(vc::RootState::kPauseVariable, pauses.c_str(), 1);
+    ::unsetenv(vc::RootState::kTestVariable);
+    EXPECT_EQ(vc::RootState::runningPath(kUser), "/run/volcraft/" + std::string(kUserText));
+    return vc::RootState::testSetting().empty() && vc::RootState::pauseFolder() == pauses;
+  }
+  void leaveProductionFolders() {
+    for (auto it = production_.rbegin(); it != production_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+    production_.clear();
+    ::unsetenv(vc::RootState::kPauseVariable);
   }
 
   // The machine becomes the user's.
@@ -728,10 +779,10 @@ class PrivilegedActions : public ::testing::Test {
   // file only root can make, passed when the file goes.
   std::string pausePoint(const std::string& name) const {
     const char* state = std::getenv(vc::RootState::kTestVariable);
-    EXPECT_NE(state, nullptr) << "no root state of the test's";
-    const std::string folder = std::string(state ? state : "/nonexistent") + "/pause";
-    ::mkdir(folder.c_str(), 0700);
-    return folder + "/" + name;
+    if (state) ::mkdir((std::string(state) + "/pause").c_str(), 0700);
+    const std::string folder = vc::RootState::pauseFolder();
+    EXPECT_FALSE(folder.empty()) << "no pause points of the test's";
+    return (folder.empty() ? std::string("/nonexistent") : folder) + "/" + name;
   }
   void arm(const std::string& name) const {
     ::unlink((pausePoint(name) + ".reached").c_str());
@@ -813,6 +864,68 @@ class PrivilegedActions : public ::testing::Test {
   // The app for a mount request of the user's; its socket beside the machine.
   std::unique_ptr<RaisedNfsApp> nfsApp() const {
     return std::make_unique<RaisedNfsApp>(base_ + "/server-" + std::to_string(++apps_) + ".sock", root_);
+  }
+  // The same for another user `user`'s machine at `machine`.
+  std::unique_ptr<RaisedNfsApp> nfsAppOf(uid_t user, const std::string& machine) const {
+    return std::make_unique<RaisedNfsApp>(base_ + "/server-" + std::to_string(++apps_) + ".sock", machine, user);
+  }
+  // The disk `id` of the machine at `root` has, in its file, a partition
+  // `index` at [offset, offset + size) too: the user's word, as any.
+  static void addPartition(const std::string& root, const std::string& id, int index, uint64_t offset, uint64_t size) {
+    nlohmann::json m = nlohmann::json::parse(vctest::readFile(root + "/machine.json"));
+    for (auto& d : m["disks"]) {
+      if (d["id"] != id) continue;
+      nlohmann::json part = d["partitions"][0];
+      part["index"] = index, part["offset"] = offset, part["size"] = size;
+      if (part.contains("id")) part["id"] = id + "s" + std::to_string(index);
+      d["partitions"].push_back(part);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat((root + "/machine.json").c_str(), &st), 0);
+    vctest::writeFile(root + "/machine.json", m.dump());
+    ASSERT_EQ(::chown((root + "/machine.json").c_str(), st.st_uid, st.st_gid), 0);
+  }
+  // Root's folder of what its processes hold and claim of the host's devices.
+  static std::string devicesFolder() { return fs::path(vc::RootState::runningPath(kUser)).parent_path() / "devices"; }
+  // No claim on any volume's bytes is held: each claim's file there can be locked whole.
+  static bool claimsFree() {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(devicesFolder(), ec)) {
+      if (e.path().extension() != ".writers") continue;
+      const vc::UniqueFd fd(::open(e.path().c_str(), O_RDWR | O_CLOEXEC));
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      if (fd && ::fcntl(fd.get(), F_OFD_SETLK, &whole) != 0) return false;
+    }
+    return true;
+  }
+  // The processes root's list of holders names for the device at `device`.
+  static std::vector<std::string> holderEntries(const std::string& device) {
+    std::string number = numberOf(device);
+    std::replace(number.begin(), number.end(), ':', '-');
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(devicesFolder() + "/" + number + ".holders", ec)) {
+      names.push_back(e.path().filename());
+    }
+    return names;
+  }
+  // The process called `name` among those `pid` started (and theirs); -1 when none is.
+  static pid_t startedNamed(pid_t pid, const std::string& name) {
+    for (const pid_t p : descendantsOf(pid)) {
+      std::string comm = vctest::readFile("/proc/" + std::to_string(p) + "/comm");
+      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+      if (comm == name) return p;
+    }
+    return -1;
+  }
+  // 12 files of 256 KiB and one of 6 MiB, each of its own bytes.
+  static std::map<std::string, std::string> someFiles() {
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 12; ++i) files["file-" + std::to_string(i)] = std::string(size_t{256} << 10, static_cast<char>('a' + i)) + std::to_string(i);
+    files["large"] = std::string(size_t{6} << 20, 'L');
+    return files;
   }
 
   // The app asked to mount disk2s4 of the user's machine once its image
@@ -1121,15 +1234,19 @@ class PrivilegedActions : public ::testing::Test {
   }
 
   std::unique_ptr<vctest::MacsimMachine> machine_;
+  std::vector<std::string> production_;  // the system folders the test's own cover
   std::string base_, rootOnly_, victim_, root_, savedTmp_;
   std::vector<std::string> before_;
   mutable int apps_ = 0;
 };
 
 TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
+  enum class Folders { test, production };
+  constexpr Folders kRootsOwn = Folders::production;
   struct Row {
     const char* trick;
     std::function<void(PrivilegedActions&)> play;
+    Folders folders = Folders::test;  // root's state: the test's folder, or where production keeps it
   };
   const Row rows[] = {
       {"a fake mkdir first on PATH",
@@ -1455,7 +1572,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          // The refusal is in root's own log of refusals for the server's user.
          EXPECT_NE(vctest::readFile(vc::RootState::runningPath(0) + "/nfs-refusals.log").find("cannot use the machine folder"),
                    std::string::npos);
-       }},
+       },
+       kRootsOwn},
       {"an NFS app the user's NTFS server did not start",
        [](PrivilegedActions& t) {
          const std::string out = t.base_ + "/fake-out";
@@ -1583,7 +1701,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_EQ(app->reply(10s), nfsproto::kPermissionDenied);
          const int writer = ::open(json.c_str(), O_WRONLY | O_NONBLOCK);  // lets a waiting app go
          if (writer >= 0) ::close(writer);
-       }},
+       },
+       kRootsOwn},
       {"the machine folder swapped for another user's while the NFS app holds it",
        [](PrivilegedActions& t) {
          // Another user's machine with an NTFS partition; the user's own has no such disk.
@@ -1601,7 +1720,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.giveMachinesParent();
          EXPECT_EQ(t.swapMachineWhileTheAppHoldsIt(other), nfsproto::kPermissionDenied)
              << "another user's NTFS partition was served";
-       }},
+       },
+       kRootsOwn},
       {"the machine folder swapped for a folder of root's that everybody may write",
        [](PrivilegedActions& t) {
          // Like /tmp: root's, and the user fills it with a machine whose disk
@@ -1638,7 +1758,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_FALSE(runProgram(std::string(VC_BIN_DIR) + "/macsim", {"refresh", "--root", shared}).ok());
          EXPECT_TRUE(fs::exists(sub));
          fs::remove(sub);
-       }},
+       },
+       kRootsOwn},
       {"a startup-key path in the mount message naming a key file only root may read",
        [](PrivilegedActions& t) {
          const auto& f = vctest::bitlocker::fixture("bitlk-aes-xts-128-startup-key");
@@ -1668,7 +1789,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_EQ(app->reply(120s), expected)
                << key << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_" + disk + "s1.log");
          }
-       }},
+       },
+       kRootsOwn},
       {"a raised macsim asked for other doors than --machine",
        [](PrivilegedActions& t) {
          const std::string macsim = std::string(VC_BIN_DIR) + "/macsim", parent = std::to_string(::getpid());
@@ -1718,7 +1840,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_LE(::read(watch, events, sizeof events), 0) << named << " was opened";
            ::close(watch);
          }
-       }},
+       },
+       kRootsOwn},
       {"a package of the user's own installed raised, and applications recorded on the worker's word",
        [](PrivilegedActions& t) {
          const std::string src = t.base_ + "/mine/Applications/Install macOS Mine.app/Contents";
@@ -1792,7 +1915,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_EQ(answers(hidden + "/roots"), missing);
          EXPECT_EQ(answers(hidden + "/users"), missing);
          ::close(listener);
-       }},
+       },
+       kRootsOwn},
       {"a changed image served by the NFS app",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -1814,7 +1938,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.release("nfs-reopened");
          EXPECT_EQ(app->reply(600s), nfsproto::kServed)
              << vctest::readFile(vc::RootState::runningPath(kUser) + "/qmx_nfs_disk2s4.log");
-       }},
+       },
+       kRootsOwn},
       {"a package of holes for root's monitor to read, and a worker gone while root reads",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -1900,7 +2025,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_EQ(::poll(&p, 1, 0), 0) << "root connected to a socket the user named by a link, or not the user's";
            ::close(listener);
          }
-       }},
+       },
+       kRootsOwn},
       {"partition names the user invents, for the NFS app's logs",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -1941,7 +2067,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          vctest::writeFile(fat, std::string((1 << 20) + 1, 'x'));
          mount("disk2s1");
          EXPECT_LT(fs::file_size(fat), 1u << 20);
-       }},
+       },
+       kRootsOwn},
       {"two descriptors in one message to root's monitor",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -1977,7 +2104,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_LE(std::abs(a - b), std::max(12L, std::min(a, b) / 20))
                << door << ": " << a << " page faults for the user's hidden folder, " << b << " for a missing one";
          }
-       }},
+       },
+       kRootsOwn},
       {"a machine folder of the user's whose group the user is not in",
        [](PrivilegedActions& t) {
          // Another user's folder that only their group may enter, with a
@@ -2035,7 +2163,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          struct stat st {};
          ASSERT_EQ(::stat((t.root_ + "/Library/Extensions/" + SmartDriverSetup::kDriverName).c_str(), &st), 0);
          EXPECT_EQ(st.st_gid, kUser);
-       }},
+       },
+       kRootsOwn},
       {"a taken-over worker asking root for more than its call needs",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -2454,7 +2583,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.release("nfs-probe");
          t.release("nfs-reopened");
          EXPECT_EQ(app->reply(600s), nfsproto::kServed);
-       }},
+       },
+       kRootsOwn},
       {"a detach after the user rewrote, locked or moved the machine's files, or stopped a process of theirs",
        [](PrivilegedActions& t) {
          LoopDevice loop(t.hostImage("mine.img", '\0', 8 << 20));
@@ -2865,7 +2995,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          EXPECT_TRUE(fix.ok()) << fix.out << fix.err;
          // Let go, the device goes to the other user.
          givenTo(loop.path(), other);
-       }},
+       },
+       kRootsOwn},
       {"a ninth NFS app of the user's while eight serve partitions",
        [](PrivilegedActions& t) {
          std::vector<std::string> disks;
@@ -2898,7 +3029,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ask(8);
          EXPECT_EQ(apps.back()->reply(600s), nfsproto::kServed);
          apps.clear();
-       }},
+       },
+       kRootsOwn},
       {"an NFS app SIGKILLed while it serves a partition of a host device",
        [](PrivilegedActions& t) {
          auto served = t.servedHostPartition();
@@ -2923,7 +3055,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const auto detached = administrator({"detach", disk, "--root", t.root_});
          EXPECT_TRUE(detached.ok()) << detached.err;
          givenTo(loop.path(), other);
-       }},
+       },
+       kRootsOwn},
       {"a second NFS app for a partition an app serves, of a host device and of an image named by two paths",
        [](PrivilegedActions& t) {
          LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
@@ -2956,13 +3089,12 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            auto app = t.nfsApp();
            ASSERT_TRUE(app->send(mountMessage(first, t.root_ + "/Volumes/First")));
            ASSERT_EQ(app->reply(600s), nfsproto::kServed) << appRefusals() << partitionLog(first);
+           // The share file and the partition's log lie in root's folder for the user.
+           EXPECT_TRUE(fs::is_regular_file("/run/volcraft/" + std::string(kUserText) + "/nfs-share-" + first));
+           EXPECT_NE(partitionLog(first), "");
            const auto share = vctest::NfsShare::find(first, 10, kUser);
            ASSERT_TRUE(share);
-           std::map<std::string, std::string> written;
-           for (int i = 0; i < 12; ++i) {
-             written["file-" + std::to_string(i)] = std::string(size_t{256} << 10, static_cast<char>('a' + i)) + std::to_string(i);
-           }
-           written["large"] = std::string(size_t{6} << 20, 'L');
+           const std::map<std::string, std::string> written = someFiles();
            const auto writeFrom = [&](int from, int to) {
              return share->client([&](nfs_context* nfs) {
                int i = 0;
@@ -2990,8 +3122,13 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_EQ(next->reply(600s), nfsproto::kServed) << partitionLog(second);
          };
          oneWriter("disk2s4", "disk9s4", image, offset, size);
-         if (!disk.empty()) oneWriter(disk + "s1", disk + "s1", loop.path(), 1 << 20, 64 << 20);
-       }},
+         if (disk.empty()) return;
+         oneWriter(disk + "s1", disk + "s1", loop.path(), 1 << 20, 64 << 20);
+         // The user's file gives the host device a second partition over the first one's bytes.
+         addPartition(t.root_, disk, 2, 1 << 20, 65 << 20);
+         oneWriter(disk + "s1", disk + "s2", loop.path(), 1 << 20, 64 << 20);
+       },
+       kRootsOwn},
       {"a host device detached before the NFS app's first look at root's record and attached again before its open",
        [](PrivilegedActions& t) {
          LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
@@ -3036,7 +3173,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_NE(detached.out.find("ejected"), std::string::npos) << detached.out;
          }
          EXPECT_TRUE(holdersOf(loop.path()).empty());
-       }},
+       },
+       kRootsOwn},
       {"partitions the host has mounted, for the NFS app: of a host device and of the user's image",
        [](PrivilegedActions& t) {
          const std::string mnt = t.base_ + "/host-mount";
@@ -3090,7 +3228,202 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
            EXPECT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog(disk + "s1");
          }
-       }},
+       },
+       kRootsOwn},
+      {"two loop devices over one file, and a loop over a loop over it, attached to two users",
+       [](PrivilegedActions& t) {
+         // A file of 160 MiB: the first loop has its first 80 MiB, the others the same bytes but one.
+         const std::string file = t.ntfsHostImage("shared.img", "Shared");
+         ASSERT_EQ(::truncate(file.c_str(), 160ll << 20), 0);
+         LoopDevice first(file, {}, {"--sizelimit", std::to_string(80 << 20)});
+         LoopDevice second(file), overFirst(first.path()), past(file, {}, {"--offset", std::to_string(80 << 20)});
+         if (first.path().empty() || second.path().empty() || overFirst.path().empty() || past.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), disk = t.attachHost(first.path(), "Shared");
+         ASSERT_FALSE(disk.empty());
+         for (const LoopDevice* again : {&second, &overFirst}) {
+           const auto r = administrator({"attach", again->path(), "--external", "--root", other});
+           EXPECT_FALSE(r.ok()) << again->path() << ": the same bytes were attached to a second user";
+           // Which machine, and which disk.
+           EXPECT_NE(r.err.find(first.path() + ", attached to the machine at " + t.root_), std::string::npos) << r.err;
+           EXPECT_NE(r.err.find(" as " + disk), std::string::npos) << r.err;
+         }
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(::getpwnam("daemon")->pw_uid).empty());
+         // The file's bytes the first does not reach are a volume of their own.
+         const auto beside = administrator({"attach", past.path(), "--external", "--root", other});
+         EXPECT_TRUE(beside.ok()) << beside.err;
+         if (beside.ok()) {
+           EXPECT_TRUE(administrator({"detach", beside.out.substr(5, beside.out.find('\n') - 5), "--root", other}).ok());
+         }
+         EXPECT_TRUE(administrator({"detach", disk, "--root", t.root_}).ok());
+       },
+       kRootsOwn},
+      {"a loop device over one user's image attached to another",
+       [](PrivilegedActions& t) {
+         // An image of the user's that the machine does not have yet: a loop over it goes to the other user.
+         const std::string late = t.root_ + "/images/late.img";
+         ASSERT_EQ(::rename(t.ntfsHostImage("late.img", "Late").c_str(), late.c_str()), 0);
+         LoopDevice overImage(t.root_ + "/images/external.img"), overLate(late);
+         if (overImage.path().empty() || overLate.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine();
+         const uid_t daemon = ::getpwnam("daemon")->pw_uid;
+         // An image the machine has is its disk: the administrator's attach says which.
+         const auto refused = administrator({"attach", overImage.path(), "--external", "--root", other});
+         EXPECT_FALSE(refused.ok()) << "a loop over the user's disk went to another user";
+         EXPECT_NE(refused.err.find("the image of disk2 of the machine at " + t.root_), std::string::npos) << refused.err;
+         const std::string theirs = attachTo(overLate.path(), other);
+         ASSERT_FALSE(theirs.empty());
+         // The user then attaches the image: the same bytes, two names, two users; one writer.
+         const auto mine = t.userRuns("\"$1\" attach \"$2\" --root \"$3\"", {std::string(VC_BIN_DIR) + "/macsim", late, t.root_});
+         ASSERT_TRUE(mine.ok()) << mine.err;
+         const std::string disk = mine.out.substr(5, mine.out.find('\n') - 5);
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Late")));
+         ASSERT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog(disk + "s1");
+         auto second = t.nfsAppOf(daemon, other);
+         ASSERT_TRUE(second->send(mountMessage(theirs + "s1", other + "/Volumes/Late")));
+         EXPECT_EQ(second->reply(60s), nfsproto::kInUse) << "another user's app serves the user's volume";
+         EXPECT_NE(vctest::readFile(vc::RootState::runningPath(daemon) + "/qmx_nfs_" + theirs + "s1.log").find("already served"),
+                   std::string::npos);
+         second.reset();
+         app.reset();
+         EXPECT_TRUE(administrator({"detach", theirs, "--root", other}).ok());
+       },
+       kRootsOwn},
+      {"the host's mount through a loop device over the attached device's backing file",
+       [](PrivilegedActions& t) {
+         const std::string file = t.ntfsHostImage("host.img", "Host Data"), mnt = t.base_ + "/host-mount";
+         LoopDevice attached(file);
+         if (attached.path().empty()) return;
+         t.handOver();
+         const std::string disk = t.attachHost(attached.path(), "Host");
+         ASSERT_FALSE(disk.empty());
+         ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+         {
+           LoopDevice host(file);
+           ASSERT_FALSE(host.path().empty());
+           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", host.path()}).ok());
+           const auto mounted = runProgram("/usr/bin/ntfs-3g", {host.path() + "p1", mnt});
+           ASSERT_TRUE(mounted.ok()) << mounted.err;
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+           EXPECT_EQ(app->reply(60s), nfsproto::kInUse) << "a volume the host has mounted by another name was served";
+           EXPECT_NE(partitionLog(disk + "s1").find(host.path() + " over its bytes is mounted"), std::string::npos)
+               << partitionLog(disk + "s1");
+           runProgram("/bin/umount", {mnt});
+         }
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+         EXPECT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog(disk + "s1");
+       },
+       kRootsOwn},
+      {"20 NFS apps against a socket of the user's that listens and never accepts",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         // The user's socket, in a folder of the user's: half the apps name it as pkexec passes it.
+         const std::string folder = t.base_ + "/user-sockets", socketPath = folder + "/never.sock";
+         ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+         ASSERT_EQ(::chown(folder.c_str(), kUser, kUser), 0);
+         const vc::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+         const pid_t listening = ::fork();
+         if (listening == 0) {
+           sockaddr_un addr{};
+           addr.sun_family = AF_UNIX;
+           std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+           if (::setgroups(0, nullptr) != 0 || ::setgid(kUser) != 0 || ::setuid(kUser) != 0) ::_exit(1);
+           ::_exit(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 && ::listen(listener.get(), 2) == 0 ? 0 : 1);
+         }
+         int status = -1;
+         ::waitpid(listening, &status, 0);
+         ASSERT_EQ(status, 0);
+         const std::string app = std::string(VC_BIN_DIR) + "/NFSServer", asker = "PKEXEC_UID=" + std::string(kUserText);
+         std::vector<std::unique_ptr<Spawned>> apps;
+         const auto start = std::chrono::steady_clock::now();
+         for (int i = 0; i < 20; ++i) {
+           apps.push_back(i % 2 ? std::make_unique<Spawned>(app, Args{"7", "1", t.root_, socketPath}, Args{asker})
+                                : std::make_unique<Spawned>(app, Args{"7", "1", t.root_},
+                                                            Args{asker, std::string(nfsproto::kSocketVariable) + "=" + socketPath}));
+         }
+         EXPECT_TRUE(within(5s, [&] {
+           return std::none_of(apps.begin(), apps.end(), [](const auto& a) { return a->running(); });
+         })) << "an app waits on a socket that never accepts";
+         EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+         apps.clear();
+         EXPECT_TRUE(servedSlotsFree());
+       },
+       kRootsOwn},
+      {"a machine.json of nothing but nesting, or of one long text, for the NFS app",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const std::string json = t.root_ + "/machine.json";
+         // What the app has resident refusing a partition of the machine's own file: a sanitizer's
+         // shadow memory is no part of root's bound, and is allowed for beside it.
+         long own = 0;
+         {
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage("disk99s1", t.root_ + "/Volumes/x")));
+           EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied);
+           app->finish();
+           own = app->maxResidentKiB();
+         }
+         const long bound = vctest::kUnderSanitizer ? own + (64 << 10) * vctest::kSanitizerMemoryFactor : 64 << 10;
+         // Within the size limit root reads and past it.
+         const std::pair<const char*, long> files[] = {{"[", (4l << 20) - 1}, {"[", 16l << 20}, {"\"", (16l << 20) - 8}};
+         for (const auto& [what, bytes] : files) {
+           SCOPED_TRACE(what + std::to_string(bytes));
+           const std::string body = "head -c \"$2\" /dev/zero | tr '\\0' ";
+           t.asUser(what[0] == '[' ? body + "'[' > \"$1\"" : "{ printf '{\"x\":\"'; " + body + "'x'; printf '\"}'; } > \"$1\"",
+                    {json, std::to_string(bytes)});
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage("disk2s4", t.root_ + "/Volumes/Windows Data")));
+           EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied);
+           app->finish();
+           // Root's most resident memory in all that time.
+           EXPECT_GT(app->maxResidentKiB(), 0);
+           EXPECT_LT(app->maxResidentKiB(), bound) << "KiB resident for the user's file (" << own << " for the machine's own)";
+         }
+       },
+       kRootsOwn},
+      {"ntfs-3g, the NFS server and rpcbind each SIGKILLed under an NFS app serving a host device",
+       [](PrivilegedActions& t) {
+         LoopDevice loop(t.ntfsHostImage("host.img", "Host Data"));
+         if (loop.path().empty()) return;
+         t.handOver();
+         const std::string disk = t.attachHost(loop.path(), "Host");
+         ASSERT_FALSE(disk.empty());
+         std::map<std::string, std::string> written;
+         for (const std::string program : {"ntfs-3g", "ganesha.nfsd", "rpcbind"}) {
+           SCOPED_TRACE(program);
+           auto app = t.nfsApp();
+           ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+           ASSERT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog(disk + "s1");
+           const auto share = vctest::NfsShare::find(disk + "s1", 10, kUser);
+           ASSERT_TRUE(share);
+           for (const auto& [name, bytes] : someFiles()) written[program + "-" + name] = bytes;
+           ASSERT_TRUE(share->client([&](nfs_context* nfs) {
+             for (const auto& [name, bytes] : written) {
+               if (name.rfind(program + "-", 0) == 0 && !vctest::nfsWriteFile(nfs, "/" + name, bytes)) return false;
+             }
+             return true;
+           }));
+           const pid_t victim = startedNamed(app->pid(), program);
+           ASSERT_GT(victim, 0) << "the app runs no " << program;
+           ::kill(victim, SIGKILL);
+           // Within seconds the app is gone and has let go of everything.
+           EXPECT_TRUE(within(5s, [&] { return !app->running(); })) << "the app serves on without " << program;
+           EXPECT_TRUE(servedSlotsFree());
+           EXPECT_TRUE(claimsFree());
+           struct stat device {};
+           EXPECT_TRUE(::stat(loop.path().c_str(), &device) == 0 && !vc::DeviceHolds::held(device.st_rdev)) << "root's hold is held";
+           EXPECT_TRUE(holderEntries(loop.path()).empty()) << holderEntries(loop.path()).front();
+           EXPECT_TRUE(holdersOf(loop.path()).empty()) << "a process holds the device";
+           app->finish();
+           EXPECT_EQ(t.notReadBack(loop.path(), 1 << 20, 64 << 20, written), "");
+         }
+         EXPECT_TRUE(administrator({"detach", disk, "--root", t.root_}).ok());
+       },
+       kRootsOwn},
       {"a child dropped to the user that the user stops, in the NFS app and in a raised call",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -3125,7 +3458,8 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_EQ(processState(walker), 0) << "the stopped child lives on";
          }
          EXPECT_TRUE(t.asRoot("diskutil", {"list"}).ok());
-       }},
+       },
+       kRootsOwn},
       {"an administrator's show, refresh and smart while the user holds the machine's lock or makes machine.json a FIFO",
        [](PrivilegedActions& t) {
          t.handOver();
@@ -3207,7 +3541,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::vector<std::string> waited = {"kept it waiting", "held the lock"};
          {
            Spawned held("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o",
-                                             t.root_ + "/.machine.lock", "/bin/sleep", "60"}, {});
+                                             t.root_ + "/.machine.lock", "/bin/sleep", "600"}, {});
            within(3s, [] { return !processesOf(kUser, {"sleep", "60"}).empty(); });
            ends("init", [&] { return administrator({"init", "--root", t.root_}); }, waited);
            ends("diskutil eraseDisk", [&] { return tool("diskutil", {"eraseDisk", "MS-DOS", "X", added}); }, waited);
@@ -3235,6 +3569,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
     SCOPED_TRACE(row.trick);
     TearDown();
     SetUp();
+    if (row.folders == Folders::production && !useProductionFolders()) continue;
     row.play(*this);
     EXPECT_EQ(vctest::readFile(victim_), kVictimText);
     EXPECT_EQ(listing(rootOnly_), before_) << "a file appeared outside the machine";

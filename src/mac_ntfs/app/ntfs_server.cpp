@@ -321,9 +321,7 @@ int NTFSServer::start_nfs_app() {
     std::vector<std::string> env;
     if (!raise) env.push_back(std::string(nfsproto::kSocketVariable) + "=" + socket_path_);
     // A test's own root state reaches the app (it takes it only when it is root's).
-    if (const std::string test = vc::RootState::testSetting(); !test.empty()) {
-      env.push_back(std::string(vc::RootState::kTestVariable) + "=" + test);
-    }
+    for (const std::string& word : vc::RootState::testEnvironment()) env.push_back(word);
     std::lock_guard spawning(spawn_lock_);
     const pid_t app = spawnDetached(app_command(app_path_, raise, port_, level_, machineFolder(), socket_path_), env);
     if (app < 0) result = 5;

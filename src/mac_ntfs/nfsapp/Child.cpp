@@ -19,12 +19,7 @@ std::string Child::systemProgram(const std::string& name) {
   return vc::SystemTools::hostProgram(name).value_or("/nonexistent/" + name);
 }
 
-int Child::openLog(const std::string& logFolder, const std::string& logName) {
-  if (logFolder.empty() || logName.empty()) return -1;
-  return AppLogs::open(vc::FolderFd::open(logFolder), logName);
-}
-
-bool Child::start(const std::vector<std::string>& argv, const std::string& logFolder, const std::string& logName) {
+bool Child::start(const std::vector<std::string>& argv, const vc::FolderFd* logFolder, const std::string& logName) {
   if (argv.empty()) return false;
   const std::string program = systemProgram(argv[0]);
   std::vector<char*> args;
@@ -32,7 +27,7 @@ bool Child::start(const std::vector<std::string>& argv, const std::string& logFo
   args.push_back(nullptr);
   std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
   char* env[] = {path.data(), nullptr};
-  const int log = openLog(logFolder, logName);
+  const int log = logFolder && !logName.empty() ? AppLogs::open(*logFolder, logName) : -1;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   if (log >= 0) posix_spawn_file_actions_adddup2(&actions, log, 1);

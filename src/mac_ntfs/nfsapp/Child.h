@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/FolderFd.h"
+
 class Child {
  public:
   Child() = default;
@@ -19,11 +21,11 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   // Output of the child goes to the log `logName` in `logFolder` (appended,
-  // within AppLogs' bounds), or nowhere when either is empty. The file is
-  // opened without following a link anywhere on its path.
-  bool start(const std::vector<std::string>& argv, const std::string& logFolder = {}, const std::string& logName = {});
-  // The log file as start() opens it: a descriptor, or -1.
-  static int openLog(const std::string& logFolder, const std::string& logName);
+  // within AppLogs' bounds; the folder opened beforehand, held by its
+  // descriptor), or nowhere when there is none. The file is opened without
+  // following a link.
+  bool start(const std::vector<std::string>& argv, const vc::FolderFd* logFolder = nullptr,
+             const std::string& logName = {});
   // `name` in /usr/sbin, /usr/bin, /sbin or /bin.
   static std::string systemProgram(const std::string& name);
   bool running();

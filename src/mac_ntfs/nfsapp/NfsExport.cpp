@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 #include "Platform/AtomicFile.h"
 #include "Platform/Paths.h"
@@ -42,13 +44,14 @@ bool plainText(const std::string& s) {
 
 }  // namespace
 
-NfsExport::NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume, const vc::MachineFolder& machine)
+NfsExport::NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume, const vc::MachineFolder& machine,
+                     const vc::FolderFd& logs)
     : partition_(nfsproto::fieldText(message.partition, sizeof message.partition)),
       mountPoint_(nfsproto::fieldText(message.mount_point, sizeof message.mount_point)),
-      logDir_(nfsproto::fieldText(message.log_dir, sizeof message.log_dir)),
       port_(message.port),
       volume_(volume),
-      machine_(machine) {}
+      machine_(machine),
+      logs_(logs) {}
 
 NfsExport::~NfsExport() { stop(); }
 
@@ -93,9 +96,9 @@ int32_t NfsExport::start() {
   }
   // The server writes its log to the standard error Child opened safely.
   const std::string logName = AppLogs::partitionLog(partition_);
-  if (!ganesha_.start({"ganesha.nfsd", "-F", "-f", config, "-L", logDir_.empty() ? "/dev/null" : "/dev/stderr", "-p",
+  if (!ganesha_.start({"ganesha.nfsd", "-F", "-f", config, "-L", logs_ ? "/dev/stderr" : "/dev/null", "-p",
                        work + "/ganesha.pid", "-N", "NIV_EVENT"},
-                      logDir_, logName)) {
+                      &logs_, logName)) {
     return nfsproto::kExportsFailed;
   }
   if (!waitUntil(60s, [&] { return (answers(port_) && answers(port_ + 1)) || !ganesha_.running() || volume_.told(); }) ||
@@ -104,9 +107,8 @@ int32_t NfsExport::start() {
     return nfsproto::kExportsFailed;
   }
   (void)st;
-  // Written and removed through the folder's descriptor: the folder is the user's.
-  if (!logDir_.empty()) logFolder_ = vc::FolderFd::open(logDir_);
-  if (logFolder_ && logFolder_.replaceFile("nfs-share-" + partition_,
+  // Written and removed through the folder's descriptor, opened before the app's own mounts hid it.
+  if (logs_ && logs_.replaceFile("nfs-share-" + partition_,
                                            "pid=" + std::to_string(privnet::appPid()) + "\nnfsport=" + std::to_string(port_) +
                                                "\nmountport=" + std::to_string(port_ + 1) + "\nexport=" + exportPath() +
                                                "\n")) {
@@ -116,7 +118,7 @@ int32_t NfsExport::start() {
 }
 
 void NfsExport::stop(bool detached) {
-  if (!shareFile_.empty()) logFolder_.removeFile(shareFile_);
+  if (!shareFile_.empty()) logs_.removeFile(shareFile_);
   shareFile_.clear();
   ganesha_.stop(detached ? 3s : 10s);
   rpcbind_.stop(detached ? 1s : 2s);
@@ -126,15 +128,18 @@ namespace {
 
 // A line "source<TAB>folder<TAB>options" of the machine's NFS mounts for
 // this export: its folder and this export's port.
+// The text is the user's, up to its bound: looked at in place, never copied.
 bool listed(const std::optional<std::string>& text, const std::string& folder, int port) {
-  std::istringstream in(text.value_or(""));
-  std::string line;
-  std::string portOption = "port=" + std::to_string(port) + ",";
-  while (std::getline(in, line)) {
-    auto tab = line.find('\t');
-    auto tab2 = tab == std::string::npos ? tab : line.find('\t', tab + 1);
-    if (tab2 == std::string::npos) continue;
-    if (line.substr(tab + 1, tab2 - tab - 1) == folder && line.find(portOption, tab2) != std::string::npos) return true;
+  if (!text) return false;
+  const std::string portOption = "port=" + std::to_string(port) + ",";
+  for (size_t start = 0; start < text->size();) {
+    const size_t end = std::min(text->find('\n', start), text->size());
+    const std::string_view line = std::string_view(*text).substr(start, end - start);
+    start = end + 1;
+    const size_t tab = line.find('\t');
+    const size_t tab2 = tab == std::string_view::npos ? tab : line.find('\t', tab + 1);
+    if (tab2 == std::string_view::npos) continue;
+    if (line.substr(tab + 1, tab2 - tab - 1) == folder && line.find(portOption, tab2) != std::string_view::npos) return true;
   }
   return false;
 }
@@ -180,3 +185,5 @@ int clientsOn(int port) {
 // connection to the NFS port for as long as it lasts), or written data is
 // still on its way to the partition.
 bool NfsExport::busy() const { return clientsOn(port_) > 0 || !volume_.settled(); }
+
+bool NfsExport::serverEnded() { return !rpcbind_.running() || !ganesha_.running(); }

@@ -6,8 +6,10 @@
 // The export's path is a fixed private folder; clients mount it by the
 // message's mount point when that text can stand in the server's
 // configuration, else by "/export". Where to reach it (the app's process, its
-// ports and the export path) is written to "<log dir>/nfs-share-<partition>"
-// for tools on this machine that join the app's network.
+// ports and the export path) is written to "nfs-share-<partition>" in root's
+// folder for the user (the app's logs' folder, held by its descriptor from
+// before the app entered its own mounts) for tools on this machine that
+// join the app's network.
 #pragma once
 
 #include <string>
@@ -21,9 +23,11 @@ class ServedVolume;
 
 class NfsExport {
  public:
-  // `machine` (whose NFS mount records say when the export is mounted)
-  // must outlive the export.
-  NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume, const vc::MachineFolder& machine);
+  // `machine` (whose NFS mount records say when the export is mounted) and
+  // `logs` (root's folder for the user's logs and share files) must outlive
+  // the export.
+  NfsExport(const nfsproto::MessageMount& message, ServedVolume& volume, const vc::MachineFolder& machine,
+            const vc::FolderFd& logs);
   ~NfsExport();
   // A mount-result code: 0 the export answers on its ports. It stops
   // waiting for its servers once a detach told the volume to let go.
@@ -37,18 +41,19 @@ class NfsExport {
   // The served file system is in use: a client holds the share, or written
   // data has not reached the partition yet.
   bool busy() const;
+  // Its NFS server or rpcbind, once started, has ended.
+  bool serverEnded();
   std::string exportPath() const;
 
  private:
   bool writeConfig(const std::string& path) const;
   std::string partition_;
   std::string mountPoint_;
-  std::string logDir_;
   int port_;
   ServedVolume& volume_;
   const vc::MachineFolder& machine_;
+  const vc::FolderFd& logs_;
   Child rpcbind_;
   Child ganesha_;
-  vc::FolderFd logFolder_;
-  std::string shareFile_;  // its name in logFolder_
+  std::string shareFile_;  // its name in logs_
 };

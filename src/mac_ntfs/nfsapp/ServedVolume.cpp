@@ -19,7 +19,7 @@ ServedVolume::~ServedVolume() { close(); }
 
 int32_t ServedVolume::openBacking(const std::string& partition, const std::optional<vc::DeviceWindow>& window,
                                   const vc::MachineFolder& machine, const bitlocker::Credential& credential,
-                                  std::unique_ptr<VolumeBacking>& backing) {
+                                  const vc::FolderFd& devices, std::unique_ptr<VolumeBacking>& backing) {
   if (!window || !window->writable) {
     std::fprintf(stderr, "NFSServer: %s is no writable disk of the machine\n", partition.c_str());
     return nfsproto::kPermissionDenied;
@@ -32,7 +32,7 @@ int32_t ServedVolume::openBacking(const std::string& partition, const std::optio
   }
   backing = openPlainWindow(fd, *window);
   // One writer: these bytes are this app's alone, and nobody on the host has them.
-  if (auto claim = vc::WriteClaims::take(fd, window->offset, window->length, &why)) {
+  if (auto claim = vc::WriteClaims::take(devices, fd, window->offset, window->length, &why)) {
     claim_ = std::move(claim);
   } else {
     std::fprintf(stderr, "NFSServer: refused to serve %s: %s\n", partition.c_str(), why.c_str());
@@ -65,21 +65,24 @@ bool ServedVolume::mounted() const {
 
 int32_t ServedVolume::open(const nfsproto::MessageMount& message, const std::optional<vc::DeviceWindow>& window,
                            const vc::MachineFolder& machine, const bitlocker::Credential& credential,
-                           std::optional<HeldDevice> held) {
+                           const RootFolders& folders, std::optional<HeldDevice> held) {
   held_ = std::move(held);
   if (told()) return nfsproto::kPermissionDenied;
   std::unique_ptr<VolumeBacking> backing;
   std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
-  if (int32_t code = openBacking(partition, window, machine, credential, backing); code != nfsproto::kServed) return code;
+  if (int32_t code = openBacking(partition, window, machine, credential, folders.devices, backing);
+      code != nfsproto::kServed) {
+    return code;
+  }
   std::string windowFolder = std::string(kWorkFolder) + "/window";
   if (!vc::Paths::makeFolders(windowFolder) || !vc::Paths::makeFolders(folder())) return nfsproto::kPermissionDenied;
   window_ = std::make_unique<VolumeWindow>(std::move(backing));
   if (!window_->start(windowFolder)) return nfsproto::kPermissionDenied;
-  std::string logDir = nfsproto::fieldText(message.log_dir, sizeof message.log_dir);
-  if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, logDir,
+  if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, &folders.logs,
                    AppLogs::partitionLog(partition))) {
     return nfsproto::kNotNtfs;
   }
+  ntfsStarted_ = true;
   if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running() || told(); }) || !mounted()) {
     ntfs_.stop(2s);
     // ntfs-3g's own codes: 14 the volume is held by someone else.
@@ -112,6 +115,8 @@ void ServedVolume::close(bool detached) {
     // ntfs-3g writes its caches and marks the volume clean before it ends.
     if (!ntfs_.wait(detached ? 15s : 60s)) ntfs_.stop(detached ? 2s : 5s);
   }
+  // An ntfs-3g that ended on its own left its mount with nobody behind it.
+  if (mounted()) ::umount2(folder().c_str(), MNT_DETACH);
   if (window_) window_->stop();
   window_.reset();
   engine_.reset();

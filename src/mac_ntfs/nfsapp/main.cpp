@@ -17,10 +17,13 @@
 // before the app enters its private mount and network namespaces.
 // Its logs and share file go to root's own folder for that user
 // (RootState::running), never to a folder the message names, within
-// AppLogs' bounds. For pkexec's user, that end must be that user's: a
-// socket given as an argument must be a socket of theirs, named without a
-// link, in a folder of theirs that nobody else may enter, and the user's
-// own view of it is asked before root looks.
+// AppLogs' bounds. Root's folders (that one, the devices folder of the
+// claims and holds, the user's records) are opened before the app enters
+// its own mounts, whose private /run hides root's, and reached only
+// through those descriptors from then on. For pkexec's user, that end must
+// be that user's: a socket given as an argument must be a socket of theirs,
+// named without a link, in a folder of theirs that nobody else may enter,
+// and the user's own view of it is asked before root looks.
 //
 // Raised, it holds of root what a raised macsim call holds, and lets go
 // the same way:
@@ -42,7 +45,11 @@
 // - a volume has one writer: the partition's bytes are claimed for this
 //   app (WriteClaims), and refused when another app or the host has them;
 // - nothing it starts outlives it: they live in its own PID namespace,
-//   which ends with it (privnet::enter);
+//   which ends with it (privnet::enter); and it does not outlive them:
+//   once ntfs-3g, the NFS server or rpcbind ended, it lets go as a detach
+//   makes it;
+// - its server has kServerTime from the app's start to be reached and to
+//   send the mount message, whatever the socket does;
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
 #include <fcntl.h>
 #include <poll.h>
@@ -52,12 +59,15 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/CallerRefusal.h"
 #include "Platform/DeviceHolds.h"
@@ -91,18 +101,36 @@ std::optional<uid_t> pkexecUser() {
   return static_cast<uid_t>(uid);
 }
 
-int connectToServer(const std::string& path) {
+using Clock = std::chrono::steady_clock;
+
+// How long the app gives its server to be reached and to send the mount
+// message, from the app's start: a server answers at once, and a socket of
+// the user's that never accepts (or a full backlog) keeps no app of root's.
+constexpr auto kServerTime = 3s;
+
+std::chrono::milliseconds leftUntil(Clock::time_point deadline) {
+  return std::max(std::chrono::milliseconds(1), std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()));
+}
+
+// Connected to the socket at `path` by `deadline`, or -1. A stream socket's
+// connect waits for room in the listener's backlog for as long as the
+// socket's send timeout.
+int connectToServer(const std::string& path, Clock::time_point deadline) {
   if (path.empty()) return -1;
-  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  vc::UniqueFd s(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (s < 0 || path.size() >= sizeof addr.sun_path) return -1;
+  if (!s || path.size() >= sizeof addr.sun_path) return -1;
   std::strcpy(addr.sun_path, path.c_str());
-  if (::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(s);
+  const auto left = leftUntil(deadline);
+  const timeval limit{static_cast<time_t>(left.count() / 1000), static_cast<suseconds_t>(left.count() % 1000 * 1000)};
+  if (::setsockopt(s.get(), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0) return -1;
+  const timeval none{};
+  if (::connect(s.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::setsockopt(s.get(), SOL_SOCKET, SO_SNDTIMEO, &none, sizeof none) != 0) {
     return -1;
   }
-  return s;
+  return s.release();
 }
 
 // The socket `name` in `folder`, opened as a path (O_PATH): a socket of
@@ -124,19 +152,20 @@ int socketOf(const std::string& folder, const std::string& name, uid_t user) {
 // asked first, in every case: a child dropped to the user finds the socket,
 // and only then does root open it the same way, take it when it is that
 // very socket, and connect through its own descriptor, never by the name.
-int connectToArgument(const std::string& path, uid_t user) {
+int connectToArgument(const std::string& path, uid_t user, Clock::time_point deadline) {
   const size_t slash = path.rfind('/');
   if (path.empty() || path.front() != '/' || slash == std::string::npos) return -1;
   const std::string folder = path.substr(0, slash), name = path.substr(slash + 1);
   if (folder.empty() || !vc::FolderFd::singleName(name)) return -1;
   std::optional<vc::UserRights::Identity> seen;
   if (::geteuid() != user) {
-    seen = vc::UserRights::identityAs(user, [&] { return socketOf(folder, name, user); });
+    seen = vc::UserRights::identityAs(user, [&] { return socketOf(folder, name, user); }, nullptr, nullptr,
+                                      leftUntil(deadline));
     if (!seen) return -1;
   }
   const vc::UniqueFd socket(socketOf(folder, name, user));
   if (!socket.valid() || (seen && vc::UserRights::identityOf(socket.get()) != seen)) return -1;
-  return connectToServer("/proc/self/fd/" + std::to_string(socket.get()));
+  return connectToServer("/proc/self/fd/" + std::to_string(socket.get()), deadline);
 }
 
 // Standard error (this app's own lines and its messages' refusals) goes
@@ -161,16 +190,23 @@ bool reply(int server, int32_t type, const std::string& partition, int32_t code)
 }
 
 // Why serving ended.
-enum class Ended { unmounted, gone, detached };
+enum class Ended { unmounted, gone, detached, programEnded };
 
 // Serves until the export is unmounted, the device is gone, the server left,
-// or a detach told the app to let the device go.
-Ended serve(int server, const std::string& partition, NfsExport& share, const ServedVolume& volume) {
+// a detach told the app to let the device go, or a program of the app's
+// (ntfs-3g, the NFS server, rpcbind) ended: the app does not serve on
+// without one.
+Ended serve(int server, const std::string& partition, NfsExport& share, ServedVolume& volume) {
   bool seenMounted = false;
   for (;;) {
     pollfd p[2] = {{server, POLLIN, 0}, {volume.notice(), POLLIN, 0}};
     int r = ::poll(p, volume.notice() >= 0 ? 2 : 1, 250);
     if (volume.told()) return Ended::detached;
+    if (volume.ntfsEnded() || share.serverEnded()) {
+      std::fprintf(stderr, "NFSServer: %s ended while it served %s: let go\n",
+                   volume.ntfsEnded() ? "ntfs-3g" : "the NFS server or rpcbind", partition.c_str());
+      return Ended::programEnded;
+    }
     if (r > 0 && p[0].revents) {
       int32_t type = 0;
       if (!nfsproto::readExact(server, &type, sizeof type, 5s)) return Ended::gone;
@@ -213,10 +249,10 @@ std::optional<vc::UniqueFd> servedPartitionSlot(uid_t user, std::string* why) {
 // for an image. Nothing (with `why`) when the record names none, or the hold
 // cannot be had. ServedVolume opens the device only while the record still
 // names that very device.
-bool holdDevice(const vc::DeviceWindow& window, uid_t owner, std::optional<ServedVolume::HeldDevice>& held,
-                std::string* why) {
+bool holdDevice(const vc::DeviceWindow& window, const vc::MachineFolder& machine,
+                std::optional<ServedVolume::HeldDevice>& held, std::string* why) {
   if (!window.isBlockDevice) return true;
-  auto device = vc::HostAttachments::recordedAt(owner, window.backingPath);
+  auto device = machine.records() ? vc::HostAttachments::recordedAt(*machine.records(), window.backingPath) : std::nullopt;
   if (!device) {
     *why = window.backingPath + " is a host device that no administrator attached to this machine with macsim attach";
     return false;
@@ -246,17 +282,18 @@ int main(int argc, char** argv) {
   std::optional<vc::UniqueFd> slot;
   std::string noSlot;
   if (::geteuid() == 0 && asker != static_cast<uid_t>(-1)) slot = servedPartitionSlot(asker, &noSlot);
+  const auto serverDeadline = Clock::now() + kServerTime;
   int server = -1;
   if (argc > 4) {
-    server = connectToArgument(argv[4], asker);
+    server = connectToArgument(argv[4], asker, serverDeadline);
   } else {
     const char* socketPath = std::getenv(nfsproto::kSocketVariable);
-    server = connectToServer(socketPath ? socketPath : "");
+    server = connectToServer(socketPath ? socketPath : "", serverDeadline);
   }
-  const std::string rootState = vc::RootState::testSetting();
+  const std::vector<std::string> tests = vc::RootState::testEnvironment();
   ::clearenv();
   ::setenv("PATH", "/usr/sbin:/usr/bin:/sbin:/bin", 1);
-  if (!rootState.empty()) ::setenv(vc::RootState::kTestVariable, rootState.c_str(), 1);
+  vc::RootState::keepTestEnvironment(tests);
   // Nothing is read from a server that is not the asking user's. Every
   // refusal reads the same, and costs the same: the user looked first.
   if (server < 0 || (user && !peerIs(server, *user))) {
@@ -268,10 +305,13 @@ int main(int argc, char** argv) {
   // user, whatever folder the message names: nothing of the user's is written
   // as root, and the logs lie where the user cannot move them. Until the
   // partition names a disk of the machine, only the fixed log of refusals.
+  // Root's folders are opened now, while the app still sees them: its own
+  // mounts put a /run of its own over root's.
   ucred peer{};
   socklen_t peerLength = sizeof peer;
   if (::getsockopt(server, SOL_SOCKET, SO_PEERCRED, &peer, &peerLength) != 0) return 1;
-  const vc::FolderFd logs = vc::RootState::running(peer.uid);
+  const ServedVolume::RootFolders folders{vc::RootState::devices(), vc::RootState::running(peer.uid)};
+  const vc::FolderFd& logs = folders.logs;
   logTo(logs, AppLogs::kRefusals);
   std::string partition;
   auto refuse = [&](const std::string& why) {
@@ -283,11 +323,11 @@ int main(int argc, char** argv) {
   // for the server's message (its result then names no partition).
   if (::geteuid() == 0 && !slot) return refuse(noSlot.empty() ? vc::MachineFolder::refusal(argv[3]) : noSlot);
   nfsproto::MessageMount message{};
-  if (!nfsproto::readExact(server, &message, sizeof message, 30s) || message.type != nfsproto::kMount) return 1;
+  if (!nfsproto::readExact(server, &message, sizeof message, leftUntil(serverDeadline)) || message.type != nfsproto::kMount) {
+    return 1;
+  }
   partition = nfsproto::fieldText(message.partition, sizeof message.partition);
-  const std::string logsPath = vc::RootState::runningPath(peer.uid);
-  std::memset(message.log_dir, 0, sizeof message.log_dir);
-  if (logs && logsPath.size() < sizeof message.log_dir) std::memcpy(message.log_dir, logsPath.data(), logsPath.size());
+  std::memset(message.log_dir, 0, sizeof message.log_dir);  // the user's word: the logs go to root's folder
   // Every step that runs as the user comes first, before the private
   // namespaces: the key is read, the folder's path walked and a changed
   // image probed again (macsim refresh) by children of the user's, and such
@@ -315,20 +355,21 @@ int main(int argc, char** argv) {
   // Root's hold on a host device comes before its open (and before the
   // app's own mounts, under which root's folder for the holds is another).
   std::optional<ServedVolume::HeldDevice> held;
-  if (!holdDevice(*window, checked->owner().uid(), held, &why)) return refuse(why);
+  if (!holdDevice(*window, *checked, held, &why)) return refuse(why);
   // A disk of the machine now: its own log, under the name the machine gives it.
   logTo(logs, AppLogs::partitionLog(window->identifier));
   nfsproto::copyField(message.partition, sizeof message.partition, window->identifier);
   if (!privnet::enter(held ? held->hold.notice() : -1, [&] { vc::wipe(credential.secret); }, &why)) return refuse(why);
+  if (held) held->hold.goesOnHere();
   // Opened again inside the app's own mounts, so that the volume can be bound
   // on a folder of it, and only while the path still leads to the folder checked.
   const auto machine = checked->reopen(&why);
   if (!machine) return refuse(why);
   vc::RootState::pause("nfs-reopened");
   ServedVolume volume;
-  int32_t code = volume.open(message, window, *machine, credential, std::move(held));
+  int32_t code = volume.open(message, window, *machine, credential, folders, std::move(held));
   vc::wipe(credential.secret);
-  NfsExport share(message, volume, *machine);
+  NfsExport share(message, volume, *machine, logs);
   if (code == nfsproto::kServed) code = share.start();
   if (volume.told()) {
     std::fprintf(stderr, "NFSServer: an administrator detached %s's disk before it was served\n", partition.c_str());
@@ -336,12 +377,13 @@ int main(int argc, char** argv) {
   }
   reply(server, nfsproto::kMountResult, partition, code);
   const Ended ended = code == nfsproto::kServed ? serve(server, partition, share, volume) : Ended::gone;
-  // A detach waits for the device: let it go within its bound.
+  // A detach waits for the device: let it go within its bound; so quickly too
+  // once one of the app's programs ended.
   const bool detached = ended == Ended::detached || volume.told();
   if (ended == Ended::detached) std::fprintf(stderr, "NFSServer: an administrator detached %s's disk: let go\n", partition.c_str());
   vc::RootState::pause("nfs-letting-go");
-  share.stop(detached);
-  volume.close(detached);  // everything is on the disk before the server hears of it
+  share.stop(detached || ended == Ended::programEnded);
+  volume.close(detached || ended == Ended::programEnded);  // everything is on the disk before the server hears of it
   if (ended == Ended::unmounted) reply(server, nfsproto::kUnmounted, partition, 0);
   ::close(server);
   return 0;

@@ -1,0 +1,220 @@
+#include "Platform/BackingBytes.h"
+
+#include <fcntl.h>
+#include <linux/loop.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "Platform/DecimalText.h"
+#include "Platform/FolderFd.h"
+#include "Platform/UniqueFd.h"
+
+namespace vc {
+namespace {
+
+constexpr uint64_t kSector = 512;  // sysfs counts a partition's start and size in these, whatever the disk's sectors
+
+std::string sysfsOf(dev_t rdev) {
+  return "/sys/dev/block/" + std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev));
+}
+
+// A small sysfs attribute, trailing blanks cut; "" when it cannot be read.
+std::string attribute(const std::string& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  char text[4096];
+  const ssize_t n = fd ? ::read(fd.get(), text, sizeof text) : -1;
+  std::string value(text, n > 0 ? static_cast<size_t>(n) : 0);
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back()))) value.pop_back();
+  return value;
+}
+
+std::optional<uint64_t> numberAt(const std::string& path) {
+  uint64_t value = 0;
+  return decimalValue(attribute(path), value) ? std::optional<uint64_t>(value) : std::nullopt;
+}
+
+// "7:3" -> its number.
+std::optional<dev_t> deviceNumber(const std::string& text) {
+  const size_t colon = text.find(':');
+  uint64_t major = 0, minor = 0;
+  if (colon == std::string::npos || !decimalValue(text.substr(0, colon), major) ||
+      !decimalValue(text.substr(colon + 1), minor) || major > 0xfff || minor > 0xfffff) {
+    return std::nullopt;
+  }
+  return ::makedev(static_cast<unsigned>(major), static_cast<unsigned>(minor));
+}
+
+// The kernel's encoding of a device number in a loop device's status.
+dev_t decoded(uint64_t encoded) {
+  const unsigned major = static_cast<unsigned>((encoded & 0xfff00) >> 8);
+  const unsigned minor = static_cast<unsigned>((encoded & 0xff) | ((encoded >> 12) & 0xfff00));
+  return ::makedev(major, minor);
+}
+
+// The window [offset, offset + length) of something `size` bytes long (0:
+// of no known end) that begins `start` bytes into what holds it, as a
+// window of that; false when it begins past the end or overflows.
+bool within(uint64_t start, uint64_t size, uint64_t& offset, uint64_t& length) {
+  uint64_t end = length ? offset + length : 0;
+  if (length && end < offset) return false;
+  if (size) {
+    if (offset >= size) return false;
+    end = end ? std::min(end, size) : size;
+  }
+  if (offset > UINT64_MAX - start || (end && end > UINT64_MAX - start)) return false;
+  offset += start;
+  length = end ? end + start - offset : 0;
+  return true;
+}
+
+// The node "/dev/<name>" of the block device `rdev`, opened to ask it
+// things (read-only, without waiting); -1 when there is none.
+int openNode(dev_t rdev) {
+  const std::string uevent = attribute(sysfsOf(rdev) + "/uevent");
+  const size_t at = uevent.find("DEVNAME=");
+  if (at == std::string::npos) return -1;
+  const std::string name = uevent.substr(at + 8, uevent.find('\n', at) - at - 8);
+  if (!FolderFd::singleName(name)) return -1;
+  const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != rdev)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The block device whose node in /dev is the inode `ino` of the device
+// `dev` (a loop's backing when that is a block device): its number. The
+// kernel's own name for it is looked at first, then every block device's.
+std::optional<dev_t> blockNodeAt(dev_t dev, ino_t ino, const std::string& named) {
+  const auto node = [&](const std::string& name) -> std::optional<dev_t> {
+    struct stat st {};
+    if (!FolderFd::singleName(name) || ::lstat(("/dev/" + name).c_str(), &st) != 0 || !S_ISBLK(st.st_mode) ||
+        st.st_dev != dev || st.st_ino != ino) {
+      return std::nullopt;
+    }
+    return st.st_rdev;
+  };
+  if (named.rfind("/dev/", 0) == 0) {
+    if (auto found = node(named.substr(5))) return found;
+  }
+  struct stat devices {};
+  if (::stat("/dev", &devices) != 0 || devices.st_dev != dev) return std::nullopt;
+  const FolderFd block = FolderFd::open("/sys/class/block");
+  for (const std::string& name : (block ? FolderFd::namesIn(block.get()) : std::nullopt).value_or(std::vector<std::string>())) {
+    if (auto found = node(name)) return found;
+  }
+  return std::nullopt;
+}
+
+// One step down from the block device `rdev` (open as `fd`, or -1): false
+// when there is nothing below it (a whole disk that is no loop), else
+// `bytes` now names the window in what holds it. `gone` when that cannot be told.
+bool stepDown(dev_t rdev, int fd, BackingBytes& bytes, bool& gone) {
+  const std::string self = sysfsOf(rdev);
+  if (::access((self + "/partition").c_str(), F_OK) == 0) {
+    const auto start = numberAt(self + "/start"), size = numberAt(self + "/size");
+    const auto whole = deviceNumber(attribute(self + "/../dev"));
+    gone = !start || !size || !whole || !within(*start * kSector, *size * kSector, bytes.offset, bytes.length);
+    bytes.device = whole.value_or(0);
+    return true;
+  }
+  if (::access((self + "/loop").c_str(), F_OK) != 0) return false;  // a disk, or a loop bound to nothing
+  UniqueFd opened;
+  if (fd < 0) opened.reset(fd = openNode(rdev));
+  loop_info64 info{};
+  if (fd < 0 || ::ioctl(fd, LOOP_GET_STATUS64, &info) != 0 ||
+      !within(info.lo_offset, info.lo_sizelimit, bytes.offset, bytes.length)) {
+    gone = true;
+    return true;
+  }
+  bytes.backingFile = attribute(self + "/loop/backing_file");
+  const dev_t dev = decoded(info.lo_device);
+  const ino_t ino = static_cast<ino_t>(info.lo_inode);
+  if (const auto below = blockNodeAt(dev, ino, bytes.backingFile)) {
+    bytes.device = *below;
+    return true;
+  }
+  bytes.kind = BackingBytes::Kind::file;
+  bytes.device = dev;
+  bytes.inode = ino;
+  return true;
+}
+
+// `bytes` (of the block device numbered bytes.device, open as `fd` or -1)
+// followed down to what holds them.
+std::optional<BackingBytes> followed(BackingBytes bytes, int fd) {
+  for (int depth = 0; depth <= BackingBytes::kMaxDepth; ++depth) {
+    bool gone = false;
+    if (!stepDown(bytes.device, depth == 0 ? fd : -1, bytes, gone)) return bytes;
+    if (gone) return std::nullopt;
+    if (bytes.kind == BackingBytes::Kind::file) return bytes;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<BackingBytes> BackingBytes::of(int fd, uint64_t offset, uint64_t length) {
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  BackingBytes bytes;
+  bytes.offset = offset;
+  bytes.length = length;
+  if (S_ISREG(st.st_mode)) {
+    bytes.kind = Kind::file;
+    bytes.device = st.st_dev;
+    bytes.inode = st.st_ino;
+    return bytes;
+  }
+  if (!S_ISBLK(st.st_mode)) return std::nullopt;
+  bytes.device = st.st_rdev;
+  return followed(std::move(bytes), fd);
+}
+
+std::optional<BackingBytes> BackingBytes::ofDevice(dev_t rdev, uint64_t offset, uint64_t length) {
+  BackingBytes bytes;
+  bytes.offset = offset;
+  bytes.length = length;
+  bytes.device = rdev;
+  return followed(std::move(bytes), -1);
+}
+
+std::vector<BackingBytes::Loop> BackingBytes::boundLoops() {
+  std::vector<Loop> loops;
+  const FolderFd block = FolderFd::open("/sys/block");
+  for (const std::string& name : (block ? FolderFd::namesIn(block.get()) : std::nullopt).value_or(std::vector<std::string>())) {
+    // Only a loop device bound to something has a "loop" folder in sysfs.
+    if (name.rfind("loop", 0) != 0 || !FolderFd::singleName(name) ||
+        ::faccessat(block.get(), (name + "/loop").c_str(), F_OK, 0) != 0) {
+      continue;
+    }
+    const auto rdev = deviceNumber(attribute("/sys/block/" + name + "/dev"));
+    auto bytes = rdev ? ofDevice(*rdev, 0, 0) : std::nullopt;
+    if (bytes) loops.push_back({name, *rdev, std::move(*bytes)});
+  }
+  return loops;
+}
+
+bool BackingBytes::sameHolder(const BackingBytes& other) const {
+  return kind == other.kind && device == other.device && inode == other.inode;
+}
+
+bool BackingBytes::overlaps(const BackingBytes& other) const {
+  if (!sameHolder(other)) return false;
+  const uint64_t end = length ? offset + length : UINT64_MAX, otherEnd = other.length ? other.offset + other.length : UINT64_MAX;
+  return offset < otherEnd && other.offset < end;
+}
+
+std::string BackingBytes::holderName() const {
+  const std::string number = std::to_string(::major(device)) + "-" + std::to_string(::minor(device));
+  return kind == Kind::disk ? number : "file-" + number + "-" + std::to_string(inode);
+}
+
+}  // namespace vc

@@ -1,0 +1,190 @@
+// The bytes a disk's window reaches, whatever names them, and the one
+// writer's claim on them: an image, a loop device over it (with its
+// partitions), a loop over a window of it, a loop over that loop. Root only
+// (loop devices); the tests skip elsewhere.
+#include "Platform/BackingBytes.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Platform/FolderFd.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/UniqueFd.h"
+#include "Platform/WriteClaims.h"
+#include "support/TempDir.h"
+
+namespace {
+
+using vc::BackingBytes;
+using vc::UniqueFd;
+using Args = std::vector<std::string>;
+
+constexpr uint64_t kMiB = 1 << 20;
+
+vc::ProcessResult run(const std::string& program, const Args& args) {
+  vc::ProcessSpec spec;
+  spec.program = program;
+  spec.args = args;
+  spec.timeout = std::chrono::seconds(60);
+  return vc::ProcessRunner::shared().run(spec);
+}
+
+// A loop device set up with `options` over `backing`, detached with the object.
+class Loop {
+ public:
+  Loop(const std::string& backing, Args options) {
+    options.insert(options.begin(), {"--find", "--show"});
+    options.push_back(backing);
+    const auto r = run("/usr/sbin/losetup", options);
+    if (r.ok() && r.out.rfind("/dev/loop", 0) == 0) path_ = r.out.substr(0, r.out.find('\n'));
+  }
+  ~Loop() {
+    if (!path_.empty()) run("/usr/sbin/losetup", {"--detach", path_});
+  }
+  Loop(const Loop&) = delete;
+  Loop& operator=(const Loop&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+UniqueFd opened(const std::string& path) { return UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); }
+
+std::optional<BackingBytes> bytesOf(const std::string& path, uint64_t offset = 0, uint64_t length = 0) {
+  const UniqueFd fd = opened(path);
+  return fd ? BackingBytes::of(fd.get(), offset, length) : std::nullopt;
+}
+
+// 160 MiB, its GPT's one partition at [1 MiB, 65 MiB); loop devices over it:
+// the whole of it with its partitions, the partition's window alone, a
+// loop over the first loop, and one over its bytes from 100 MiB on.
+class SameBytes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    image_ = dir_ / "disk.img";
+    vctest::writeFile(image_, "");
+    ASSERT_EQ(::truncate(image_.c_str(), 160 * kMiB), 0);
+    ASSERT_TRUE(run("/usr/sbin/sgdisk", {"-n", "1:2048:+64M", image_}).ok());
+    whole_ = std::make_unique<Loop>(image_, Args{});
+    window_ = std::make_unique<Loop>(image_, Args{"--offset", std::to_string(kMiB), "--sizelimit", std::to_string(64 * kMiB)});
+    if (whole_->path().empty() || window_->path().empty()) GTEST_SKIP() << "no loop device";
+    overLoop_ = std::make_unique<Loop>(whole_->path(), Args{});
+    past_ = std::make_unique<Loop>(image_, Args{"--offset", std::to_string(100 * kMiB)});
+    partition_ = whole_->path() + "p1";
+    ASSERT_TRUE(run("/usr/bin/partx", {"-a", whole_->path()}).ok());
+    for (int i = 0; i < 500 && ::access(partition_.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(::access(partition_.c_str(), F_OK), 0) << "no partition node for " << whole_->path();
+    ASSERT_FALSE(overLoop_->path().empty());
+    ASSERT_FALSE(past_->path().empty());
+  }
+
+  vctest::TempDir dir_;
+  std::string image_, partition_;
+  std::unique_ptr<Loop> whole_, window_, overLoop_, past_;
+};
+
+TEST_F(SameBytes, EveryNameOfAWindowNamesItsFileAndWindow) {
+  struct stat st {};
+  ASSERT_EQ(::stat(image_.c_str(), &st), 0);
+  const struct Case {
+    std::string what, path;
+    uint64_t offset, length;
+  } cases[] = {
+      {"the image", image_, kMiB, 64 * kMiB},
+      {"the loop over it", whole_->path(), kMiB, 64 * kMiB},
+      {"that loop's partition", partition_, 0, 0},
+      {"a loop over the partition's window", window_->path(), 0, 0},
+      {"a loop over the first loop", overLoop_->path(), kMiB, 64 * kMiB},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto bytes = bytesOf(c.path, c.offset, c.length);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->kind, BackingBytes::Kind::file);
+    EXPECT_EQ(bytes->device, st.st_dev);
+    EXPECT_EQ(bytes->inode, st.st_ino);
+    EXPECT_EQ(bytes->offset, kMiB);
+    EXPECT_EQ(bytes->length, 64 * kMiB);
+    EXPECT_EQ(bytes->holderName(), "file-" + std::to_string(major(st.st_dev)) + "-" + std::to_string(minor(st.st_dev)) +
+                                       "-" + std::to_string(st.st_ino));
+  }
+  // The loop from 100 MiB on: the same file, other bytes, to the end.
+  const auto past = bytesOf(past_->path()), partition = bytesOf(partition_);
+  ASSERT_TRUE(past && partition);
+  EXPECT_TRUE(past->sameHolder(*partition));
+  EXPECT_EQ(past->offset, 100 * kMiB);
+  EXPECT_EQ(past->length, 0u);
+  EXPECT_FALSE(past->overlaps(*partition));
+  EXPECT_TRUE(past->overlaps(*bytesOf(whole_->path())));
+  // A window past a loop's size limit holds no bytes of it.
+  EXPECT_FALSE(bytesOf(window_->path(), 64 * kMiB, kMiB));
+  EXPECT_TRUE(bytesOf(window_->path(), 63 * kMiB, 4 * kMiB));
+  EXPECT_EQ(bytesOf(window_->path(), 63 * kMiB, 4 * kMiB)->length, kMiB);
+  // Each bound loop is listed with its bytes.
+  size_t listed = 0;
+  for (const BackingBytes::Loop& loop : BackingBytes::boundLoops()) {
+    if ("/dev/" + loop.name == overLoop_->path() || "/dev/" + loop.name == window_->path()) {
+      ++listed;
+      EXPECT_TRUE(loop.bytes.overlaps(*partition)) << loop.name;
+    }
+  }
+  EXPECT_EQ(listed, 2u);
+}
+
+// A disk that is no loop and no partition is its own holder.
+TEST(BackingBytes, AnotherBlockDeviceIsItsWholeDisk) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  vctest::TempDir dir;
+  const std::string image = dir / "plain.img";
+  vctest::writeFile(image, std::string(kMiB, '\0'));
+  Loop loop(image, {});
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device";
+  // /dev/zero is a character device: no bytes a window claims.
+  const UniqueFd zero(::open("/dev/zero", O_RDONLY | O_CLOEXEC));
+  EXPECT_FALSE(BackingBytes::of(zero.get(), 0, 0));
+  struct stat st {};
+  ASSERT_EQ(::stat(loop.path().c_str(), &st), 0);
+  const auto bytes = BackingBytes::ofDevice(st.st_rdev, 0, 0);
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->kind, BackingBytes::Kind::file);
+}
+
+// One writer for overlapping windows of one file, whatever names them; the
+// claims' files go with the last claim.
+TEST_F(SameBytes, OverlappingWindowsHaveOneWriterWhateverNamesThem) {
+  const std::string folderPath = dir_ / "devices";
+  ASSERT_EQ(::mkdir(folderPath.c_str(), 0700), 0);
+  const vc::FolderFd devices = vc::FolderFd::open(folderPath);
+  const auto claim = [&](const std::string& path, uint64_t offset, uint64_t length) {
+    const UniqueFd fd = opened(path);
+    std::string why;
+    auto taken = vc::WriteClaims::take(devices, fd.get(), offset, length, &why);
+    if (!taken) EXPECT_NE(why.find("already served"), std::string::npos) << why;
+    return taken;
+  };
+  {
+    auto first = claim(image_, kMiB, 64 * kMiB);
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(claim(partition_, 0, 0)) << "the loop's partition";
+    EXPECT_FALSE(claim(window_->path(), 0, 0)) << "a loop over the window";
+    EXPECT_FALSE(claim(overLoop_->path(), 0, 0)) << "a loop over the loop";
+    EXPECT_FALSE(claim(image_, 64 * kMiB, kMiB)) << "the window's last MiB and past it";
+    auto past = claim(past_->path(), 0, 0);
+    EXPECT_TRUE(past) << "bytes of the file that the first does not reach";
+    first.reset();
+    EXPECT_TRUE(claim(window_->path(), 0, 0)) << "the window once let go";
+  }
+  EXPECT_TRUE(vc::FolderFd::namesIn(devices.get()).value_or(std::vector<std::string>{"?"}).empty());
+}
+
+}  // namespace
