@@ -72,23 +72,6 @@ bool within(uint64_t start, uint64_t size, uint64_t& offset, uint64_t& length) {
   return true;
 }
 
-// The node "/dev/<name>" of the block device `rdev`, opened to ask it
-// things (read-only, without waiting); -1 when there is none.
-int openNode(dev_t rdev) {
-  const std::string uevent = attribute(sysfsOf(rdev) + "/uevent");
-  const size_t at = uevent.find("DEVNAME=");
-  if (at == std::string::npos) return -1;
-  const std::string name = uevent.substr(at + 8, uevent.find('\n', at) - at - 8);
-  if (!FolderFd::singleName(name)) return -1;
-  const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != rdev)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // The block device whose node in /dev is the inode `ino` of the device
 // `dev` (a loop's backing when that is a block device): its number. The
 // kernel's own name for it is looked at first, then every block device's.
@@ -127,7 +110,7 @@ bool stepDown(dev_t rdev, int fd, BackingBytes& bytes, bool& gone) {
   }
   if (::access((self + "/loop").c_str(), F_OK) != 0) return false;  // a disk, or a loop bound to nothing
   UniqueFd opened;
-  if (fd < 0) opened.reset(fd = openNode(rdev));
+  if (fd < 0) opened.reset(fd = BackingBytes::openNode(rdev, BackingBytes::nodeName(rdev)));
   loop_info64 info{};
   if (fd < 0 || ::ioctl(fd, LOOP_GET_STATUS64, &info) != 0 ||
       !within(info.lo_offset, info.lo_sizelimit, bytes.offset, bytes.length)) {
@@ -200,6 +183,25 @@ std::vector<BackingBytes::Loop> BackingBytes::boundLoops() {
     if (bytes) loops.push_back({name, *rdev, std::move(*bytes)});
   }
   return loops;
+}
+
+std::string BackingBytes::nodeName(dev_t rdev) {
+  const std::string uevent = attribute(sysfsOf(rdev) + "/uevent");
+  const size_t at = uevent.find("DEVNAME=");
+  if (at == std::string::npos) return {};
+  const std::string name = uevent.substr(at + 8, uevent.find('\n', at) - at - 8);
+  return FolderFd::singleName(name) ? name : std::string();
+}
+
+int BackingBytes::openNode(dev_t rdev, const std::string& name) {
+  if (!FolderFd::singleName(name)) return -1;
+  const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != rdev)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool BackingBytes::sameHolder(const BackingBytes& other) const {

@@ -55,6 +55,13 @@ struct BackingBytes {
   // Every loop device bound to a file or a device now.
   static std::vector<Loop> boundLoops();
 
+  // The kernel's name for the block device `rdev` ("sdb1", "loop3"); "" when
+  // it has none that is one word.
+  static std::string nodeName(dev_t rdev);
+  // The node "/dev/<name>" opened read-only without waiting, only while it
+  // is the block device `rdev`; -1 otherwise.
+  static int openNode(dev_t rdev, const std::string& name);
+
   // Both are bytes of one file or of one disk.
   bool sameHolder(const BackingBytes& other) const;
   // Both hold some byte in common.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/DecimalText.h"
+#include "Platform/HexText.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc {
@@ -60,28 +61,6 @@ uint64_t sequenceOf(int fd, const std::string& disk) {
 #endif
   return sysfsSequence(disk);
 }
-
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
-  return out;
-}
-
-std::optional<std::string> unhex(const std::string& text) {
-  if (text.size() % 2 != 0 || text.size() > 2 * kMaxSerial) return std::nullopt;
-  std::string out;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    unsigned int byte = 0;
-    if (!std::isxdigit(static_cast<unsigned char>(text[i])) || !std::isxdigit(static_cast<unsigned char>(text[i + 1])) ||
-        std::sscanf(text.c_str() + i, "%2x", &byte) != 1) {
-      return std::nullopt;
-    }
-    out += static_cast<char>(byte);
-  }
-  return out;
-}
-
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
@@ -133,7 +112,7 @@ std::string DeviceIdentity::text() const {
     word += ",loop=" + std::to_string(backingDevice) + ":" + std::to_string(backingInode) + ":" + std::to_string(offset) +
             ":" + std::to_string(sizeLimit);
   }
-  if (!serial.empty()) word += ",serial=" + hex(serial);
+  if (!serial.empty()) word += ",serial=" + hexText(serial);
   return word;
 }
 
@@ -146,7 +125,7 @@ std::optional<DeviceIdentity> DeviceIdentity::parse(const std::string& word) {
     if (p.rfind("loop=", 0) == 0 && !id.loop && id.serial.empty()) {
       if (!parseLoop(p.substr(5), id)) return std::nullopt;
     } else if (p.rfind("serial=", 0) == 0 && id.serial.empty()) {
-      auto serial = unhex(p.substr(7));
+      auto serial = hexBytes(p.substr(7), kMaxSerial);
       if (!serial || serial->empty()) return std::nullopt;
       id.serial = *serial;
     } else {

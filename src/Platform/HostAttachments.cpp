@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Platform/BackingBytes.h"
+#include "Platform/HexText.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "Platform/UniqueFd.h"
@@ -23,25 +24,6 @@ namespace vc::HostAttachments {
 namespace {
 
 constexpr char kPending[] = "-";
-
-// A path as one word of hex digits, and back.
-std::string hex(const std::string& bytes) {
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) out += {digits[c >> 4], digits[c & 15]};
-  return out;
-}
-std::optional<std::string> unhex(const std::string& text) {
-  const auto value = [](char c) { return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1; };
-  if (text.size() % 2 != 0 || text.size() > 2 * 4096) return std::nullopt;
-  std::string out;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = value(text[i]), low = value(text[i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-  }
-  return out;
-}
 
 // "major:minor machine" (the machine folder, in hex) for each device whose
 // machine the record knows: a file of its own, beside the devices' (whose
@@ -54,7 +36,7 @@ std::map<dev_t, std::string> machinesIn(const RootRecord::Folder& folder) {
     char colon = 0;
     std::string text;
     if (!(words >> maj >> colon >> min >> text) || colon != ':') continue;
-    if (auto machine = unhex(text)) machines[::makedev(maj, min)] = *machine;
+    if (auto machine = hexBytes(text, 4096)) machines[::makedev(maj, min)] = *machine;
   }
   return machines;
 }
@@ -95,7 +77,7 @@ bool write(const RootRecord::Folder& folder, const std::vector<Device>& list) {
     const std::string id = d.unnamed ? std::string() : (d.id.empty() ? kPending : d.id) + std::string(" ");
     const std::string number = std::to_string(::major(d.rdev)) + ":" + std::to_string(::minor(d.rdev));
     lines.push_back(number + " " + d.identity.text() + " " + id + d.path);
-    if (!d.machine.empty()) machines.push_back(number + " " + hex(d.machine));
+    if (!d.machine.empty()) machines.push_back(number + " " + hexText(d.machine));
   }
   return RootRecord::write(folder, kFile, lines) && RootRecord::write(folder, kMachinesFile, machines);
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,28 +64,6 @@ bool heldExclusively(int fd) {
     if (probe >= 0 || errno != EBUSY) return false;
   }
   return true;
-}
-
-// The node in /dev of the block device `rdev`, opened to look at it; -1 when there is none.
-int nodeOf(dev_t rdev, const std::string& name) {
-  if (!FolderFd::singleName(name)) return -1;
-  const int fd = ::open(("/dev/" + name).c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  struct stat st {};
-  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISBLK(st.st_mode) || st.st_rdev != rdev)) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The name the kernel gives the block device `rdev` ("sdb"), from sysfs.
-std::string kernelName(dev_t rdev) {
-  char link[4096];
-  const std::string sys = "/sys/dev/block/" + std::to_string(::major(rdev)) + ":" + std::to_string(::minor(rdev));
-  const ssize_t n = ::readlink(sys.c_str(), link, sizeof link - 1);
-  if (n <= 0) return {};
-  const std::string target(link, static_cast<size_t>(n));
-  return target.substr(target.rfind('/') + 1);
 }
 
 }  // namespace
@@ -157,8 +134,8 @@ bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* w
   }
   // The disk the device is a window of (a loop over a partition of it).
   if (bytes->kind == BackingBytes::Kind::disk && (!S_ISBLK(st.st_mode) || bytes->device != st.st_rdev)) {
-    const std::string name = kernelName(bytes->device);
-    const UniqueFd disk(nodeOf(bytes->device, name));
+    const std::string name = BackingBytes::nodeName(bytes->device);
+    const UniqueFd disk(BackingBytes::openNode(bytes->device, name));
     if (disk && heldExclusively(disk.get())) {
       *why = "the host has it in use (/dev/" + name + ", whose bytes it is, or a partition of it, is mounted on this computer)";
       return true;
@@ -167,7 +144,7 @@ bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* w
   // A loop device over these bytes, mounted or otherwise held.
   for (const BackingBytes::Loop& loop : BackingBytes::boundLoops()) {
     if (!loop.bytes.overlaps(*bytes)) continue;
-    const UniqueFd node(nodeOf(loop.rdev, loop.name));
+    const UniqueFd node(BackingBytes::openNode(loop.rdev, loop.name));
     if (node && heldExclusively(node.get())) {
       *why = "the host has it in use (/dev/" + loop.name + " over its bytes is mounted on this computer)";
       return true;

@@ -183,8 +183,9 @@ Fat2ExFat::Outcome Fat2ExFat::ConvertUnmounted() {
   return ConvertOpened(disk);
 }
 
-bool Fat2ExFat::SetPartitionType(QMX::Partition& partition, DiskDevice& disk) {
-  return partition.SetType(QMX::PartitionType::ExFat) && disk.GetWriteDev()->DiskSync() == 0;
+// The entry's write is flushed by the table code itself.
+bool Fat2ExFat::SetPartitionType(QMX::Partition& partition, DiskDevice&) {
+  return partition.SetType(QMX::PartitionType::ExFat);
 }
 
 bool Fat2ExFat::MarkExFat(QMX::Partition& partition, DiskDevice& disk) {
