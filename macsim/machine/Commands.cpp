@@ -488,16 +488,18 @@ int detachAsRoot(const Parsed& p) {
   Parsed named = p;
   named.operand = diskNamed(p.operand);
   const auto device = vc::HostAttachments::byId(owner, named.operand);
-  bool released = true;
+  const auto letGoTime = vc::RootState::testLimit("let-go").value_or(kLetGoTime);
+  // The devices forgotten whose holders did not all let go in time.
+  std::string stillHeld;
   if (device) {
     if (!vc::HostAttachments::remove(owner, device->rdev)) return fail("root's record cannot be written");
-    released = vc::DeviceHolds::release(device->rdev, kLetGoTime);
+    if (!vc::DeviceHolds::release(device->rdev, letGoTime)) stillHeld = device->path;
   } else {
     // A device root's record names by no disk may be the one meant: rather
     // than leave it with the user, root forgets each such (attach again those to keep).
     for (const vc::HostAttachments::Device& d : vc::HostAttachments::removeNameless(owner)) {
       std::fprintf(stderr, "macsim: root's record named %s for this user by no disk: forgotten\n", d.path.c_str());
-      released = vc::DeviceHolds::release(d.rdev, kLetGoTime) && released;
+      if (!vc::DeviceHolds::release(d.rdev, letGoTime)) stillHeld += (stillHeld.empty() ? "" : ", ") + d.path;
     }
   }
   std::string why;
@@ -508,7 +510,13 @@ int detachAsRoot(const Parsed& p) {
         return tidy(named, device.has_value());
       },
       kMachineTime);
-  if (!released) return fail(p.operand + " is still in use by a call root serves");
+  // What was done stays done: the device is no longer the user's, and says so.
+  if (!stillHeld.empty()) {
+    return fail("root took " + stillHeld + " out of this user's record" +
+                (status == 0 ? std::string(" and ") + p.operand + " out of the machine's file" : std::string()) +
+                ", but a call root serves still holds it after " + std::to_string(letGoTime.count()) +
+                " seconds: it is no longer this user's, and can be attached again once nothing holds it");
+  }
   if (status != 0 && device) {
     return fail("root took back " + p.operand + "'s device, but the machine's file was not tidied" +
                 (status ? std::string() : " within " + std::to_string(kMachineTime.count()) + " seconds"));

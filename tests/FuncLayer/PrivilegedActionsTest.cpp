@@ -3669,6 +3669,142 @@ class AsIfPkexec : public vc::PrivilegedLauncher {
 // to the user's machine: the system clone's restore onto it and the SMART
 // driver set-up, raised as pkexec raises them (the installer maker is in the
 // test above). Each still works on the device root opened.
+// Whatever ends the NFS app, its first process or its pid 1 killed at any
+// moment with a client's writes in flight: within seconds nothing of it
+// lives, its slot, hold and claim are free, the administrator's detach
+// succeeds, and the volume is clean with every file the client saw committed.
+TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitted) {
+  if (!useProductionFolders()) return;
+  LoopDevice loop(ntfsHostImage("host.img", "Host Data"));
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device";
+  handOver();
+  struct stat device {};
+  ASSERT_EQ(::stat(loop.path().c_str(), &device), 0);
+  std::map<std::string, std::string> committed;
+  int kills = 0;
+  // Its first process, its pid 1, and last the server of its volume window,
+  // whose end loses what the window still held (so only the ends count).
+  enum class Victim { first, init, window };
+  for (const auto& [victim, rounds] : {std::pair{Victim::first, 10}, {Victim::init, 10}, {Victim::window, 3}}) {
+    for (int round = 0; round < rounds; ++round, ++kills) {
+      SCOPED_TRACE(std::string(victim == Victim::first ? "the first process" : victim == Victim::init ? "pid 1" : "the window's server") +
+                   " killed, round " + std::to_string(round));
+      const std::string disk = attachHost(loop.path(), "Host"), partition = disk + "s1";
+      ASSERT_FALSE(disk.empty());
+      auto app = nfsApp();
+      ASSERT_TRUE(app->send(mountMessage(partition, root_ + "/Volumes/Host Data")));
+      ASSERT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog(partition);
+      const auto share = vctest::NfsShare::find(partition, 10, kUser);
+      ASSERT_TRUE(share);
+      // The client writes file after file; each one committed is named on `told`.
+      int ends[2];
+      ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+      vc::UniqueFd told(ends[0]), tell(ends[1]);
+      const std::string prefix = "k" + std::to_string(kills) + "-";
+      auto client = std::async(std::launch::async, [&] {
+        return share->client(
+            [&](nfs_context* nfs) {
+              const std::string pid = "pid " + std::to_string(::getpid()) + "\n";
+              if (::write(tell.get(), pid.data(), pid.size()) < 0) return false;
+              for (int i = 0; i < 400; ++i) {
+                const std::string name = prefix + std::to_string(i);
+                const std::string bytes(size_t{48} << 10 << (i % 4), static_cast<char>('a' + i % 26));
+                if (!vctest::nfsWriteFile(nfs, "/" + name, bytes + name)) return false;
+                const std::string line = name + "\n";
+                if (::write(tell.get(), line.data(), line.size()) < 0) return false;
+              }
+              return true;
+            },
+            60);
+      });
+      pid_t writer = -1;
+      std::string lines;
+      std::vector<std::string> names;
+      const auto readTold = [&](std::chrono::milliseconds limit) {
+        pollfd p{told.get(), POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, static_cast<int>(limit.count())) != 1) return false;
+        const ssize_t n = ::read(told.get(), buffer, sizeof buffer);
+        if (n <= 0) return false;
+        lines.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = lines.find('\n')) != std::string::npos; lines.erase(0, end + 1)) {
+          const std::string line = lines.substr(0, end);
+          if (line.rfind("pid ", 0) == 0) writer = static_cast<pid_t>(std::stol(line.substr(4)));
+          else names.push_back(line);
+        }
+        return true;
+      };
+      // Writes in flight: a few files are committed, then the kill comes a
+      // moment later, somewhere in the next ones.
+      for (const auto end = std::chrono::steady_clock::now() + 60s; names.size() < 2 && std::chrono::steady_clock::now() < end;) {
+        readTold(100ms);
+      }
+      ASSERT_GE(names.size(), 2u) << "the client committed nothing";
+      std::this_thread::sleep_for(std::chrono::milliseconds(37 * (round % 7)));
+      const pid_t first = app->pid();
+      // Its children: its pid 1 (pid 1 in a PID namespace of its own) and the window's server.
+      std::istringstream children(vctest::readFile("/proc/" + std::to_string(first) + "/task/" + std::to_string(first) + "/children"));
+      pid_t init = -1, window = -1;
+      for (pid_t child; children >> child;) {
+        const std::string status = vctest::readFile("/proc/" + std::to_string(child) + "/status");
+        const size_t at = status.find("NSpid:");
+        std::istringstream ids(at == std::string::npos ? std::string() : status.substr(at + 6, status.find('\n', at) - at - 6));
+        std::string id, last;
+        while (ids >> id) last = id;
+        (last == "1" ? init : window) = child;
+      }
+      ASSERT_GT(init, 0) << "the app has no pid 1 of its own";
+      ASSERT_GT(window, 0) << "the app has no server of its volume window";
+      const std::vector<pid_t> started = descendantsOf(first);
+      ::kill(victim == Victim::first ? first : victim == Victim::init ? init : window, SIGKILL);
+      const auto ended = [&] {
+        return !app->running() &&
+               std::all_of(started.begin(), started.end(), [](pid_t p) { return processState(p) == 0; });
+      };
+      EXPECT_TRUE(within(5s, ended)) << "a process of the app is left";
+      EXPECT_TRUE(within(5s, [] { return servedSlotsFree(); })) << "the app's slot is still held";
+      EXPECT_TRUE(within(5s, [] { return claimsFree(); })) << "the app's claim is still held";
+      EXPECT_TRUE(within(5s, [&] { return !vc::DeviceHolds::held(device.st_rdev); })) << "root's hold is held";
+      if (writer > 0) ::kill(writer, SIGKILL);
+      client.wait();
+      while (readTold(0ms)) {
+      }
+      for (const std::string& name : names) {
+        committed["/" + name] = std::string(size_t{48} << 10 << (std::stoi(name.substr(prefix.size())) % 4),
+                                           static_cast<char>('a' + std::stoi(name.substr(prefix.size())) % 26)) + name;
+      }
+      app->finish();
+      const auto detached = administrator({"detach", disk, "--root", root_});
+      ASSERT_TRUE(detached.ok()) << detached.err;
+      if (victim != Victim::window) EXPECT_EQ(notReadBack(loop.path(), 1 << 20, 64 << 20, committed), "");
+      if (HasFailure()) return;
+    }
+  }
+}
+
+// A detach whose holder does not let go in time says what it did: the
+// device is out of the user's record and of the machine's file, no longer
+// the user's, and is attached again once nothing holds it.
+TEST_F(PrivilegedActions, ADetachWhoseHolderHoldsOnSaysWhatItDid) {
+  auto served = servedHostPartition();
+  if (!served) GTEST_SKIP() << "no loop device";
+  arm("nfs-letting-go");
+  std::shared_ptr<void> letGo(nullptr, [&](void*) { release("nfs-letting-go"); });
+  testLimit("let-go", 2);
+  const auto detached = administrator({"detach", served->disk, "--root", root_});
+  testLimit("let-go", std::nullopt);
+  EXPECT_TRUE(reachedNow("nfs-letting-go")) << "the detach did not tell the app";
+  EXPECT_FALSE(detached.ok());
+  EXPECT_NE(detached.err.find("out of this user's record and " + served->disk + " out of the machine's file"),
+            std::string::npos)
+      << detached.err;
+  EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
+  EXPECT_EQ(vctest::readFile(root_ + "/machine.json").find("\"" + served->disk + "\""), std::string::npos);
+  release("nfs-letting-go");
+  EXPECT_TRUE(within(10s, [&] { return !served->app->running(); })) << "the app did not let go";
+  givenTo(served->loop->path(), served->other);
+}
+
 TEST_F(PrivilegedActions, RaisedWorkRunsOnAnAttachedHostDevice) {
   const std::string bytes = hostImage("target.img", '\0');
   LoopDevice loop(bytes);

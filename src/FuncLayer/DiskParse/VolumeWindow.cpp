@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <fuse.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -139,6 +140,32 @@ VolumeWindow::VolumeWindow(std::unique_ptr<VolumeBacking> backing) : backing_(st
 VolumeWindow::~VolumeWindow() { stop(); }
 
 bool VolumeWindow::start(const std::string& folder) {
+  folder_ = folder;
+  if (!serve(folder)) return false;
+  writeBack_.emplace();
+  writeBack_->start(file());
+  return true;
+}
+
+int VolumeWindow::openDevice() { return ::geteuid() == 0 ? ::open("/dev/fuse", O_RDWR | O_CLOEXEC) : -1; }
+
+bool VolumeWindow::mount(int device, const std::string& folder, std::string* why) {
+  // What libfuse would ask of the kernel for a window root mounts itself.
+  const std::string options = "fd=" + std::to_string(device) + ",rootmode=40000,user_id=0,group_id=0";
+  if (::mount("volcraft-window", folder.c_str(), "fuse", MS_NOSUID | MS_NODEV, options.c_str()) == 0) return true;
+  if (why) *why = std::string("the volume window cannot be mounted: ") + std::strerror(errno);
+  return false;
+}
+
+bool VolumeWindow::serveMounted(int device) {
+  if (device < 0) return false;
+  // libfuse takes "/dev/fd/N" as a device another process mounted.
+  if (serve("/dev/fd/" + std::to_string(device))) return true;
+  ::close(device);
+  return false;
+}
+
+bool VolumeWindow::serve(const std::string& mountPoint) {
   static const fuse_operations ops = [] {
     fuse_operations o{};
     o.getattr = getattrOp;
@@ -152,7 +179,6 @@ bool VolumeWindow::start(const std::string& folder) {
     o.utimens = utimensOp;
     return o;
   }();
-  folder_ = folder;
   std::vector<std::string> argText = {"NFSServer", "-o", "fsname=volcraft-window"};
   std::vector<char*> argv;
   for (auto& a : argText) argv.push_back(a.data());
@@ -160,50 +186,29 @@ bool VolumeWindow::start(const std::string& folder) {
   fuse_ = fuse_new(&args, &ops, sizeof ops, this);
   fuse_opt_free_args(&args);  // fuse_new copies what it parses into args
   if (!fuse_) return false;
-  if (fuse_mount(fuse_, folder.c_str()) != 0) {
+  if (fuse_mount(fuse_, mountPoint.c_str()) != 0) {
     fuse_destroy(fuse_);
     fuse_ = nullptr;
     return false;
   }
-  loop_ = std::thread([f = fuse_] {
+  serving_.store(true);
+  loop_ = std::thread([this, f = fuse_] {
     fuse_loop_config* config = fuse_loop_cfg_create();
     fuse_loop_cfg_set_max_threads(config, 4);
     fuse_loop_cfg_set_idle_threads(config, 4);
     fuse_loop_mt(f, config);
     fuse_loop_cfg_destroy(config);
+    serving_.store(false);
   });
-  own_ = ::open(file().c_str(), O_RDWR | O_CLOEXEC);
-  if (own_ >= 0) writeBack_ = std::thread([this] { writeBackLoop(); });
   return true;
 }
 
-void VolumeWindow::writeBackLoop() {
-  std::unique_lock lock(lock_);
-  while (!wake_.wait_for(lock, kWriteBackPeriod, [&] { return stopping_; })) {
-    lock.unlock();
-    writeBack(own_, false);
-    lock.lock();
-  }
-}
-
-bool VolumeWindow::settled() {
-  if (own_ >= 0 && !writeBack(own_, true)) return false;
-  return writing_ == 0;
-}
+bool VolumeWindow::settled() { return (!writeBack_ || writeBack_->settled()) && writing_ == 0; }
 
 bool VolumeWindow::stop() {
   if (!fuse_) return !failed_.load();
-  {
-    std::lock_guard lock(lock_);
-    stopping_ = true;
-  }
-  wake_.notify_all();
-  if (writeBack_.joinable()) writeBack_.join();
-  if (own_ >= 0) {
-    if (!writeBack(own_, true)) failed_.store(true);
-    ::close(own_);
-    own_ = -1;
-  }
+  if (writeBack_ && !writeBack_->finish()) failed_.store(true);
+  writeBack_.reset();
   fuse_exit(fuse_);
   fuse_unmount(fuse_);
   if (loop_.joinable()) loop_.join();
@@ -211,4 +216,36 @@ bool VolumeWindow::stop() {
   fuse_ = nullptr;
   if (!backing_->flush()) failed_.store(true);
   return !failed_.load();
+}
+
+bool WindowWriteBack::start(const std::string& file) {
+  fd_ = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  thread_ = std::thread([this] { loop(); });
+  return true;
+}
+
+void WindowWriteBack::loop() {
+  std::unique_lock lock(lock_);
+  while (!wake_.wait_for(lock, kWriteBackPeriod, [&] { return stopping_; })) {
+    lock.unlock();
+    writeBack(fd_, false);
+    lock.lock();
+  }
+}
+
+bool WindowWriteBack::settled() { return fd_ >= 0 && writeBack(fd_, true); }
+
+bool WindowWriteBack::finish() {
+  if (fd_ < 0) return true;
+  {
+    std::lock_guard lock(lock_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  const bool handedOn = writeBack(fd_, true);
+  ::close(fd_);
+  fd_ = -1;
+  return handedOn;
 }

@@ -12,6 +12,9 @@
 // process the app began as stays, holding nothing, with the pid its server
 // and a detach know, and the two end together (PR_SET_PDEATHSIG one way, a
 // wait the other). So nothing the app started outlives it, however it ends.
+// The app's volume window is served from outside (WindowServer), until the
+// app's mounts are gone: the process the app began as leaves them once the
+// other ended, and then waits for that server too.
 #pragma once
 
 #include <sys/types.h>
@@ -23,9 +26,10 @@ namespace privnet {
 
 // Must run before the process starts any thread; returns in the process
 // that goes on. `notice`: a descriptor the first process keeps (a detach's
-// notice reaches it there); `forget` runs in the first process (to wipe
-// what only the other needs). False with `why` set.
-bool enter(int notice, const std::function<void()>& forget, std::string* why);
+// notice reaches it there); `server`: a child of the first process's that
+// it waits for at the end (the window's server; -1: none); `forget` runs in
+// the first process (to wipe what only the other needs). False with `why` set.
+bool enter(int notice, pid_t server, const std::function<void()>& forget, std::string* why);
 
 // The app's pid as its server and this machine know it (in the host's PID
 // namespace): its first process.

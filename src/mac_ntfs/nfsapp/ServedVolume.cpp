@@ -19,13 +19,14 @@ ServedVolume::~ServedVolume() { close(); }
 
 int32_t ServedVolume::openBacking(const std::string& partition, const std::optional<vc::DeviceWindow>& window,
                                   const vc::MachineFolder& machine, const bitlocker::Credential& credential,
-                                  const vc::FolderFd& devices, std::unique_ptr<VolumeBacking>& backing) {
+                                  const vc::FolderFd& devices, const std::optional<HeldDevice>& held,
+                                  std::unique_ptr<VolumeBacking>& backing, Kept& kept) {
   if (!window || !window->writable) {
     std::fprintf(stderr, "NFSServer: %s is no writable disk of the machine\n", partition.c_str());
     return nfsproto::kPermissionDenied;
   }
   std::string why;
-  const int fd = machine.openBacking(*window, true, &why, held_ ? &held_->device : nullptr);
+  const int fd = machine.openBacking(*window, true, &why, held ? &held->device : nullptr);
   if (fd < 0) {
     std::fprintf(stderr, "NFSServer: refused to open %s: %s\n", partition.c_str(), why.c_str());
     return nfsproto::kPermissionDenied;
@@ -33,7 +34,7 @@ int32_t ServedVolume::openBacking(const std::string& partition, const std::optio
   backing = openPlainWindow(fd, *window);
   // One writer: these bytes are this app's alone, and nobody on the host has them.
   if (auto claim = vc::WriteClaims::take(devices, fd, window->offset, window->length, &why)) {
-    claim_ = std::move(claim);
+    kept.claim = std::move(claim);
   } else {
     std::fprintf(stderr, "NFSServer: refused to serve %s: %s\n", partition.c_str(), why.c_str());
     return nfsproto::kInUse;
@@ -43,12 +44,12 @@ int32_t ServedVolume::openBacking(const std::string& partition, const std::optio
     return nfsproto::kInUse;
   }
   // A detach between the hold and the open: let go of what was opened.
-  if (told()) return nfsproto::kPermissionDenied;
+  if (held && held->hold.told()) return nfsproto::kPermissionDenied;
   char boot[512];
   if (!backing->read(boot, sizeof boot, 0)) return nfsproto::kNotNtfs;
   if (std::memcmp(boot + 3, "NTFS    ", 8) == 0) return nfsproto::kServed;
   if (std::memcmp(boot + 3, "-FVE-FS-", 8) != 0) return nfsproto::kNotNtfs;
-  return openBitLocker(::fcntl(fd, F_DUPFD_CLOEXEC, 0), *window, credential, backing, engine_);
+  return openBitLocker(::fcntl(fd, F_DUPFD_CLOEXEC, 0), *window, credential, backing, kept.engine);
 }
 
 bool ServedVolume::mounted() const {
@@ -63,27 +64,22 @@ bool ServedVolume::mounted() const {
   return false;
 }
 
-int32_t ServedVolume::open(const nfsproto::MessageMount& message, const std::optional<vc::DeviceWindow>& window,
-                           const vc::MachineFolder& machine, const bitlocker::Credential& credential,
+int32_t ServedVolume::open(const nfsproto::MessageMount& message, WindowServer server, const vc::MachineFolder& machine,
                            const RootFolders& folders, std::optional<HeldDevice> held) {
   held_ = std::move(held);
+  server_.emplace(std::move(server));
   if (told()) return nfsproto::kPermissionDenied;
-  std::unique_ptr<VolumeBacking> backing;
-  std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
-  if (int32_t code = openBacking(partition, window, machine, credential, folders.devices, backing);
-      code != nfsproto::kServed) {
-    return code;
-  }
-  std::string windowFolder = std::string(kWorkFolder) + "/window";
-  if (!vc::Paths::makeFolders(windowFolder) || !vc::Paths::makeFolders(folder())) return nfsproto::kPermissionDenied;
-  window_ = std::make_unique<VolumeWindow>(std::move(backing));
-  if (!window_->start(windowFolder)) return nfsproto::kPermissionDenied;
-  if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", window_->file(), folder()}, &folders.logs,
-                   AppLogs::partitionLog(partition))) {
+  const std::string partition = nfsproto::fieldText(message.partition, sizeof message.partition);
+  if (!vc::Paths::makeFolders(windowFolder()) || !vc::Paths::makeFolders(folder())) return nfsproto::kPermissionDenied;
+  if (int32_t code = server_->mountOn(windowFolder()); code != nfsproto::kServed) return code;
+  windowMounted_ = true;
+  const std::string file = VolumeWindow::fileIn(windowFolder());
+  if (!writeBack_.start(file)) return nfsproto::kPermissionDenied;
+  if (!ntfs_.start({"ntfs-3g", "-o", "no_detach,big_writes", file, folder()}, &folders.logs, AppLogs::partitionLog(partition))) {
     return nfsproto::kNotNtfs;
   }
   ntfsStarted_ = true;
-  if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running() || told(); }) || !mounted()) {
+  if (!waitUntil(20s, [&] { return mounted() || !ntfs_.running() || told() || windowEnded(); }) || !mounted()) {
     ntfs_.stop(2s);
     // ntfs-3g's own codes: 14 the volume is held by someone else.
     return ntfs_.status() == 14 ? nfsproto::kInUse : nfsproto::kNotNtfs;
@@ -117,9 +113,16 @@ void ServedVolume::close(bool detached) {
   }
   // An ntfs-3g that ended on its own left its mount with nobody behind it.
   if (mounted()) ::umount2(folder().c_str(), MNT_DETACH);
-  if (window_) window_->stop();
-  window_.reset();
-  engine_.reset();
-  claim_.reset();
+  // The window's writes handed on, its mount goes: then its server flushes
+  // the backing, says how that went, and ends.
+  if (windowMounted_) {
+    const bool handedOn = writeBack_.finish();
+    if (::umount2(windowFolder().c_str(), 0) != 0) ::umount2(windowFolder().c_str(), MNT_DETACH);
+    windowMounted_ = false;
+    if (!server_->finish(detached ? 10s : 60s) || !handedOn) {
+      std::fprintf(stderr, "NFSServer: the volume window's last writes did not all reach the partition\n");
+    }
+  }
+  server_.reset();
   held_.reset();
 }

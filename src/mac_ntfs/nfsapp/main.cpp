@@ -86,6 +86,7 @@
 #include "mac_ntfs/nfsapp/NfsExport.h"
 #include "mac_ntfs/nfsapp/PrivateNetwork.h"
 #include "mac_ntfs/nfsapp/ServedVolume.h"
+#include "mac_ntfs/nfsapp/WindowServer.h"
 
 namespace {
 
@@ -202,9 +203,12 @@ Ended serve(int server, const std::string& partition, NfsExport& share, ServedVo
     pollfd p[2] = {{server, POLLIN, 0}, {volume.notice(), POLLIN, 0}};
     int r = ::poll(p, volume.notice() >= 0 ? 2 : 1, 250);
     if (volume.told()) return Ended::detached;
-    if (volume.ntfsEnded() || share.serverEnded()) {
+    if (volume.ntfsEnded() || share.serverEnded() || volume.windowEnded()) {
       std::fprintf(stderr, "NFSServer: %s ended while it served %s: let go\n",
-                   volume.ntfsEnded() ? "ntfs-3g" : "the NFS server or rpcbind", partition.c_str());
+                   volume.ntfsEnded()     ? "ntfs-3g"
+                   : share.serverEnded() ? "the NFS server or rpcbind"
+                                         : "the volume window's server",
+                   partition.c_str());
       return Ended::programEnded;
     }
     if (r > 0 && p[0].revents) {
@@ -359,7 +363,25 @@ int main(int argc, char** argv) {
   // A disk of the machine now: its own log, under the name the machine gives it.
   logTo(logs, AppLogs::partitionLog(window->identifier));
   nfsproto::copyField(message.partition, sizeof message.partition, window->identifier);
-  if (!privnet::enter(held ? held->hold.notice() : -1, [&] { vc::wipe(credential.secret); }, &why)) return refuse(why);
+  // The window's server, outside the namespaces the app enters now: it
+  // opens the backing once the app asks (the machine folder and root's hold
+  // as they are here), and serves the window until its last user is gone.
+  ServedVolume::Kept kept;
+  auto windowServer = WindowServer::start(
+      [&](std::unique_ptr<VolumeBacking>& backing) {
+        const int32_t code =
+            ServedVolume::openBacking(nfsproto::fieldText(message.partition, sizeof message.partition), window, *checked,
+                                      credential, folders.devices, held, backing, kept);
+        vc::wipe(credential.secret);
+        return code;
+      },
+      {server}, &why);
+  if (!windowServer) return refuse(why);
+  if (!privnet::enter(held ? held->hold.notice() : -1, windowServer->pid(), [&] { vc::wipe(credential.secret); }, &why)) {
+    windowServer->end();
+    return refuse(why);
+  }
+  vc::wipe(credential.secret);  // the window's server unlocks the volume
   if (held) held->hold.goesOnHere();
   // Opened again inside the app's own mounts, so that the volume can be bound
   // on a folder of it, and only while the path still leads to the folder checked.
@@ -367,8 +389,7 @@ int main(int argc, char** argv) {
   if (!machine) return refuse(why);
   vc::RootState::pause("nfs-reopened");
   ServedVolume volume;
-  int32_t code = volume.open(message, window, *machine, credential, folders, std::move(held));
-  vc::wipe(credential.secret);
+  int32_t code = volume.open(message, std::move(*windowServer), *machine, folders, std::move(held));
   NfsExport share(message, volume, *machine, logs);
   if (code == nfsproto::kServed) code = share.start();
   if (volume.told()) {
