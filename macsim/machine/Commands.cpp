@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -259,23 +260,17 @@ std::optional<OpenedMachine> openMachine(const std::string& root) {
   return OpenedMachine{vc::FolderFd(folder.release()), static_cast<uid_t>(uid)};
 }
 
-// The disk a machine makes of the image file that holds `bytes` (a loop
-// device's, by the name the kernel gives that file): the file lies in the
-// "images" folder of a machine folder, and that machine's file names it
-// as a disk. Asked of a child dropped to the machine's owner (it is the
-// owner's word), within a few seconds; "" when there is none. `machine`:
-// where that machine is.
-std::string imageDiskOf(const vc::BackingBytes& bytes, std::string* machine) {
-  const std::filesystem::path file(bytes.backingFile);
-  if (bytes.kind != vc::BackingBytes::Kind::file || !file.is_absolute() || file.parent_path().filename() != "images") {
-    return {};
-  }
-  const std::string root = file.parent_path().parent_path().string();
+// The disk the machine at `root` makes of the image file that holds
+// `bytes`: the machine's file names it as a disk. Asked of a child dropped
+// to the machine's owner (it is the owner's word), within a few seconds;
+// "" when there is none, or when the folder is not `owner`'s (when given).
+std::string imageDiskIn(const std::string& root, std::optional<uid_t> owner, const vc::BackingBytes& bytes) {
   const auto opened = openMachine(root);
-  const auto owner = opened ? vc::UserRights::User::account(opened->owner) : std::nullopt;
-  if (!owner) return {};
+  const auto account = opened && (!owner || *owner == opened->owner) ? vc::UserRights::User::account(opened->owner)
+                                                                      : std::nullopt;
+  if (!account) return {};
   const auto found = vc::UserRights::runDropped(
-      *owner,
+      *account,
       [&](int out) {
         const MachineStore store(root);
         const auto m = store.load();
@@ -291,8 +286,54 @@ std::string imageDiskOf(const vc::BackingBytes& bytes, std::string* machine) {
       32, nullptr, {}, std::chrono::seconds(5));
   const auto number = parseIdentifier(found.output);
   if (found.status != 0 || !number || number->slice >= 0 || identifierText(*number) != found.output) return {};
-  *machine = root;
   return found.output;
+}
+
+// The disk a machine makes of the image file that holds `bytes` (a loop
+// device's): the machines root's record names for that file (an
+// administrator attached it there, whatever folder the name the loop was
+// bound through lies in), then the machine whose "images" folder holds the
+// name the kernel gives the file. "" when there is none; `machine`: where
+// that machine is.
+std::string imageDiskOf(const vc::BackingBytes& bytes, std::string* machine) {
+  if (bytes.kind != vc::BackingBytes::Kind::file) return {};
+  std::vector<std::pair<std::string, std::optional<uid_t>>> machines;
+  for (const vc::HostAttachments::Image& image : vc::HostAttachments::imagesOf(bytes.device, bytes.inode)) {
+    machines.emplace_back(image.machine, image.owner);
+  }
+  const std::filesystem::path file(bytes.backingFile);
+  const std::string holding = file.parent_path().parent_path().string();
+  if (file.is_absolute() && file.parent_path().filename() == "images" &&
+      std::none_of(machines.begin(), machines.end(), [&](const auto& m) { return m.first == holding; })) {
+    machines.emplace_back(holding, std::nullopt);
+  }
+  for (const auto& [root, owner] : machines) {
+    if (std::string disk = imageDiskIn(root, owner, bytes); !disk.empty()) {
+      *machine = root;
+      return disk;
+    }
+  }
+  return {};
+}
+
+// The image file that holds `bytes` has no name but the one the kernel
+// gives it: another name may lie in a machine's images folder, and no
+// folder is searched for it. The name is walked as root one folder at a
+// time without following a link, in a child within a few seconds (a folder
+// on the way may answer slowly), and only its inode is looked at.
+bool soleName(const vc::BackingBytes& bytes) {
+  const std::filesystem::path file(bytes.backingFile);
+  if (!file.is_absolute() || !vc::FolderFd::singleName(file.filename().string())) return false;
+  const auto status = bounded(
+      [&] {
+        const vc::FolderFd folder = vc::FolderFd::open(file.parent_path().string());
+        struct stat st {};
+        const bool sole = folder && ::fstatat(folder.get(), file.filename().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                          S_ISREG(st.st_mode) && st.st_dev == bytes.device && st.st_ino == bytes.inode && st.st_nlink == 1;
+        return sole ? 0 : 1;
+      },
+      std::chrono::seconds(5));
+  return status == 0;
 }
 
 // A copy of `folder` for a child that enters the machine with it.
@@ -356,13 +397,16 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
   const vc::UniqueFd opened(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
   struct stat now {};
   if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
-  // A volume is its bytes: a loop device over a machine's image is that disk again.
+  // A volume is its bytes: a loop device over a machine's image, by any of
+  // its names, is that disk again; bytes that cannot be told may be one.
   const auto bytes = vc::BackingBytes::of(opened.get(), 0, 0);
+  if (!bytes) return fail(vc::HostAttachments::untoldText(path));
   std::string imageMachine;
-  if (const std::string disk = bytes ? imageDiskOf(*bytes, &imageMachine) : std::string(); !disk.empty()) {
+  if (const std::string disk = imageDiskOf(*bytes, &imageMachine); !disk.empty()) {
     return fail(path + " holds the bytes of " + bytes->backingFile + ", the image of " + disk + " of the machine at " +
                 imageMachine + ": a volume has one writer, so detach that disk first");
   }
+  if (bytes->kind == vc::BackingBytes::Kind::file && !soleName(*bytes)) return fail(vc::HostAttachments::untoldText(path));
   const auto busy = [&] {
     return vc::DeviceHolds::held(st.st_rdev) ? path + " is still in use by a call root serves; detach it first" : std::string();
   };
@@ -405,7 +449,15 @@ int attach(const Parsed& p) {
   if (size == 0 || size % 512 != 0) return fail(path + " is no disk image (its size is not a whole number of sectors)");
   if (S_ISBLK(st.st_mode)) return attachDevice(p, path, st);
   if (::geteuid() != 0) return attachToMachine(p, path, false, st);
-  // Root's image for a user's machine: written by a worker with the owner's rights.
+  // Root's image for a user's machine: written by a worker with the owner's
+  // rights. Root records the file first: its name outside the machine's
+  // images folder stays, and a loop over it is this machine's disk.
+  const std::string root = std::filesystem::absolute(p.root).string();
+  const auto machine = openMachine(root);
+  if (!machine) return fail(vc::MachineFolder::refusal(root));
+  if (!vc::HostAttachments::addImage(machine->owner, st.st_dev, st.st_ino, root)) {
+    return fail("cannot record " + path + " in root's records");
+  }
   std::string why;
   const auto status = bounded(
       [&] {
@@ -413,7 +465,7 @@ int attach(const Parsed& p) {
         return attachToMachine(p, path, false, st);
       },
       kMachineTime);
-  return status ? *status : ownerKeptWaiting(std::filesystem::absolute(p.root).string());
+  return status ? *status : ownerKeptWaiting(root);
 }
 
 // What the tidy of an administrator's detach says of a disk on a host

@@ -72,30 +72,6 @@ bool within(uint64_t start, uint64_t size, uint64_t& offset, uint64_t& length) {
   return true;
 }
 
-// The block device whose node in /dev is the inode `ino` of the device
-// `dev` (a loop's backing when that is a block device): its number. The
-// kernel's own name for it is looked at first, then every block device's.
-std::optional<dev_t> blockNodeAt(dev_t dev, ino_t ino, const std::string& named) {
-  const auto node = [&](const std::string& name) -> std::optional<dev_t> {
-    struct stat st {};
-    if (!FolderFd::singleName(name) || ::lstat(("/dev/" + name).c_str(), &st) != 0 || !S_ISBLK(st.st_mode) ||
-        st.st_dev != dev || st.st_ino != ino) {
-      return std::nullopt;
-    }
-    return st.st_rdev;
-  };
-  if (named.rfind("/dev/", 0) == 0) {
-    if (auto found = node(named.substr(5))) return found;
-  }
-  struct stat devices {};
-  if (::stat("/dev", &devices) != 0 || devices.st_dev != dev) return std::nullopt;
-  const FolderFd block = FolderFd::open("/sys/class/block");
-  for (const std::string& name : (block ? FolderFd::namesIn(block.get()) : std::nullopt).value_or(std::vector<std::string>())) {
-    if (auto found = node(name)) return found;
-  }
-  return std::nullopt;
-}
-
 // One step down from the block device `rdev` (open as `fd`, or -1): false
 // when there is nothing below it (a whole disk that is no loop), else
 // `bytes` now names the window in what holds it. `gone` when that cannot be told.
@@ -118,15 +94,15 @@ bool stepDown(dev_t rdev, int fd, BackingBytes& bytes, bool& gone) {
     return true;
   }
   bytes.backingFile = attribute(self + "/loop/backing_file");
-  const dev_t dev = decoded(info.lo_device);
-  const ino_t ino = static_cast<ino_t>(info.lo_inode);
-  if (const auto below = blockNodeAt(dev, ino, bytes.backingFile)) {
-    bytes.device = *below;
+  // The backing's own device number: only a block device has one, and it
+  // is that device whatever node, in /dev or elsewhere, it was bound through.
+  if (info.lo_rdevice != 0) {
+    bytes.device = decoded(info.lo_rdevice);
     return true;
   }
   bytes.kind = BackingBytes::Kind::file;
-  bytes.device = dev;
-  bytes.inode = ino;
+  bytes.device = decoded(info.lo_device);
+  bytes.inode = static_cast<ino_t>(info.lo_inode);
   return true;
 }
 
@@ -179,10 +155,24 @@ std::vector<BackingBytes::Loop> BackingBytes::boundLoops() {
       continue;
     }
     const auto rdev = deviceNumber(attribute("/sys/block/" + name + "/dev"));
-    auto bytes = rdev ? ofDevice(*rdev, 0, 0) : std::nullopt;
-    if (bytes) loops.push_back({name, *rdev, std::move(*bytes)});
+    if (rdev) loops.push_back({name, *rdev, ofDevice(*rdev, 0, 0)});
   }
   return loops;
+}
+
+bool BackingBytes::mayLieOn(const Loop& loop, const BackingBytes& holder, const std::vector<Loop>& loops) {
+  BackingBytes at;
+  at.device = loop.rdev;
+  // No chain passes a loop, or its partition, twice: longer than that, it
+  // changed under the walk.
+  for (size_t step = 0; step < 2 * loops.size() + 2; ++step) {
+    bool gone = false;
+    at.offset = at.length = 0;  // windows aside: any byte of the holder is enough
+    if (!stepDown(at.device, -1, at, gone)) return at.sameHolder(holder);
+    if (gone) return true;
+    if (at.kind == Kind::file) return at.sameHolder(holder);
+  }
+  return true;
 }
 
 std::string BackingBytes::nodeName(dev_t rdev) {

@@ -11,10 +11,14 @@
 //   disk) is followed on to what that holds, at most kMaxDepth deep;
 // - any other block device: the whole disk, by its number.
 //
+// Bytes past that depth cannot be told, and no caller takes them as "no
+// overlap": a claim and an attach refuse them, and the host-use check asks
+// mayLieOn() of a loop whose bytes they are.
+//
 // Only devices are opened (a loop device's node in /dev, to ask it its
-// status), never a path of a user's: a loop's backing file is known by the
-// inode the kernel reports, and a block device behind a loop is found among
-// the nodes in /dev by that inode.
+// status), never a path of a user's: a loop's backing is known by what the
+// kernel's loop status reports, a file by its inode and a block device by
+// its number (lo_rdevice), whatever node it was bound through.
 //
 // Threads: any; the calls are plain system calls.
 #pragma once
@@ -52,8 +56,14 @@ struct BackingBytes {
 
   // A bound loop device and all of its bytes (below).
   struct Loop;
-  // Every loop device bound to a file or a device now.
+  // Every loop device bound to a file or a device now, those whose bytes
+  // cannot be told among them.
   static std::vector<Loop> boundLoops();
+  // Whether the bound loop `loop`, whatever its depth, may lie on bytes of
+  // `holder` (a file, or a whole disk): each loop on its way down is asked
+  // only what it lies on directly, windows aside, for at most as many loops
+  // as `loops` lists. True when any step cannot be told.
+  static bool mayLieOn(const Loop& loop, const BackingBytes& holder, const std::vector<Loop>& loops);
 
   // The kernel's name for the block device `rdev` ("sdb1", "loop3"); "" when
   // it has none that is one word.
@@ -74,7 +84,7 @@ struct BackingBytes {
 struct BackingBytes::Loop {
   std::string name;  // "loop3"
   dev_t rdev = 0;
-  BackingBytes bytes;
+  std::optional<BackingBytes> bytes;  // nothing: they cannot be told
 };
 
 }  // namespace vc

@@ -105,6 +105,23 @@ class RecordLock {
   UniqueFd fd_;
 };
 
+// "major:minor inode machine" (the machine folder, in hex).
+std::vector<Image> imagesIn(const RootRecord::Folder& folder) {
+  std::vector<Image> out;
+  for (const std::string& line : RootRecord::lines(folder, kImagesFile)) {
+    std::istringstream words(line);
+    unsigned int maj = 0, min = 0;
+    unsigned long long inode = 0;
+    char colon = 0;
+    std::string text;
+    if (!(words >> maj >> colon >> min >> inode >> text) || colon != ':') continue;
+    if (auto machine = hexBytes(text, 4096)) {
+      out.push_back({folder.owner, ::makedev(maj, min), static_cast<ino_t>(inode), *machine});
+    }
+  }
+  return out;
+}
+
 bool validId(const std::string& id) {
   return id.size() > 4 && id.size() <= 12 && id.rfind("disk", 0) == 0 &&
          std::all_of(id.begin() + 4, id.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -150,8 +167,9 @@ std::optional<Sharing> sharing(int fd) {
     for (Device& d : recordedFor(owner)) {
       // Only the very device recorded: one set up again over other bytes is no longer it.
       const UniqueFd recorded(open(d, O_RDONLY));
-      const auto theirs = recorded ? BackingBytes::of(recorded.get(), 0, 0) : std::nullopt;
-      if (theirs && theirs->overlaps(*bytes)) return Sharing{owner, std::move(d)};
+      if (!recorded) continue;
+      const auto theirs = BackingBytes::of(recorded.get(), 0, 0);
+      if (!theirs || theirs->overlaps(*bytes)) return Sharing{owner, std::move(d), theirs.has_value()};
     }
   }
   return std::nullopt;
@@ -164,6 +182,12 @@ std::string attachedText(const Sharing& s) {
   const std::string machine = s.device.machine.empty() ? "a machine of user " + user
                                                        : "the machine at " + s.device.machine + " of user " + user;
   return s.device.path + ", attached to " + machine + (s.device.id.empty() ? std::string() : " as " + s.device.id);
+}
+
+std::string untoldText(const std::string& path) {
+  return "the identity of " + path + "'s bytes cannot be told (loop devices and partitions deeper than root follows, " +
+         "a device gone, or a file with names root cannot account for): a volume has one writer, so bytes that may be " +
+         "another disk's are not attached";
 }
 
 std::optional<Device> byId(uid_t owner, const std::string& id) {
@@ -212,9 +236,13 @@ bool addIfFree(uid_t owner, int fd, const std::string& path, const std::string& 
   if (const auto holder = ownerOf(st.st_rdev)) {
     return fail(why, path + " is attached to a machine of user " + std::to_string(*holder) + "; detach it first");
   }
-  // A volume is its bytes: another name of them is the same disk.
+  // A volume is its bytes: another name of them is the same disk, and bytes
+  // that cannot be told may be.
+  if (!BackingBytes::of(fd, 0, 0)) return fail(why, untoldText(path));
   if (const auto other = sharing(fd)) {
-    return fail(why, path + " holds the bytes of " + attachedText(*other) + ": a volume has one writer, so detach that disk first");
+    return fail(why, path + (other->told ? " holds the bytes of " : " may hold the bytes of ") + attachedText(*other) +
+                         (other->told ? "" : ", whose bytes cannot be told now") +
+                         ": a volume has one writer, so detach that disk first");
   }
   std::vector<Device> list = entries(*folder);
   list.push_back({st.st_rdev, *identity, path, {}, false, machine});
@@ -248,6 +276,33 @@ bool remove(uid_t owner, dev_t rdev) {
   const size_t before = list.size();
   std::erase_if(list, [&](const Device& d) { return d.rdev == rdev; });
   return list.size() != before && write(*folder, list);
+}
+
+bool addImage(uid_t owner, dev_t device, ino_t inode, const std::string& machine) {
+  auto folder = RootRecord::forOwner(owner);
+  const RecordLock lock;
+  if (!folder || !lock.held() || machine.size() > 4096) return false;
+  std::vector<Image> list = imagesIn(*folder);
+  std::erase_if(list, [&](const Image& i) { return i.device == device && i.inode == inode && i.machine == machine; });
+  list.push_back({owner, device, inode, machine});
+  if (list.size() > kMaxImages) list.erase(list.begin(), list.end() - kMaxImages);
+  std::vector<std::string> lines;
+  for (const Image& i : list) {
+    lines.push_back(std::to_string(::major(i.device)) + ":" + std::to_string(::minor(i.device)) + " " +
+                    std::to_string(i.inode) + " " + hexText(i.machine));
+  }
+  return RootRecord::write(*folder, kImagesFile, lines);
+}
+
+std::vector<Image> imagesOf(dev_t device, ino_t inode) {
+  std::vector<Image> found;
+  for (const uid_t owner : RootState::recordOwners()) {
+    auto folder = RootRecord::forOwner(owner);
+    for (Image& i : folder ? imagesIn(*folder) : std::vector<Image>()) {
+      if (i.device == device && i.inode == inode) found.push_back(std::move(i));
+    }
+  }
+  return found;
 }
 
 std::vector<Device> removeNameless(uid_t owner) {

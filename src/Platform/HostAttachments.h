@@ -19,6 +19,13 @@
 // user's record, and `macsim detach diskN` finds the device by that name
 // there (byId()), never by what the machine folder says. Every change is
 // made under one lock of root's (RecordLock), in a folder no user reaches.
+//
+// Beside them ("attached-images") root keeps the image files an
+// administrator's `macsim attach IMAGE` gave a machine, each by its inode
+// and the machine folder: such an image keeps the name it had outside the
+// machine's images folder, and a loop device over that name is the
+// machine's disk all the same. Only this record tells root which machine
+// to ask about the file; which disk it is stays the machine's word.
 #pragma once
 
 #include <sys/types.h>
@@ -35,6 +42,9 @@ namespace vc::HostAttachments {
 
 inline constexpr char kFile[] = "host-devices";
 inline constexpr char kMachinesFile[] = "host-device-machines";
+inline constexpr char kImagesFile[] = "attached-images";
+// The most images the record keeps for a user: the oldest go first.
+inline constexpr size_t kMaxImages = 1024;
 
 struct Device {
   dev_t rdev;
@@ -72,19 +82,27 @@ int open(const Device& d, int flags);
 
 // A device some user's record names whose bytes (BackingBytes) overlap
 // those of the block device open as `fd`: two names of one volume (two loop
-// devices over one file, a loop over a partition of a recorded disk).
+// devices over one file, a loop over a partition of a recorded disk). A
+// recorded device whose bytes cannot be told now may share them: it is
+// named too, `told` false. Nothing when the bytes of `fd` itself cannot be
+// told (addIfFree() refuses those first).
 struct Sharing {
   uid_t owner;
   Device device;
+  bool told = true;
 };
 std::optional<Sharing> sharing(int fd);
 // "/dev/loop3, attached to the machine at M of user u (1000) as disk4".
 std::string attachedText(const Sharing& s);
+// Why `path`, whose bytes cannot be told, is not attached: one text for
+// every reason, so a refusal says nothing of what lies on its way.
+std::string untoldText(const std::string& path);
 
 // Records the block device open as `fd` (found at `path`, attached to the
-// machine folder `machine`) for `owner`, pending, when no user's record
-// names it or another name of its bytes (sharing()) and `busy` (asked
-// under the record's lock) finds nothing; false with `why` otherwise. Root only.
+// machine folder `machine`) for `owner`, pending, when its bytes can be
+// told, no user's record names it or another name of its bytes (sharing())
+// and `busy` (asked under the record's lock) finds nothing; false with `why`
+// otherwise. Root only.
 bool addIfFree(uid_t owner, int fd, const std::string& path, const std::string& machine,
                const std::function<std::string()>& busy, std::string* why);
 // The pending device `rdev` of `owner` became the disk `id` (a name no
@@ -93,6 +111,19 @@ bool setId(uid_t owner, dev_t rdev, const std::string& id, std::string* why);
 // Takes `rdev` out of `owner`'s record: true only when it stood there and
 // is gone.
 bool remove(uid_t owner, dev_t rdev);
+// An image file attached to a machine of `owner`'s.
+struct Image {
+  uid_t owner;
+  dev_t device;  // that holds the file
+  ino_t inode;
+  std::string machine;  // the machine folder
+};
+// Records that the file (device, inode) was attached to the machine folder
+// `machine` of `owner`'s; false when root's record cannot be written.
+bool addImage(uid_t owner, dev_t device, ino_t inode, const std::string& machine);
+// Every user's record of the file (device, inode).
+std::vector<Image> imagesOf(dev_t device, ino_t inode);
+
 // Takes out every device of `owner`'s that the record names by no disk (a
 // record from before disks were named, or an attach that never finished):
 // the devices taken out.

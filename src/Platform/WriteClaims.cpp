@@ -127,7 +127,10 @@ std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset,
 bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* why) {
   struct stat st {};
   const auto bytes = BackingBytes::of(backing, offset, length);
-  if (::fstat(backing, &st) != 0 || !bytes) return false;
+  if (::fstat(backing, &st) != 0 || !bytes) {
+    *why = "its bytes cannot be told, so the host may have them in use";
+    return true;
+  }
   if (S_ISBLK(st.st_mode) && heldExclusively(backing)) {
     *why = "the host has it in use (it, or a partition of it, is mounted on this computer)";
     return true;
@@ -141,12 +144,20 @@ bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* w
       return true;
     }
   }
-  // A loop device over these bytes, mounted or otherwise held.
-  for (const BackingBytes::Loop& loop : BackingBytes::boundLoops()) {
-    if (!loop.bytes.overlaps(*bytes)) continue;
+  // A loop device over these bytes, mounted or otherwise held. One whose
+  // bytes cannot be told is over them when it may lie on their holder at all.
+  const std::vector<BackingBytes::Loop> loops = BackingBytes::boundLoops();
+  for (const BackingBytes::Loop& loop : loops) {
+    if (loop.bytes && !loop.bytes->overlaps(*bytes)) continue;
     const UniqueFd node(BackingBytes::openNode(loop.rdev, loop.name));
-    if (node && heldExclusively(node.get())) {
+    if (!node || !heldExclusively(node.get())) continue;
+    if (loop.bytes) {
       *why = "the host has it in use (/dev/" + loop.name + " over its bytes is mounted on this computer)";
+      return true;
+    }
+    if (BackingBytes::mayLieOn(loop, *bytes, loops)) {
+      *why = "the host may have it in use (/dev/" + loop.name + ", mounted on this computer, lies on its holder " +
+             "through more loop devices than root follows, so its bytes cannot be told)";
       return true;
     }
   }

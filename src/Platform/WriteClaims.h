@@ -24,8 +24,10 @@
 // block device something holds exclusively (a mount of it or of one of its
 // partitions, a device mapper or RAID, or of the disk it is a window of),
 // or a loop device over the same bytes (of the same file or disk, however
-// named) that something holds so. It opens only devices, never a path of
-// a user's.
+// named) that something holds so. A held loop whose bytes cannot be told
+// (a chain past BackingBytes' depth) counts when it may lie on that file or
+// disk at all, and bytes it cannot tell are in use. It opens only devices,
+// never a path of a user's.
 //
 // Threads: a Claim belongs to one thread; the functions may run on any.
 #pragma once

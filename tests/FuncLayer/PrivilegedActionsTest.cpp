@@ -3576,6 +3576,102 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
   }
 }
 
+// The administrator's attach and the host-use check meet a user's bytes by
+// any name, and refuse what they cannot tell: an image by the name it keeps
+// outside the machine's images folder, a loop over a node of an attached
+// device made outside /dev, and loops over loops deeper than root follows.
+// Root's folders are where production keeps them.
+TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
+  struct Row {
+    const char* trick;
+    std::function<void(PrivilegedActions&)> play;
+  };
+  const Row rows[] = {
+      {"a loop device over the name an image of the user's machine keeps outside its images folder, for another user",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const std::string other = t.otherUsersMachine();
+         // One image the administrator attached, one the user linked into the folder to attach later.
+         for (const bool byAdministrator : {true, false}) {
+           SCOPED_TRACE(byAdministrator ? "attached by the administrator" : "linked by the user");
+           const std::string image = t.ntfsHostImage(byAdministrator ? "given.img" : "own.img", "Kept");
+           ASSERT_EQ(::chown(image.c_str(), kUser, kUser), 0);
+           std::string disk;
+           if (byAdministrator) {
+             const auto attached = administrator({"attach", image, "--root", t.root_});
+             ASSERT_TRUE(attached.ok()) << attached.err;
+             disk = attached.out.substr(5, attached.out.find('\n') - 5);
+           } else {
+             t.asUser("ln \"$1\" \"$2\"", {image, t.root_ + "/images/own.img"});
+           }
+           LoopDevice overFirstName(image);
+           if (overFirstName.path().empty()) return;
+           const auto r = administrator({"attach", overFirstName.path(), "--external", "--root", other});
+           EXPECT_FALSE(r.ok()) << "a loop over the user's image went to another user";
+           EXPECT_NE(r.err.find(byAdministrator ? "the image of " + disk + " of the machine at " + t.root_ : "cannot be told"),
+                     std::string::npos)
+               << r.err;
+         }
+       }},
+      {"a loop device over a node of the user's host device made outside /dev, for another user",
+       [](PrivilegedActions& t) {
+         LoopDevice attached(t.hostImage("host.img", 'H', 8 << 20));
+         if (attached.path().empty()) return;
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), disk = t.attachHost(attached.path(), "Host"), node = t.base_ + "/node";
+         ASSERT_FALSE(disk.empty());
+         struct stat st {};
+         ASSERT_EQ(::stat(attached.path().c_str(), &st), 0);
+         ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, st.st_rdev), 0);
+         LoopDevice overNode(node);
+         ASSERT_FALSE(overNode.path().empty());
+         const auto r = administrator({"attach", overNode.path(), "--external", "--root", other});
+         EXPECT_FALSE(r.ok()) << "a loop over another node of the user's device went to another user";
+         EXPECT_NE(r.err.find(attached.path() + ", attached to the machine at " + t.root_), std::string::npos) << r.err;
+         EXPECT_NE(r.err.find(" as " + disk), std::string::npos) << r.err;
+       }},
+      {"loop devices over loop devices, 10 deep, over the file of the user's host device: for another user, and "
+       "mounted on the host while the user's app asks for it",
+       [](PrivilegedActions& t) {
+         const std::string file = t.ntfsHostImage("host.img", "Host Data"), mnt = t.base_ + "/host-mount";
+         LoopDevice attached(file);
+         if (attached.path().empty()) return;
+         std::vector<std::unique_ptr<LoopDevice>> chain;
+         const std::shared_ptr<void> topDown(nullptr, [&](void*) {
+           while (!chain.empty()) chain.pop_back();
+         });
+         for (std::string below = file; chain.size() < 10; below = chain.back()->path()) {
+           chain.push_back(std::make_unique<LoopDevice>(below));
+           if (chain.back()->path().empty()) return;
+         }
+         const std::string top = chain.back()->path();
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), disk = t.attachHost(attached.path(), "Host");
+         ASSERT_FALSE(disk.empty());
+         const auto r = administrator({"attach", top, "--external", "--root", other});
+         EXPECT_FALSE(r.ok()) << top << ", 10 deep, went to another user";
+         EXPECT_NE(r.err.find("cannot be told"), std::string::npos) << r.err;
+         ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+         ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", top}).ok());
+         const auto mounted = runProgram("/usr/bin/ntfs-3g", {top + "p1", mnt});
+         ASSERT_TRUE(mounted.ok()) << mounted.err;
+         const std::shared_ptr<void> unmount(nullptr, [&](void*) { runProgram("/bin/umount", {mnt}); });
+         auto app = t.nfsApp();
+         ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
+         EXPECT_EQ(app->reply(60s), nfsproto::kInUse) << "a volume the host has mounted 10 loops deep was served";
+         EXPECT_NE(partitionLog(disk + "s1").find(top + ", mounted on this computer"), std::string::npos)
+             << partitionLog(disk + "s1");
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.trick);
+    TearDown();
+    SetUp();
+    if (!useProductionFolders()) continue;
+    row.play(*this);
+  }
+}
+
 // A host device is used by root only while root's own record names it for
 // the machine's owner: the user cannot attach one, and a copy of the record
 // in the user's hands attaches nothing. The machine folder stays the user's.

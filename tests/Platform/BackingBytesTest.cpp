@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -135,7 +136,7 @@ TEST_F(SameBytes, EveryNameOfAWindowNamesItsFileAndWindow) {
   for (const BackingBytes::Loop& loop : BackingBytes::boundLoops()) {
     if ("/dev/" + loop.name == overLoop_->path() || "/dev/" + loop.name == window_->path()) {
       ++listed;
-      EXPECT_TRUE(loop.bytes.overlaps(*partition)) << loop.name;
+      EXPECT_TRUE(loop.bytes && loop.bytes->overlaps(*partition)) << loop.name;
     }
   }
   EXPECT_EQ(listed, 2u);
@@ -157,6 +158,61 @@ TEST(BackingBytes, AnotherBlockDeviceIsItsWholeDisk) {
   const auto bytes = BackingBytes::ofDevice(st.st_rdev, 0, 0);
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->kind, BackingBytes::Kind::file);
+}
+
+// Loop devices bound over loop devices, detached from the top down.
+struct LoopChain {
+  std::vector<std::unique_ptr<Loop>> loops;
+  ~LoopChain() {
+    while (!loops.empty()) loops.pop_back();
+  }
+};
+
+// A loop over a node of a loop device made outside /dev is that device, and
+// so its file. A chain of loops deeper than the bound cannot be told; held,
+// it is in use for the host-use check of a file it lies on, and of no other.
+TEST(BackingBytes, NodesOutsideDevAndChainsPastTheBound) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  vctest::TempDir dir;
+  const std::string image = dir / "disk.img", other = dir / "other.img", node = dir / "node";
+  for (const std::string& file : {image, other}) {
+    vctest::writeFile(file, "");
+    ASSERT_EQ(::truncate(file.c_str(), 8 * kMiB), 0);
+  }
+  Loop first(image, {});
+  if (first.path().empty()) GTEST_SKIP() << "no loop device";
+  struct stat device {}, file {};
+  ASSERT_EQ(::stat(first.path().c_str(), &device), 0);
+  ASSERT_EQ(::stat(image.c_str(), &file), 0);
+  ASSERT_EQ(::mknod(node.c_str(), S_IFBLK | 0600, device.st_rdev), 0);
+  Loop overNode(node, {});
+  ASSERT_FALSE(overNode.path().empty());
+  const auto bytes = bytesOf(overNode.path());
+  ASSERT_TRUE(bytes);
+  EXPECT_EQ(bytes->kind, BackingBytes::Kind::file);
+  EXPECT_EQ(bytes->device, file.st_dev);
+  EXPECT_EQ(bytes->inode, file.st_ino);
+
+  LoopChain chain;
+  for (std::string below = first.path(); chain.loops.size() <= BackingBytes::kMaxDepth; below = chain.loops.back()->path()) {
+    chain.loops.push_back(std::make_unique<Loop>(below, Args{}));
+    ASSERT_FALSE(chain.loops.back()->path().empty());
+  }
+  const std::string top = chain.loops.back()->path();
+  EXPECT_TRUE(bytesOf(chain.loops[chain.loops.size() - 2]->path())) << "as deep as the bound";
+  EXPECT_FALSE(bytesOf(top)) << "past the bound";
+  const auto loops = BackingBytes::boundLoops();
+  const auto listed = std::find_if(loops.begin(), loops.end(), [&](const auto& l) { return "/dev/" + l.name == top; });
+  ASSERT_NE(listed, loops.end());
+  EXPECT_FALSE(listed->bytes);
+
+  const UniqueFd held(::open(top.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC));
+  ASSERT_TRUE(held);
+  const UniqueFd mine = opened(image), theirs = opened(other);
+  std::string why;
+  EXPECT_TRUE(vc::WriteClaims::mountedOnHost(mine.get(), 0, 0, &why));
+  EXPECT_NE(why.find("cannot be told"), std::string::npos) << why;
+  EXPECT_FALSE(vc::WriteClaims::mountedOnHost(theirs.get(), 0, 0, &why)) << why;
 }
 
 // One writer for overlapping windows of one file, whatever names them; the
