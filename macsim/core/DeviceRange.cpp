@@ -55,7 +55,7 @@ Served flush(const std::vector<std::string>& parts, int fd, MonitorSession& sess
 }  // namespace
 
 Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint64_t deviceBytes, MonitorSession& session,
-             const WorkerWatch& watch) {
+             const WorkerWatch& watch, const Claimer& claim) {
   if (kind == MonitorChannel::kFlush) return flush(parts, fd, session);
   uint64_t offset = 0, length = 0;
   const bool write = kind == MonitorChannel::kWrite;
@@ -65,8 +65,14 @@ Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint6
   }
   // A range of no bytes asks for nothing, and would cost root a turn for it.
   if (length == 0) return refused("a range of no bytes");
-  if (!within(offset, length, deviceBytes) || (kind != MonitorChannel::kZero && length > kChunk)) {
+  const bool large = kind == MonitorChannel::kZero || kind == MonitorChannel::kClaim;
+  if (!within(offset, length, deviceBytes) || (!large && length > kChunk)) {
     return refused("a range outside the device, or larger than one request carries");
+  }
+  if (kind == MonitorChannel::kClaim) {
+    if (std::string why = session.claim(); !why.empty()) return refused(why);
+    const std::string why = claim(offset, length);
+    return why.empty() ? Served{{"1"}, false} : failed(why);
   }
   const auto range = kind == MonitorChannel::kRead ? MonitorSession::Range::Read
                      : write                       ? MonitorSession::Range::Write
@@ -77,6 +83,7 @@ Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint6
     if (!WholeIo::read(fd, bytes.data(), bytes.size(), offset)) return failed("the device cannot be read");
     return {{"1", std::move(bytes)}, false};
   }
+  if (std::string why = claim(offset, length); !why.empty()) return failed(why);
   if (write) {
     return WholeIo::write(fd, parts[1].data(), parts[1].size(), offset) ? Served{{"1"}, false}
                                                                         : failed(WholeIo::notTaken(errno));

@@ -9,6 +9,14 @@
 // frame carried, and a zeroing punches the range where the device can,
 // else writes zeros, a chunk at a time while the request's bounds hold.
 //
+// A write or zeroing writes only bytes the session claimed (`claim`,
+// OpenedDevices::claim): its own, unless a claim of the tool's covers them
+// already; bytes another writer has (an NFS app serving them) are answered
+// "0", saying they are in use, and nothing is written. A claim names an
+// offset and a length inside the device, the bytes a tool will write,
+// claimed before it writes the first of them, so that a tool refused is
+// refused before it wrote anything; it has its turn (MonitorSession::claim).
+//
 // A flush names nothing but the device, and has its turn
 // (MonitorSession::flush); root then flushes its own descriptor, opened
 // before the session's first write, so the answer tells of every write to
@@ -23,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,10 +46,14 @@ struct Served {
   bool refused = false;            // not one the session serves: it ends
 };
 
-// `kind`: MonitorChannel::kRead, kWrite, kZero or kFlush; `parts`: the request's
-// parts after the device's number; `fd`: root's descriptor of the device,
-// of `deviceBytes` bytes.
+// Claims [offset, offset + length) of the device for the session's
+// writes: "" once they are, else why not.
+using Claimer = std::function<std::string(uint64_t offset, uint64_t length)>;
+
+// `kind`: MonitorChannel::kRead, kWrite, kZero, kFlush or kClaim; `parts`:
+// the request's parts after the device's number; `fd`: root's descriptor
+// of the device, of `deviceBytes` bytes.
 Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint64_t deviceBytes, MonitorSession& session,
-             const WorkerWatch& watch);
+             const WorkerWatch& watch, const Claimer& claim);
 
 }  // namespace macsim::DeviceRange

@@ -41,12 +41,34 @@ std::optional<FatVolume> lookAt(int fd, uint64_t offset, uint64_t bytes, std::st
 
 // The folder and copy commands run mmd or mcopy on a FAT volume the worker
 // may have written: root looks at it first, for no more of its processor
-// time than the session has left.
-std::string volumeRefusal(const DeviceCommand& command, const OpenedDevices::Device& device, const MonitorSession& session) {
+// time than the session has left. `volumeBytes`: the volume's size, as its
+// boot record gives it.
+std::string volumeRefusal(const DeviceCommand& command, const OpenedDevices::Device& device, const MonitorSession& session,
+                          uint64_t& volumeBytes) {
   std::string why;
   const uint64_t offset = command.volumeOffset();
   auto volume = lookAt(device.fd.get(), offset, device.device.size - std::min(offset, device.device.size), &why);
+  if (volume) volumeBytes = volume->bytes();
   return volume ? volume->pathRefusal(command.targets(), [&] { return session.cpuLeft().count() > 0; }) : why;
+}
+
+// The bytes `command` writes, claimed before its tool runs: "", or why not.
+std::string claimWritten(const DeviceCommand& command, uint64_t deviceBytes, uint64_t volumeBytes,
+                         const DeviceRange::Claimer& claim) {
+  switch (command.verb()) {
+    case DeviceCommand::Verb::ReadTable:
+    case DeviceCommand::Verb::Probe:
+      return {};
+    case DeviceCommand::Verb::WriteTable:
+    case DeviceCommand::Verb::SetType:
+    case DeviceCommand::Verb::Delete:
+      return claim(0, deviceBytes);
+    case DeviceCommand::Verb::MakeFolder:
+    case DeviceCommand::Verb::CopyFile:
+    case DeviceCommand::Verb::CopyFiles:
+      break;
+  }
+  return claim(command.volumeOffset(), volumeBytes);
 }
 
 // mtools' configuration of a copy-files, in root's folder `work`: written
@@ -106,7 +128,7 @@ vc::UniqueFd stagingImage(const WorkerWatch& watch, MonitorSession& session, uin
 // Root's looks at the user's bytes, once the session gave the request its
 // turn: a staging image's files are counted, and the volume walked.
 std::string lookRefusal(const DeviceCommand& command, int staging, uint64_t stagingBytes, const OpenedDevices::Device& device,
-                        MonitorSession& session) {
+                        MonitorSession& session, uint64_t& volumeBytes) {
   const std::string verb = command.verbName() + ": ";
   std::string why;
   if (staging >= 0) {
@@ -115,7 +137,7 @@ std::string lookRefusal(const DeviceCommand& command, int staging, uint64_t stag
     if (!files) return verb + why;
     if (why = session.staged(files->count); !why.empty()) return why;
   }
-  if (!command.targets().empty() && !(why = volumeRefusal(command, device, session)).empty()) return verb + why;
+  if (!command.targets().empty() && !(why = volumeRefusal(command, device, session, volumeBytes)).empty()) return verb + why;
   return {};
 }
 
@@ -180,7 +202,7 @@ Answer failed(const std::string& why) { return Answer{{"0", "127", "", "", why}}
 }  // namespace
 
 Answer serve(const std::vector<std::string>& parts, const OpenedDevices::Device& device, uid_t owner,
-             const WorkerWatch& watch, MonitorSession& session) {
+             const WorkerWatch& watch, MonitorSession& session, const DeviceRange::Claimer& claim) {
   const uint64_t size = device.device.size;
   Checked checked = checkWords(parts, size);
   if (!checked.refusal.empty()) return failed(checked.refusal);
@@ -196,8 +218,13 @@ Answer serve(const std::vector<std::string>& parts, const OpenedDevices::Device&
   // file's once the tool that copies it is about to start.
   vc::UniqueFd staging;
   if (staged && (!go() || !(staging = stagingImage(watch, session, checked.inputBytes)))) return Answer{{}, false};
-  if (std::string why = lookRefusal(command, staging.get(), checked.inputBytes, device, session); !why.empty()) {
+  uint64_t volumeBytes = 0;
+  if (std::string why = lookRefusal(command, staging.get(), checked.inputBytes, device, session, volumeBytes); !why.empty()) {
     return failed(why);
+  }
+  // Bytes in use by another writer are no reason to end the session.
+  if (std::string why = claimWritten(command, size, volumeBytes, claim); !why.empty()) {
+    return Answer{{"0", "127", "", "", command.verbName() + ": " + why}, true};
   }
   vc::FolderFd work = vc::RootState::running(owner);
   if (!work) return failed("root's own folder cannot be made");

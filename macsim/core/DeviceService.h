@@ -20,6 +20,15 @@
 // to the processor limit the session gives it (MonitorSession::toolCpuLimit,
 // asked once: none left, no run).
 //
+// A command that writes runs only once the bytes it writes are claimed
+// for the session (DeviceRange::Claimer), after root's looks and before the
+// tool starts: a table change (write-table, set-type, delete) the whole
+// device, since it changes what every partition is; a folder or copy
+// command the FAT volume it writes, as its boot record gives it. Bytes
+// another writer has (an NFS app serving them) refuse the command, saying
+// they are in use, with nothing written; the session goes on. Looks
+// (read-table, probe) claim nothing.
+//
 // Threads: the monitor's.
 #pragma once
 
@@ -29,6 +38,7 @@
 #include <vector>
 
 #include "Platform/UniqueFd.h"
+#include "core/DeviceRange.h"
 #include "core/MonitorSession.h"
 #include "core/OpenedDevices.h"
 #include "core/WorkerWatch.h"
@@ -48,7 +58,7 @@ namespace DeviceService {
 // user the session serves. Answered "1"/"0", the exit status, standard
 // output and error, and why it did not start.
 Answer serve(const std::vector<std::string>& parts, const OpenedDevices::Device& device, uid_t owner,
-             const WorkerWatch& watch, MonitorSession& session);
+             const WorkerWatch& watch, MonitorSession& session, const DeviceRange::Claimer& claim);
 
 }  // namespace DeviceService
 }  // namespace macsim

@@ -119,6 +119,7 @@ std::optional<Limits> requestLimits(uint32_t kind) {
       return Limits{1025, 1024, 64 * 1024};
     case kRead:
     case kZero:
+    case kClaim:
       return Limits{3, 32, 96};
     case kWrite:
       return Limits{3, kIoBytes, kIoBytes + 64};

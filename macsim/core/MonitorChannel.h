@@ -44,6 +44,7 @@ enum Kind : uint32_t {
   kData = 9,           // a piece of the bytes a request counted, after kGo
   kGo = 10,            // root's answer: send the bytes the request counted
   kFlush = 11,         // "major:minor": root flushes its descriptor of the device
+  kClaim = 12,         // "major:minor", offset, length: bytes a tool will write, claimed before its first write
 };
 
 // The most bytes one read or write of a device carries.

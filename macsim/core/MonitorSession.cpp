@@ -201,4 +201,11 @@ std::string MonitorSession::flush() {
   return grant("flush", kCpuPerRange, 0, false);
 }
 
+std::string MonitorSession::claim() {
+  if (!tableChanges_) return "claim: this call changes no disk";
+  if (claimsLeft_ <= 0) return "claim: this call has claimed bytes of its disks as often as a run may";
+  --claimsLeft_;
+  return grant("claim", kCpuPerRange, 0, false);
+}
+
 }  // namespace macsim

@@ -31,6 +31,9 @@
 //   writes, at most kIoRounds times the device's size and kIoSlack more.
 // - flush: a writer's, once it wrote, before it says done: the disk tools
 //   alone, at most kFlushes times a session.
+// - claim: a disk tool's, for what it will write, before its first write
+//   (a write claims its own bytes too, OpenedDevices::claim): the disk
+//   tools alone, at most kClaims times a session.
 //
 // Root's processor time (its monitor's own, looks at a volume included, its
 // finished tools', and the raised process's that carries the worker's
@@ -96,6 +99,8 @@ class MonitorSession {
   // A writer flushes once for each thing it wrote (a table, a file system,
   // a copy): a layout of 128 partitions flushes 129 times.
   static constexpr int kFlushes = 256;
+  // A tool claims the volume or disk it writes once, a table change the disk too.
+  static constexpr int kClaims = 16;
   // Honest runs use a tenth of these or less; a test may set kCpuBase
   // (RootState::testLimit "cpu").
   static constexpr std::chrono::milliseconds kCpuBase{10000};
@@ -153,6 +158,7 @@ class MonitorSession {
   enum class Range { Read, Write, Zero };
   std::string range(Range kind, uint64_t bytes, uint64_t deviceBytes);
   std::string flush();
+  std::string claim();
 
  private:
   MonitorSession() = default;
@@ -169,7 +175,7 @@ class MonitorSession {
   std::map<std::string, std::string> packages_;  // label -> named digest, not yet recorded
   bool tableChanges_ = false, copies_ = false;
   int attachedLeft_ = 0, looksLeft_ = kLooks, tableChangesLeft_ = kTableChanges, copiesLeft_ = kCopies,
-      flushesLeft_ = kFlushes;
+      flushesLeft_ = kFlushes, claimsLeft_ = kClaims;
   uint64_t entries_ = 0, copiedBytes_ = 0, readBytes_ = 0, writtenBytes_ = 0;
 };
 

@@ -9,6 +9,12 @@
 // whether it still names the device with the number and identity root
 // opened, and no detach told the session to let it go.
 //
+// A volume has one writer, root's own too: root claims (WriteClaims) the
+// bytes the session writes before it writes them, as an NFS app claims the
+// partition it serves, and keeps each claim until the session ended. So a
+// session writes no bytes an app serves, and no app serves bytes a session
+// writes.
+//
 // They live in root's monitor alone (RootMonitor): the worker learns only
 // what list() tells, which devices root serves, their numbers and sizes.
 // The monitor closes them once the session ended.
@@ -18,14 +24,17 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/DeviceIdentity.h"
+#include "Platform/FolderFd.h"
 #include "Platform/RootRecord.h"
 #include "Platform/UniqueFd.h"
 #include "Platform/DeviceHolds.h"
+#include "Platform/WriteClaims.h"
 #include "core/RootSide.h"
 
 namespace macsim {
@@ -38,6 +47,11 @@ class OpenedDevices {
     // Root's, closed in the worker; the hold outlives the device's descriptor.
     std::optional<vc::DeviceHolds::Hold> hold;
     vc::UniqueFd fd;
+    // The session's one claim of the device's bytes, and the ranges of the
+    // device it covers (start -> end, apart from each other), kept until
+    // the session ends.
+    std::optional<vc::WriteClaims::Claim> claim;
+    std::map<uint64_t, uint64_t> claimed;
   };
 
   OpenedDevices() = default;
@@ -51,12 +65,18 @@ class OpenedDevices {
   bool standing(const Device& device) const;
   // The notices of the holds: readable once a detach told the session to end.
   std::vector<int> notices() const;
+  // The bytes [offset, offset + length) of `device` (one of these) claimed
+  // for the session's writes: "" once they are, else why not (another
+  // writer has some of them: an NFS app that serves them, or another
+  // session). Never waits.
+  std::string claim(const Device& device, uint64_t offset, uint64_t length);
 
   void closeAll();
 
  private:
   std::vector<Device> devices_;
   std::optional<vc::RootRecord::Folder> records_;
+  vc::FolderFd claims_;  // root's devices folder, where the claims' files lie
 };
 
 // "major:minor", as requests name a device.

@@ -92,18 +92,24 @@ std::vector<std::string> after(const std::vector<std::string>& parts) {
   return std::vector<std::string>(parts.begin() + 1, parts.end());
 }
 
+// The bytes of `device` a request writes, claimed for the session first.
+DeviceRange::Claimer claimer(Session& s, const OpenedDevices::Device& device) {
+  return [&s, &device](uint64_t offset, uint64_t length) { return s.devices.claim(device, offset, length); };
+}
+
 // "major:minor", the input's size, then a DeviceCommand's parts (DeviceService).
 Answer serveDevice(Session& s, const std::vector<std::string>& parts) {
   const OpenedDevices::Device* device = standing(s, parts);
   if (!device) return Answer{{"0", "127", "", "", kNotAttached}};
-  return DeviceService::serve(after(parts), *device, s.setup.owner, *s.watch, *s.rules);
+  return DeviceService::serve(after(parts), *device, s.setup.owner, *s.watch, *s.rules, claimer(s, *device));
 }
 
 // "major:minor", then the range's parts (DeviceRange).
 Answer serveRange(Session& s, uint32_t kind, const std::vector<std::string>& parts) {
   const OpenedDevices::Device* device = standing(s, parts);
   if (!device) return {{"0", kNotAttached}, false};
-  DeviceRange::Served served = DeviceRange::serve(kind, after(parts), device->fd.get(), device->device.size, *s.rules, *s.watch);
+  DeviceRange::Served served =
+      DeviceRange::serve(kind, after(parts), device->fd.get(), device->device.size, *s.rules, *s.watch, claimer(s, *device));
   return {std::move(served.reply), !served.refused};
 }
 

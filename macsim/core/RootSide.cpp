@@ -94,7 +94,7 @@ std::vector<std::string> ask(uint32_t kind, const std::vector<std::string>& part
   return channel >= 0 && MonitorChannel::send(channel, kind, parts) ? answerTo(kind, source, size) : std::vector<std::string>();
 }
 
-// Root's answer to a write, zeroing or flush: "1", or "0" and why.
+// Root's answer to a write, zeroing, flush or claim: "1", or "0" and why.
 bool done(const std::vector<std::string>& reply, std::string* why) {
   if (reply.size() == 1 && reply[0] == "1") return true;
   if (why) *why = reply.size() == 2 && reply[0] == "0" ? reply[1] : "root's monitor did not answer";
@@ -430,6 +430,11 @@ bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length, std:
 
 bool flushDevice(const HostDevice& device, std::string* why) {
   return done(ask(MonitorChannel::kFlush, {numberText(device.rdev)}), why);
+}
+
+bool claimDevice(const HostDevice& device, uint64_t offset, uint64_t length, std::string* why) {
+  if (length == 0) return true;
+  return done(ask(MonitorChannel::kClaim, {numberText(device.rdev), std::to_string(offset), std::to_string(length)}), why);
 }
 
 vc::ProcessResult runOnDevice(const DeviceCommand& command, const std::string& path, int input) {

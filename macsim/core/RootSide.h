@@ -127,6 +127,13 @@ bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length, std:
 // false (with `why`) when it failed one since root opened it, or root
 // refused or did not answer.
 bool flushDevice(const HostDevice& device, std::string* why = nullptr);
+// Root claims [offset, offset + length) of the device for this call's
+// writes before the first of them (a volume has one writer: none while an
+// NFS app serves those bytes), for as long as the call runs; false (with
+// `why`: they are in use, or root refused or did not answer) otherwise.
+// Each write claims its own bytes too: a tool claims first what it will
+// write, so that a refusal comes before it wrote anything.
+bool claimDevice(const HostDevice& device, uint64_t offset, uint64_t length, std::string* why = nullptr);
 
 // `command` run by the monitor on the device at `path`, one it opened
 // (HostTools::runCommand, in a worker). `input`: the tool's standard input

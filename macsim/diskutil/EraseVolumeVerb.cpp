@@ -24,12 +24,14 @@ int makeFree(ToolContext& ctx, Edit& edit, const Target& t) {
   Machine& m = edit.machine();
   if (t.kind != Target::Kind::Partition) return fail(ctx, "only a partition can be turned into free space");
   ctx.out("Started erase on " + t.id + "\nUnmounting disk\n");
+  std::string why;
+  // Deleting the entry changes the disk's table: the whole disk is written.
+  if (!DiskFormatter::claim(*t.disk, ctx.store(), t.id, 0, t.disk->size, &why)) return fail(ctx, why);
   if (t.partition->volume && !t.partition->volume->mountPoint.empty()) {
     Mounter::unmount(ctx.store(), t.partition->volume->mountPoint);
   }
   if (Container* c = m.containerOnStore(t.id)) ApfsRecords::dropContainer(m, ctx.store(), c->id);
   if (!edit.checkpoint(*t.disk)) return 1;
-  std::string why;
   if (!PartitionTable::remove(DiskProber::backingPath(*t.disk, ctx.store()), t.partition->index, &why) ||
       !DiskProber::refresh(m, *t.disk, ctx.store(), &why)) {
     return fail(ctx, why);

@@ -79,6 +79,10 @@ bool Backing::zero(uint64_t offset, uint64_t length) const {
   return writeZeros(*this, offset, length);
 }
 
+bool Backing::claim(uint64_t offset, uint64_t length) const {
+  return !served_ || RootSide::claimDevice(*served_, offset, length, &error_);
+}
+
 uint64_t Backing::size() const {
   if (served_) return served_->size;
   struct stat st {};

@@ -32,6 +32,12 @@ class Backing {
   // [offset, offset + length) reads as zeros afterwards: holes where the
   // backing can have them, zeros written elsewhere.
   bool zero(uint64_t offset, uint64_t length) const;
+  // Before the first write: [offset, offset + length) is this call's alone
+  // to write. Only a device root's monitor serves is claimed (RootSide::
+  // claimDevice: it refuses bytes an NFS app serves); the caller's own
+  // backing has no other writer of root's. False, with error() saying why,
+  // when the bytes are in use.
+  bool claim(uint64_t offset, uint64_t length) const;
   // Flushes what was written onto the device (WholeIo::flush of the
   // backing's own descriptor, or root's flush of the device it serves) and
   // lets the backing go. False, with error() saying why, when the device

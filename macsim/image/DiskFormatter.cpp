@@ -4,6 +4,7 @@
 
 #include "image/DiskProber.h"
 #include "image/FsMaker.h"
+#include "image/ImageFile.h"
 #include "image/PartitionTable.h"
 #include "image/PartitionTypes.h"
 #include "model/ApfsRecords.h"
@@ -103,6 +104,14 @@ std::string labelFor(const Personality& fs, const std::string& name) {
 
 }  // namespace
 
+bool claim(const Disk& disk, const MachineStore& store, const std::string& id, uint64_t offset, uint64_t length,
+           std::string* why) {
+  std::string inUse;
+  if (ImageFile::claimWindow(DiskProber::backingPath(disk, store), offset, length, &inUse)) return true;
+  if (why) *why = "Could not unmount " + id + ": " + inUse;
+  return false;
+}
+
 void release(Machine& machine, Disk& disk, const MachineStore& store) {
   auto unmount = [&](std::optional<FsVolume>& v) {
     if (v && !v->mountPoint.empty()) Mounter::unmount(store, v->mountPoint);
@@ -126,6 +135,7 @@ bool layout(Machine& machine, Disk& disk, const MachineStore& store, const std::
     uint64_t offset = scheme.empty() ? 0 : p.offset, size = scheme.empty() ? disk.size : p.size;
     if (!prepareBytes(disk, store, p.fs, label, offset, size, pending[i], why)) return false;
   }
+  if (!claim(disk, store, disk.id, 0, disk.size, why)) return false;
   release(machine, disk, store);
   if (!passGate(beforeWrite, why)) return false;
   std::string path = DiskProber::backingPath(disk, store);
@@ -169,16 +179,18 @@ bool formatPartition(Machine& machine, Disk& disk, int index, const MachineStore
   if (it == disk.partitions.end()) return false;
   Pending pending;
   if (!prepareBytes(disk, store, fs, labelFor(fs, name), it->offset, it->size, pending, why)) return false;
+  PlannedPartition plan{fs, name, it->offset, it->size, false};
+  std::string type = typeFor(disk.scheme, plan, pending.prepared.fatVersion);
+  // A new type changes the disk's table: the whole disk is written then.
+  const bool retype = !PartitionTypes::isEfi(it->type) && !(it->type == type);
+  if (!claim(disk, store, disk.partitionId(index), retype ? 0 : it->offset, retype ? disk.size : it->size, why)) {
+    return false;
+  }
   if (it->volume && !it->volume->mountPoint.empty()) Mounter::unmount(store, it->volume->mountPoint);
   if (Container* c = machine.containerOnStore(disk.partitionId(index))) ApfsRecords::dropContainer(machine, store, c->id);
   if (!passGate(beforeWrite, why)) return false;
-  PlannedPartition plan{fs, name, it->offset, it->size, false};
-  std::string type = typeFor(disk.scheme, plan, pending.prepared.fatVersion);
   std::string path = DiskProber::backingPath(disk, store);
-  if (!PartitionTypes::isEfi(it->type) && !(it->type == type) &&
-      !PartitionTable::setType(path, disk.scheme, index, type, why)) {
-    return false;
-  }
+  if (retype && !PartitionTable::setType(path, disk.scheme, index, type, why)) return false;
   if (!placeBytes(disk, store, pending, why)) return false;
   it->volume.reset();
   if (!DiskProber::refresh(machine, disk, store, why)) return false;

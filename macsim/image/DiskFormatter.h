@@ -19,6 +19,13 @@ namespace macsim::DiskFormatter {
 // disk is written; false stops the change there.
 using BeforeWrite = std::function<bool()>;
 
+// Before anything is unmounted or written: the bytes [offset, offset +
+// length) of `disk` that a change of `id` writes are the call's alone
+// (ImageFile::claimWindow: none of them served by an NFS app), as an
+// erase's unmount makes a volume its own. False, with `why` saying they
+// are in use, otherwise. layout() and formatPartition() claim what they write.
+bool claim(const Disk& disk, const MachineStore& store, const std::string& id, uint64_t offset, uint64_t length,
+           std::string* why);
 // Unmounts every volume of the disk and removes the containers on it.
 void release(Machine& machine, Disk& disk, const MachineStore& store);
 // Replaces the disk's partition map ("GPT" or "MBR") with `plan`; an empty

@@ -32,6 +32,9 @@ class FatVolume {
   // record is not a sound FAT one.
   static std::optional<FatVolume> open(int fd, uint64_t offset, uint64_t limit, std::string* why);
 
+  // The volume's size, as its boot record gives it (within `limit`).
+  uint64_t bytes() const { return volumeBytes_; }
+
   // Why no tool should walk to `targets` ("::/a/b"): a folder on the way
   // (the top folder, each existing folder a target passes, and the target
   // itself when it is an existing folder) is not one a system would make,

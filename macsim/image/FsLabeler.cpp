@@ -27,6 +27,7 @@ Command command(const std::string& kind, const std::string& label, const std::st
 
 bool relabel(const std::string& kind, const std::string& label, const std::string& path, uint64_t offset,
              uint64_t length, const std::string& scratchFolder, std::string* why) {
+  if (!ImageFile::claimWindow(path, offset, length, why)) return false;
   ScratchFile scratch(scratchFolder, length);
   if (!scratch.ok() || !ImageFile::copyToScratch(path, offset, scratch.path(), length)) {
     if (why) *why = "cannot read the volume";

@@ -1,7 +1,9 @@
 // FsLabeler: changes the label of a FAT, exFAT or NTFS file system in a
 // window, with fatlabel, exfatlabel or ntfslabel. The tool works on a copy
 // of the window; only the blocks it changed are written back, and relabel
-// returns once the device took them.
+// returns once the device took them. The window is claimed first
+// (ImageFile::claimWindow): a volume an NFS app serves is refused as in use,
+// before anything is read or written.
 #pragma once
 
 #include <cstdint>

@@ -139,6 +139,11 @@ bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t d
   return finish(*out, why);
 }
 
+bool claimWindow(const std::string& path, uint64_t offset, uint64_t length, std::string* why) {
+  const auto b = opened(path, O_RDONLY, why);
+  return b && (b->claim(offset, length) || fail(why, b->error()));
+}
+
 std::string readBytes(const std::string& path, uint64_t offset, size_t length) {
   const auto b = Backing::open(path, O_RDONLY);
   std::string out(length, '\0');

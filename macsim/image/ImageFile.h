@@ -41,6 +41,11 @@ bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string
 bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t dstOffset, uint64_t length,
                       std::string* why = nullptr);
 
+// Before a tool's first write to the window [offset, offset+length) of
+// `path`: the window is the call's alone to write (Backing::claim); false,
+// with `why`, when its bytes are in use (an NFS app serves some of them).
+bool claimWindow(const std::string& path, uint64_t offset, uint64_t length, std::string* why = nullptr);
+
 // Reads up to `length` bytes at `offset`; empty on failure or a short read.
 std::string readBytes(const std::string& path, uint64_t offset, size_t length);
 // Writes all of `bytes` at `offset` of an existing file; false on a short write.

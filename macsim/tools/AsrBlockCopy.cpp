@@ -84,6 +84,14 @@ bool setType(const std::string& path, const Disk& disk, const Partition& p, cons
 int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst) {
   Machine& m = edit.machine();
   const MachineStore& store = ctx.store();
+  // What the restore writes is its alone before anything is unmounted or
+  // written: the target, and the disk's table too when the type changes.
+  const bool retyped = src.partition && dst.partition && src.partition->type != dst.partition->type;
+  std::string why;
+  if (!ImageFile::claimWindow(DiskProber::backingPath(*dst.disk, store), retyped ? 0 : dst.offset,
+                              retyped ? dst.disk->size : dst.length, &why)) {
+    return refuse(ctx, "the target " + dst.id + " cannot be written: " + why);
+  }
   for (VolumeRef& v : volumesOnDisk(m, dst.disk->id)) {
     if (v.mounted() && (!dst.partition || v.id == dst.id || v.apfs)) Mounter::unmount(store, v.mountPoint());
   }
@@ -94,7 +102,6 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
   if (Container* c = m.containerOnStore(dst.id)) ApfsRecords::dropContainer(m, store, c->id);
   std::string dstPath = DiskProber::backingPath(*dst.disk, store);
   const std::string srcPath = DiskProber::backingPath(*src.disk, store);
-  std::string why;
   if (!ImageFile::copyWindow(srcPath, src.offset, dstPath, dst.offset, src.length, &why)) {
     return refuse(ctx, "the copy failed: " + why);
   }
@@ -107,7 +114,6 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
       return refuse(ctx, "the copy failed: " + why);
     }
   }
-  const bool retyped = src.partition && dst.partition && src.partition->type != dst.partition->type;
   if (retyped && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type, &why)) {
     return refuse(ctx, "the partition type of the target could not be set: " + why);
   }

@@ -66,6 +66,29 @@ bool heldExclusively(int fd) {
   return true;
 }
 
+constexpr char kUntold[] = "it is neither an image file nor a block device whose bytes can be told";
+
+// The bytes write-locked on `lock`, whose open file description may hold
+// others already (they merge); never waited for.
+bool lockRange(int lock, const BackingBytes& bytes, std::string* why) {
+  // A window the kernel's lock cannot name whole is claimed from its start on.
+  const uint64_t kMaxOffset = static_cast<uint64_t>(INT64_MAX);
+  if (bytes.offset > kMaxOffset) {
+    *why = "its bytes lie past what can be claimed";
+    return false;
+  }
+  struct flock l = range(F_WRLCK, bytes.offset, bytes.length > kMaxOffset - bytes.offset ? 0 : bytes.length);
+  int r;
+  while ((r = ::fcntl(lock, F_OFD_SETLK, &l)) != 0 && errno == EINTR) {
+  }
+  if (r == 0) return true;
+  *why = errno == EAGAIN || errno == EACCES
+             ? "it is in use: already served with write access by an NFS app, or written by a disk tool of root's; a "
+               "volume has one writer at a time, so try again once it is let go there"
+             : std::string("its bytes cannot be claimed for writing: ") + std::strerror(errno);
+  return false;
+}
+
 }  // namespace
 
 Claim& Claim::operator=(Claim&& other) noexcept {
@@ -95,7 +118,7 @@ void Claim::letGo() {
 std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset, uint64_t length, std::string* why) {
   const auto bytes = BackingBytes::of(backing, offset, length);
   if (!bytes) {
-    *why = "it is neither an image file nor a block device whose bytes can be told";
+    *why = kUntold;
     return std::nullopt;
   }
   Claim claim;
@@ -106,22 +129,21 @@ std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset,
     *why = "root's own folder cannot be used";
     return std::nullopt;
   }
-  // A window the kernel's lock cannot name whole is claimed from its start on.
-  const uint64_t kMaxOffset = static_cast<uint64_t>(INT64_MAX);
-  if (bytes->offset > kMaxOffset) {
-    *why = "its bytes lie past what can be claimed";
-    return std::nullopt;
+  if (!lockRange(claim.lock_.get(), *bytes, why)) return std::nullopt;
+  return claim;
+}
+
+bool Claim::extend(int backing, uint64_t offset, uint64_t length, std::string* why) {
+  const auto bytes = BackingBytes::of(backing, offset, length);
+  if (!bytes) {
+    *why = kUntold;
+    return false;
   }
-  struct flock l = range(F_WRLCK, bytes->offset, bytes->length > kMaxOffset - bytes->offset ? 0 : bytes->length);
-  int r;
-  while ((r = ::fcntl(claim.lock_.get(), F_OFD_SETLK, &l)) != 0 && errno == EINTR) {
+  if (!lock_ || bytes->holderName() + ".writers" != name_) {
+    *why = "its bytes are not those this writer claimed";
+    return false;
   }
-  if (r == 0) return claim;
-  *why = errno == EAGAIN || errno == EACCES
-             ? "it is already served with write access, by another NFS app: a volume has one writer at a time, so try "
-               "again once it is unmounted there"
-             : std::string("its bytes cannot be claimed for writing: ") + std::strerror(errno);
-  return std::nullopt;
+  return lockRange(lock_.get(), *bytes, why);
 }
 
 bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* why) {

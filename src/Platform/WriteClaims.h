@@ -1,8 +1,9 @@
 // WriteClaims: a volume has one writer. Each NFS app serves its partition
 // through a window of its own, on which its own ntfs-3g takes its own
-// exclusive open: nothing there keeps a second app, or the host, from
-// writing the same bytes. So whoever writes a partition for a user first
-// claims its bytes here, and keeps the claim until it wrote its last byte.
+// exclusive open: nothing there keeps a second app, root's own disk tools
+// (RootMonitor) or the host from writing the same bytes. So whoever of
+// root's writes a partition for a user first claims its bytes here, and
+// keeps the claim until it wrote its last byte.
 //
 // The bytes are claimed by what holds them, whatever named them
 // (BackingBytes): an image file by its inode, a loop device by its backing
@@ -16,9 +17,11 @@
 // windows exclude each other; windows that do not overlap are served side
 // by side. Nothing waits: a window claimed already is refused at once. The
 // lock goes when its last descriptor closes, however its process ended,
-// and no program the claimant starts inherits it (close-on-exec). The last
-// claim of a holder to go takes its file away, so root's folder keeps no
-// file for every image ever served.
+// and no program the claimant starts inherits it (close-on-exec). A writer
+// that claims more as it goes extends its one claim of a holder: a second
+// open file description of its own over the same bytes would be refused
+// by the first. The last claim of a holder to go takes its file away, so
+// root's folder keeps no file for every image ever served.
 //
 // mountedOnHost() tells whether the host itself has the bytes in use: a
 // block device something holds exclusively (a mount of it or of one of its
@@ -46,6 +49,11 @@ class Claim {
   Claim(Claim&& other) noexcept = default;
   Claim& operator=(Claim&& other) noexcept;
   ~Claim();
+
+  // [offset, offset + length) of `backing` claimed too, on this claim's own
+  // lock; false, with `why`, when another claim holds any of those bytes,
+  // they cannot be told, or they are another holder's than this claim's.
+  bool extend(int backing, uint64_t offset, uint64_t length, std::string* why);
 
  private:
   friend std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset, uint64_t length,

@@ -3937,4 +3937,117 @@ TEST_F(PrivilegedActions, RaisedWorkRunsOnAnAttachedHostDevice) {
   EXPECT_NE(vctest::readFile(root_ + "/calls.jsonl").find("kextload"), std::string::npos);
 }
 
+// A volume has one writer, root's own too. While the user's NFS app serves
+// a partition of a host device and its client writes, the user's raised
+// disk tools refuse that partition, and the disk it lies on, as in use
+// before they write a byte: the bytes around the partition stay as they
+// were, the app serves on, and every file the client was told it wrote
+// reads back whole from a clean volume once the app let go. The other way
+// round, an app is refused bytes a raised call claimed, until that call ended.
+TEST_F(PrivilegedActions, RaisedDiskToolsWriteNoBytesAnAppServes) {
+  ASSERT_TRUE(useProductionFolders());
+  // The block restores' source: a FAT volume of 16 MiB on an image disk of the machine's.
+  const std::string sourceImage = machine_->makeImage("source.img", 16 << 20);
+  ASSERT_TRUE(runProgram("/usr/sbin/mkfs.fat", {"-n", "SOURCE", sourceImage}).ok());
+  const std::string source = machine_->attach(sourceImage);
+  ASSERT_FALSE(source.empty());
+  auto served = servedHostPartition();
+  if (!served) return;
+  const std::string &disk = served->disk, &partition = served->partition, &device = served->loop->path();
+  const auto share = vctest::NfsShare::find(partition, 10, kUser);
+  ASSERT_TRUE(share);
+  // The client writes files of their own bytes until told to stop, naming each one acknowledged.
+  const std::string stop = base_ + "/stop-writing", acked = base_ + "/acked";
+  const auto bytesOf = [](int i) { return std::string(size_t{64} << 10, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+  auto writing = std::async(std::launch::async, [&] {
+    return share->client([&](nfs_context* nfs) {
+      for (int i = 0; i < 2000 && ::access(stop.c_str(), F_OK) != 0; ++i) {
+        if (!vctest::nfsWriteFile(nfs, "/w-" + std::to_string(i), bytesOf(i))) return false;
+        std::ofstream(acked, std::ios::app) << i << "\n";
+      }
+      return true;
+    }, 600);
+  });
+  std::shared_ptr<void> stopWriting(nullptr, [&](void*) { vctest::writeFile(stop, ""); });
+  ASSERT_TRUE(within(60s, [&] { return !vctest::readFile(acked).empty(); })) << "the client wrote nothing";
+  // The device outside the partition: its table and the free space after it.
+  const auto around = [&] {
+    std::ifstream in(device, std::ios::binary);
+    std::string head(1 << 20, '\0'), tail(15 << 20, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    in.seekg(65 << 20);
+    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
+    return in ? head + tail : std::string();
+  };
+  const std::string before = around();
+  ASSERT_FALSE(before.empty());
+  struct Call {
+    const char* what;
+    std::string tool;
+    Args args;
+  };
+  // The partition's own first (a rename needs its volume as it is), then its disk's.
+  const Call calls[] = {
+      {"rename of the partition", "diskutil", {"rename", partition, "Renamed"}},
+      {"eraseVolume of the partition", "diskutil", {"eraseVolume", "ExFAT", "ERASED", partition}},
+      {"asr restore onto the partition", "asr", {"restore", "--source", "/dev/" + source, "--target", "/dev/" + partition, "--erase", "--noprompt"}},
+      {"eraseVolume free of the partition", "diskutil", {"eraseVolume", "free", "none", partition}},
+      {"asr restore onto the disk", "asr", {"restore", "--source", "/dev/" + source, "--target", "/dev/" + disk, "--erase", "--noprompt"}},
+      {"eraseVolume of the disk", "diskutil", {"eraseVolume", "ExFAT", "ERASED", disk}},
+      {"eraseDisk", "diskutil", {"eraseDisk", "ExFAT", "ERASED", "MBR", disk}},
+      {"partitionDisk", "diskutil", {"partitionDisk", disk, "1", "MBR", "ExFAT", "NEW", "R"}},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.what);
+    const auto r = asRoot(call.tool, call.args);
+    EXPECT_FALSE(r.ok()) << "it wrote a partition its app serves: " << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("in use"), std::string::npos) << r.out << r.err;
+    EXPECT_TRUE(around() == before) << "it wrote the disk before it was refused";
+    EXPECT_TRUE(served->app->running()) << "the app ended";
+  }
+  vctest::writeFile(stop, "");
+  EXPECT_TRUE(writing.get()) << "the client's writes failed";
+  served->app->finish();
+  std::map<std::string, std::string> written;
+  std::istringstream lines(vctest::readFile(acked));
+  for (int i; lines >> i;) written["w-" + std::to_string(i)] = bytesOf(i);
+  EXPECT_EQ(notReadBack(device, 1 << 20, 64 << 20, written), "");
+
+  // A call of root's that claimed the partition's bytes (a worker's own
+  // claim, without the machine's lock) keeps an app from them until it ended.
+  const std::string letGo = base_ + "/let-go-claim";
+  auto claiming = std::async(std::launch::async, [&] {
+    return rogueRun({"call", "diskutil", "eraseVolume", "ExFAT", "ERASED", partition, "--", "frame", "12", numberOf(device),
+                     std::to_string(1 << 20), std::to_string(64 << 20), "then", "wait", letGo});
+  });
+  std::shared_ptr<void> letItGo(nullptr, [&](void*) { vctest::writeFile(letGo, ""); });
+  // Asked without taking a lock, which the call's own claim would meet.
+  const auto claimHeld = [] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(devicesFolder(), ec)) {
+      const vc::UniqueFd fd(e.path().extension() == ".writers" ? ::open(e.path().c_str(), O_RDWR | O_CLOEXEC) : -1);
+      struct flock whole {};
+      whole.l_type = F_WRLCK;
+      whole.l_whence = SEEK_SET;
+      if (fd && ::fcntl(fd.get(), F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(within(60s, claimHeld)) << "the call claimed nothing";
+  auto refused = nfsApp();
+  ASSERT_TRUE(refused->send(mountMessage(partition, root_ + "/Volumes/Host Data")));
+  EXPECT_EQ(refused->reply(60s), nfsproto::kInUse) << "an app serves bytes a call of root's claimed";
+  EXPECT_NE(partitionLog(partition).find("written by a disk tool of root's"), std::string::npos) << partitionLog(partition);
+  refused.reset();
+  vctest::writeFile(letGo, "");
+  const auto claimed = claiming.get();
+  EXPECT_EQ(claimed.out, "1\n") << claimed.out << claimed.err;
+  EXPECT_TRUE(within(5s, [] { return claimsFree(); })) << "the call's claim outlived it";
+  auto again = nfsApp();
+  ASSERT_TRUE(again->send(mountMessage(partition, root_ + "/Volumes/Host Data")));
+  EXPECT_EQ(again->reply(600s), nfsproto::kServed) << partitionLog(partition);
+  again->finish();
+  EXPECT_TRUE(administrator({"detach", disk, "--root", root_}).ok());
+}
+
 }  // namespace

@@ -243,4 +243,31 @@ TEST_F(SameBytes, OverlappingWindowsHaveOneWriterWhateverNamesThem) {
   EXPECT_TRUE(vc::FolderFd::namesIn(devices.get()).value_or(std::vector<std::string>{"?"}).empty());
 }
 
+// A writer that claims more as it goes (root's monitor, for each tool and
+// write of a call) grows its one claim, through any name of its bytes: what
+// it holds already meets no refusal from itself, another writer's bytes do,
+// another file's bytes are no part of it, and all of it goes at once.
+TEST_F(SameBytes, AClaimGrowsOnItsOwnLock) {
+  const std::string folderPath = dir_ / "devices";
+  ASSERT_EQ(::mkdir(folderPath.c_str(), 0700), 0);
+  const vc::FolderFd devices = vc::FolderFd::open(folderPath);
+  const UniqueFd disk = opened(whole_->path()), partition = opened(partition_);
+  std::string why;
+  auto mine = vc::WriteClaims::take(devices, disk.get(), 0, kMiB, &why);
+  ASSERT_TRUE(mine) << why;
+  EXPECT_TRUE(vc::WriteClaims::take(devices, opened(window_->path()).get(), 0, 0, &why)) << "the partition, not claimed yet: " << why;
+  EXPECT_TRUE(mine->extend(partition.get(), 0, 0, &why)) << why;
+  EXPECT_TRUE(mine->extend(disk.get(), 0, 2 * kMiB, &why)) << "its own bytes again: " << why;
+  EXPECT_FALSE(vc::WriteClaims::take(devices, opened(window_->path()).get(), 0, 0, &why)) << "the partition, claimed now";
+  auto theirs = vc::WriteClaims::take(devices, opened(past_->path()).get(), 0, kMiB, &why);
+  ASSERT_TRUE(theirs) << why;
+  EXPECT_FALSE(mine->extend(disk.get(), 100 * kMiB, kMiB, &why)) << "another writer's bytes";
+  EXPECT_NE(why.find("in use"), std::string::npos) << why;
+  const std::string other = dir_ / "other.img";
+  vctest::writeFile(other, std::string(kMiB, '\0'));
+  EXPECT_FALSE(mine->extend(opened(other).get(), 0, 0, &why)) << "another file's bytes";
+  mine.reset();
+  EXPECT_TRUE(vc::WriteClaims::take(devices, opened(window_->path()).get(), 0, 0, &why)) << why;
+}
+
 }  // namespace
