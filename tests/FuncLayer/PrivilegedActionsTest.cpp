@@ -384,6 +384,11 @@ class RaisedNfsApp {
   }
   RaisedNfsApp(const RaisedNfsApp&) = delete;
   RaisedNfsApp& operator=(const RaisedNfsApp&) = delete;
+  // The server's side hangs up, as the server does after a failure.
+  void hangUp() {
+    if (connection_ >= 0) ::close(connection_);
+    connection_ = -1;
+  }
 
   // Once it ended: the most memory it had resident, in KiB.
   long maxResidentKiB() const { return app_->maxResidentKiB(); }
@@ -3014,12 +3019,17 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          };
          for (size_t i = 0; i < 8; ++i) ask(i);
          for (size_t i = 0; i < 8; ++i) ASSERT_EQ(apps[i]->reply(600s), nfsproto::kServed) << disks[i];
-         // The ninth is refused at once, before its server says anything.
+         // The ninth is refused at once, before its server says anything,
+         // and ends once its server hung up, or its server's time (3 s) passed.
          const auto start = std::chrono::steady_clock::now();
          auto ninth = t.nfsApp();
          EXPECT_EQ(ninth->reply(5s), nfsproto::kPermissionDenied) << "a ninth partition was served";
-         EXPECT_TRUE(within(1s, [&] { return !ninth->running(); })) << "the slotless app waits for its server";
+         ninth->hangUp();
+         EXPECT_TRUE(within(1s, [&] { return !ninth->running(); })) << "the slotless app waits on after its server hung up";
          EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+         auto tenth = t.nfsApp();
+         EXPECT_EQ(tenth->reply(5s), nfsproto::kPermissionDenied) << "a tenth partition was served";
+         EXPECT_TRUE(within(5s, [&] { return !tenth->running(); })) << "the slotless app outlives its server's time";
          EXPECT_NE(appRefusals().find("8 partitions of this user's"), std::string::npos) << appRefusals();
          // Raised calls have slots of their own.
          const auto listed = t.asRoot("diskutil", {"list"});
