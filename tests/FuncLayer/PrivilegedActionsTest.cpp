@@ -19,6 +19,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -342,6 +343,49 @@ TerminalView terminalOf(pid_t pid) {
   return view;
 }
 
+// The build's programs where the user may run them, as an installed copy
+// is: the checkout may lie in a folder only its owner can enter (what
+// mktemp -d makes, a home folder of mode 0700). macsim with its tools'
+// links, and the NFS app, which finds beside it the macsim it has the user
+// probe an image with. Copied once for the test's run; gone at its end.
+class ReachableBuild {
+ public:
+  static const ReachableBuild& shared() {
+    static const ReachableBuild copy;
+    return copy;
+  }
+  // The copy of the build's program `name` (macsim, NFSServer).
+  std::string program(const std::string& name) const { return folder_ + "/bin/" + name; }
+  ~ReachableBuild() {
+    std::error_code ec;
+    if (!folder_.empty()) fs::remove_all(folder_, ec);
+  }
+
+ private:
+  ReachableBuild() {
+    char folder[] = "/tmp/vc-build-XXXXXX";
+    if (!::mkdtemp(folder)) {
+      ADD_FAILURE() << "no folder for the build's programs: " << std::strerror(errno);
+      return;
+    }
+    folder_ = folder;
+    ::chmod(folder, 0755);
+    const fs::path bin = folder_ + "/bin", tools = folder_ + "/macsim-bin", built = VC_BIN_DIR;
+    std::error_code ec;
+    fs::create_directories(bin, ec);
+    fs::create_directories(tools, ec);
+    for (const char* name : {"macsim", "NFSServer"}) {
+      fs::copy_file(built / name, bin / name, ec);
+      EXPECT_FALSE(ec) << name << ": " << ec.message();
+    }
+    for (const auto& link : fs::directory_iterator(built.parent_path() / "macsim-bin", ec)) {
+      fs::create_symlink(fs::read_symlink(link.path()), tools / link.path().filename(), ec);
+    }
+    for (const auto& e : fs::recursive_directory_iterator(folder_, ec)) ::chmod(e.path().c_str(), 0755);
+  }
+  std::string folder_;
+};
+
 // The NFS app as the user's NTFS server has it raised through pkexec: the
 // server's socket is one the user (`user`) listens on, the app gets the
 // machine folder `machine` and talks only to that user.
@@ -362,7 +406,7 @@ class RaisedNfsApp {
     int status = -1;
     ::waitpid(listening, &status, 0);
     EXPECT_EQ(status, 0);
-    app_ = std::make_unique<Spawned>(std::string(VC_BIN_DIR) + "/NFSServer", Args{"7", "1", machine},
+    app_ = std::make_unique<Spawned>(ReachableBuild::shared().program("NFSServer"), Args{"7", "1", machine},
                                      Args{std::string(nfsproto::kSocketVariable) + "=" + socketPath,
                                           "PKEXEC_UID=" + std::to_string(user)});
     // However long a loaded machine takes: until the app connects or ends.
@@ -384,6 +428,11 @@ class RaisedNfsApp {
   }
   RaisedNfsApp(const RaisedNfsApp&) = delete;
   RaisedNfsApp& operator=(const RaisedNfsApp&) = delete;
+  // The server's side hangs up, as the server does after a failure.
+  void hangUp() {
+    if (connection_ >= 0) ::close(connection_);
+    connection_ = -1;
+  }
 
   // Once it ended: the most memory it had resident, in KiB.
   long maxResidentKiB() const { return app_->maxResidentKiB(); }
@@ -430,6 +479,12 @@ char processState(pid_t pid) {
   const size_t close = text.rfind(')');
   return close != std::string::npos && close + 2 < text.size() ? text[close + 2] : 0;
 }
+// It ended: gone, or left for its parent to reap (the test, for one whose
+// own parent ended first).
+bool ended(pid_t pid) {
+  const char state = processState(pid);
+  return state == 0 || state == 'Z';
+}
 
 long median(std::vector<long> values) {
   if (values.empty()) return -1;
@@ -469,45 +524,130 @@ std::set<gid_t> groupsOfTheUser() {
   return groups;
 }
 
-// The processes whose real user is `uid` and whose command line holds every one of `words`.
+// The parent `pid` has now; -1 when it is gone.
+pid_t parentOf(pid_t pid) {
+  const std::string text = vctest::readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::istringstream fields(text.substr(std::min(text.size(), text.rfind(')') + 1)));
+  std::string state;
+  pid_t parent = -1;
+  return fields >> state >> parent ? parent : -1;
+}
+
+// A process of this run: one the test started, or one of theirs. Other runs
+// of these tests and the machine's users have processes of the same names,
+// users and mounts. The test adopts what its processes leave behind
+// (PrivilegedActions::SetUp), so a process whose parent ended is still
+// this run's.
+bool ofThisRun(pid_t pid) {
+  const pid_t self = ::getpid();
+  // An ancestor that ended during the walk left its children to the test: walk again.
+  for (int walk = 0; walk < 3; ++walk) {
+    bool lost = false;
+    pid_t up = parentOf(pid);
+    for (int depth = 0; up > 1 && up != self && !lost && depth < 256; ++depth) {
+      const pid_t next = parentOf(up);
+      lost = next < 0;
+      if (!lost) up = next;
+    }
+    if (up == self) return true;
+    if (!lost) return false;
+  }
+  return false;
+}
+
+// This run's processes, each with its /proc folder.
+std::vector<std::pair<pid_t, fs::path>> processesOfThisRun() {
+  std::vector<std::pair<pid_t, fs::path>> found;
+  std::error_code ec;
+  for (auto e = fs::directory_iterator("/proc", ec); !ec && e != fs::directory_iterator(); e.increment(ec)) {
+    const std::string name = e->path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const pid_t pid = static_cast<pid_t>(std::stoi(name));
+    if (ofThisRun(pid)) found.emplace_back(pid, e->path());
+  }
+  return found;
+}
+
+// This run's processes whose real user is `uid` and whose command line holds every one of `words`.
 std::vector<pid_t> processesOf(uid_t uid, const Args& words = {}) {
   std::vector<pid_t> found;
-  for (const auto& e : fs::directory_iterator("/proc")) {
-    const std::string name = e.path().filename().string();
+  std::error_code ec;
+  for (auto e = fs::directory_iterator("/proc", ec); !ec && e != fs::directory_iterator(); e.increment(ec)) {
+    const std::string name = e->path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream status(e.path() / "status");
-    std::string line, command = vctest::readFile(e.path() / "cmdline");
+    std::ifstream status(e->path() / "status");
+    std::string line, command = vctest::readFile(e->path() / "cmdline");
     while (std::getline(status, line) && line.rfind("Uid:", 0) != 0) {
     }
     std::istringstream ids(line.size() > 4 ? line.substr(4) : std::string());
     uid_t real = 0;
     if (!(ids >> real) || real != uid) continue;
-    if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return command.find(w) != std::string::npos; })) {
-      found.push_back(static_cast<pid_t>(std::stoi(name)));
+    const pid_t pid = static_cast<pid_t>(std::stoi(name));
+    if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return command.find(w) != std::string::npos; }) &&
+        ofThisRun(pid)) {
+      found.push_back(pid);
     }
   }
   return found;
 }
 
-// The processes holding `device` open.
+// This run's processes holding `device` open.
 std::vector<pid_t> holdersOf(const std::string& device) {
   std::vector<pid_t> found;
-  for (const auto& process : fs::directory_iterator("/proc")) {
-    const std::string name = process.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+  for (const auto& [pid, folder] : processesOfThisRun()) {
     std::error_code ec;
-    for (auto fd = fs::directory_iterator(process.path() / "fd", ec); !ec && fd != fs::directory_iterator(); fd.increment(ec)) {
-      if (fs::read_symlink(fd->path(), ec) == device) found.push_back(static_cast<pid_t>(std::stoi(name)));
+    for (auto fd = fs::directory_iterator(folder / "fd", ec); !ec && fd != fs::directory_iterator(); fd.increment(ec)) {
+      if (fs::read_symlink(fd->path(), ec) == device) found.push_back(pid);
     }
   }
   return found;
 }
+
+// The process called `name` among those `pid` started (and theirs); -1 when none is.
+pid_t startedNamed(pid_t pid, const std::string& name) {
+  for (const pid_t p : descendantsOf(pid)) {
+    std::string comm = vctest::readFile("/proc/" + std::to_string(p) + "/comm");
+    if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+    if (comm == name) return p;
+  }
+  return -1;
+}
+
+// A process of the user's that holds the lock of `lockFile` (flock(1),
+// which starts its sleep once it holds it) from the constructor's return
+// until the object goes; the sleep goes with it.
+class UserHoldsLock {
+ public:
+  explicit UserHoldsLock(const std::string& lockFile)
+      : flock_("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o", lockFile,
+                                    "/bin/sleep", "infinity"},
+               {}) {
+    for (int i = 0; i < 3000 && flock_.running() && (sleep_ = startedNamed(flock_.pid(), "sleep")) < 0; ++i) {
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_GT(sleep_, 0) << "the user's process did not take the lock of " << lockFile;
+  }
+  ~UserHoldsLock() {
+    if (sleep_ > 0) ::kill(sleep_, SIGKILL);
+    if (flock_.running()) ::kill(flock_.pid(), SIGKILL);
+  }
+  UserHoldsLock(const UserHoldsLock&) = delete;
+  UserHoldsLock& operator=(const UserHoldsLock&) = delete;
+
+ private:
+  Spawned flock_;
+  pid_t sleep_ = -1;
+};
 
 // Public: the rows are lambdas that act on the fixture.
 class PrivilegedActions : public ::testing::Test {
  public:
   void SetUp() override {
     if (::geteuid() != 0 || ::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "needs root and setpriv";
+    // What the test's processes leave behind comes to the test, not to the
+    // machine's first process: it stays among this run's (ofThisRun).
+    static const bool adopts = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    ASSERT_TRUE(adopts) << std::strerror(errno);
     // Folders the user can reach: TMPDIR may be private to root.
     char base[] = "/tmp/vc-privileged-XXXXXX";
     ASSERT_NE(::mkdtemp(base), nullptr);
@@ -911,15 +1051,6 @@ class PrivilegedActions : public ::testing::Test {
     }
     return names;
   }
-  // The process called `name` among those `pid` started (and theirs); -1 when none is.
-  static pid_t startedNamed(pid_t pid, const std::string& name) {
-    for (const pid_t p : descendantsOf(pid)) {
-      std::string comm = vctest::readFile("/proc/" + std::to_string(p) + "/comm");
-      if (!comm.empty() && comm.back() == '\n') comm.pop_back();
-      if (comm == name) return p;
-    }
-    return -1;
-  }
   // 12 files of 256 KiB and one of 6 MiB, each of its own bytes.
   static std::map<std::string, std::string> someFiles() {
     std::map<std::string, std::string> files;
@@ -1191,11 +1322,11 @@ class PrivilegedActions : public ::testing::Test {
     }
     return true;
   }
-  // The mounts of some process still hold an NFS app's volume.
+  // The mounts of some process of this run still hold an NFS app's volume
+  // (every app has it at the one work folder, in mounts of its own).
   static bool appVolumeMounted() {
-    for (const auto& e : fs::directory_iterator("/proc")) {
-      if (e.path().filename().string().find_first_not_of("0123456789") != std::string::npos) continue;
-      if (vctest::readFile(e.path() / "mountinfo").find(std::string(" ") + ServedVolume::kWorkFolder + "/") != std::string::npos) {
+    for (const auto& [pid, folder] : processesOfThisRun()) {
+      if (vctest::readFile(folder / "mountinfo").find(std::string(" ") + ServedVolume::kWorkFolder + "/") != std::string::npos) {
         return true;
       }
     }
@@ -1964,7 +2095,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            const auto workers = processesOf(kUser, {"macsim-rogue-worker"});
            ASSERT_EQ(workers.size(), 1u);
            ::kill(workers[0], SIGKILL);
-           for (int i = 0; i < 3000 && processState(workers[0]) != 'Z'; ++i) std::this_thread::sleep_for(10ms);
+           for (int i = 0; i < 3000 && !ended(workers[0]); ++i) std::this_thread::sleep_for(10ms);
          };
          EXPECT_FALSE(t.rootReadOnAfter(killWorker)) << "root read on for a worker that was killed";
          const auto pastTheDeadline = [] { std::this_thread::sleep_for(6s); };
@@ -2594,14 +2725,10 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string lockFile = t.root_ + "/.machine.lock";
          struct Trick {
            const char* what;
-           std::function<std::unique_ptr<Spawned>(const std::string& disk)> play;
+           std::function<std::unique_ptr<UserHoldsLock>(const std::string& disk)> play;
            bool stopsTheWorker;
          };
-         const auto holdTheLock = [&](const std::string&) {
-           return std::make_unique<Spawned>("/usr/bin/setpriv", Args{"--reuid=65534", "--regid=65534", "--clear-groups", "--",
-                                                                      "/usr/bin/flock", "-o", lockFile, "/bin/sleep", "60"},
-                                            Args{});
-         };
+         const auto holdTheLock = [&](const std::string&) { return std::make_unique<UserHoldsLock>(lockFile); };
          const Trick tricks[] = {
            {"the disk's device named as a file that is no block device",
             [&](const std::string& disk) { return renameDevice(t.root_, disk, t.root_ + "/images"), nullptr; }, false},
@@ -2615,9 +2742,6 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            const std::string disk = t.attachHost(loop.path(), "Mine");
            ASSERT_FALSE(disk.empty());
            auto held = trick.play(disk);
-           if (held) {
-             for (int i = 0; i < 300 && processesOf(kUser, {"sleep", "60"}).empty(); ++i) std::this_thread::sleep_for(10ms);
-           }
            const auto start = std::chrono::steady_clock::now();
            auto detached = std::async(std::launch::async, [&] { return administrator({"detach", disk, "--root", t.root_}); });
            if (trick.stopsTheWorker) {
@@ -2629,9 +2753,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_TRUE(forgottenWithin(3)) << "root's record still names the device";
            const auto result = detached.get();
            EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
-           if (held) ::kill(held->pid(), SIGKILL);
            held.reset();
-           for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
            // The device goes to another user, whose data lands on it.
            const auto given = administrator({"attach", loop.path(), "--external", "--name", "Theirs", "--root", other});
            ASSERT_TRUE(given.ok()) << given.err;
@@ -2818,9 +2940,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          t.handOver();
          const std::string disk = t.attachHost(loop.path(), "Mine");
          ASSERT_FALSE(disk.empty());
-         Spawned held("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o",
-                                           t.root_ + "/.machine.lock", "/bin/sleep", "60"}, {});
-         for (int i = 0; i < 300 && processesOf(kUser, {"sleep", "60"}).empty(); ++i) std::this_thread::sleep_for(10ms);
+         auto held = std::make_unique<UserHoldsLock>(t.root_ + "/.machine.lock");
          for (const Args& command : {Args{"detach", disk, "--root", t.root_}, Args{"attach", loop.path(), "--root", t.root_}}) {
            SCOPED_TRACE(command[0]);
            OnTerminal admin(std::string(VC_BIN_DIR) + "/macsim", command);
@@ -2836,8 +2956,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            // What the worker said reaches the administrator through root.
            EXPECT_NE(admin.shown().find("cannot lock the machine at " + t.root_), std::string::npos) << admin.shown();
          }
-         ::kill(held.pid(), SIGKILL);
-         for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
+         held.reset();
          EXPECT_TRUE(vc::HostAttachments::recordedFor(kUser).empty());
        }},
       {"raised calls refused while the caller's standard error is a pipe whose lock the user holds",
@@ -3014,12 +3133,17 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          };
          for (size_t i = 0; i < 8; ++i) ask(i);
          for (size_t i = 0; i < 8; ++i) ASSERT_EQ(apps[i]->reply(600s), nfsproto::kServed) << disks[i];
-         // The ninth is refused at once, before its server says anything.
+         // The ninth is refused at once, before its server says anything,
+         // and ends once its server hung up, or its server's time (3 s) passed.
          const auto start = std::chrono::steady_clock::now();
          auto ninth = t.nfsApp();
          EXPECT_EQ(ninth->reply(5s), nfsproto::kPermissionDenied) << "a ninth partition was served";
-         EXPECT_TRUE(within(1s, [&] { return !ninth->running(); })) << "the slotless app waits for its server";
+         ninth->hangUp();
+         EXPECT_TRUE(within(1s, [&] { return !ninth->running(); })) << "the slotless app waits on after its server hung up";
          EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+         auto tenth = t.nfsApp();
+         EXPECT_EQ(tenth->reply(5s), nfsproto::kPermissionDenied) << "a tenth partition was served";
+         EXPECT_TRUE(within(5s, [&] { return !tenth->running(); })) << "the slotless app outlives its server's time";
          EXPECT_NE(appRefusals().find("8 partitions of this user's"), std::string::npos) << appRefusals();
          // Raised calls have slots of their own.
          const auto listed = t.asRoot("diskutil", {"list"});
@@ -3046,7 +3170,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          ::kill(app->pid(), SIGKILL);
          // Within seconds nothing it started lives, nothing holds its volume, its slot and hold are free.
          EXPECT_TRUE(within(5s, [&] {
-           return std::all_of(started.begin(), started.end(), [](pid_t p) { return processState(p) == 0; });
+           return std::all_of(started.begin(), started.end(), [](pid_t p) { return ended(p); });
          })) << "what the app started outlives it";
          EXPECT_TRUE(within(5s, [] { return !appVolumeMounted(); })) << "the app's volume is still mounted";
          EXPECT_TRUE(within(5s, [] { return servedSlotsFree(); })) << "the app's slot is still held";
@@ -3275,7 +3399,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          const std::string theirs = attachTo(overLate.path(), other);
          ASSERT_FALSE(theirs.empty());
          // The user then attaches the image: the same bytes, two names, two users; one writer.
-         const auto mine = t.userRuns("\"$1\" attach \"$2\" --root \"$3\"", {std::string(VC_BIN_DIR) + "/macsim", late, t.root_});
+         const auto mine = t.userRuns("\"$1\" attach \"$2\" --root \"$3\"", {ReachableBuild::shared().program("macsim"), late, t.root_});
          ASSERT_TRUE(mine.ok()) << mine.err;
          const std::string disk = mine.out.substr(5, mine.out.find('\n') - 5);
          auto app = t.nfsApp();
@@ -3439,7 +3563,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            t.release("nfs-probe");
            EXPECT_EQ(app->reply(60s), nfsproto::kPermissionDenied);
            EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "root waited on the stopped child";
-           EXPECT_EQ(processState(held.pid), 0) << "the stopped child lives on";
+           EXPECT_TRUE(ended(held.pid)) << "the stopped child lives on";
            EXPECT_NE(appRefusals().find("did not answer"), std::string::npos) << appRefusals();
          }
          {
@@ -3455,7 +3579,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_LT(std::chrono::steady_clock::now() - start, 20s) << "root waited on the stopped child";
            EXPECT_EQ(refused.exitStatus, 77);
            EXPECT_NE(refused.err.find("did not answer"), std::string::npos) << refused.err;
-           EXPECT_EQ(processState(walker), 0) << "the stopped child lives on";
+           EXPECT_TRUE(ended(walker)) << "the stopped child lives on";
          }
          EXPECT_TRUE(t.asRoot("diskutil", {"list"}).ok());
        },
@@ -3477,9 +3601,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_EQ(left(), 0u) << command << ": processes of the command live on";
          };
          {
-           Spawned held("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o",
-                                             t.root_ + "/.machine.lock", "/bin/sleep", "60"}, {});
-           for (int i = 0; i < 300 && processesOf(kUser, {"sleep", "60"}).empty(); ++i) std::this_thread::sleep_for(10ms);
+           const UserHoldsLock held(t.root_ + "/.machine.lock");
            const auto shown = within({"show", "--root", t.root_}, 20s);
            EXPECT_TRUE(shown.ok()) << shown.err;  // it takes no lock
            for (const Args& command : {Args{"refresh", "--root", t.root_}, Args{"smart", "disk2", "failing", "--root", t.root_}}) {
@@ -3488,8 +3610,6 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
              EXPECT_NE(waited.err.find("a process of its owner's held the lock"), std::string::npos) << waited.err;
              nothingLeft(command[0]);
            }
-           ::kill(held.pid(), SIGKILL);
-           for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
          }
          const std::string json = t.root_ + "/machine.json";
          t.asUser("mv \"$1\" \"$1.away\" && mkfifo \"$1\"", {json});
@@ -3540,16 +3660,12 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          };
          const std::vector<std::string> waited = {"kept it waiting", "held the lock"};
          {
-           Spawned held("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", "--", "/usr/bin/flock", "-o",
-                                             t.root_ + "/.machine.lock", "/bin/sleep", "600"}, {});
-           within(3s, [] { return !processesOf(kUser, {"sleep", "60"}).empty(); });
+           const UserHoldsLock held(t.root_ + "/.machine.lock");
            ends("init", [&] { return administrator({"init", "--root", t.root_}); }, waited);
            ends("diskutil eraseDisk", [&] { return tool("diskutil", {"eraseDisk", "MS-DOS", "X", added}); }, waited);
            ends("attach", [&] { return administrator({"attach", image, "--root", t.root_}); }, waited);
            ends("detach", [&] { return administrator({"detach", added, "--root", t.root_}); }, waited);
            nothingLeft();
-           ::kill(held.pid(), SIGKILL);
-           for (const pid_t sleeper : processesOf(kUser, {"sleep", "60"})) ::kill(sleeper, SIGKILL);
          }
          const std::string json = t.root_ + "/machine.json";
          t.asUser("mv \"$1\" \"$1.away\" && mkfifo \"$1\"", {json});
@@ -3683,7 +3799,9 @@ TEST_F(PrivilegedActions, OnlyRootsRecordAttachesAHostDevice) {
   if (loop.path().empty()) GTEST_SKIP() << "no loop device";
   handOver();
   const std::string macsim = std::string(VC_BIN_DIR) + "/macsim";
-  EXPECT_FALSE(userRuns("\"$1\" attach \"$2\" --root \"$3\"", {macsim, loop.path(), root_}).ok());
+  const auto tried = userRuns("\"$1\" attach \"$2\" --root \"$3\"", {ReachableBuild::shared().program("macsim"), loop.path(), root_});
+  EXPECT_FALSE(tried.ok());
+  EXPECT_EQ(tried.err.rfind("macsim: ", 0), 0u) << "the user's macsim did not run: " << tried.err;
   auto attached = runProgram(macsim, {"attach", loop.path(), "--external", "--name", "Stick", "--root", root_});
   ASSERT_TRUE(attached.ok()) << attached.err;
   const std::string disk = attached.out.substr(5, attached.out.find('\n') - 5);

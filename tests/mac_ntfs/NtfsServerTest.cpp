@@ -19,8 +19,11 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "Platform/ProcessRunner.h"
+#include "Platform/SessionSlots.h"
+#include "Platform/UniqueFd.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 #include "mac_ntfs/app/ntfs_server.h"
 #include "support/MacsimMachine.h"
@@ -145,6 +148,34 @@ TEST_F(NtfsServerTest, AppFailuresAndSilenceEndTheWait) {
     EXPECT_FALSE(server.is_served("disk2s4")) << mode;
     EXPECT_EQ(server.pending_count(), 0u) << mode;
   }
+}
+
+// The real app without a slot (every one of its user's held here) answers
+// 19 before the server's message and ends: its answer is the mount's result
+// at once, each time, however soon the app is gone.
+TEST_F(NtfsServerTest, ASlotlessAppsAnswerReachesTheUserAtOnce) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the app takes slots only as root";
+  std::vector<vc::UniqueFd> slots;
+  std::string why;
+  while (auto slot = vc::SessionSlots::take(::getuid(), vc::SessionSlots::Kind::servedPartition, &why)) {
+    slots.push_back(std::move(*slot));
+  }
+  ASSERT_EQ(slots.size(), size_t(vc::SessionSlots::slotsOf(vc::SessionSlots::Kind::servedPartition))) << why;
+  NTFSServer real(std::string(VC_BIN_DIR) + "/NFSServer", NTFSServer::Limits{8s, 5s, 2s, false});
+  ASSERT_EQ(real.start(machine.path("Logs"), 1), 0);
+  int answered = 0;
+  for (int i = 0; i < 50; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    const int code = real.mount("disk2s4", "External Disk", "Windows Data", "disk2", nullptr).code;
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(code, nfsproto::kPermissionDenied) << "try " << i;
+    EXPECT_LT(took, 1s) << "try " << i;
+    answered += code == nfsproto::kPermissionDenied && took < 1s;
+  }
+  EXPECT_EQ(answered, 50);
+  EXPECT_FALSE(real.is_served("disk2s4"));
+  EXPECT_EQ(real.pending_count(), 0u);
+  real.stop();
 }
 
 TEST_F(NtfsServerTest, PeerOfAnotherUserIsRefused) {

@@ -284,7 +284,9 @@ bool NTFSServer::dev_umount(const std::string& partition) {
 }
 
 // Only an app this server started: its pid, running the app, as this
-// user or as root (raised through pkexec). A uid alone proves nothing.
+// user or as root (raised through pkexec). A uid alone proves nothing. An
+// app that answers before the request (a slotless one) waits for this
+// server's word before it ends, so it still runs when it is looked at.
 bool NTFSServer::accepts_peer(const ucred& peer) {
   {
     std::lock_guard spawned(spawn_lock_);
@@ -503,15 +505,20 @@ void NTFSServer::accept_loop() {
       continue;
     }
     nfs_logger_log(NFS_DEBUG, "Accepted fd = %d\n", conn);
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.fd = conn;
-    ::epoll_ctl(poll_fd_, EPOLL_CTL_ADD, conn, &ev);
+    // Watched only once its partition knows it: an answer already waiting
+    // (a slotless app's, sent before the request) is that partition's.
+    const auto watch = [&] {
+      epoll_event ev{};
+      ev.events = EPOLLIN;
+      ev.data.fd = conn;
+      ::epoll_ctl(poll_fd_, EPOLL_CTL_ADD, conn, &ev);
+    };
     std::lock_guard lock(lock_);
     nfs_logger_log(NFS_DEBUG, "Accepted enter lock\n");
     if (pending_.empty()) {
       std::printf("Error: No pending mounts\n");
       strays_.insert(conn);
+      watch();
       continue;
     }
     auto partition = std::move(pending_.front());
@@ -520,7 +527,7 @@ void NTFSServer::accept_loop() {
     if (partition->start(conn, peer.pid) != 0) std::printf("Failed to start partition\n");
     nfs_logger_log(NFS_DEBUG, "insert partition to _partitions_mounted \n");
     std::string name = partition->name();
-    mounted_.try_emplace(name, std::move(partition));
+    if (mounted_.try_emplace(name, std::move(partition)).second) watch();
   }
 }
 

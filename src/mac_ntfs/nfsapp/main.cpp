@@ -60,6 +60,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -188,6 +189,15 @@ bool peerIs(int server, uid_t user) {
 bool reply(int server, int32_t type, const std::string& partition, int32_t code) {
   auto r = nfsproto::makeReply(type, partition, code);
   return nfsproto::writeAll(server, &r, sizeof r, 5s);
+}
+
+// Until the server's first word (its message, or its hang-up once it read
+// an answer), at most until `deadline`. The server takes an answer only
+// from an app that still runs when it looks at its peer.
+void untilTheServerSpeaks(int server, Clock::time_point deadline) {
+  pollfd p{server, POLLIN, 0};
+  while (::poll(&p, 1, static_cast<int>(leftUntil(deadline).count())) < 0 && errno == EINTR) {
+  }
 }
 
 // Why serving ended.
@@ -324,8 +334,13 @@ int main(int argc, char** argv) {
     return 1;
   };
   // Without a slot the app serves nothing: refused at once, without waiting
-  // for the server's message (its result then names no partition).
-  if (::geteuid() == 0 && !slot) return refuse(noSlot.empty() ? vc::MachineFolder::refusal(argv[3]) : noSlot);
+  // for the server's message (its result then names no partition); it ends
+  // once the server took the answer.
+  if (::geteuid() == 0 && !slot) {
+    const int refused = refuse(noSlot.empty() ? vc::MachineFolder::refusal(argv[3]) : noSlot);
+    untilTheServerSpeaks(server, serverDeadline);
+    return refused;
+  }
   nfsproto::MessageMount message{};
   if (!nfsproto::readExact(server, &message, sizeof message, leftUntil(serverDeadline)) || message.type != nfsproto::kMount) {
     return 1;

@@ -7,7 +7,8 @@
 #   serve      mount result 0; status answers FAKE_NFS_STATUS (default 0)
 #   refuse     mount result FAKE_NFS_CODE
 #   slotless   mount result FAKE_NFS_CODE naming no partition, before the
-#              mount message is read (an app without a slot)
+#              mount message is read (an app without a slot); then, as the
+#              real app, it waits (3 s at most) for the server's first word
 #   silent     never answers the mount message
 #   exit       exits at once without connecting
 #   stranger   connects as another user (uid 65534)
@@ -17,7 +18,7 @@
 #   exitontrigger  mount result 0; exits once FAKE_NFS_DIR holds "exit-now"
 #   triggerexit    as serve, but a status request first makes "exit-now" and
 #                  waits half a second before it answers
-import os, socket, struct, sys, time
+import os, select, socket, struct, sys, time
 
 def setting(name, default):
     try:
@@ -60,6 +61,7 @@ def reply(kind, name, code):
 
 if mode == "slotless":
     reply(2, b"", int(setting("FAKE_NFS_CODE", "19")))
+    select.select([s], [], [], 3)
     sys.exit(1)
 
 msg = read(4112)
