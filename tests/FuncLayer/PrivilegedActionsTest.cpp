@@ -3971,11 +3971,8 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       ASSERT_GT(window, 0) << "the app has no server of its volume window";
       const std::vector<pid_t> started = descendantsOf(first);
       ::kill(victim == Victim::first ? first : victim == Victim::init ? init : window, SIGKILL);
-      const auto ended = [&] {
-        return !app->running() &&
-               std::all_of(started.begin(), started.end(), [](pid_t p) { return processState(p) == 0; });
-      };
-      EXPECT_TRUE(within(5s, ended)) << "a process of the app is left";
+      const auto allEnded = [&] { return !app->running() && std::all_of(started.begin(), started.end(), ended); };
+      EXPECT_TRUE(within(5s, allEnded)) << "a process of the app is left";
       EXPECT_TRUE(within(5s, [] { return servedSlotsFree(); })) << "the app's slot is still held";
       EXPECT_TRUE(within(5s, [] { return claimsFree(); })) << "the app's claim is still held";
       EXPECT_TRUE(within(5s, [&] { return !vc::DeviceHolds::held(device.st_rdev); })) << "root's hold is held";
