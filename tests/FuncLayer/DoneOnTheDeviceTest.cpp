@@ -30,6 +30,7 @@
 #include "FuncLayer/DiskParse/DiskDevice.h"
 #include "FuncLayer/DiskParse/CDiskIO.h"
 #include "FuncLayer/LibBitLocker/BitLockerError.h"
+#include "FuncLayer/LibBitLocker/BitLockerTurnOn.h"
 #include "FuncLayer/LibDiskClone/CloneOperation.h"
 #include "FuncLayer/LibDiskWiper/DiskWiper.h"
 #include "FuncLayer/LibPartitionTable/CCopyDiskPendingOperation.h"
@@ -47,6 +48,7 @@ namespace {
 
 constexpr uint64_t kMiB = 1 << 20;
 const std::string kPassword = "done on the device";
+const std::string kBitLockerBench = std::string(VC_BIN_DIR) + "/bench_bitlocker";
 
 // How an engine ended: whether it said done, and its words.
 struct Outcome {
@@ -62,6 +64,9 @@ struct Writer {
   uint64_t bytes;  // of the target
   // Writes only over bytes the image holds, which a full tmpfs still takes.
   bool overwritesOnly;
+  // A program of its own, which a user cannot start from a build folder
+  // only its owner may enter.
+  bool program;
   std::function<void(const std::string& target, const vctest::TempDir& work)> prepare;
   std::function<Outcome(const std::string& device, const std::string& source)> run;
 };
@@ -128,6 +133,17 @@ Outcome cloneRaw(const std::string& source, const std::string& device, bool whol
   return out;
 }
 
+// The turn-on as bench_bitlocker drives it: its words are the reason the
+// bench prints.
+Outcome turnOn(const std::string& device) {
+  bitlocker::BitLockerTurnOn t(nullptr);
+  bitlocker::BitLockerError e = t.open(device);
+  if (e == bitlocker::BitLockerError::None) e = t.prepare(kPassword);
+  if (e == bitlocker::BitLockerError::None) e = t.run(nullptr, nullptr);
+  if (e == bitlocker::BitLockerError::None) return {true, ""};
+  return {false, t.reason(e)};
+}
+
 std::unique_ptr<bitlocker::BitLockerManager> flushingEngine() { return std::make_unique<bitlocker::BitLockerManager>(); }
 
 Outcome bitlockerResult(const vctest::bitlocker::Outcome& o) {
@@ -136,28 +152,28 @@ Outcome bitlockerResult(const vctest::bitlocker::Outcome& o) {
 
 const std::vector<Writer>& writers() {
   static const std::vector<Writer> all = {
-      {"disk copy, sector by sector, onto a larger disk", 32 * kMiB, false,
+      {"disk copy, sector by sector, onto a larger disk", 32 * kMiB, false, false,
        [](const std::string&, const vctest::TempDir& work) { gptWithNtfs(sourceOf(work), work); },
        [](const std::string& device, const std::string& source) { return copyDisk(source, device, true); }},
-      {"disk copy by used clusters", 24 * kMiB, false,
+      {"disk copy by used clusters", 24 * kMiB, false, false,
        [](const std::string&, const vctest::TempDir& work) { gptWithNtfs(sourceOf(work), work); },
        [](const std::string& device, const std::string& source) { return copyDisk(source, device, false); }},
-      {"disk copy of a disk that is one NTFS volume", 16 * kMiB, false,
+      {"disk copy of a disk that is one NTFS volume", 16 * kMiB, false, false,
        [](const std::string&, const vctest::TempDir& work) {
          vctest::makeNtfsVolume(sourceOf(work), 16 * kMiB, 4096, vctest::sampleFiles(63, {2 * kMiB, 5000}));
        },
        [](const std::string& device, const std::string& source) { return copyDisk(source, device, false); }},
-      {"the clone's raw copy of an NTFS partition by used clusters", 24 * kMiB, false,
+      {"the clone's raw copy of an NTFS partition by used clusters", 24 * kMiB, false, false,
        [](const std::string&, const vctest::TempDir& work) {
          vctest::makeNtfsVolume(sourceOf(work), 12 * kMiB, 4096, vctest::sampleFiles(67, {3 * kMiB, 70000}));
        },
        [](const std::string& device, const std::string& source) { return cloneRaw(source, device, false); }},
-      {"the clone's raw copy of a partition block for block", 24 * kMiB, false,
+      {"the clone's raw copy of a partition block for block", 24 * kMiB, false, false,
        [](const std::string&, const vctest::TempDir& work) {
          vctest::writeFile(sourceOf(work), vctest::patternBytes(12 * kMiB, 68));
        },
        [](const std::string& device, const std::string& source) { return cloneRaw(source, device, true); }},
-      {"a new GPT", 16 * kMiB, false,
+      {"a new GPT", 16 * kMiB, false, false,
        [](const std::string& target, const vctest::TempDir&) { vctest::makeSparse(target, 16 * kMiB); },
        [](const std::string& device, const std::string&) {
          DiskDevice disk(device, nullptr, DiskDevice::Sectors::DeviceBlocks);
@@ -175,7 +191,7 @@ const std::vector<Writer>& writers() {
          gpt.SetProtectiveMbr(mbr.MakeProtectiveMbr());
          return tableResult(built && gpt.Save(), gpt);
        }},
-      {"an MBR partition's new type", 16 * kMiB, true,
+      {"an MBR partition's new type", 16 * kMiB, true, false,
        [](const std::string& target, const vctest::TempDir&) {
          vctest::makeSparse(target, 16 * kMiB);
          ASSERT_EQ(vctest::runTool({"sfdisk", "-q", target}, "start=2048, size=8192, type=c\n").status, 0);
@@ -188,28 +204,32 @@ const std::vector<Writer>& writers() {
          const bool ok = p && p->SetType(QMX::PartitionType::ExFat);
          return Outcome{ok, log.text()};
        }},
-      {"FAT32 converted to exFAT in place", 256 * kMiB, false,
+      {"FAT32 converted to exFAT in place", 256 * kMiB, false, false,
        [](const std::string& target, const vctest::TempDir&) {
          vctest::makeFatVolume(target, 0, 256 * kMiB / 512, 32, 1, vctest::sampleFiles(64, {3 * kMiB, 40000, 700}));
        },
        [](const std::string& device, const std::string&) { return convert(device); }},
-      {"a whole-disk wipe", 8 * kMiB, false,
+      {"a whole-disk wipe", 8 * kMiB, false, false,
        [](const std::string& target, const vctest::TempDir&) {
          vctest::makeSparse(target, 8 * kMiB);
          vctest::writeAt(target, kMiB, vctest::patternBytes(kMiB, 65));
        },
        [](const std::string& device, const std::string&) { return wipe(device, DiskWiper::Scope::Whole); }},
-      {"a free-space wipe", 32 * kMiB, false,
+      {"a free-space wipe", 32 * kMiB, false, false,
        [](const std::string& target, const vctest::TempDir&) {
          vctest::makeNtfsVolume(target, 32 * kMiB, 4096, vctest::sampleFiles(66, {kMiB, 3000}));
        },
        [](const std::string& device, const std::string&) { return wipe(device, DiskWiper::Scope::FreeSpace); }},
-      {"BitLocker turned on", 64 * kMiB, false,
+      {"BitLocker turned on", 64 * kMiB, false, false,
+       [](const std::string& target, const vctest::TempDir&) { vctest::bitlocker::makeNtfsWithFiles(target, 64 * kMiB); },
+       [](const std::string& device, const std::string&) { return turnOn(device); }},
+      {"BitLocker turned on by its bench", 64 * kMiB, false, true,
        [](const std::string& target, const vctest::TempDir&) { vctest::bitlocker::makeNtfsWithFiles(target, 64 * kMiB); },
        [](const std::string& device, const std::string&) {
-         return bitlockerResult(vctest::bitlocker::turnOn(device, kPassword, nullptr, flushingEngine));
+         const auto r = vctest::runTool({kBitLockerBench, device, "--turn-on", "--password", kPassword});
+         return Outcome{r.status == 0, r.out};
        }},
-      {"BitLocker turned off", 64 * kMiB, false,
+      {"BitLocker turned off", 64 * kMiB, false, false,
        [](const std::string& target, const vctest::TempDir&) {
          vctest::bitlocker::makeNtfsWithFiles(target, 64 * kMiB);
          const vctest::bitlocker::Outcome on = vctest::bitlocker::turnOn(target, kPassword);
@@ -243,10 +263,11 @@ std::string rowName(const ::testing::TestParamInfo<size_t>& info) {
   return name;
 }
 
-std::vector<size_t> rows(bool withOverwritesOnly) {
+std::vector<size_t> rows(bool withOverwritesOnly, bool withPrograms) {
   std::vector<size_t> out;
   for (size_t i = 0; i < writers().size(); ++i) {
-    if (withOverwritesOnly || !writers()[i].overwritesOnly) out.push_back(i);
+    const Writer& w = writers()[i];
+    if ((withOverwritesOnly || !w.overwritesOnly) && (withPrograms || !w.program)) out.push_back(i);
   }
   return out;
 }
@@ -255,6 +276,7 @@ class DoneOnTheDevice : public ::testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+    if (writer().program && !std::filesystem::exists(kBitLockerBench)) GTEST_SKIP() << "benchmarks not built";
   }
   const Writer& writer() const { return writers()[GetParam()]; }
   // The target image, made and prepared; what it held before the run.
@@ -337,8 +359,8 @@ TEST_P(DiskFailsAWrite, TheWorkFailsAndSaysWhy) {
   EXPECT_TRUE(loop.Detach());
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, DoneOnTheDevice, ::testing::ValuesIn(rows(true)), rowName);
-INSTANTIATE_TEST_SUITE_P(Writers, DiskFailsAWrite, ::testing::ValuesIn(rows(false)), rowName);
-INSTANTIATE_TEST_SUITE_P(Writers, AUserWithoutCapabilities, ::testing::ValuesIn(rows(true)), rowName);
+INSTANTIATE_TEST_SUITE_P(Writers, DoneOnTheDevice, ::testing::ValuesIn(rows(true, true)), rowName);
+INSTANTIATE_TEST_SUITE_P(Writers, DiskFailsAWrite, ::testing::ValuesIn(rows(false, true)), rowName);
+INSTANTIATE_TEST_SUITE_P(Writers, AUserWithoutCapabilities, ::testing::ValuesIn(rows(true, false)), rowName);
 
 }  // namespace
