@@ -230,11 +230,11 @@ int turnOn(const Options& o) {
     return failConversion("on", "cannot open " + o.image + ": " + bitlocker::describe(e));
   }
   if (const BitLockerError e = turnOn.prepare(o.credential->secret); e != BitLockerError::None) {
-    return failConversion("on", bitlocker::describe(e));
+    return failConversion("on", turnOn.reason(e));
   }
   if (!turnOn.recoveryPassword().empty()) std::printf("recovery password %s\n", turnOn.recoveryPassword().c_str());
   if (const BitLockerError e = turnOn.run(nullptr, nullptr); e != BitLockerError::None) {
-    return failConversion("on", bitlocker::describe(e));
+    return failConversion("on", turnOn.reason(e));
   }
   printRate("turned on", turnOn.engine()->PhysicalVolumeSize(), start);
   return 0;

@@ -1,6 +1,7 @@
 // The BitLocker turn-off screens: the confirmation, the progress part way,
-// the success with its highlighted advice, a failure and a turn-off that
-// could not start; and the wizard that holds them, on its first step.
+// the success with its highlighted advice, a failure, a turn-off that could
+// not start and one whose write the disk did not take; and the wizard that
+// holds them, on its first step.
 #include "Shared/Defaults.h"
 #include "GalleryLanguage.h"
 #include "GalleryRegistry.h"
@@ -30,12 +31,13 @@ struct Shared {
   GalleryLanguage language{defaults};
 };
 
-BitLockerStepServices services(std::optional<int64_t> errorId) {
+BitLockerStepServices services(std::optional<int64_t> errorId, const std::string& errorDetail = {}) {
   static Shared shared;
   auto manager = std::make_shared<StillBitLocker>();
   auto request = std::make_shared<EntranceBitLockerRequest>();
   request->volume = "Archive";
   request->errorId = errorId;
+  request->errorDetail = errorDetail;
   manager->setCurrentVolumeData(request);
   BitLockerStepServices services;
   services.manager = manager;
@@ -46,9 +48,9 @@ BitLockerStepServices services(std::optional<int64_t> errorId) {
 }
 
 template <class Step>
-std::unique_ptr<QWidget> step(std::optional<int64_t> errorId = std::nullopt) {
+std::unique_ptr<QWidget> step(std::optional<int64_t> errorId = std::nullopt, const std::string& errorDetail = {}) {
   auto made = std::make_unique<Step>();
-  made->setServices(services(errorId));
+  made->setServices(services(errorId, errorDetail));
   return made;
 }
 
@@ -61,5 +63,7 @@ static GalleryRegistration bitLockerTurnOff([](GalleryRegistry& r) {
   r.add("bitlocker/TurnOff/success", [] { return step<BitLockerSuccessViewController>(); });
   r.add("bitlocker/TurnOff/failed", [] { return step<BitLockerFailedViewController>(-0x1030004); });
   r.add("bitlocker/TurnOff/failed-cannot-start", [] { return step<BitLockerFailedViewController>(-0x1090002); });
+  r.add("bitlocker/TurnOff/failed-disk-did-not-take-a-write",
+        [] { return step<BitLockerFailedViewController>(-0x1030005, "Input/output error"); });
   r.add("bitlocker/TurnOff/wizard", [] { return std::make_unique<BitLockerContainerViewController>(services({})); });
 });

@@ -74,9 +74,25 @@ std::string WatchedLoop::device(uint64_t offset, size_t length) const {
   return readFully(fd.get(), offset, length);
 }
 
+bool WatchedLoop::HandTo(uid_t uid, gid_t gid) {
+  struct stat st {};
+  if (!ok() || ::stat(loop_.path().c_str(), &st) != 0 || !S_ISBLK(st.st_mode)) return false;
+  if (!handedFrom_) handedFrom_ = st;
+  return ::chown(loop_.path().c_str(), uid, gid) == 0 && ::chmod(loop_.path().c_str(), 0600) == 0;
+}
+
+bool WatchedLoop::giveBack() {
+  if (!handedFrom_) return true;
+  const struct stat was = *handedFrom_;
+  handedFrom_.reset();
+  return ::chown(loop_.path().c_str(), was.st_uid, was.st_gid) == 0 &&
+         ::chmod(loop_.path().c_str(), was.st_mode & 07777) == 0;
+}
+
 bool WatchedLoop::Detach() {
+  const bool givenBack = giveBack();
   endWatcher();
-  return loop_.Detach();
+  return loop_.Detach() && givenBack;
 }
 
 ShortOfRoom::ShortOfRoom(uint64_t bytes) {

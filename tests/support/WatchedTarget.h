@@ -13,11 +13,18 @@
 // file cannot grow into a hole, as a failing disk does after its cache took
 // the bytes. Writes over bytes the image holds still succeed.
 //
+// HandTo gives the loop device's node to a user, as a desktop hands a
+// removable disk to the person at its seat; Detach gives it back to its
+// owner first, so no later user of that loop device finds it open to them.
+//
 // Root only: where losetup or mount is not allowed, ok() is false and the
 // test skips.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "Platform/UniqueFd.h"
@@ -39,14 +46,20 @@ class WatchedLoop {
   std::string backing(uint64_t offset, size_t length) const;
   // What the loop device shows at `offset`, its cache included.
   std::string device(uint64_t offset, size_t length) const;
-  // Lets the device go: the watcher ends first, then the loop device.
+  // The node becomes `uid`'s and `gid`'s, readable and writable by them
+  // alone; false when it cannot.
+  bool HandTo(uid_t uid, gid_t gid);
+  // Lets the device go: its node goes back to its owner, the watcher ends,
+  // then the loop device.
   bool Detach();
 
  private:
   void endWatcher();
+  bool giveBack();
 
   std::string image_;
   LoopDevice loop_;
+  std::optional<struct stat> handedFrom_;  // the node's owner and mode before HandTo
   int watcher_ = -1;    // the watcher's pid
   vc::UniqueFd hold_;   // the watcher keeps the device open until this closes
 };

@@ -407,10 +407,19 @@ int CDiskIO::DiskSync() {
   if (::fsync(fd) != 0 && (isWritable || errno != EINVAL)) noteWriteError(errno);
   unflushed_ = false;
   OcLog::Warn("Warning: The kernel may continue to use old or deleted partitions. You should reboot or remove the drive.");
-  // Drops the device's cached blocks, so later readers see the device; that
-  // it may be refused (a user without the right) says nothing of the writes.
-  const bool dropped = !isBlockDevice_ || ::ioctl(fd, BLKFLSBUF, 0) == 0;
-  return writeError_ || !dropped ? -1 : 0;
+  if (isBlockDevice_) dropCachedBlocks();
+  return writeError_ ? -1 : 0;
+}
+
+// Later readers (a check of what was written, another program) then read
+// the device, not our cache. Whoever holds the descriptor may ask this,
+// where BLKFLSBUF needs CAP_SYS_ADMIN; the pages are clean after the flush,
+// so nothing unwritten is lost. A drop that does not happen is no failed
+// write: it is only logged.
+void CDiskIO::dropCachedBlocks() {
+  if (const int err = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); err != 0) {
+    OcLog::Info("the cached blocks of " + devicePath + " were not dropped: " + std::strerror(err));
+  }
 }
 
 void CDiskIO::flushWritten() {

@@ -85,7 +85,10 @@ class CDiskIO : public BlockSource {
   int64_t WriteAt(uint64_t block, const void* buffer, uint64_t length);
   // 0 when every byte written through this object reached the device; -1
   // when the flush failed or any write, flush or close did before (the
-  // system's error then in WriteError).
+  // system's error then in WriteError). On a block device it then drops
+  // the device's cached blocks, so that later reads come from the device;
+  // it needs no right beyond the open descriptor, and its answer rests on
+  // the writes and the flush alone.
   int DiskSync();
   // The system's error (errno) of the first write, flush or close that
   // failed, 0 while none did.
@@ -136,5 +139,6 @@ class CDiskIO : public BlockSource {
   bool unflushed_ = false;        // bytes written through fd since its last fsync
   int writeError_ = 0;            // errno of the first failed write, flush or close
   void flushWritten();
+  void dropCachedBlocks();
   void noteWriteError(int err);
 };

@@ -10,6 +10,7 @@
 #include "FuncLayer/LibBitLocker/BitLockerControl.h"
 #include "FuncLayer/LibBitLocker/BitLockerManager.h"
 #include "FuncLayer/LibBitLocker/VolumeDevice.h"
+#include "FuncLayer/LibBitLocker/volume/VolumeException.h"
 #include "FuncLayer/Log/OcLog.h"
 #include "FuncLayer/Public/TwkShellQuote.h"
 #include "FuncLayer/Public/TwkShellRun.h"
@@ -355,6 +356,11 @@ bool BitLockerOperation::verifyParameter(CTaskProgress* progress) {
   return true;
 }
 
+void BitLockerOperation::setFailureReason(std::function<void(const std::string&)> hear) {
+  std::lock_guard lock(m_);
+  failureReason_ = std::move(hear);
+}
+
 void BitLockerOperation::stop() {
   std::lock_guard lock(m_);
   stopAsked_ = true;
@@ -370,6 +376,7 @@ void BitLockerOperation::decrypt(CTaskProgress* progress) {
   const std::string volume = volume_.value_or("");
   const std::string password = password_.value_or(""), recovery = recoveryPassword_.value_or("");
   const std::string bek = bekFile_.value_or("");
+  const auto failureReason = failureReason_;
   lock.unlock();
   try {
     if (!verifyParameter(progress)) return;
@@ -417,6 +424,8 @@ void BitLockerOperation::decrypt(CTaskProgress* progress) {
   } catch (const std::exception& e) {
     vc::SystemLog::write(std::string("Exception: ") + e.what());
     OcLog::Error(std::string("BitLockerOperation decrypt  ") + e.what());
+    const auto* notTaken = dynamic_cast<const volume::DiskWriteException*>(&e);
+    if (notTaken && failureReason) failureReason(notTaken->systemWords());
     fail(volumeExistsAtPath(volume) ? kOpenFailed : kVolumeMissing);
   } catch (...) {
     OcLog::Error("BitLockerOperation decrypt  " + volume);

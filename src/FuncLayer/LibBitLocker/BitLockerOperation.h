@@ -140,6 +140,11 @@ class BitLockerOperation {
   // The turn-off; reports through `progress` (0x2003 on the way, 0x3003 with
   // 100 or the negated code at the end). On the task's thread.
   void decrypt(CTaskProgress* progress);
+  // Hears, on the turn-off's thread and before its final report, what the
+  // system said of a write or flush the disk did not take ("Input/output
+  // error"). That turn-off still ends with -kOpenFailed, as any exception
+  // of the engine does while the volume is there.
+  void setFailureReason(std::function<void(const std::string& systemWords)> hear);
   bool verifyParameter(CTaskProgress* progress);
   bool unmount(const std::string& devicePath);
   bool mount(const std::string& devicePath);
@@ -157,8 +162,9 @@ class BitLockerOperation {
   const vc::DeviceNodes* nodes() const;
 
   Environment env_;
-  mutable std::mutex m_;  // the properties and run_
+  mutable std::mutex m_;  // the properties, failureReason_ and run_
   std::optional<std::string> volume_, password_, recoveryPassword_, bekFile_;
+  std::function<void(const std::string&)> failureReason_;
   BitLockerControl* run_ = nullptr;
   bool stopAsked_ = false;
 };

@@ -15,6 +15,7 @@
 #include "FuncLayer/LibBitLocker/parser/parser_information.h"
 #include "FuncLayer/LibBitLocker/utils/Utils.h"
 #include "FuncLayer/LibBitLocker/volume/VolumeException.h"
+#include "FuncLayer/Log/OcLog.h"
 #include "Platform/DeviceNodes.h"
 
 namespace bitlocker {
@@ -177,6 +178,7 @@ BitLockerError BitLockerTurnOn::layout() {
 BitLockerError BitLockerTurnOn::prepare(const std::string& password) {
   if (!engine_) return BitLockerError::ReadFailed;
   recovery_.clear();
+  failure_.clear();
   try {
     const int status = engine_->GetBitLockerStatus();
     if (status != BitLockerManager::kStatusPlain) {
@@ -203,11 +205,9 @@ BitLockerError BitLockerTurnOn::prepare(const std::string& password) {
     engine_->LockVolume();
     engine_->Convert2BitLockerAndPause();
   } catch (const volume::ReaderException& e) {
-    failure_ = e.what();
-    return BitLockerError::ReadFailed;
+    return failed(BitLockerError::ReadFailed, e.what());
   } catch (const volume::VolumeManagerException& e) {
-    failure_ = e.what();
-    return BitLockerError::WriteFailed;
+    return failed(BitLockerError::WriteFailed, e.what());
   }
   return engine_->LastConversionEnd() == BitLockerManager::ConversionEnd::Finished ? BitLockerError::None
                                                                                  : engine_->LastError();
@@ -216,17 +216,29 @@ BitLockerError BitLockerTurnOn::prepare(const std::string& password) {
 BitLockerError BitLockerTurnOn::run(BitLockerManager::ProgressCallback callback, void* context) {
   if (!engine_ || !engine_->processing()) return BitLockerError::NotHeld;
   if (done_) return BitLockerError::None;
+  failure_.clear();
   try {
     engine_->Encryption(callback, context);
   } catch (const volume::ReaderException& e) {
-    failure_ = e.what();
-    return BitLockerError::ReadFailed;
+    return failed(BitLockerError::ReadFailed, e.what());
   } catch (const volume::VolumeManagerException& e) {
-    failure_ = e.what();
-    return BitLockerError::WriteFailed;
+    return failed(BitLockerError::WriteFailed, e.what());
   }
   return engine_->LastConversionEnd() == BitLockerManager::ConversionEnd::Failed ? engine_->LastError()
                                                                                : BitLockerError::None;
+}
+
+BitLockerError BitLockerTurnOn::failed(BitLockerError error, const char* what) {
+  failure_ = what;
+  OcLog::Error("BitLocker turn-on of " + path_ + ": " + failure_);
+  return error;
+}
+
+std::string BitLockerTurnOn::reason(BitLockerError error) const {
+  if (!failure_.empty() && (error == BitLockerError::ReadFailed || error == BitLockerError::WriteFailed)) {
+    return failure_;
+  }
+  return describe(error);
 }
 
 }  // namespace bitlocker

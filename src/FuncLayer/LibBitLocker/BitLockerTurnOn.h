@@ -80,8 +80,12 @@ class BitLockerTurnOn {
   // The recovery password of a new volume; empty for a resumed one.
   const std::string& recoveryPassword() const { return recovery_; }
   // What the volume said when a read or write of prepare or run failed ("Failed
-  // to flush data: the disk did not take a write: Input/output error").
+  // to flush data: the disk did not take a write: Input/output error"); it
+  // goes to the log as it happens.
   const std::string& failure() const { return failure_; }
+  // Why prepare() or run() answered `error`, for the user: what the volume
+  // said, where a read or write failed, else the error's description.
+  std::string reason(BitLockerError error) const;
 
   // For tests: the engine, made by open().
   BitLockerManager* engine() { return engine_.get(); }
@@ -91,6 +95,8 @@ class BitLockerTurnOn {
 
  private:
   BitLockerError layout();
+  // Keeps and logs what the volume said of a read or write that failed.
+  BitLockerError failed(BitLockerError error, const char* what);
 
   const vc::DeviceNodes* nodes_;
   std::string path_;

@@ -196,6 +196,10 @@ class CloneOperation {
   // range outside either device, ends it with its code.
   bool copyBySector(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
                     uint16_t perSector);
+  // Flushes what was written through `target`, as each raw copy does before
+  // its next step; a write the device failed, then or before, fails the run
+  // with kWriteError and the system's words.
+  bool flushed(CDiskIO& target);
 
  private:
   struct Pass;  // counters of one macOS-way run
@@ -221,9 +225,6 @@ class CloneOperation {
   bool ntfsCanGrow(const ocsPartitionInfo& partition);
   bool growNtfs(const ocsPartitionInfo& from, const ocsPartitionInfo& to, size_t index);
   bool restored(const CommandResult& run, const std::string& partitionMap);
-  // Flushes what was written through `target`; a write the device failed,
-  // then or before, fails the run with kWriteError and the system's words.
-  bool flushed(CDiskIO& target);
   bool writeFailed(CDiskIO& target);
   bool copyStarts(CDiskIO& source, uint64_t sourcePos, CDiskIO& target, uint64_t targetPos, uint64_t size,
                   uint16_t perSector);

@@ -6,6 +6,9 @@
 #include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <optional>
 #include <thread>
 
 #include "../Main/EntranceFeatureTestSupport.h"
@@ -30,6 +33,7 @@
 #include "ViewController/Main/Top/Container/DiskFunctionContainerViewController.h"
 #include "Shared/UserInfoKeys.h"
 #include "support/TempDir.h"
+#include "support/WatchedTarget.h"
 
 namespace {
 
@@ -53,19 +57,19 @@ class ScriptedTurnOff : public EntranceBitLockerManager {
   }
   void taskFailed(bool result, const std::string& error) override { ends.emplace_back(result, error); }
   // A report from the task's own thread.
-  void send(int64_t value) {
-    std::function<void(int64_t)> r;
+  void send(int64_t value, const std::string& detail = {}) {
+    ProgressCallback r;
     {
       std::lock_guard lock(mutex);
       r = report;
     }
-    std::thread([r, value] { r(value); }).join();
+    std::thread([r, value, detail] { r(value, detail); }).join();
   }
 
   std::mutex mutex;
   bool canStart = true;
   std::vector<std::string> startedWith;
-  std::function<void(int64_t)> report;
+  ProgressCallback report;
   std::vector<std::pair<bool, std::string>> ends;
 };
 
@@ -93,6 +97,25 @@ struct Steps {
     auto step = std::make_unique<Step>();
     step->setServices(services());
     return step;
+  }
+  // The function container of volume "Data" over `bitLocker`, shown, with
+  // the turn-off's wizard added as the entrance page's row adds it.
+  std::unique_ptr<DiskFunctionContainerViewController> functionContainer(
+      std::shared_ptr<EntranceBitLockerManager> bitLocker) {
+    DiskFunctionEnvironment env;
+    env.center = &s.center;
+    env.defaults = &s.defaults;
+    env.presenter = &s.presenter;
+    env.scheduler = &clock;
+    env.bitLocker = [bitLocker] { return bitLocker; };
+    UIVolumeEntry v;
+    v.volumeName = "Data";
+    auto container =
+        std::make_unique<DiskFunctionContainerViewController>(std::make_shared<const UIVolumeEntry>(v), DiskType::volume, env);
+    container->show();
+    s.center.post(NotificationName::diskFunctionEntranceAddNewVC,
+                  {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskTurnOff")}});
+    return container;
   }
   std::optional<std::pair<S, S>> lastJump() {
     auto jumps = s.postsNamed(NotificationName::bitLockerFunctionContainerPushVC);
@@ -157,17 +180,18 @@ TEST(BitLockerTurnOff, ProgressShowsOneDecimalThenTheEndStepAfterTheRescan) {
   EXPECT_EQ(t.request->password, "");
 }
 
-TEST(BitLockerTurnOff, AFailureKeepsTheNegativeCodeAndTheLastProgress) {
+TEST(BitLockerTurnOff, AFailureKeepsTheNegativeCodeTheDisksWordsAndTheLastProgress) {
   Steps t;
   auto step = t.make<BitLockerTurnOffViewController>();
   step->show();
   ASSERT_TRUE(waitUntil([&] { return bool(t.manager->report); }));
   t.manager->send(20);
   ASSERT_TRUE(waitUntil([&] { return step->precentLabel()->text() == "20.0%"; }));
-  t.manager->send(-0x1030004);
+  t.manager->send(-0x1030005, "Input/output error");
   ASSERT_TRUE(waitUntil([&] { return bool(t.lastJump()); }));
   EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerTurnOffVC, S::BitLockerFailedVC));
-  EXPECT_EQ(t.request->errorId, -0x1030004);
+  EXPECT_EQ(t.request->errorId, -0x1030005);
+  EXPECT_EQ(t.request->errorDetail, "Input/output error");
   EXPECT_EQ(t.rescans, 1);
   EXPECT_EQ(step->precentLabel()->text(), "20.0%");
 }
@@ -255,19 +279,29 @@ TEST(BitLockerTurnOff, AnEndStepActsOncePerShowingNotOnEveryShowOfItsWindow) {
   }
 }
 
-TEST(BitLockerTurnOff, FailureShowsTheCodesTextAndReportsItInEnglish) {
+// The code's text; a write the disk did not take, in the system's words
+// (the engine's exceptions all end with the code of a volume that did not
+// open).
+TEST(BitLockerTurnOff, FailureShowsTheCodesTextOrTheDisksWordsAndReportsItInEnglish) {
   struct Case {
     std::optional<int64_t> code;
     const char* text;
+    std::string detail = {};
   };
   for (const Case& c : {Case{-0x1030004, "BitLocker turn-off operation aborted"},
                         Case{0x1030004, "BitLocker turn-off operation aborted"},
                         // What the progress step stores when the task cannot start.
                         Case{-0x1090002, "The BitLocker task could not be started"}, Case{-0x1030007, "Unknown"},
-                        Case{0, "Unknown"}, Case{std::nullopt, "Unknown"}}) {
+                        Case{0, "Unknown"}, Case{std::nullopt, "Unknown"},
+                        Case{-0x1030005, "Failed to open the volume"},
+                        Case{-0x1030005,
+                             "The disk did not take a write (Input/output error), so BitLocker was not turned off. "
+                             "Check the disk and its connection, then turn it off again.",
+                             "Input/output error"}}) {
     Steps t;
     t.s.defaults.set(DefaultsKeys::shutDownAfterBitLockerProcessCompleted, true);
     t.request->errorId = c.code;
+    t.request->errorDetail = c.detail;
     auto step = t.make<BitLockerFailedViewController>();
     step->show();
     EXPECT_EQ(step->messageLabel()->text(), c.text);
@@ -352,18 +386,8 @@ TEST(BitLockerTurnOff, TheWizardShowsOneStepAndSlidesOnJumpsBetweenSteps) {
 
 TEST(BitLockerTurnOff, TheFunctionContainerRunsTheWizardOverTheRowsBitLockerSide) {
   Steps t;
-  DiskFunctionEnvironment env;
-  env.center = &t.s.center;
-  env.defaults = &t.s.defaults;
-  env.presenter = &t.s.presenter;
-  env.scheduler = &t.clock;
-  env.bitLocker = [m = t.manager] { return m; };
-  UIVolumeEntry v;
-  v.volumeName = "Data";
-  DiskFunctionContainerViewController container(std::make_shared<const UIVolumeEntry>(v), DiskType::volume, env);
-  container.show();
-  t.s.center.post(NotificationName::diskFunctionEntranceAddNewVC,
-                  {{UserInfoKey::diskFunctionEntranceTypeKey, std::string("diskTurnOff")}});
+  const auto made = t.functionContainer(t.manager);
+  DiskFunctionContainerViewController& container = *made;
   const auto children = container.childViewControllers();
   ASSERT_EQ(children.size(), 2u);
   auto* wizard = container.bitLockerContainer();
@@ -422,6 +446,57 @@ TEST(BitLockerTurnOff, TheEngineDecryptsTheVolumeInPlace) {
   EXPECT_EQ(t.lastJump(), std::make_pair(S::BitLockerTurnOffVC, S::BitLockerSuccessVC));
   EXPECT_EQ(step.precentLabel()->text(), "100.0%");
   EXPECT_EQ(runTool({"ntfsfix", "-n", image}).exitStatus, 0);
+}
+
+// A host disk that does not take the turn-off's writes (a loop device over
+// an image on a tmpfs with no room left to fill its holes: the kernel fails
+// the writes when it writes them back). The wizard, started from the
+// function container as a person starts it, ends on its failure step, which
+// says so in the system's words instead of calling the volume unopenable.
+TEST(BitLockerTurnOff, ADiskThatDoesNotTakeAWriteEndsOnTheFailureStepSayingSo) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices need root";
+  if (!haveBitLockerBench()) GTEST_SKIP() << "benchmarks not built";
+  TempDir dir;
+  const std::string made = dir / "volume.img";
+  ASSERT_FALSE(makeBitLockerVolume(made, "wizard pass").empty());
+  ShortOfRoom room(32 << 20);
+  ASSERT_TRUE(room.ok());
+  ASSERT_EQ(runTool({"cp", "--sparse=always", made, room / "volume.img"}).exitStatus, 0);
+  std::optional<WatchedLoop> disk;
+  {
+    vc::MainThreadWatch::Allowance preparing;
+    ASSERT_TRUE(room.NoMoreRoom());
+    disk.emplace(room / "volume.img", 512);
+  }
+  ASSERT_TRUE(disk->ok());
+
+  Steps t;
+  TaskModule tasks;
+  auto manager = std::make_shared<EntranceBitLockerTaskManager>(tasks, t.s.center, nullptr);
+  t.request->volumeID = disk->path();
+  t.request->setPassWord("wizard pass");
+  manager->setCurrentVolumeData(t.request);
+  const auto container = t.functionContainer(manager);
+  auto* wizard = container->bitLockerContainer();
+  ASSERT_TRUE(wizard);
+  postStepJump(NotificationName::bitLockerFunctionContainerPushVC, S::BitLockerEntranceVC, S::BitLockerConfirmVC,
+               t.s.center);
+  t.clock.advance(vc::kit::Ms(600));
+  auto* confirm = qobject_cast<BitLockerConfirmViewController*>(wizard->currentChild());
+  ASSERT_TRUE(confirm);
+  click(confirm->confirmButton());
+  t.clock.advance(vc::kit::Ms(600));
+  ASSERT_TRUE(waitUntil([&] { return wizard->currentViewControllerIndex() == 3; }));
+  t.clock.advance(vc::kit::Ms(600));
+  auto* failed = qobject_cast<BitLockerFailedViewController*>(wizard->currentChild());
+  ASSERT_TRUE(failed);
+  EXPECT_TRUE(failed->isVisible());
+  EXPECT_EQ(failed->messageLabel()->text().toStdString(),
+            "The disk did not take a write (Input/output error), so BitLocker was not turned off. Check the disk and "
+            "its connection, then turn it off again.");
+  EXPECT_EQ(t.request->errorId, -0x1030005);
+  vc::MainThreadWatch::Allowance cleaning;
+  EXPECT_TRUE(disk->Detach());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 // volume); their messages are fixed English texts.
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace volume {
 
@@ -22,6 +24,19 @@ class ReaderException : public VolumeManagerException {
 class WriterException : public VolumeManagerException {
  public:
   using VolumeManagerException::VolumeManagerException;
+};
+
+// A write or flush the disk did not take: "<what>: the disk did not take a
+// write: <the system's words>"; systemWords() alone ("Input/output error").
+class DiskWriteException : public WriterException {
+ public:
+  DiskWriteException(const std::string& what, int error)
+      : WriterException(what + ": the disk did not take a write: " + std::strerror(error)),
+        words_(std::strerror(error)) {}
+  const std::string& systemWords() const { return words_; }
+
+ private:
+  std::string words_;
 };
 
 }  // namespace volume

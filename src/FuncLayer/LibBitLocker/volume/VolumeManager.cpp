@@ -39,7 +39,7 @@ Manager::Manager(int descriptor, uint64_t offset, uint64_t length)
 
 void Manager::Flush() const {
   if (::fdatasync(fs_descriptor_) != 0 && errno != EINVAL) {
-    throw WriterException(std::string("Failed to flush data: the disk did not take a write: ") + std::strerror(errno));
+    throw DiskWriteException("Failed to flush data", errno);
   }
 }
 

@@ -50,8 +50,7 @@ bool Writer::write(const void* buffer, size_t count, uint64_t offset) const {
     const ssize_t n = ::pwrite(handle_, in + done, count - done, off_t(base_ + offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      throw WriterException(std::string("Failed to write data: the disk did not take a write: ") +
-                            std::strerror(n < 0 ? errno : EIO));
+      throw DiskWriteException("Failed to write data", n < 0 ? errno : EIO);
     }
     done += size_t(n);
   }

@@ -4,7 +4,10 @@
 #include "FuncLayer/Log/OcLog.h"
 
 BitLockerTask::BitLockerTask(bitlocker::BitLockerOperation::Environment facade, std::shared_ptr<TwkNfsService> nfs)
-    : m_bitLocker(std::move(facade)), m_nfs(std::move(nfs)) {}
+    : m_bitLocker(std::move(facade)), m_nfs(std::move(nfs)) {
+  // The failure step names the write the disk did not take.
+  m_bitLocker.setFailureReason([this](const std::string& systemWords) { SetFailureReason(systemWords); });
+}
 
 bool BitLockerTask::AddParameters(int32_t key, const TaskParam& value, int64_t* errCode) {
   const std::string text = value.optionalText().value_or("");

@@ -7,7 +7,9 @@
 // the recovery password, the startup-key file, then the password check (4)
 // or the recovery-password check (5), which leave the facade's code in
 // *errCode. Reports: the facade's progress at step code 0x3003, ending with
-// 100 or a negated code; the service's unmount code when it refuses.
+// 100 or a negated code; the service's unmount code when it refuses. A
+// turn-off whose write the disk did not take has the system's words as its
+// FailureReason, set before that last report.
 //
 // Threads: parameters on the caller's thread before the start; TaskFunc on
 // the task's own thread; Stop from any thread asks the running pass to stop

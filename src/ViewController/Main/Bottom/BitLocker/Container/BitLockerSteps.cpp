@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "Shared/AppConstants.h"
 #include "Shared/Defaults.h"
@@ -11,6 +12,7 @@
 #include "Extension/ColorExtension.h"
 #include "Extension/FontExtension.h"
 #include "Extension/Localize.h"
+#include "FuncLayer/LibBitLocker/BitLockerOperation.h"
 #include "Kit/AnimationView.h"
 #include "Kit/Bundle.h"
 #include "Kit/Nib.h"
@@ -38,6 +40,11 @@ const vc::kit::SceneRegistration kConfirm = scene<BitLockerConfirmViewController
 const vc::kit::SceneRegistration kTurnOff = scene<BitLockerTurnOffViewController>("BitLockerTurnOffViewController");
 const vc::kit::SceneRegistration kSuccess = scene<BitLockerSuccessViewController>("BitLockerSuccessViewController");
 const vc::kit::SceneRegistration kFailed = scene<BitLockerFailedViewController>("BitLockerFailedViewController");
+
+constexpr char kDiskDidNotTakeAWrite[] =
+    "The disk did not take a write (%@), so BitLocker was not turned off. Check the disk and its connection, then "
+    "turn it off again.";
+const QString kWords = QStringLiteral("%@");
 
 constexpr int kButtonWidth = 120;
 constexpr int kButtonHeight = 32;
@@ -191,11 +198,11 @@ void BitLockerTurnOffViewController::startTurnOff() {
   auto rescan = services_.rescanDisks;
   auto start = [manager, copy, pause, post, rescan, self = this] {
     if (pause) pause();
-    const bool started = manager->startTurnOff(copy, [post, rescan, self](int64_t value) {
+    const bool started = manager->startTurnOff(copy, [post, rescan, self](int64_t value, const std::string& detail) {
       std::printf("progressValue == %lld\n", static_cast<long long>(value));
       // The disk list is read again before either end step shows.
       if ((value < 0 || value == 100) && rescan) rescan();
-      post([self, value] { self->progress(value); });
+      post([self, value, detail] { self->progress(value, QString::fromStdString(detail)); });
     });
     if (!started) post([self] { self->progress(-0x1090002); });
   };
@@ -203,16 +210,16 @@ void BitLockerTurnOffViewController::startTurnOff() {
   else vc::Dispatch::global().async(std::move(start));
 }
 
-void BitLockerTurnOffViewController::progress(int64_t value) {
+void BitLockerTurnOffViewController::progress(int64_t value, const QString& detail) {
   if (ended_) return;
-  if (value < 0) return finish(value);
+  if (value < 0) return finish(value, detail);
   const double shown = std::min<double>(double(value), 100.0);
   progressView_->setProgress(shown / 100.0);
   precentLabel_->setText(QString::asprintf("%.1f%%", shown));
-  if (value >= 100) finish(100);
+  if (value >= 100) finish(100, {});
 }
 
-void BitLockerTurnOffViewController::finish(int64_t value) {
+void BitLockerTurnOffViewController::finish(int64_t value, const QString& detail) {
   ended_ = true;
   animation_->stop();
   auto request = services_.manager ? services_.manager->currentVolumeData() : nullptr;
@@ -220,6 +227,7 @@ void BitLockerTurnOffViewController::finish(int64_t value) {
     // The decryption is over: the credential is not needed any more.
     request->clearCredentials();
     if (value < 0) request->errorId = value;
+    request->errorDetail = value < 0 ? detail.toStdString() : std::string();
   }
   jump(S::BitLockerTurnOffVC, value < 0 ? S::BitLockerFailedVC : S::BitLockerSuccessVC);
 }
@@ -286,6 +294,16 @@ BitLockerFailedViewController::BitLockerFailedViewController(QWidget* parent)
 void BitLockerFailedViewController::viewWillAppear() {
   auto request = services_.manager ? services_.manager->currentVolumeData() : nullptr;
   const int64_t code = request && request->errorId ? *request->errorId : 0;
+  const QString detail = request ? QString::fromStdString(request->errorDetail) : QString();
+  // A write the disk did not take ends the run as any exception of the
+  // engine does; the system's words tell it apart.
+  if (!detail.isEmpty() && std::llabs(code) == bitlocker::BitLockerOperation::kOpenFailed) {
+    if (services_.manager) {
+      services_.manager->taskFailed(false, QString::fromLatin1(kDiskDidNotTakeAWrite).replace(kWords, detail).toStdString());
+    }
+    text()->setText(localize(kDiskDidNotTakeAWrite).replace(kWords, detail));
+    return;
+  }
   const QString english = MessageInfo::getBitLockerErrorInfoDetailMessage(code);
   if (services_.manager) services_.manager->taskFailed(false, english.toStdString());
   text()->setText(localize(english));

@@ -47,15 +47,16 @@ class BitLockerTurnOffViewController : public BitLockerStepViewController {
   bool hasStarted() const { return started_; }
 
   void shutDownButtonClicked();
-  // One report of the task, on the main thread: 0 to 100, or the negated code.
-  void progress(int64_t value);
+  // One report of the task, on the main thread: 0 to 100, or the negated
+  // code, with what the system said of a write the disk did not take.
+  void progress(int64_t value, const QString& detail = {});
 
  protected:
   void viewWillAppear() override;
 
  private:
   void startTurnOff();
-  void finish(int64_t value);
+  void finish(int64_t value, const QString& detail);
 
   QLabel* bodyLabel_ = nullptr;
   QLabel* messageLabel_ = nullptr;

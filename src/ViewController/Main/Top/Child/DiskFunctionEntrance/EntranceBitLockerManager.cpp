@@ -11,6 +11,7 @@ EntranceBitLockerRequest& EntranceBitLockerRequest::operator=(const EntranceBitL
   phyDiskName = other.phyDiskName;
   recoveryID = other.recoveryID;
   errorId = other.errorId;
+  errorDetail = other.errorDetail;
   password = other.password;
   recoveryKey = other.recoveryKey;
   bekFile = other.bekFile;

@@ -33,6 +33,9 @@ struct EntranceBitLockerRequest {
   std::string phyDiskName;  // the whole disk's name, or ""
   std::vector<std::string> recoveryID;  // recovery-protector ids
   std::optional<int64_t> errorId;       // the last check's or operation's code
+  // With the code of a failed turn-off: what the system said of a write the
+  // disk did not take ("Input/output error"); empty otherwise.
+  std::string errorDetail;
   // The credential the user gave: at most one is set. Held only in memory,
   // for the check and the mount or turn-off that follows it; every value it
   // leaves, and every copy of the record, is wiped.
@@ -91,9 +94,10 @@ class EntranceBitLockerManager {
   virtual bool unmountNFS(const EntranceBitLockerRequest& request, UnmountCallback callback) = 0;
   // Turns BitLocker off on the request's volume with its credential: the
   // task's reports reach `callback` on the task's thread (0 to 100, or the
-  // negated error code; 100 or a code is the last). False when no task
-  // started: then nothing is reported.
-  using ProgressCallback = std::function<void(int64_t value)>;
+  // negated error code; 100 or a code is the last). With a code, `detail` is
+  // what the system said of a write the disk did not take, if it said so;
+  // else empty. False when no task started: then nothing is reported.
+  using ProgressCallback = std::function<void(int64_t value, const std::string& detail)>;
   virtual bool startTurnOff(const EntranceBitLockerRequest& request, ProgressCallback callback) {
     (void)request;
     (void)callback;

@@ -124,8 +124,10 @@ bool EntranceBitLockerTaskManager::startTurnOff(const EntranceBitLockerRequest& 
   tasks_.AddTaskParameter(kBitLockerPassword, TaskParam(request.password), &ignored);
   tasks_.AddTaskParameter(kBitLockerRecoveryKey, TaskParam(request.recoveryKey), &ignored);
   tasks_.AddTaskParameter(kBitLockerBekFile, TaskParam(request.bekFile), &ignored);
-  tasks_.setPgCallback([callback, id](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value, uint32_t) {
-    if (taskId == id) callback(value);
+  TaskModule* tasks = &tasks_;
+  tasks_.setPgCallback([callback, id, tasks](TASK_PROGRESSTYPE, uint64_t taskId, int64_t value, uint32_t) {
+    // The task names the write the disk did not take before its last report.
+    if (taskId == id) callback(value, value < 0 ? tasks->GetTaskFailureReason(id) : std::string());
   });
   return tasks_.StartTask(id);
 }
