@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Platform/UserRights.h"
 #include "mac_ntfs/app/NfsProtocol.h"
 
 namespace {
@@ -109,23 +110,26 @@ void WindowServer::serve(int socket, const Open& open) {
   char asked = 0;
   if (!receiveByte(socket, asked) || asked != kOpen) ::_exit(0);
   std::unique_ptr<VolumeBacking> backing;
-  int32_t code = open(backing);
+  std::shared_ptr<void> keep;
+  int32_t code = open(backing, keep);
   const int device = code == nfsproto::kServed ? VolumeWindow::openDevice() : -1;
   if (code == nfsproto::kServed && device < 0) {
     std::fprintf(stderr, "NFSServer: /dev/fuse cannot be opened for the volume window: %s\n", std::strerror(errno));
     code = nfsproto::kPermissionDenied;
   }
-  char mounted = 0;
-  if (!sendCode(socket, code, device) || code != nfsproto::kServed || !receiveByte(socket, mounted) ||
-      mounted != kMounted) {
+  if (code != nfsproto::kServed) {
+    letGo(socket, backing, keep);
+    sendCode(socket, code, -1);
     ::_exit(0);
   }
-  VolumeWindow window(std::move(backing));
+  char mounted = 0;
+  if (!sendCode(socket, code, device) || !receiveByte(socket, mounted) || mounted != kMounted) ::_exit(0);
+  auto window = std::make_unique<VolumeWindow>(std::move(backing));
   // A window nobody serves ends at once: this process's end closes its device.
-  if (!window.serveMounted(device)) ::_exit(0);
+  if (!window->serveMounted(device)) ::_exit(0);
   // Served until the window is mounted nowhere; bounded once the app is gone.
   std::optional<std::chrono::steady_clock::time_point> hungUp;
-  while (window.serving()) {
+  while (window->serving()) {
     if (hungUp) {
       if (std::chrono::steady_clock::now() - *hungUp > kAfterTheApp) ::_exit(1);
       ::usleep(100000);
@@ -134,10 +138,20 @@ void WindowServer::serve(int socket, const Open& open) {
     pollfd p{socket, POLLIN, 0};
     if (::poll(&p, 1, 100) == 1 && p.revents != 0) hungUp = std::chrono::steady_clock::now();
   }
-  const bool flushed = window.stop();
+  const bool flushed = window->stop();
   if (!flushed) std::fprintf(stderr, "NFSServer: the disk did not take a write made through the volume window\n");
+  window.reset();
+  letGo(socket, backing, keep);
   sendByte(socket, flushed ? kFlushed : kNotFlushed);
   ::_exit(0);
+}
+
+// Everything the server holds goes (the backing, its claim, and the hold
+// and slot it inherited), but its socket to the app.
+void WindowServer::letGo(int socket, std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep) {
+  backing.reset();
+  keep.reset();
+  vc::UserRights::keepOnly({0, 1, 2, socket});
 }
 
 void WindowServer::end() {

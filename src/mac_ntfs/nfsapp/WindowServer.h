@@ -14,8 +14,9 @@
 // window's file. However the app ends, its processes hand their writes on
 // as they end, to a server that still serves them; once the last of them is
 // gone, its mounts go, with them the window, whose connection then ends:
-// the server flushes the backing, says how that went and ends, with the
-// claim, the hold and the slot it inherited. A server killed itself ends
+// the server flushes the backing, lets go of the claim, the hold and the
+// slot it inherited, says how the flush went and ends. Its last word comes
+// once it holds nothing, so whoever hears it may take the bytes at once. A server killed itself ends
 // the window at once (its openers' calls fail), and the app sees its
 // socket hang up.
 //
@@ -42,8 +43,9 @@
 
 class WindowServer {
  public:
-  // Runs in the server: a mount-result code, and on kServed the backing.
-  using Open = std::function<int32_t(std::unique_ptr<VolumeBacking>& backing)>;
+  // Runs in the server: a mount-result code, and on kServed the backing;
+  // `keep` holds what the backing needs (its claim, an engine), let go with it.
+  using Open = std::function<int32_t(std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep)>;
 
   // Forks the server, which keeps none of `drop` and waits for mountOn();
   // nothing, with `why`, when it cannot be started.
@@ -70,6 +72,7 @@ class WindowServer {
  private:
   explicit WindowServer(vc::UniqueFd socket) : socket_(std::move(socket)) {}
   [[noreturn]] static void serve(int socket, const Open& open);
+  static void letGo(int socket, std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep);
   vc::UniqueFd socket_;  // the app's end
   pid_t pid_ = -1;
 };

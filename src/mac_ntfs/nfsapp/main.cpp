@@ -381,12 +381,13 @@ int main(int argc, char** argv) {
   // The window's server, outside the namespaces the app enters now: it
   // opens the backing once the app asks (the machine folder and root's hold
   // as they are here), and serves the window until its last user is gone.
-  ServedVolume::Kept kept;
   auto windowServer = WindowServer::start(
-      [&](std::unique_ptr<VolumeBacking>& backing) {
+      [&](std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep) {
+        auto kept = std::make_shared<ServedVolume::Kept>();
+        keep = kept;
         const int32_t code =
             ServedVolume::openBacking(nfsproto::fieldText(message.partition, sizeof message.partition), window, *checked,
-                                      credential, folders.devices, held, backing, kept);
+                                      credential, folders.devices, held, backing, *kept);
         vc::wipe(credential.secret);
         return code;
       },
@@ -410,6 +411,12 @@ int main(int argc, char** argv) {
   if (volume.told()) {
     std::fprintf(stderr, "NFSServer: an administrator detached %s's disk before it was served\n", partition.c_str());
     code = nfsproto::kPermissionDenied;
+  }
+  // A refusal comes once the app let go of what it took (the window, the
+  // claim, the hold): the partition may be asked for again at once.
+  if (code != nfsproto::kServed) {
+    share.stop(true);
+    volume.close(true);
   }
   reply(server, nfsproto::kMountResult, partition, code);
   const Ended ended = code == nfsproto::kServed ? serve(server, partition, share, volume) : Ended::gone;
