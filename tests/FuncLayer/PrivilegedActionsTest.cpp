@@ -3894,6 +3894,8 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
   handOver();
   struct stat device {};
   ASSERT_EQ(::stat(loop.path().c_str(), &device), 0);
+  // Files of 16 to 128 KiB: twenty rounds of them fit the volume.
+  const auto fileBytes = [](int i) { return std::string(size_t{16} << 10 << (i % 4), static_cast<char>('a' + i % 26)); };
   std::map<std::string, std::string> committed;
   int kills = 0;
   // Its first process, its pid 1, and last the server of its volume window,
@@ -3922,8 +3924,7 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
               if (::write(tell.get(), pid.data(), pid.size()) < 0) return false;
               for (int i = 0; i < 400; ++i) {
                 const std::string name = prefix + std::to_string(i);
-                const std::string bytes(size_t{48} << 10 << (i % 4), static_cast<char>('a' + i % 26));
-                if (!vctest::nfsWriteFile(nfs, "/" + name, bytes + name)) return false;
+                if (!vctest::nfsWriteFile(nfs, "/" + name, fileBytes(i) + name)) return false;
                 const std::string line = name + "\n";
                 if (::write(tell.get(), line.data(), line.size()) < 0) return false;
               }
@@ -3981,8 +3982,7 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       while (readTold(0ms)) {
       }
       for (const std::string& name : names) {
-        committed["/" + name] = std::string(size_t{48} << 10 << (std::stoi(name.substr(prefix.size())) % 4),
-                                           static_cast<char>('a' + std::stoi(name.substr(prefix.size())) % 26)) + name;
+        committed["/" + name] = fileBytes(std::stoi(name.substr(prefix.size()))) + name;
       }
       app->finish();
       const auto detached = administrator({"detach", disk, "--root", root_});
