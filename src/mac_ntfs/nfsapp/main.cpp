@@ -45,9 +45,12 @@
 // - a volume has one writer: the partition's bytes are claimed for this
 //   app (WriteClaims), and refused when another app or the host has them;
 // - nothing it starts outlives it: they live in its own PID namespace,
-//   which ends with it (privnet::enter); and it does not outlive them:
-//   once ntfs-3g, the NFS server or rpcbind ended, it lets go as a detach
-//   makes it;
+//   which ends with it (privnet::enter), but for the server of its volume
+//   window (WindowServer), which serves each of the app's processes as it
+//   ends, so that what ntfs-3g wrote reaches the partition however the app
+//   ends, and ends with the app's mounts; and it does not outlive them:
+//   once ntfs-3g, the NFS server, rpcbind or the window's server ended, it
+//   lets go as a detach makes it;
 // - its server has kServerTime from the app's start to be reached and to
 //   send the mount message, whatever the socket does;
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
