@@ -4071,9 +4071,10 @@ TEST_F(PrivilegedActions, RaisedDiskToolsWriteNoBytesAnAppServes) {
   const std::string &disk = served->disk, &partition = served->partition, &device = served->loop->path();
   const auto share = vctest::NfsShare::find(partition, 10, kUser);
   ASSERT_TRUE(share);
-  // The client writes files of their own bytes until told to stop, naming each one acknowledged.
+  // The client writes files of their own bytes until told to stop, naming
+  // each one acknowledged: 2000 of 16 KiB fit the volume however slow the calls.
   const std::string stop = base_ + "/stop-writing", acked = base_ + "/acked";
-  const auto bytesOf = [](int i) { return std::string(size_t{64} << 10, static_cast<char>('a' + i % 26)) + std::to_string(i); };
+  const auto bytesOf = [](int i) { return std::string(size_t{16} << 10, static_cast<char>('a' + i % 26)) + std::to_string(i); };
   auto writing = std::async(std::launch::async, [&] {
     return share->client([&](nfs_context* nfs) {
       for (int i = 0; i < 2000 && ::access(stop.c_str(), F_OK) != 0; ++i) {

@@ -130,7 +130,8 @@ TEST_F(KilledCall, WhileWritingThePartitionMap) {
     std::string point = info.string("MountPoint").value_or("");
     EXPECT_TRUE(point.empty() || fs::is_directory(point)) << id << " says mounted at a missing " << point;
   }
-  for (const auto& d : m.machine()["disks"]) EXPECT_NE(d["stamp"]["inode"], 0) << d["id"];
+  const auto machine = m.machine();  // the disks are read from this copy, which outlives the loop
+  for (const auto& d : machine["disks"]) EXPECT_NE(d["stamp"]["inode"], 0) << d["id"];
   // The old map is whole (sfdisk never wrote), and the volumes mount again.
   EXPECT_TRUE(m.run("diskutil", {"mountDisk", "disk2"}).ok());
   vc::PlistValue info = macsimtest::plistOf(m.run("diskutil", {"info", "-plist", "disk2s3"}));
