@@ -96,7 +96,7 @@ Outcome copyDisk(const std::string& source, const std::string& target, bool sect
 // used clusters), pattern bytes in the second (copied whole).
 void gptWithNtfs(const std::string& image, const vctest::TempDir& work) {
   vctest::makeSparse(image, 24 * kMiB);
-  vctest::mustRun({"sgdisk", "-q", "-n", "1:2048:+12M", "-t", "1:0700", "-n", "2:0:+8M", "-t", "2:8300", image});
+  vctest::mustRun({"sgdisk", "-n", "1:2048:+12M", "-t", "1:0700", "-n", "2:0:+8M", "-t", "2:8300", image});
   const std::string ntfs = work / "ntfs.img";
   vctest::makeNtfsVolume(ntfs, 12 * kMiB, 4096, vctest::sampleFiles(61, {700000, 90000, 3 * kMiB}));
   vctest::embedImage(ntfs, image, 2048 * 512);

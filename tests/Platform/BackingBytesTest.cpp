@@ -82,11 +82,18 @@ class SameBytes : public ::testing::Test {
     overLoop_ = std::make_unique<Loop>(whole_->path(), Args{});
     past_ = std::make_unique<Loop>(image_, Args{"--offset", std::to_string(100 * kMiB)});
     partition_ = whole_->path() + "p1";
+    // A loop device keeps the partitions partx gave it after it was detached:
+    // those an earlier user of this one left go first.
+    run("/usr/bin/partx", {"-d", whole_->path()});
     ASSERT_TRUE(run("/usr/bin/partx", {"-a", whole_->path()}).ok());
     for (int i = 0; i < 500 && ::access(partition_.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::access(partition_.c_str(), F_OK), 0) << "no partition node for " << whole_->path();
     ASSERT_FALSE(overLoop_->path().empty());
     ASSERT_FALSE(past_->path().empty());
+  }
+
+  void TearDown() override {
+    if (whole_ && !whole_->path().empty()) run("/usr/bin/partx", {"-d", whole_->path()});
   }
 
   vctest::TempDir dir_;

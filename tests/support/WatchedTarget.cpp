@@ -12,8 +12,22 @@
 
 namespace vctest {
 
+namespace {
+
+// Each page reaches the backing as a request of its own: a request that the
+// backing took only in part (its first page written, the rest refused for
+// want of room) is reported done by some kernels, its failed pages lost
+// without a word, which no writer above could see.
+bool onePagePerRequest(const std::string& device) {
+  const std::string name = device.substr(device.rfind('/') + 1);
+  const vc::UniqueFd limit(::open(("/sys/block/" + name + "/queue/max_sectors_kb").c_str(), O_WRONLY | O_CLOEXEC));
+  return limit && ::write(limit.get(), "4", 1) == 1;
+}
+
+}  // namespace
+
 WatchedLoop::WatchedLoop(const std::string& image, uint32_t sectorSize) : image_(image), loop_(image, sectorSize) {
-  if (loop_.path().empty()) return;
+  if (loop_.path().empty() || !onePagePerRequest(loop_.path())) return;
   int ready[2], hold[2];
   if (::pipe2(ready, O_CLOEXEC) != 0) return;
   if (::pipe2(hold, O_CLOEXEC) != 0) {

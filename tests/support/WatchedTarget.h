@@ -5,7 +5,8 @@
 // watcher) keeps open the whole time, as a disk monitor or udev's probe does.
 // An engine's close is then never the device's last, so it writes nothing
 // back: what the backing file holds right after the engine returns is what
-// the engine itself flushed.
+// the engine itself flushed. Each page is written back as a request of its
+// own, so that a failed page is never hidden in a request written in part.
 //
 // ShortOfRoom: a tmpfs folder. Once its files are in place, NoMoreRoom()
 // shrinks it to what they hold: a loop device over a sparse image there takes
