@@ -164,6 +164,7 @@ void CDiskIO::Close() {
     if (written) noteWriteError(errno);
   }
   fd = -1;
+  deviceReader_.reset();
   isOpen = 0;
   isWritable = 0;
   // Bytes written to a disk of the machine: whoever watches its disks (the
@@ -314,10 +315,11 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
   uint64_t done = 0;
   while (done < length) {
     off_t at = static_cast<off_t>(target_.offset + byteOffset + done);
-    ssize_t n = write ? ::pwrite(fd, p + done, length - done, at) : ::pread(fd, p + done, length - done, at);
+    ssize_t n = write ? ::pwrite(fd, p + done, length - done, at) : readPiece(p + done, length - done, at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (write) noteWriteError(errno);
+      else noteReadError(errno);
       return done ? static_cast<int64_t>(done) : -1;
     }
     if (n == 0) break;
@@ -326,6 +328,20 @@ int64_t CDiskIO::transfer(bool write, uint64_t byteOffset, void* buffer, uint64_
     if (write && target_.fromNodes) wroteToDevice_ = true;
   }
   return static_cast<int64_t>(done);
+}
+
+ssize_t CDiskIO::readPiece(char* into, size_t length, off_t at) {
+  if (!deviceReads_) return ::pread(fd, into, length, at);
+  if (!deviceReader_) {
+    int err = 0;
+    deviceReader_ = vc::DeviceReader::of(fd, &err);
+    if (!deviceReader_) {
+      OcLog::Error("the disk " + devicePath + " cannot be read past the cache: " + std::strerror(err));
+      errno = err;
+      return -1;
+    }
+  }
+  return static_cast<ssize_t>(deviceReader_->read(static_cast<uint64_t>(at), into, length));
 }
 
 // Moves `length` bytes at the position as whole blocks; the padding of a
@@ -430,6 +446,19 @@ void CDiskIO::flushWritten() {
 
 void CDiskIO::noteWriteError(int err) {
   if (writeError_ == 0) writeError_ = err ? err : EIO;
+}
+
+void CDiskIO::ReadFromDevice(bool on) {
+  deviceReads_ = on;
+  deviceReader_.reset();
+}
+
+void CDiskIO::noteReadError(int err) {
+  if (readError_ == 0) readError_ = err ? err : EIO;
+}
+
+std::string CDiskIO::ReadErrorText() const {
+  return std::string("the disk could not be read: ") + std::strerror(readError_ ? readError_ : EIO);
 }
 
 std::string CDiskIO::WriteErrorText() const {

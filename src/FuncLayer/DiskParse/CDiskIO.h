@@ -41,6 +41,7 @@
 #include "FuncLayer/DiskParse/BlockSource.h"
 #include "FuncLayer/DiskParse/GeometryInfo.h"
 #include "Platform/DeviceNodes.h"
+#include "Platform/DeviceReader.h"
 
 class CDiskIO : public BlockSource {
  public:
@@ -95,6 +96,15 @@ class CDiskIO : public BlockSource {
   int WriteError() const { return writeError_; }
   // "the disk did not take a write: <the system's words>", for the logs.
   std::string WriteErrorText() const;
+  // From now on reads come from the disk itself, past the kernel's cache
+  // (vc::DeviceReader), as a check of what the disk holds must: the
+  // device's cache may keep what was written while the device kept other
+  // bytes. A reader that cannot be had fails the reads.
+  void ReadFromDevice(bool on);
+  // The system's error of the first read that failed, 0 while none did.
+  int ReadError() const { return readError_; }
+  // "the disk could not be read: <the system's words>".
+  std::string ReadErrorText() const;
   // Makes `length` bytes from byte `byteOffset` of the window read as zeros
   // without writing them: a hole punched into an image file; on a block
   // device BLKSECDISCARD where the device takes it, then BLKZEROOUT (both
@@ -138,7 +148,12 @@ class CDiskIO : public BlockSource {
   bool wroteToDevice_ = false;    // bytes reached a disk of the machine since the last Close
   bool unflushed_ = false;        // bytes written through fd since its last fsync
   int writeError_ = 0;            // errno of the first failed write, flush or close
+  int readError_ = 0;             // errno of the first failed read
+  bool deviceReads_ = false;      // reads pass the cache
+  std::optional<vc::DeviceReader> deviceReader_;  // of fd, while it is open for reading
   void flushWritten();
   void dropCachedBlocks();
   void noteWriteError(int err);
+  void noteReadError(int err);
+  ssize_t readPiece(char* into, size_t length, off_t at);
 };

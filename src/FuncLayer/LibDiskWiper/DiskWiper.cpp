@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -22,6 +23,7 @@ namespace {
 
 // A device zeroes this much between two looks at the stop flag.
 constexpr uint64_t kZeroSlice = 256ull << 20;
+constexpr size_t kPage = 4096;
 
 using Clock = std::chrono::steady_clock;
 
@@ -448,18 +450,24 @@ uint32_t DiskWiper::Verify(Run& run) {
   const auto start = Clock::now();
   const uint64_t before = run.passes.size() * run.pieces->bytes();
   const int pass = static_cast<int>(run.passes.size()) + 1;
-  std::vector<uint8_t> read(run.pieces->chunk());
+  // Page-aligned, so that the disk's own reads land in it without a copy.
+  const size_t room = (run.pieces->chunk() + kPage - 1) / kPage * kPage;
+  const std::unique_ptr<uint8_t, decltype(&std::free)> read(static_cast<uint8_t*>(std::aligned_alloc(kPage, room)),
+                                                           &std::free);
+  if (!read) return kReadFailed;
   if (stop_.load()) return kCancelled;
   Report(run, pass, before);
+  // What the disk holds, not what the cache kept of the writes.
+  run.reader->ReadFromDevice(true);
   // The last pass is made again while the disk is read.
   const auto expected = Chunks(run, run.passes.size() - 1);
   uint64_t done = 0;
   for (uint64_t n = 0; n < run.pieces->count(); ++n) {
     if (stop_.load()) return kCancelled;
     const Pieces::Piece piece = run.pieces->at(n);
-    const int64_t got = run.reader->ReadAt(piece.offset / run.block, read.data(), piece.length);
+    const int64_t got = run.reader->ReadAt(piece.offset / run.block, read.get(), piece.length);
     if (got != static_cast<int64_t>(piece.length)) return kReadFailed;
-    const bool same = std::memcmp(expected->Take(), read.data(), piece.length) == 0;
+    const bool same = std::memcmp(expected->Take(), read.get(), piece.length) == 0;
     expected->Release();
     if (!same) {
       OcLog::Error("wipe: the read-back differs in the chunk at byte " + std::to_string(piece.offset));
@@ -485,10 +493,13 @@ DiskWiper::Result DiskWiper::Finish(Run& run, uint32_t code) {
   result.writeSeconds = run.writeSeconds;
   result.verifySeconds = run.verifySeconds;
   result.keys = std::move(run.keys);
-  // A write the disk failed, at the write or at a flush, says so in the system's words.
+  // A write the disk failed, at the write or at a flush, says so in the system's words; so does a read.
   if (code == kWriteFailed && run.writer && run.writer->WriteError() != 0) {
     result.writeError = std::strerror(run.writer->WriteError());
     if (run.found.empty()) run.found = run.writer->WriteErrorText();
+  }
+  if (code == kReadFailed && run.reader && run.reader->ReadError() != 0 && run.found.empty()) {
+    run.found = run.reader->ReadErrorText();
   }
   run.writer.reset();  // closing announces the change to the machine
   run.reader.reset();

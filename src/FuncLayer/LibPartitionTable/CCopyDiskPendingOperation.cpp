@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "FuncLayer/DiskParse/BareVolumeRule.h"
@@ -262,11 +263,7 @@ bool CCopyDiskPendingOperation::CopyBySector(uint64_t source, uint64_t target, u
     if (Stopped()) return false;
     const uint64_t blocks = std::min(chunk, count - done);
     const int64_t bytes = static_cast<int64_t>(blocks * m_blockSize);
-    if (m_pSrcIo->ReadAt(source + done, m_buffer.data(), static_cast<uint64_t>(bytes)) != bytes) {
-      log("read err.");
-      Fail(kReadError);
-      return false;
-    }
+    if (m_pSrcIo->ReadAt(source + done, m_buffer.data(), static_cast<uint64_t>(bytes)) != bytes) return ReadFailed();
     if (m_pTgtIo->WriteAt(target + done, m_buffer.data(), static_cast<uint64_t>(bytes)) != bytes) {
       return WriteFailed();
     }
@@ -284,8 +281,9 @@ bool CCopyDiskPendingOperation::GPTBackupCopy(const GptTargetHeaders& layout, co
   std::vector<uint8_t> entries(layout.arrayBlocks * m_blockSize);
   const bool read = inside(source.entriesLBA, layout.arrayBlocks, m_srcBlocks) &&
                     m_pSrcIo->ReadAt(source.entriesLBA, entries.data(), entries.size()) == static_cast<int64_t>(entries.size());
-  if (!read || CRC32::chksum(entries.data(), static_cast<unsigned>(layout.arrayBytes)) != source.entriesCrc) {
-    log("read err.");
+  if (!read) return ReadFailed();
+  if (CRC32::chksum(entries.data(), static_cast<unsigned>(layout.arrayBytes)) != source.entriesCrc) {
+    log("the source's gpt entry array changed since it was read.");
     Fail(kReadError);
     return false;
   }
@@ -304,11 +302,7 @@ bool CCopyDiskPendingOperation::GPTBackupCopy(const GptTargetHeaders& layout, co
 // they named on the source: stretched, its 0xEE entry would overlap them.
 bool CCopyDiskPendingOperation::FitProtectiveMbr() {
   std::vector<uint8_t> block(m_blockSize, 0);
-  if (m_pSrcIo->ReadAt(0, block.data(), block.size()) != static_cast<int64_t>(block.size())) {
-    log("read err.");
-    Fail(kReadError);
-    return false;
-  }
+  if (m_pSrcIo->ReadAt(0, block.data(), block.size()) != static_cast<int64_t>(block.size())) return ReadFailed();
   QMX::MbrHeader mbr;
   std::memcpy(&mbr, block.data(), sizeof mbr);
   QMX::MbrPartitionEntry& entry = mbr.entries[0];
@@ -320,21 +314,46 @@ bool CCopyDiskPendingOperation::FitProtectiveMbr() {
   return WriteBlocks(0, block);
 }
 
-// The table just written, read back from the target: both halves load, fit
-// the target and list the source's partitions. A copy never ends well with
-// a table that a check would reject.
+// The table just written, read back from the target disk itself (its cache
+// keeps what was written, whatever the disk kept): both halves load, fit the
+// target and list the source's partitions. A copy never ends well with a
+// table that a check would reject.
 bool CCopyDiskPendingOperation::TargetGptChecks(QMX::PartitionTable& source) {
-  QMX::GptPartitionTable written(m_pTgtDevice.get());
-  bool same = written.Load() && written.BackupMatches() && written.GetPartitionCount() == source.GetPartitionCount();
-  for (uint64_t i = 0; same && i < source.GetPartitionCount(); ++i) {
-    const QMX::Partition* a = source.GetPartition(static_cast<int>(i));
-    const QMX::Partition* b = written.GetPartition(static_cast<int>(i));
-    same = a && b && a->GetFirstLBA() == b->GetFirstLBA() && a->GetLengthLBA() == b->GetLengthLBA();
-  }
-  if (same) return true;
-  log("target gpt does not check (" + written.LastError().message + ").");
+  CDiskIO* reader = m_pTgtDevice->GetReadDev();
+  reader->ReadFromDevice(true);
+  const std::string problem = TargetGptProblem(source);
+  reader->ReadFromDevice(false);
+  if (problem.empty()) return true;
+  const std::string reason = "the partition table read back from the target disk " + problem;
+  log("target gpt does not check: " + reason + ".");
+  if (m_failureReason) m_failureReason(reason);
   Fail(kWriteError);
   return false;
+}
+
+// What is wrong with the target's table as read back; "" when nothing is.
+std::string CCopyDiskPendingOperation::TargetGptProblem(QMX::PartitionTable& source) {
+  QMX::GptPartitionTable written(m_pTgtDevice.get());
+  if (!written.Load()) {
+    const CDiskIO* reader = m_pTgtDevice->GetReadDev();
+    if (reader->ReadError() != 0) return "could not be read (" + reader->ReadErrorText() + ")";
+    const std::string& message = written.LastError().message;
+    return "has no GPT header and entry array that check" + (message.empty() ? std::string() : " (" + message + ")");
+  }
+  if (!written.BackupMatches()) {
+    return "has no backup GPT header and entry array at the disk's last sectors that match its main ones";
+  }
+  if (written.GetPartitionCount() != source.GetPartitionCount()) {
+    return "lists " + std::to_string(written.GetPartitionCount()) + " partitions where the source lists " +
+           std::to_string(source.GetPartitionCount());
+  }
+  for (uint64_t i = 0; i < source.GetPartitionCount(); ++i) {
+    const QMX::Partition* a = source.GetPartition(static_cast<int>(i));
+    const QMX::Partition* b = written.GetPartition(static_cast<int>(i));
+    if (a && b && a->GetFirstLBA() == b->GetFirstLBA() && a->GetLengthLBA() == b->GetLengthLBA()) continue;
+    return "does not place partition " + std::to_string(i + 1) + " where the source has it";
+  }
+  return {};
 }
 
 bool CCopyDiskPendingOperation::WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes) {
@@ -361,6 +380,17 @@ bool CCopyDiskPendingOperation::WriteFailed() {
     if (m_failureReason) m_failureReason(m_pTgtIo->WriteErrorText());
   }
   Fail(kWriteError);
+  return false;
+}
+
+bool CCopyDiskPendingOperation::ReadFailed() {
+  if (m_pSrcIo->ReadError() == 0) {
+    log("read err.");
+  } else {
+    log("read err: " + m_pSrcIo->ReadErrorText() + ".");
+    if (m_failureReason) m_failureReason(m_pSrcIo->ReadErrorText());
+  }
+  Fail(kReadError);
   return false;
 }
 

@@ -89,7 +89,9 @@ class CCopyDiskPendingOperation {
                                      const vc::DeviceNodes* nodes = &vc::DeviceNodes::shared());
 
   // Hears, on the copy's thread, what a write the disk did not take was ("the
-  // disk did not take a write: Input/output error") before kWriteError.
+  // disk did not take a write: Input/output error") or why the table read
+  // back from the target does not check, before kWriteError, and what a read
+  // the disk failed was ("the disk could not be read: …") before kReadError.
   using FailureReason = std::function<void(const std::string& reason)>;
 
   void SetStopFlag(bool stop) { m_bStop.store(stop); }
@@ -114,12 +116,14 @@ class CCopyDiskPendingOperation {
   bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);
   bool GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source);
   bool TargetGptChecks(QMX::PartitionTable& source);
+  std::string TargetGptProblem(QMX::PartitionTable& source);
   bool WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes);
   bool FitProtectiveMbr();
   VolumeCopyPlan Plan(uint64_t first, uint64_t length);
 
   bool Flushed();
   bool WriteFailed();
+  bool ReadFailed();
   bool Stopped();
   void Fail(uint32_t code);
   void Finish();
