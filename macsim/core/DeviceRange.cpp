@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 
 #include "Platform/DecimalText.h"
+#include "Platform/DeviceReader.h"
 #include "core/MonitorChannel.h"
 #include "image/WholeIo.h"
 
@@ -46,6 +48,22 @@ std::string zeroFully(int fd, uint64_t at, uint64_t length, const RequestBounds&
   return {};
 }
 
+std::string cannotRead(int error) { return std::string("the device cannot be read: ") + std::strerror(error); }
+
+std::string readCached(int fd, std::string& bytes, uint64_t offset) {
+  return WholeIo::read(fd, bytes.data(), bytes.size(), offset) ? std::string() : cannotRead(errno ? errno : EIO);
+}
+
+// Through a descriptor of root's own, opened again past the cache.
+std::string readDisk(int fd, std::string& bytes, uint64_t offset) {
+  int error = 0;
+  auto reader = vc::DeviceReader::of(fd, &error);
+  if (!reader) return cannotRead(error);
+  const int64_t n = reader->read(offset, bytes.data(), bytes.size());
+  if (n == static_cast<int64_t>(bytes.size())) return {};
+  return cannotRead(n < 0 ? errno : EIO);
+}
+
 Served flush(const std::vector<std::string>& parts, int fd, MonitorSession& session) {
   if (!parts.empty()) return refused("a flush that is not one of root's requests");
   if (std::string why = session.flush(); !why.empty()) return refused(why);
@@ -74,13 +92,13 @@ Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint6
     const std::string why = claim(offset, length);
     return why.empty() ? Served{{"1"}, false} : failed(why);
   }
-  const auto range = kind == MonitorChannel::kRead ? MonitorSession::Range::Read
-                     : write                       ? MonitorSession::Range::Write
-                                                   : MonitorSession::Range::Zero;
+  const bool read = kind == MonitorChannel::kRead || kind == MonitorChannel::kReadDisk;
+  const auto range = read ? MonitorSession::Range::Read : write ? MonitorSession::Range::Write : MonitorSession::Range::Zero;
   if (std::string why = session.range(range, length, deviceBytes); !why.empty()) return refused(why);
-  if (kind == MonitorChannel::kRead) {
+  if (read) {
     std::string bytes(static_cast<size_t>(length), '\0');
-    if (!WholeIo::read(fd, bytes.data(), bytes.size(), offset)) return failed("the device cannot be read");
+    const std::string why = kind == MonitorChannel::kRead ? readCached(fd, bytes, offset) : readDisk(fd, bytes, offset);
+    if (!why.empty()) return failed(why);
     return {{"1", std::move(bytes)}, false};
   }
   if (std::string why = claim(offset, length); !why.empty()) return failed(why);

@@ -5,7 +5,9 @@
 // MonitorChannel::kIoBytes); the range must lie inside the device, a read
 // carry at most kIoBytes, and the session must have room for it
 // (MonitorSession::range). Root then does it on its own descriptor: a read
-// returns exactly the bytes asked for, a write writes exactly the bytes its
+// returns exactly the bytes asked for (a read of the disk, kReadDisk, what
+// the device holds, through root's descriptor opened again past the
+// kernel's cache: a verify's), a write writes exactly the bytes its
 // frame carried, and a zeroing punches the range where the device can,
 // else writes zeros, a chunk at a time while the request's bounds hold.
 //
@@ -50,7 +52,7 @@ struct Served {
 // writes: "" once they are, else why not.
 using Claimer = std::function<std::string(uint64_t offset, uint64_t length)>;
 
-// `kind`: MonitorChannel::kRead, kWrite, kZero, kFlush or kClaim; `parts`:
+// `kind`: MonitorChannel::kRead, kReadDisk, kWrite, kZero, kFlush or kClaim; `parts`:
 // the request's parts after the device's number; `fd`: root's descriptor
 // of the device, of `deviceBytes` bytes.
 Served serve(uint32_t kind, const std::vector<std::string>& parts, int fd, uint64_t deviceBytes, MonitorSession& session,

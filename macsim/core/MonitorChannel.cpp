@@ -118,6 +118,7 @@ std::optional<Limits> requestLimits(uint32_t kind) {
     case kDevice:
       return Limits{1025, 1024, 64 * 1024};
     case kRead:
+    case kReadDisk:
     case kZero:
     case kClaim:
       return Limits{3, 32, 96};

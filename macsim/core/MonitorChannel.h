@@ -45,6 +45,7 @@ enum Kind : uint32_t {
   kGo = 10,            // root's answer: send the bytes the request counted
   kFlush = 11,         // "major:minor": root flushes its descriptor of the device
   kClaim = 12,         // "major:minor", offset, length: bytes a tool will write, claimed before its first write
+  kReadDisk = 13,      // as kRead, but what the device itself holds, past the kernel's cache (a verify)
 };
 
 // The most bytes one read or write of a device carries.

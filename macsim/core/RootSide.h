@@ -118,7 +118,9 @@ std::optional<HostDevice> hostDevice(const std::string& path);
 // or written by root's monitor; false when root refused or did not answer.
 // A write's bytes travel in its request. `why`, when given, takes root's
 // words for a write that failed (the system's error among them).
-bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n);
+// `pastCache`: what the device itself holds, not the kernel's cache of it
+// (a verify's read).
+bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n, bool pastCache = false);
 bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n, std::string* why = nullptr);
 // [offset, offset + length) reads as zeros afterwards.
 bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length, std::string* why = nullptr);

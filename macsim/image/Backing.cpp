@@ -55,6 +55,24 @@ bool Backing::read(uint64_t offset, char* into, size_t n) const {
   return true;
 }
 
+bool Backing::readFromDevice(uint64_t offset, char* into, size_t n) const {
+  if (served_) {
+    for (size_t done = 0; done < n;) {
+      const size_t want = std::min(n - done, kChunk);
+      if (!RootSide::readDevice(*served_, offset + done, into + done, want, true)) return false;
+      done += want;
+    }
+    return true;
+  }
+  int error = 0;
+  if (!device_) device_ = vc::DeviceReader::of(fd_.get(), &error);
+  if (!device_) {
+    errno = error;
+    return false;
+  }
+  return device_->read(offset, into, n) == static_cast<int64_t>(n);
+}
+
 bool Backing::write(uint64_t offset, const char* from, size_t n) const {
   if (!served_) {
     if (WholeIo::write(fd_.get(), from, n, offset)) return true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <utility>
 
+#include "Platform/DeviceReader.h"
 #include "Platform/UniqueFd.h"
 #include "core/RootSide.h"
 
@@ -27,6 +28,10 @@ class Backing {
   static std::optional<Backing> open(const std::string& path, int flags);
 
   bool read(uint64_t offset, char* into, size_t n) const;
+  // The same bytes as the device itself holds, past the kernel's cache
+  // (vc::DeviceReader; root's monitor reads a device it serves so): what a
+  // verify reads.
+  bool readFromDevice(uint64_t offset, char* into, size_t n) const;
   // A failed write or zeroing says why in error().
   bool write(uint64_t offset, const char* from, size_t n) const;
   // [offset, offset + length) reads as zeros afterwards: holes where the
@@ -60,6 +65,7 @@ class Backing {
  private:
   Backing() = default;
   vc::UniqueFd fd_;
+  mutable std::optional<vc::DeviceReader> device_;  // of fd_, once asked for
   std::optional<RootSide::HostDevice> served_;  // read and written by root's monitor
   mutable std::string error_;
 };

@@ -108,6 +108,29 @@ bool copyWindow(const std::string& src, uint64_t srcOffset, const std::string& d
   return copy(src, srcOffset, dst, dstOffset, length, false, why);
 }
 
+bool verifyWindow(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset,
+                  uint64_t length, std::string* why) {
+  const auto in = opened(src, O_RDONLY, why);
+  const auto out = in ? opened(dst, O_RDONLY, why) : std::nullopt;
+  if (!out) return false;
+  std::vector<char> a(kChunk), b(kChunk);
+  for (uint64_t done = 0; done < length;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, kChunk));
+    if (!in->read(srcOffset + done, a.data(), n)) return fail(why, "the source cannot be read");
+    errno = 0;
+    if (!out->readFromDevice(dstOffset + done, b.data(), n)) {
+      return fail(why, "the target cannot be read back from the disk" + (errno ? std::string(": ") + std::strerror(errno) : ""));
+    }
+    if (std::memcmp(a.data(), b.data(), n) != 0) {
+      const auto at = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first - a.begin();
+      return fail(why, "the target holds other bytes than the source from byte " + std::to_string(done + static_cast<uint64_t>(at)) +
+                           " of it on");
+    }
+    done += n;
+  }
+  return true;
+}
+
 bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length) {
   return copy(src, srcOffset, scratch, 0, length, true, nullptr);
 }

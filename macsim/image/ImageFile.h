@@ -33,6 +33,13 @@ bool zeroWindow(const std::string& path, uint64_t offset, uint64_t length, std::
 // zero runs of the source become zeros (holes where possible) in the target.
 bool copyWindow(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset,
                 uint64_t length, std::string* why = nullptr);
+// The window of `dst` at `dstOffset`, as the device itself holds it (past
+// the kernel's cache, which may keep what was written while the device kept
+// other bytes), holds the `length` bytes of `src` at `srcOffset`; false,
+// with `why` naming the first byte that differs, when it does not or
+// cannot be read.
+bool verifyWindow(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset,
+                  uint64_t length, std::string* why = nullptr);
 // The same copy into the scratch file `scratch`, from its start, unflushed.
 bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length);
 // Writes every 4 KiB block of `src` (a file of `length` bytes) that differs

@@ -15,6 +15,8 @@ namespace macsim {
 namespace {
 
 constexpr size_t kSector = 512;  // images use 512-byte sectors
+constexpr char kRestored[] = "\tRestoring  ....10....20....30....40....50....60....70....80....90....100\n";
+constexpr char kVerified[] = "\tVerifying  ....10....20....30....40....50....60....70....80....90....100\n";
 
 struct Window {
   Target target;
@@ -105,6 +107,11 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
   if (!ImageFile::copyWindow(srcPath, src.offset, dstPath, dst.offset, src.length, &why)) {
     return refuse(ctx, "the copy failed: " + why);
   }
+  // The restore says it verified only what it read back from the target disk itself.
+  if (!ImageFile::verifyWindow(srcPath, src.offset, dstPath, dst.offset, src.length, &why)) {
+    ctx.out(std::string(kRestored) + "\tVerifying  ....\nasr: verify failed: /dev/" + dst.id + ": " + why + "\n");
+    return 1;
+  }
   // In a larger partition an NTFS volume's backup boot sector also goes to
   // the partition's last sector, where the checkers look for it.
   if (sourceFs && sourceFs->kind == "ntfs" && dst.length > src.length) {
@@ -166,9 +173,8 @@ int asrBlockCopy(ToolContext& ctx, const AsrOptions& o) {
   ctx.out("\tValidating target...done\n\tValidating source...done\n\tValidating sizes...done\n");
   int status = o.sourceVolumeUuid.empty() ? copyWhole(ctx, *edit, *src, *dst) : copyOneVolume(ctx, *edit, *src, *dst, o);
   if (status != 0 || !edit->commit()) return 1;
-  ctx.out("\tRestoring  ....10....20....30....40....50....60....70....80....90....100\n"
-          "\tVerifying  ....10....20....30....40....50....60....70....80....90....100\n"
-          "Restored target device is /dev/" + dst->id + ".\nRestore completed successfully.\n");
+  ctx.out(std::string(kRestored) + (o.sourceVolumeUuid.empty() ? kVerified : "") + "Restored target device is /dev/" +
+          dst->id + ".\nRestore completed successfully.\n");
   return 0;
 }
 

@@ -17,8 +17,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "Helpers.h"
+#include "support/LyingDisk.h"
 #include "support/WatchedTarget.h"
 
 using macsimtest::host;
@@ -210,15 +212,57 @@ void onFullDevices(const std::vector<Writer>& rows, const RunOn& runOn) {
   }
 }
 
+// asr's verify reads what the target disk holds. Onto a disk that takes
+// the writes into one MiB but keeps its old bytes there, while another
+// process keeps that MiB's pages mapped (no drop of the cache takes them),
+// the restore fails, saying the copy differs; onto an honest disk with the
+// same mapping it succeeds, and the target holds the source partition.
+constexpr uint64_t kSourcePartition = 1 * MiB, kPartitionBytes = 7 * MiB, kKept = 2 * MiB;
+
+std::string bytesAt(const std::string& path, uint64_t offset, uint64_t length) {
+  return vctest::readFile(path).substr(offset, length);
+}
+
+void verifiesWhatTheDiskHolds(const std::string& sourceImage, const std::function<vc::ProcessResult(const std::string&)>& restore) {
+  const std::string source = bytesAt(sourceImage, kSourcePartition, kPartitionBytes);
+  for (const bool lies : {true, false}) {
+    SCOPED_TRACE(lies ? "a disk that keeps other bytes" : "an honest disk");
+    vctest::TempDir folder;
+    // Bytes the copy's zeros differ from, in the kept MiB too.
+    std::mt19937 random(77);
+    std::string old(kDiskBytes, '\0');
+    for (char& c : old) c = static_cast<char>(random());
+    const std::string image = folder.path() + "/target.img";
+    vctest::writeFile(image, old);
+    vctest::LyingDisk disk(image, kKept, lies ? MiB : 0);
+    if (!disk.ok()) GTEST_SKIP() << "no FUSE or loop device";
+    const vctest::MappedPages mapped(disk.path(), kKept, MiB);
+    ASSERT_TRUE(mapped.ok()) << "the pages of " << disk.path() << " cannot be mapped";
+    const vc::ProcessResult r = restore(disk.path());
+    const std::string held = bytesAt(image, 0, kPartitionBytes);
+    if (lies) {
+      EXPECT_FALSE(r.ok()) << r.out;
+      EXPECT_EQ(r.out.find("successfully"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("verify failed"), std::string::npos) << r.out << r.err;
+      EXPECT_NE(r.out.find("other bytes than the source"), std::string::npos) << r.out;
+      EXPECT_TRUE(held.substr(kKept, MiB) == old.substr(kKept, MiB)) << "the disk took the MiB it should have kept";
+    } else {
+      EXPECT_TRUE(r.ok()) << r.out << r.err;
+      EXPECT_NE(r.out.find(kRestored), std::string::npos) << r.out;
+      EXPECT_TRUE(held == source) << "the target does not hold the source partition";
+    }
+  }
+}
+
 // A machine of root's with a source disk (an image holding a FAT volume
 // named SRCVOL), to which each row attaches its target.
 class DoneOnDevice : public ::testing::Test {
  protected:
   void SetUp() override {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root for loop devices";
-    const std::string image = m.makeImage("source.img", 8 * MiB);
-    fatPartition(image, "SRCVOL");
-    source = m.attach(image);
+    sourceImage = m.makeImage("source.img", 8 * MiB);
+    fatPartition(sourceImage, "SRCVOL");
+    source = m.attach(sourceImage);
     ASSERT_FALSE(source.empty());
   }
 
@@ -233,7 +277,7 @@ class DoneOnDevice : public ::testing::Test {
   }
 
   MacsimMachine m{MacsimMachine::Kind::Empty};
-  std::string source;
+  std::string sourceImage, source;
 };
 
 TEST_F(DoneOnDevice, WhatATargetHoldsOnceTheToolSaysDoneIsOnTheDevice) {
@@ -242,6 +286,10 @@ TEST_F(DoneOnDevice, WhatATargetHoldsOnceTheToolSaysDoneIsOnTheDevice) {
 
 TEST_F(DoneOnDevice, AWriteTheDeviceFailsFailsTheToolInTheSystemsWords) {
   onFullDevices(writers(), [this](const Writer& w, const std::string& device) { return runOn(w, device); });
+}
+
+TEST_F(DoneOnDevice, AsrVerifiesWhatTheTargetDiskHolds) {
+  verifiesWhatTheDiskHolds(sourceImage, [this](const std::string& device) { return runOn(writers().front(), device); });
 }
 
 // The raised tools, run for a user (nobody, 65534) as pkexec raises them:
@@ -315,9 +363,9 @@ class RaisedDoneOnDevice : public ::testing::Test {
     ::setenv("TMPDIR", saved.c_str(), 1);
     root_ = fs::canonical(machine_->root()).string();
     for (fs::path p = root_; p != base_; p = p.parent_path()) ::chmod(p.c_str(), 0755);
-    const std::string image = machine_->makeImage("source.img", 8 * MiB);
-    fatPartition(image, "SRCVOL");
-    source_ = machine_->attach(image);
+    sourceImage_ = machine_->makeImage("source.img", 8 * MiB);
+    fatPartition(sourceImage_, "SRCVOL");
+    source_ = machine_->attach(sourceImage_);
     ASSERT_FALSE(source_.empty());
     ASSERT_TRUE(host("/bin/chown", {"-R", std::string(kUser) + ":" + kUser, root_}).ok());
   }
@@ -338,7 +386,7 @@ class RaisedDoneOnDevice : public ::testing::Test {
     return r;
   }
 
-  std::string base_, root_, source_;
+  std::string base_, root_, sourceImage_, source_;
   std::unique_ptr<MacsimMachine> machine_;
 };
 
@@ -348,6 +396,10 @@ TEST_F(RaisedDoneOnDevice, WhatRootWroteIsOnTheDeviceOnceTheToolSaysDone) {
 
 TEST_F(RaisedDoneOnDevice, AWriteTheDeviceFailsFailsTheToolInTheSystemsWords) {
   onFullDevices(raisedWriters(), [this](const Writer& w, const std::string& device) { return runOn(w, device); });
+}
+
+TEST_F(RaisedDoneOnDevice, AsrVerifiesWhatTheTargetDiskHolds) {
+  verifiesWhatTheDiskHolds(sourceImage_, [this](const std::string& device) { return runOn(raisedWriters().front(), device); });
 }
 
 // The running system's restore copies its applications into the new system
