@@ -33,6 +33,12 @@ std::optional<Backing> opened(const std::string& path, int flags, std::string* w
   return b;
 }
 
+// Why a read failed, in the system's words where it gave some (errno was
+// cleared before the read).
+std::string unreadable(const std::string& what) {
+  return what + " cannot be read" + (errno ? std::string(": ") + std::strerror(errno) : "");
+}
+
 // A written backing let go once the device took its bytes.
 bool finish(Backing& out, std::string* why) { return out.close() || fail(why, out.error()); }
 
@@ -45,7 +51,8 @@ std::string copyInto(const Backing& in, uint64_t srcOffset, const Backing& out, 
     if (!out.zero(dstOffset + (pos - srcOffset), start - pos)) return out.error();
     for (uint64_t at = start; at < stop;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
-      if (!in.read(at, buf.data(), n)) return "the source cannot be read";
+      errno = 0;
+      if (!in.read(at, buf.data(), n)) return unreadable("the source");
       uint64_t to = dstOffset + (at - srcOffset);
       bool ok = allZero(buf.data(), n) ? out.zero(to, n) : out.write(to, buf.data(), n);
       if (!ok) return out.error();
@@ -116,11 +123,10 @@ bool verifyWindow(const std::string& src, uint64_t srcOffset, const std::string&
   std::vector<char> a(kChunk), b(kChunk);
   for (uint64_t done = 0; done < length;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, kChunk));
-    if (!in->read(srcOffset + done, a.data(), n)) return fail(why, "the source cannot be read");
     errno = 0;
-    if (!out->readFromDevice(dstOffset + done, b.data(), n)) {
-      return fail(why, "the target cannot be read back from the disk" + (errno ? std::string(": ") + std::strerror(errno) : ""));
-    }
+    if (!in->read(srcOffset + done, a.data(), n)) return fail(why, unreadable("the source"));
+    errno = 0;
+    if (!out->readFromDevice(dstOffset + done, b.data(), n)) return fail(why, unreadable("the target on the disk"));
     if (std::memcmp(a.data(), b.data(), n) != 0) {
       const auto at = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first - a.begin();
       return fail(why, "the target holds other bytes than the source from byte " + std::to_string(done + static_cast<uint64_t>(at)) +
@@ -148,7 +154,8 @@ bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t d
     start -= start % kBlock;  // compare whole blocks
     for (uint64_t at = start; at < stop;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
-      if (!in->read(at, a.data(), n) || !out->read(dstOffset + at, b.data(), n)) return fail(why, "the volume cannot be read");
+      errno = 0;
+      if (!in->read(at, a.data(), n) || !out->read(dstOffset + at, b.data(), n)) return fail(why, unreadable("the volume"));
       for (size_t i = 0; i < n; i += kBlock) {
         size_t m = std::min(kBlock, n - i);
         if (std::memcmp(a.data() + i, b.data() + i, m) != 0 && !out->write(dstOffset + at + i, a.data() + i, m)) {
