@@ -3339,7 +3339,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          if (!loop.path().empty()) {
            const std::string disk = t.attachHost(loop.path(), "Host");
            ASSERT_FALSE(disk.empty());
-           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", loop.path()}).ok());
+           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-u", loop.path()}).ok());
            if (hostMounts(loop.path() + "p1")) {
              auto app = t.nfsApp();
              ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
@@ -3427,7 +3427,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          {
            LoopDevice host(file);
            ASSERT_FALSE(host.path().empty());
-           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", host.path()}).ok());
+           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-u", host.path()}).ok());
            const auto mounted = runProgram("/usr/bin/ntfs-3g", {host.path() + "p1", mnt});
            ASSERT_TRUE(mounted.ok()) << mounted.err;
            auto app = t.nfsApp();
@@ -3768,7 +3768,7 @@ TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
          EXPECT_FALSE(r.ok()) << top << ", 10 deep, went to another user";
          EXPECT_NE(r.err.find("cannot be told"), std::string::npos) << r.err;
          ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
-         ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", top}).ok());
+         ASSERT_TRUE(runProgram("/usr/bin/partx", {"-u", top}).ok());
          const auto mounted = runProgram("/usr/bin/ntfs-3g", {top + "p1", mnt});
          ASSERT_TRUE(mounted.ok()) << mounted.err;
          const std::shared_ptr<void> unmount(nullptr, [&](void*) { runProgram("/bin/umount", {mnt}); });

@@ -82,7 +82,9 @@ class SameBytes : public ::testing::Test {
     overLoop_ = std::make_unique<Loop>(whole_->path(), Args{});
     past_ = std::make_unique<Loop>(image_, Args{"--offset", std::to_string(100 * kMiB)});
     partition_ = whole_->path() + "p1";
-    ASSERT_TRUE(run("/usr/bin/partx", {"-a", whole_->path()}).ok());
+    // Updated, not added: a loop device set up again keeps the partitions
+    // added over the file it had before.
+    ASSERT_TRUE(run("/usr/bin/partx", {"-u", whole_->path()}).ok());
     for (int i = 0; i < 500 && ::access(partition_.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::access(partition_.c_str(), F_OK), 0) << "no partition node for " << whole_->path();
     ASSERT_FALSE(overLoop_->path().empty());
