@@ -399,8 +399,9 @@ int attachDevice(const Parsed& p, const std::string& path, const struct stat& st
   if (!opened || ::fstat(opened.get(), &now) != 0 || now.st_rdev != st.st_rdev) return fail("cannot open " + path);
   // A volume is its bytes: a loop device over a machine's image, by any of
   // its names, is that disk again; bytes that cannot be told may be one.
-  const auto bytes = vc::BackingBytes::of(opened.get(), 0, 0);
-  if (!bytes) return fail(vc::HostAttachments::untoldText(path));
+  std::string hidden;
+  const auto bytes = vc::BackingBytes::of(opened.get(), 0, 0, &hidden);
+  if (!bytes) return fail(vc::HostAttachments::untoldText(path, hidden));
   std::string imageMachine;
   if (const std::string disk = imageDiskOf(*bytes, &imageMachine); !disk.empty()) {
     return fail(path + " holds the bytes of " + bytes->backingFile + ", the image of " + disk + " of the machine at " +
@@ -455,6 +456,14 @@ int attach(const Parsed& p) {
   const std::string root = std::filesystem::absolute(p.root).string();
   const auto machine = openMachine(root);
   if (!machine) return fail(vc::MachineFolder::refusal(root));
+  // Root keeps the file by its inode: a file whose real one is hidden has none to keep.
+  const vc::UniqueFd image(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  struct stat opened {};
+  std::string hidden;
+  if (!image || ::fstat(image.get(), &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+    return fail("cannot open " + path);
+  }
+  if (!vc::BackingBytes::of(image.get(), 0, 0, &hidden)) return fail(vc::HostAttachments::untoldText(path, hidden));
   if (!vc::HostAttachments::addImage(machine->owner, st.st_dev, st.st_ino, root)) {
     return fail("cannot record " + path + " in root's records");
   }

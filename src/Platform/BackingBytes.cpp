@@ -12,6 +12,7 @@
 
 #include "Platform/DecimalText.h"
 #include "Platform/FolderFd.h"
+#include "Platform/RealFile.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc {
@@ -72,47 +73,59 @@ bool within(uint64_t start, uint64_t size, uint64_t& offset, uint64_t& length) {
   return true;
 }
 
-// One step down from the block device `rdev` (open as `fd`, or -1): false
-// when there is nothing below it (a whole disk that is no loop), else
-// `bytes` now names the window in what holds it. `gone` when that cannot be told.
-bool stepDown(dev_t rdev, int fd, BackingBytes& bytes, bool& gone) {
+// What lies one step below a block device.
+enum class Step {
+  bottom,  // nothing: a whole disk that is no loop
+  down,    // the window in what holds it
+  gone,    // that cannot be told: a loop gone, a window past its end
+  hidden,  // a loop's backing file whose file system hides the real file (RealFile)
+};
+
+// One step down from the block device `rdev` (open as `fd`, or -1): below
+// a partition or a loop, `bytes` names the window in what holds it (a
+// hidden backing file's too); `why`, when given, says what hides it.
+Step stepDown(dev_t rdev, int fd, BackingBytes& bytes, std::string* why) {
   const std::string self = sysfsOf(rdev);
   if (::access((self + "/partition").c_str(), F_OK) == 0) {
     const auto start = numberAt(self + "/start"), size = numberAt(self + "/size");
     const auto whole = deviceNumber(attribute(self + "/../dev"));
-    gone = !start || !size || !whole || !within(*start * kSector, *size * kSector, bytes.offset, bytes.length);
     bytes.device = whole.value_or(0);
-    return true;
+    const bool told = start && size && whole && within(*start * kSector, *size * kSector, bytes.offset, bytes.length);
+    return told ? Step::down : Step::gone;
   }
-  if (::access((self + "/loop").c_str(), F_OK) != 0) return false;  // a disk, or a loop bound to nothing
+  if (::access((self + "/loop").c_str(), F_OK) != 0) return Step::bottom;  // a disk, or a loop bound to nothing
   UniqueFd opened;
   if (fd < 0) opened.reset(fd = BackingBytes::openNode(rdev, BackingBytes::nodeName(rdev)));
   loop_info64 info{};
   if (fd < 0 || ::ioctl(fd, LOOP_GET_STATUS64, &info) != 0 ||
       !within(info.lo_offset, info.lo_sizelimit, bytes.offset, bytes.length)) {
-    gone = true;
-    return true;
+    return Step::gone;
   }
   bytes.backingFile = attribute(self + "/loop/backing_file");
   // The backing's own device number: only a block device has one, and it
   // is that device whatever node, in /dev or elsewhere, it was bound through.
   if (info.lo_rdevice != 0) {
     bytes.device = decoded(info.lo_rdevice);
-    return true;
+    return Step::down;
   }
   bytes.kind = BackingBytes::Kind::file;
   bytes.device = decoded(info.lo_device);
   bytes.inode = static_cast<ino_t>(info.lo_inode);
-  return true;
+  // The status names the file as stat does: on an overlay, the overlay's
+  // device and its own number, not the file that holds the bytes.
+  const std::string hidden = RealFile::hiddenBy(bytes.device, bytes.backingFile);
+  if (hidden.empty()) return Step::down;
+  if (why) *why = "the backing file " + bytes.backingFile + " of /dev/" + BackingBytes::nodeName(rdev) + " " + hidden;
+  return Step::hidden;
 }
 
 // `bytes` (of the block device numbered bytes.device, open as `fd` or -1)
 // followed down to what holds them.
-std::optional<BackingBytes> followed(BackingBytes bytes, int fd) {
+std::optional<BackingBytes> followed(BackingBytes bytes, int fd, std::string* why) {
   for (int depth = 0; depth <= BackingBytes::kMaxDepth; ++depth) {
-    bool gone = false;
-    if (!stepDown(bytes.device, depth == 0 ? fd : -1, bytes, gone)) return bytes;
-    if (gone) return std::nullopt;
+    const Step step = stepDown(bytes.device, depth == 0 ? fd : -1, bytes, why);
+    if (step == Step::bottom) return bytes;
+    if (step != Step::down) return std::nullopt;
     if (bytes.kind == BackingBytes::Kind::file) return bytes;
   }
   return std::nullopt;
@@ -120,13 +133,17 @@ std::optional<BackingBytes> followed(BackingBytes bytes, int fd) {
 
 }  // namespace
 
-std::optional<BackingBytes> BackingBytes::of(int fd, uint64_t offset, uint64_t length) {
+std::optional<BackingBytes> BackingBytes::of(int fd, uint64_t offset, uint64_t length, std::string* why) {
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
   BackingBytes bytes;
   bytes.offset = offset;
   bytes.length = length;
   if (S_ISREG(st.st_mode)) {
+    if (const std::string hidden = RealFile::hiddenBy(fd); !hidden.empty()) {
+      if (why) *why = "the image " + hidden;
+      return std::nullopt;
+    }
     bytes.kind = Kind::file;
     bytes.device = st.st_dev;
     bytes.inode = st.st_ino;
@@ -134,15 +151,15 @@ std::optional<BackingBytes> BackingBytes::of(int fd, uint64_t offset, uint64_t l
   }
   if (!S_ISBLK(st.st_mode)) return std::nullopt;
   bytes.device = st.st_rdev;
-  return followed(std::move(bytes), fd);
+  return followed(std::move(bytes), fd, why);
 }
 
-std::optional<BackingBytes> BackingBytes::ofDevice(dev_t rdev, uint64_t offset, uint64_t length) {
+std::optional<BackingBytes> BackingBytes::ofDevice(dev_t rdev, uint64_t offset, uint64_t length, std::string* why) {
   BackingBytes bytes;
   bytes.offset = offset;
   bytes.length = length;
   bytes.device = rdev;
-  return followed(std::move(bytes), -1);
+  return followed(std::move(bytes), -1, why);
 }
 
 std::vector<BackingBytes::Loop> BackingBytes::boundLoops() {
@@ -155,7 +172,10 @@ std::vector<BackingBytes::Loop> BackingBytes::boundLoops() {
       continue;
     }
     const auto rdev = deviceNumber(attribute("/sys/block/" + name + "/dev"));
-    if (rdev) loops.push_back({name, *rdev, ofDevice(*rdev, 0, 0)});
+    if (!rdev) continue;
+    Loop loop{name, *rdev, std::nullopt, {}};
+    loop.bytes = ofDevice(*rdev, 0, 0, &loop.why);
+    loops.push_back(std::move(loop));
   }
   return loops;
 }
@@ -166,11 +186,21 @@ bool BackingBytes::mayLieOn(const Loop& loop, const BackingBytes& holder, const 
   // No chain passes a loop, or its partition, twice: longer than that, it
   // changed under the walk.
   for (size_t step = 0; step < 2 * loops.size() + 2; ++step) {
-    bool gone = false;
     at.offset = at.length = 0;  // windows aside: any byte of the holder is enough
-    if (!stepDown(at.device, -1, at, gone)) return at.sameHolder(holder);
-    if (gone) return true;
-    if (at.kind == Kind::file) return at.sameHolder(holder);
+    switch (stepDown(at.device, -1, at, nullptr)) {
+      case Step::bottom:
+        return at.sameHolder(holder);
+      case Step::gone:
+        return true;
+      // A file whose real one is hidden may be any file's bytes. A disk's
+      // bytes reach a file only through a file system mounted from it,
+      // which holds that disk, and the host-use check sees that on its own.
+      case Step::hidden:
+        return holder.kind == Kind::file;
+      case Step::down:
+        if (at.kind == Kind::file) return at.sameHolder(holder);
+        break;
+    }
   }
   return true;
 }

@@ -11,14 +11,17 @@
 //   disk) is followed on to what that holds, at most kMaxDepth deep;
 // - any other block device: the whole disk, by its number.
 //
-// Bytes past that depth cannot be told, and no caller takes them as "no
-// overlap": a claim and an attach refuse them, and the host-use check asks
-// mayLieOn() of a loop whose bytes they are.
+// Bytes past that depth cannot be told, nor those of a file on a file system
+// that hides the real file holding them (an overlay, FUSE: RealFile), as an
+// image or as a loop's backing file; no caller takes them as "no overlap":
+// a claim and an attach refuse them, and the host-use check asks mayLieOn()
+// of a loop whose bytes they are.
 //
 // Only devices are opened (a loop device's node in /dev, to ask it its
 // status), never a path of a user's: a loop's backing is known by what the
-// kernel's loop status reports, a file by its inode and a block device by
-// its number (lo_rdevice), whatever node it was bound through.
+// kernel's loop status reports (its file system by the mounts this process
+// sees), a file by its inode and a block device by its number (lo_rdevice),
+// whatever node it was bound through.
 //
 // Threads: any; the calls are plain system calls.
 #pragma once
@@ -48,11 +51,13 @@ struct BackingBytes {
   // The bytes [offset, offset + length) (length 0: to the end) of the
   // image file or block device open as `fd`; nothing when they cannot be
   // told (a loop device gone, a window past a loop's or partition's end, a
-  // chain deeper than kMaxDepth).
-  static std::optional<BackingBytes> of(int fd, uint64_t offset, uint64_t length);
+  // chain deeper than kMaxDepth, a file whose real one is hidden). For the
+  // last, `why` (when given) says what hides it, as a sentence a user can
+  // act on ("the image lies on an overlay file system, …").
+  static std::optional<BackingBytes> of(int fd, uint64_t offset, uint64_t length, std::string* why = nullptr);
   // The same for the block device numbered `rdev` (a loop device's node is
   // opened to ask its status).
-  static std::optional<BackingBytes> ofDevice(dev_t rdev, uint64_t offset, uint64_t length);
+  static std::optional<BackingBytes> ofDevice(dev_t rdev, uint64_t offset, uint64_t length, std::string* why = nullptr);
 
   // A bound loop device and all of its bytes (below).
   struct Loop;
@@ -62,7 +67,9 @@ struct BackingBytes {
   // Whether the bound loop `loop`, whatever its depth, may lie on bytes of
   // `holder` (a file, or a whole disk): each loop on its way down is asked
   // only what it lies on directly, windows aside, for at most as many loops
-  // as `loops` lists. True when any step cannot be told.
+  // as `loops` lists. True when any step cannot be told; a hidden backing
+  // file may be any file's bytes, and no disk's (the file system it lies
+  // on, mounted from a disk, holds that disk).
   static bool mayLieOn(const Loop& loop, const BackingBytes& holder, const std::vector<Loop>& loops);
 
   // The kernel's name for the block device `rdev` ("sdb1", "loop3"); "" when
@@ -85,6 +92,7 @@ struct BackingBytes::Loop {
   std::string name;  // "loop3"
   dev_t rdev = 0;
   std::optional<BackingBytes> bytes;  // nothing: they cannot be told
+  std::string why;                    // then, what hides its backing file; "" for any other reason
 };
 
 }  // namespace vc

@@ -184,7 +184,8 @@ std::string attachedText(const Sharing& s) {
   return s.device.path + ", attached to " + machine + (s.device.id.empty() ? std::string() : " as " + s.device.id);
 }
 
-std::string untoldText(const std::string& path) {
+std::string untoldText(const std::string& path, const std::string& hidden) {
+  if (!hidden.empty()) return path + " is not attached, since a volume has one writer: " + hidden;
   return "the identity of " + path + "'s bytes cannot be told (loop devices and partitions deeper than root follows, " +
          "a device gone, or a file with names root cannot account for): a volume has one writer, so bytes that may be " +
          "another disk's are not attached";
@@ -238,7 +239,7 @@ bool addIfFree(uid_t owner, int fd, const std::string& path, const std::string& 
   }
   // A volume is its bytes: another name of them is the same disk, and bytes
   // that cannot be told may be.
-  if (!BackingBytes::of(fd, 0, 0)) return fail(why, untoldText(path));
+  if (std::string hidden; !BackingBytes::of(fd, 0, 0, &hidden)) return fail(why, untoldText(path, hidden));
   if (const auto other = sharing(fd)) {
     return fail(why, path + (other->told ? " holds the bytes of " : " may hold the bytes of ") + attachedText(*other) +
                          (other->told ? "" : ", whose bytes cannot be told now") +

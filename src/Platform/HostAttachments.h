@@ -95,8 +95,10 @@ std::optional<Sharing> sharing(int fd);
 // "/dev/loop3, attached to the machine at M of user u (1000) as disk4".
 std::string attachedText(const Sharing& s);
 // Why `path`, whose bytes cannot be told, is not attached: one text for
-// every reason, so a refusal says nothing of what lies on its way.
-std::string untoldText(const std::string& path);
+// every reason found on a walk, so a refusal says nothing of what lies on
+// its way; `hidden`, BackingBytes' word on a file whose real one is hidden
+// (learnt from the file or the kernel, not from a walk), is said as it is.
+std::string untoldText(const std::string& path, const std::string& hidden = {});
 
 // Records the block device open as `fd` (found at `path`, attached to the
 // machine folder `machine`) for `owner`, pending, when its bytes can be

@@ -116,9 +116,10 @@ void Claim::letGo() {
 }
 
 std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset, uint64_t length, std::string* why) {
-  const auto bytes = BackingBytes::of(backing, offset, length);
+  std::string hidden;
+  const auto bytes = BackingBytes::of(backing, offset, length, &hidden);
   if (!bytes) {
-    *why = kUntold;
+    *why = hidden.empty() ? kUntold : hidden;
     return std::nullopt;
   }
   Claim claim;
@@ -134,9 +135,10 @@ std::optional<Claim> take(const FolderFd& devices, int backing, uint64_t offset,
 }
 
 bool Claim::extend(int backing, uint64_t offset, uint64_t length, std::string* why) {
-  const auto bytes = BackingBytes::of(backing, offset, length);
+  std::string hidden;
+  const auto bytes = BackingBytes::of(backing, offset, length, &hidden);
   if (!bytes) {
-    *why = kUntold;
+    *why = hidden.empty() ? kUntold : hidden;
     return false;
   }
   if (!lock_ || bytes->holderName() + ".writers" != name_) {
@@ -148,9 +150,10 @@ bool Claim::extend(int backing, uint64_t offset, uint64_t length, std::string* w
 
 bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* why) {
   struct stat st {};
-  const auto bytes = BackingBytes::of(backing, offset, length);
+  std::string hidden;
+  const auto bytes = BackingBytes::of(backing, offset, length, &hidden);
   if (::fstat(backing, &st) != 0 || !bytes) {
-    *why = "its bytes cannot be told, so the host may have them in use";
+    *why = hidden.empty() ? "its bytes cannot be told, so the host may have them in use" : hidden;
     return true;
   }
   if (S_ISBLK(st.st_mode) && heldExclusively(backing)) {
@@ -178,8 +181,10 @@ bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* w
       return true;
     }
     if (BackingBytes::mayLieOn(loop, *bytes, loops)) {
-      *why = "the host may have it in use (/dev/" + loop.name + ", mounted on this computer, lies on its holder " +
-             "through more loop devices than root follows, so its bytes cannot be told)";
+      *why = "the host may have it in use (/dev/" + loop.name + ", mounted on this computer" +
+             (loop.why.empty() ? ", lies on its holder through more loop devices than root follows, so its bytes cannot be told"
+                               : ": " + loop.why) +
+             ")";
       return true;
     }
   }

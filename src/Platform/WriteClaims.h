@@ -21,16 +21,18 @@
 // that claims more as it goes extends its one claim of a holder: a second
 // open file description of its own over the same bytes would be refused
 // by the first. The last claim of a holder to go takes its file away, so
-// root's folder keeps no file for every image ever served.
+// root's folder keeps no file for every image ever served. Bytes that
+// cannot be told (a file on an overlay, which hides the real one) are
+// refused, saying what was found.
 //
 // mountedOnHost() tells whether the host itself has the bytes in use: a
 // block device something holds exclusively (a mount of it or of one of its
 // partitions, a device mapper or RAID, or of the disk it is a window of),
 // or a loop device over the same bytes (of the same file or disk, however
 // named) that something holds so. A held loop whose bytes cannot be told
-// (a chain past BackingBytes' depth) counts when it may lie on that file or
-// disk at all, and bytes it cannot tell are in use. It opens only devices,
-// never a path of a user's.
+// (a chain past BackingBytes' depth, a backing file on an overlay) counts
+// when it may lie on that file or disk at all, and bytes it cannot tell are
+// in use. It opens only devices, never a path of a user's.
 //
 // Threads: a Claim belongs to one thread; the functions may run on any.
 #pragma once

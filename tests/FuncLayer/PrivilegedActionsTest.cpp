@@ -100,6 +100,30 @@ class LoopDevice {
   std::string path_;
 };
 
+// The folder `upper` seen through an overlay on `merged` (made, with its
+// empty lower folder and its work folder beside it), unmounted with the
+// object; not mounted when the host lends no overlay.
+class Overlay {
+ public:
+  Overlay(const std::string& upper, const std::string& merged) : merged_(merged) {
+    const std::string lower = merged + ".lower", work = merged + ".work";
+    for (const std::string& folder : {lower, work, merged}) ::mkdir(folder.c_str(), 0755);
+    mounted_ = runProgram("/bin/mount", {"-t", "overlay", "overlay", "-o",
+                                         "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work, merged})
+                   .ok();
+  }
+  ~Overlay() {
+    if (mounted_) runProgram("/bin/umount", {"-l", merged_});
+  }
+  Overlay(const Overlay&) = delete;
+  Overlay& operator=(const Overlay&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string merged_;
+  bool mounted_ = false;
+};
+
 vc::ProcessResult runProgram(const std::string& program, const Args& args, const Args& env) {
   vc::ProcessSpec spec;
   spec.program = program;
@@ -3339,7 +3363,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          if (!loop.path().empty()) {
            const std::string disk = t.attachHost(loop.path(), "Host");
            ASSERT_FALSE(disk.empty());
-           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", loop.path()}).ok());
+           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-u", loop.path()}).ok());
            if (hostMounts(loop.path() + "p1")) {
              auto app = t.nfsApp();
              ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
@@ -3427,7 +3451,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
          {
            LoopDevice host(file);
            ASSERT_FALSE(host.path().empty());
-           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", host.path()}).ok());
+           ASSERT_TRUE(runProgram("/usr/bin/partx", {"-u", host.path()}).ok());
            const auto mounted = runProgram("/usr/bin/ntfs-3g", {host.path() + "p1", mnt});
            ASSERT_TRUE(mounted.ok()) << mounted.err;
            auto app = t.nfsApp();
@@ -3692,11 +3716,13 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
   }
 }
 
-// The administrator's attach and the host-use check meet a user's bytes by
-// any name, and refuse what they cannot tell: an image by the name it keeps
-// outside the machine's images folder, a loop over a node of an attached
-// device made outside /dev, and loops over loops deeper than root follows.
-// Root's folders are where production keeps them.
+// The administrator's attach, the NFS app's claim and the host-use check
+// meet a user's bytes by any name, and refuse what they cannot tell: an
+// image by the name it keeps outside the machine's images folder, a loop
+// over a node of an attached device made outside /dev, loops over loops
+// deeper than root follows, and an image on an overlay (whose real file is
+// its upper folder's), by itself or under a loop. Root's folders are where
+// production keeps them.
 TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
   struct Row {
     const char* trick;
@@ -3768,7 +3794,7 @@ TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
          EXPECT_FALSE(r.ok()) << top << ", 10 deep, went to another user";
          EXPECT_NE(r.err.find("cannot be told"), std::string::npos) << r.err;
          ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
-         ASSERT_TRUE(runProgram("/usr/bin/partx", {"-a", top}).ok());
+         ASSERT_TRUE(runProgram("/usr/bin/partx", {"-u", top}).ok());
          const auto mounted = runProgram("/usr/bin/ntfs-3g", {top + "p1", mnt});
          ASSERT_TRUE(mounted.ok()) << mounted.err;
          const std::shared_ptr<void> unmount(nullptr, [&](void*) { runProgram("/bin/umount", {mnt}); });
@@ -3777,6 +3803,57 @@ TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
          EXPECT_EQ(app->reply(60s), nfsproto::kInUse) << "a volume the host has mounted 10 loops deep was served";
          EXPECT_NE(partitionLog(disk + "s1").find(top + ", mounted on this computer"), std::string::npos)
              << partitionLog(disk + "s1");
+       }},
+      {"one image by an overlay's path and by its upper folder's path, for two NFS apps of the user's, and an image "
+       "on that overlay for the administrator's attach",
+       [](PrivilegedActions& t) {
+         const std::string given = fs::path(t.root_).parent_path() / "given.img";
+         ASSERT_EQ(::rename(t.ntfsHostImage("given.img", "Given").c_str(), given.c_str()), 0);
+         t.handOver();
+         ASSERT_EQ(::chown(given.c_str(), kUser, kUser), 0);
+         // The folder holding the user's machine, seen through an overlay: the machine again, by another path.
+         const std::string merged = t.base_ + "/merged";
+         const Overlay overlay(fs::path(t.root_).parent_path(), merged);
+         if (!overlay.mounted()) return;
+         const std::string overlaid = merged + "/" + fs::path(t.root_).filename().string();
+         const auto ask = [&](const std::string& machine) {
+           auto app = t.nfsAppOf(kUser, machine);
+           EXPECT_TRUE(app->send(mountMessage("disk2s4", machine + "/Volumes/Windows Data")));
+           return app;
+         };
+         {
+           auto first = ask(t.root_);
+           ASSERT_EQ(first->reply(600s), nfsproto::kServed) << appRefusals() << partitionLog("disk2s4");
+           auto second = ask(overlaid);
+           EXPECT_NE(second->reply(600s), nfsproto::kServed) << "two apps serve one image, by two paths";
+         }
+         // Alone, it is refused all the same, saying why.
+         auto alone = ask(overlaid);
+         EXPECT_EQ(alone->reply(600s), nfsproto::kInUse) << "an image on an overlay was served";
+         alone.reset();
+         EXPECT_NE(partitionLog("disk2s4").find("the image lies on an overlay file system"), std::string::npos)
+             << partitionLog("disk2s4");
+         const auto attached = administrator({"attach", merged + "/given.img", "--root", overlaid});
+         EXPECT_FALSE(attached.ok()) << "an image on an overlay was attached: " << attached.out;
+         EXPECT_NE(attached.err.find("the image lies on an overlay file system"), std::string::npos) << attached.err;
+         EXPECT_EQ(vctest::readFile(t.root_ + "/machine.json").find("given"), std::string::npos);
+       }},
+      {"a loop device over the user's image through an overlay, for another user",
+       [](PrivilegedActions& t) {
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), merged = t.base_ + "/merged";
+         // The machine's images seen through an overlay outside every machine: disk2's bytes by a name of no machine's.
+         const Overlay overlay(t.root_ + "/images", merged);
+         if (!overlay.mounted()) return;
+         LoopDevice overlaid(merged + "/external.img");
+         if (overlaid.path().empty()) return;
+         const auto r = administrator({"attach", overlaid.path(), "--external", "--root", other});
+         EXPECT_FALSE(r.ok()) << "a loop over the user's image through an overlay went to another user";
+         EXPECT_NE(r.err.find("the backing file " + merged + "/external.img of " + overlaid.path() +
+                              " lies on an overlay file system"),
+                   std::string::npos)
+             << r.err;
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(::getpwnam("daemon")->pw_uid).empty());
        }},
   };
   for (const Row& row : rows) {

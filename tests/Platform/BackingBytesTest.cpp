@@ -58,6 +58,30 @@ class Loop {
   std::string path_;
 };
 
+// A file system mounted on `point` (made) by `program` with `args`,
+// unmounted lazily with the object or by detach(): a loop over one of its
+// files may still be bound.
+class Mounted {
+ public:
+  Mounted(const std::string& point, const std::string& program, Args args) : point_(point) {
+    std::filesystem::create_directories(point);
+    args.push_back(point);
+    mounted_ = run(program, args).ok();
+  }
+  ~Mounted() { detach(); }
+  Mounted(const Mounted&) = delete;
+  Mounted& operator=(const Mounted&) = delete;
+  bool mounted() const { return mounted_; }
+  void detach() {
+    if (mounted_) run("/bin/umount", {"-l", point_});
+    mounted_ = false;
+  }
+
+ private:
+  std::string point_;
+  bool mounted_ = false;
+};
+
 UniqueFd opened(const std::string& path) { return UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); }
 
 std::optional<BackingBytes> bytesOf(const std::string& path, uint64_t offset = 0, uint64_t length = 0) {
@@ -82,10 +106,9 @@ class SameBytes : public ::testing::Test {
     overLoop_ = std::make_unique<Loop>(whole_->path(), Args{});
     past_ = std::make_unique<Loop>(image_, Args{"--offset", std::to_string(100 * kMiB)});
     partition_ = whole_->path() + "p1";
-    // A loop device keeps the partitions partx gave it after it was detached:
-    // those an earlier user of this one left go first.
-    run("/usr/bin/partx", {"-d", whole_->path()});
-    ASSERT_TRUE(run("/usr/bin/partx", {"-a", whole_->path()}).ok());
+    // Updated, not added: a loop device set up again keeps the partitions
+    // added over the file it had before.
+    ASSERT_TRUE(run("/usr/bin/partx", {"-u", whole_->path()}).ok());
     for (int i = 0; i < 500 && ::access(partition_.c_str(), F_OK) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(::access(partition_.c_str(), F_OK), 0) << "no partition node for " << whole_->path();
     ASSERT_FALSE(overLoop_->path().empty());
@@ -220,6 +243,80 @@ TEST(BackingBytes, NodesOutsideDevAndChainsPastTheBound) {
   EXPECT_TRUE(vc::WriteClaims::mountedOnHost(mine.get(), 0, 0, &why));
   EXPECT_NE(why.find("cannot be told"), std::string::npos) << why;
   EXPECT_FALSE(vc::WriteClaims::mountedOnHost(theirs.get(), 0, 0, &why)) << why;
+}
+
+// A file whose real one its file system hides cannot be told, as an image
+// or as a loop's backing file, and says so: an overlay's, by the overlay's
+// path (one from its upper folder, one copied up from its lower), and a
+// FUSE file system's. The same bytes by the overlay's upper folder, and a
+// file on tmpfs, are told. A loop over the overlay's file, held, is in use
+// for the host-use check of the real file; once no mount shows the overlay
+// (detached), that loop's bytes cannot be told either.
+TEST(BackingBytes, AFileWhoseRealOneIsHiddenCannotBeTold) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  vctest::TempDir dir;
+  for (const char* folder : {"lower", "upper", "work"}) ASSERT_EQ(::mkdir((dir / folder).c_str(), 0700), 0);
+  vctest::writeFile(dir / "upper/disk.img", std::string(kMiB, 'U'));
+  vctest::writeFile(dir / "lower/low.img", std::string(kMiB, 'L'));
+  const std::string volume = dir / "volume.ntfs";
+  vctest::writeFile(volume, "");
+  ASSERT_EQ(::truncate(volume.c_str(), 16 * kMiB), 0);
+  ASSERT_TRUE(run("/usr/sbin/mkntfs", {"-F", "-Q", "-q", volume}).ok());
+  Mounted overlay(dir / "merged", "/bin/mount",
+                  {"-t", "overlay", "overlay", "-o",
+                   "lowerdir=" + dir / "lower" + ",upperdir=" + dir / "upper" + ",workdir=" + dir / "work"});
+  Mounted tmpfs(dir / "tmpfs", "/bin/mount", {"-t", "tmpfs", "tmpfs"});
+  Mounted fuse(dir / "ntfs", "/usr/bin/ntfs-3g", {volume});
+  ASSERT_TRUE(overlay.mounted() && tmpfs.mounted() && fuse.mounted());
+  vctest::writeFile(dir / "tmpfs/disk.img", std::string(kMiB, 'T'));
+  vctest::writeFile(dir / "ntfs/disk.img", std::string(kMiB, 'N'));
+  const struct Case {
+    std::string what, path, hiddenBy;
+  } cases[] = {
+      {"an overlay's file by the overlay's path", dir / "merged/disk.img", "an overlay file system"},
+      {"an overlay's lower file by the overlay's path", dir / "merged/low.img", "an overlay file system"},
+      {"a FUSE file system's file", dir / "ntfs/disk.img", "a FUSE file system"},
+      {"the overlay's file by its upper folder", dir / "upper/disk.img", ""},
+      {"a file on tmpfs", dir / "tmpfs/disk.img", ""},
+  };
+  std::vector<std::unique_ptr<Loop>> loops;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string why, loopWhy;
+    const UniqueFd file = opened(c.path);
+    ASSERT_TRUE(file);
+    const auto bytes = BackingBytes::of(file.get(), 0, 0, &why);
+    loops.push_back(std::make_unique<Loop>(c.path, Args{}));
+    const std::string& loop = loops.back()->path();
+    ASSERT_FALSE(loop.empty());
+    const auto overLoop = BackingBytes::of(opened(loop).get(), 0, 0, &loopWhy);
+    if (c.hiddenBy.empty()) {
+      ASSERT_TRUE(bytes) << why;
+      EXPECT_TRUE(overLoop && overLoop->overlaps(*bytes)) << loopWhy;
+      continue;
+    }
+    EXPECT_FALSE(bytes);
+    EXPECT_NE(why.find("the image lies on " + c.hiddenBy), std::string::npos) << why;
+    EXPECT_FALSE(overLoop);
+    EXPECT_NE(loopWhy.find(" of " + loop + " lies on " + c.hiddenBy), std::string::npos) << loopWhy;
+    EXPECT_NE(loopWhy.find("copy it onto a plain file system"), std::string::npos) << loopWhy;
+  }
+
+  const std::string overOverlay = loops.front()->path();
+  const UniqueFd real = opened(dir / "upper/disk.img");
+  std::string why;
+  EXPECT_FALSE(vc::WriteClaims::mountedOnHost(real.get(), 0, 0, &why)) << why;
+  {
+    const UniqueFd held(::open(overOverlay.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC));
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(vc::WriteClaims::mountedOnHost(real.get(), 0, 0, &why));
+    EXPECT_NE(why.find(overOverlay + ", mounted on this computer: the backing file"), std::string::npos) << why;
+    EXPECT_NE(why.find("lies on an overlay file system"), std::string::npos) << why;
+  }
+  overlay.detach();
+  why.clear();
+  EXPECT_FALSE(BackingBytes::of(opened(overOverlay).get(), 0, 0, &why));
+  EXPECT_NE(why.find("lies on a file system that none of this computer's mounts shows"), std::string::npos) << why;
 }
 
 // One writer for overlapping windows of one file, whatever names them; the
