@@ -12,7 +12,7 @@
 // - any other block device: the whole disk, by its number.
 //
 // Bytes past that depth cannot be told, nor those of a file on a file system
-// that hides the real file holding them (an overlay, FUSE: RealFile), as an
+// that hides the real file holding them (an overlay: RealFile), as an
 // image or as a loop's backing file; no caller takes them as "no overlap":
 // a claim and an attach refuse them, and the host-use check asks mayLieOn()
 // of a loop whose bytes they are.

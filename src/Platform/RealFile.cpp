@@ -15,7 +15,6 @@ namespace {
 
 constexpr char kTold[] = ", so its bytes cannot be told from another name of them: copy it onto a plain file system";
 constexpr char kOverlay[] = "lies on an overlay file system, which hides the real file that holds its bytes";
-constexpr char kFuse[] = "lies on a FUSE file system, which may hide the real file that holds its bytes";
 constexpr char kUnseen[] = "lies on a file system that none of this computer's mounts shows, so its bytes cannot be told";
 constexpr char kUnasked[] = "lies on a file system that does not say what it is, so its bytes cannot be told";
 
@@ -65,9 +64,7 @@ std::vector<Mount> mountsSeen() {
 }
 
 std::string hiddenByType(const std::string& type) {
-  if (type == "overlay") return std::string(kOverlay) + kTold;
-  if (type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0) return std::string(kFuse) + kTold;
-  return {};
+  return type == "overlay" ? std::string(kOverlay) + kTold : std::string();
 }
 
 // The mount `name` lies under by its text: the longest mount point it
@@ -87,9 +84,7 @@ const Mount* under(const std::vector<Mount>& mounts, const std::string& name) {
 std::string hiddenBy(int fd) {
   struct statfs fs {};
   if (::fstatfs(fd, &fs) != 0) return kUnasked;
-  if (fs.f_type == OVERLAYFS_SUPER_MAGIC) return std::string(kOverlay) + kTold;
-  if (fs.f_type == FUSE_SUPER_MAGIC) return std::string(kFuse) + kTold;
-  return {};
+  return fs.f_type == OVERLAYFS_SUPER_MAGIC ? std::string(kOverlay) + kTold : std::string();
 }
 
 std::string hiddenBy(dev_t device, const std::string& name) {

@@ -1,18 +1,14 @@
 // RealFile: whether the identity a file shows (the device and inode stat
 // gives, or a loop device's status) is that of the file holding its bytes.
-// A file system that lies over other files hides them:
-//
-// - an overlay's files are its layers' (a lower one copied up into the upper
-//   folder when first opened for writing), shown under the overlay's own
-//   device and an inode number of its choosing (once copied up, the lower
-//   file's, whose bytes are no longer these); the upper folder names the
-//   same bytes under their real identity;
-// - a FUSE file system's are whatever its server makes them, another file's
-//   bytes among them.
-//
-// Neither says which file that is, and keying on a guess would let one
-// volume meet itself under two names, so such bytes cannot be told and are
-// refused (BackingBytes).
+// An overlay hides them: its files are its layers' (a lower one copied up
+// into the upper folder when first opened for writing), shown under the
+// overlay's own device and an inode number of its choosing (once copied
+// up, the lower file's, whose bytes are no longer these), while the upper
+// folder names the same bytes under their real identity. Nothing says
+// which file that is, and keying on a guess would let one volume meet
+// itself under two names, so such bytes cannot be told and are refused
+// (BackingBytes). A FUSE file system's files are its own: its server holds
+// their bytes, and its mount names them.
 //
 // Nothing here opens or walks a path: a file is asked through its own
 // descriptor, a loop's backing file through the mounts this process sees.

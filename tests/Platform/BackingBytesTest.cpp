@@ -247,9 +247,9 @@ TEST(BackingBytes, NodesOutsideDevAndChainsPastTheBound) {
 
 // A file whose real one its file system hides cannot be told, as an image
 // or as a loop's backing file, and says so: an overlay's, by the overlay's
-// path (one from its upper folder, one copied up from its lower), and a
-// FUSE file system's. The same bytes by the overlay's upper folder, and a
-// file on tmpfs, are told. A loop over the overlay's file, held, is in use
+// path (one from its upper folder, one copied up from its lower). The same
+// bytes by the overlay's upper folder, a file on tmpfs and a FUSE file
+// system's (whose server holds its bytes) are told. A loop over the overlay's file, held, is in use
 // for the host-use check of the real file; once no mount shows the overlay
 // (detached), that loop's bytes cannot be told either.
 TEST(BackingBytes, AFileWhoseRealOneIsHiddenCannotBeTold) {
@@ -275,7 +275,7 @@ TEST(BackingBytes, AFileWhoseRealOneIsHiddenCannotBeTold) {
   } cases[] = {
       {"an overlay's file by the overlay's path", dir / "merged/disk.img", "an overlay file system"},
       {"an overlay's lower file by the overlay's path", dir / "merged/low.img", "an overlay file system"},
-      {"a FUSE file system's file", dir / "ntfs/disk.img", "a FUSE file system"},
+      {"a FUSE file system's file", dir / "ntfs/disk.img", ""},
       {"the overlay's file by its upper folder", dir / "upper/disk.img", ""},
       {"a file on tmpfs", dir / "tmpfs/disk.img", ""},
   };
