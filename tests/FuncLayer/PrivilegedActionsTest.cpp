@@ -613,6 +613,38 @@ pid_t startedNamed(pid_t pid, const std::string& name) {
   return -1;
 }
 
+std::string commOf(pid_t pid) {
+  std::string comm = vctest::readFile("/proc/" + std::to_string(pid) + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+// How many PID namespaces a process has a pid in ("NSpid:"): 2 for one
+// that lives in a namespace of its own below the test's.
+size_t pidDepthOf(pid_t pid) {
+  const std::string status = vctest::readFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("NSpid:");
+  std::istringstream ids(at == std::string::npos ? std::string() : status.substr(at + 6, status.find('\n', at) - at - 6));
+  size_t depth = 0;
+  for (std::string id; ids >> id;) ++depth;
+  return depth;
+}
+
+// The first process below `app` that `is` picks out, SIGKILLed the moment
+// it shows: the tree is looked at without a pause in between. -1 when none
+// showed within `limit` or the app ended first.
+pid_t killedAsItStarts(pid_t app, const std::function<bool(pid_t)>& is, std::chrono::seconds limit) {
+  for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end && !ended(app);) {
+    for (const pid_t p : descendantsOf(app)) {
+      if (is(p)) {
+        ::kill(p, SIGKILL);
+        return p;
+      }
+    }
+  }
+  return -1;
+}
+
 // A process of the user's that holds the lock of `lockFile` (flock(1),
 // which starts its sleep once it holds it) from the constructor's return
 // until the object goes; the sleep goes with it.
@@ -3991,6 +4023,66 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       if (HasFailure()) return;
     }
   }
+}
+
+// Whichever of the NFS app's programs ends as it starts (rpcbind before it
+// made its socket, ntfs-3g before it mounted the volume, the NFS server
+// before it answered, the window's server before it opened anything), the
+// app does not wait for what will not come: within 5 seconds it is gone,
+// its slot, hold and claim are free, no holder entry is left, and the user
+// has its answer.
+TEST_F(PrivilegedActions, AnNfsAppWhoseProgramEndsAsItStartsLetsGoWithinSeconds) {
+  if (!useProductionFolders()) return;
+  LoopDevice loop(ntfsHostImage("host.img", "Host Data"));
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device";
+  handOver();
+  const std::string disk = attachHost(loop.path(), "Host"), partition = disk + "s1";
+  ASSERT_FALSE(disk.empty());
+  struct stat device {};
+  ASSERT_EQ(::stat(loop.path().c_str(), &device), 0);
+  const auto named = [](const char* name) { return [name](pid_t, pid_t p) { return commOf(p) == name; }; };
+  struct Program {
+    const char* what;
+    std::function<bool(pid_t app, pid_t p)> is;
+    const char* after = nullptr;  // the pause point past which it is the next to start
+  };
+  const Program programs[] = {
+      {"rpcbind", named("rpcbind")},
+      {"ntfs-3g", named("ntfs-3g")},
+      {"the NFS server", named("ganesha.nfsd")},
+      // Forked before the app's own namespaces: the next child of its first
+      // process (one that lives in the test's) once the user's steps are done.
+      {"the window's server", [](pid_t app, pid_t p) { return parentOf(p) == app && pidDepthOf(p) == 1; }, "nfs-resolved"},
+  };
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.what);
+    if (program.after) arm(program.after);
+    auto app = nfsApp();
+    ASSERT_TRUE(app->send(mountMessage(partition, root_ + "/Volumes/Host Data")));
+    const pid_t first = app->pid();
+    if (program.after) {
+      EXPECT_TRUE(reached(program.after));
+      release(program.after);
+    }
+    const pid_t victim = killedAsItStarts(first, [&](pid_t p) { return program.is(first, p); }, 120s);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_GT(victim, 0) << "the app started no " << program.what;
+    const std::vector<pid_t> started = descendantsOf(first);
+    const int code = app->reply(5s);
+    EXPECT_NE(code, -1) << "no answer within 5 s";
+    EXPECT_NE(code, nfsproto::kServed);
+    const auto allEnded = [&] { return !app->running() && std::all_of(started.begin(), started.end(), ended); };
+    EXPECT_TRUE(within(std::chrono::duration_cast<std::chrono::milliseconds>(killed + 5s - std::chrono::steady_clock::now()),
+                       allEnded))
+        << "a process of the app's is left 5 s after its " << program.what << " ended";
+    EXPECT_TRUE(servedSlotsFree()) << "the app's slot is still held";
+    EXPECT_TRUE(claimsFree()) << "the app's claim is still held";
+    EXPECT_FALSE(vc::DeviceHolds::held(device.st_rdev)) << "root's hold is held";
+    EXPECT_EQ(holderEntries(loop.path()), std::vector<std::string>());
+    app->finish();
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(administrator({"detach", disk, "--root", root_}).ok());
 }
 
 // A detach whose holder does not let go in time says what it did: the

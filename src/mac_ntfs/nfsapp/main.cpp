@@ -49,8 +49,8 @@
 //   window (WindowServer), which serves each of the app's processes as it
 //   ends, so that what ntfs-3g wrote reaches the partition however the app
 //   ends, and ends with the app's mounts; and it does not outlive them:
-//   once ntfs-3g, the NFS server, rpcbind or the window's server ended, it
-//   lets go as a detach makes it;
+//   once ntfs-3g, the NFS server, rpcbind or the window's server ended, as
+//   it starts too, it lets go as a detach makes it;
 // - its server has kServerTime from the app's start to be reached and to
 //   send the mount message, whatever the socket does;
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
