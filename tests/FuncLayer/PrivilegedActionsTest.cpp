@@ -630,6 +630,18 @@ size_t pidDepthOf(pid_t pid) {
   return depth;
 }
 
+// The NFS app's processes right below its first one: its pid 1 (the first
+// process of its own PID namespace) and the server of its volume window.
+struct AppProcesses {
+  pid_t init = -1, window = -1;
+};
+AppProcesses appProcessesOf(pid_t first) {
+  AppProcesses found;
+  std::istringstream children(vctest::readFile("/proc/" + std::to_string(first) + "/task/" + std::to_string(first) + "/children"));
+  for (pid_t child; children >> child;) (pidDepthOf(child) > 1 ? found.init : found.window) = child;
+  return found;
+}
+
 // The first process below `app` that `is` picks out, SIGKILLed the moment
 // it shows: the tree is looked at without a pause in between. -1 when none
 // showed within `limit` or the app ended first.
@@ -3917,7 +3929,8 @@ class AsIfPkexec : public vc::PrivilegedLauncher {
 // test above). Each still works on the device root opened.
 // Whatever ends the NFS app, its first process or its pid 1 killed at any
 // moment with a client's writes in flight: within seconds nothing of it
-// lives, its slot, hold and claim are free, the administrator's detach
+// lives, its slot, hold and claim are free, root's list of the device's
+// holders names none of its processes, the administrator's detach
 // succeeds, and the volume is clean with every file the client saw committed.
 TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitted) {
   if (!useProductionFolders()) return;
@@ -3989,17 +4002,8 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       ASSERT_GE(names.size(), 2u) << "the client committed nothing";
       std::this_thread::sleep_for(std::chrono::milliseconds(37 * (round % 7)));
       const pid_t first = app->pid();
-      // Its children: its pid 1 (pid 1 in a PID namespace of its own) and the window's server.
-      std::istringstream children(vctest::readFile("/proc/" + std::to_string(first) + "/task/" + std::to_string(first) + "/children"));
-      pid_t init = -1, window = -1;
-      for (pid_t child; children >> child;) {
-        const std::string status = vctest::readFile("/proc/" + std::to_string(child) + "/status");
-        const size_t at = status.find("NSpid:");
-        std::istringstream ids(at == std::string::npos ? std::string() : status.substr(at + 6, status.find('\n', at) - at - 6));
-        std::string id, last;
-        while (ids >> id) last = id;
-        (last == "1" ? init : window) = child;
-      }
+      const AppProcesses processes = appProcessesOf(first);
+      const pid_t init = processes.init, window = processes.window;
       ASSERT_GT(init, 0) << "the app has no pid 1 of its own";
       ASSERT_GT(window, 0) << "the app has no server of its volume window";
       const std::vector<pid_t> started = descendantsOf(first);
@@ -4009,6 +4013,9 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       EXPECT_TRUE(within(5s, [] { return servedSlotsFree(); })) << "the app's slot is still held";
       EXPECT_TRUE(within(5s, [] { return claimsFree(); })) << "the app's claim is still held";
       EXPECT_TRUE(within(5s, [&] { return !vc::DeviceHolds::held(device.st_rdev); })) << "root's hold is held";
+      // The first process is not reaped yet: ended, though its pid and start are still there.
+      EXPECT_TRUE(within(5s, [&] { return holderEntries(loop.path()).empty(); }))
+          << "root's list of holders names " << holderEntries(loop.path()).front() << ", which is gone";
       if (writer > 0) ::kill(writer, SIGKILL);
       client.wait();
       while (readTold(0ms)) {

@@ -50,7 +50,8 @@
 //   ends, so that what ntfs-3g wrote reaches the partition however the app
 //   ends, and ends with the app's mounts; and it does not outlive them:
 //   once ntfs-3g, the NFS server, rpcbind or the window's server ended, as
-//   it starts too, it lets go as a detach makes it;
+//   it starts too, it lets go as a detach makes it, and no holder entry
+//   names it once its last process is gone;
 // - its server has kServerTime from the app's start to be reached and to
 //   send the mount message, whatever the socket does;
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
@@ -393,6 +394,9 @@ int main(int argc, char** argv) {
                                       credential, folders.devices, held, backing, *kept);
         vc::wipe(credential.secret);
         return code;
+      },
+      [&] {
+        if (held) held->hold.forgetHolder();
       },
       {server}, &why);
   if (!windowServer) return refuse(why);
