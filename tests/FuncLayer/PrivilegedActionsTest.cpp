@@ -60,6 +60,7 @@
 #include "support/NfsShare.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
+#include "helpers/SweepTools.h"
 
 namespace {
 
@@ -655,6 +656,82 @@ pid_t killedAsItStarts(pid_t app, const std::function<bool(pid_t)>& is, std::chr
     }
   }
   return -1;
+}
+
+// A volume of 16 MiB on a loop device that the host (the test's own mounts)
+// mounts at `folder`: exFAT through exfat-fuse, or ext4 by the kernel.
+// Unmounted, and its loop device let go, with the object.
+class HostStick {
+ public:
+  HostStick(const std::string& image, bool fuse, std::string folder) : fuse_(fuse), folder_(std::move(folder)) {
+    vctest::writeFile(image, "");
+    EXPECT_EQ(::truncate(image.c_str(), 16 << 20), 0);
+    loop_ = std::make_unique<LoopDevice>(image);
+    if (loop_->path().empty()) return;
+    EXPECT_TRUE(runProgram(fuse ? "/usr/sbin/mkfs.exfat" : "/usr/sbin/mkfs.ext4",
+                           fuse ? Args{loop_->path()} : Args{"-q", "-F", loop_->path()})
+                    .ok());
+    fs::create_directories(folder_);
+  }
+  ~HostStick() {
+    driver_.reset();
+    if (!vcsweep::mountedNumber(folder_).empty()) runProgram("/usr/bin/umount", {"-l", folder_});
+  }
+  HostStick(const HostStick&) = delete;
+  HostStick& operator=(const HostStick&) = delete;
+  bool made() const { return !loop_->path().empty(); }
+  bool mount() {
+    if (fuse_) driver_ = std::make_unique<vcsweep::DriverMount>(Args{"mount.exfat-fuse", "-d", loop_->path(), folder_}, folder_);
+    else EXPECT_TRUE(runProgram("/usr/bin/mount", {"-t", "ext4", loop_->path(), folder_}).ok());
+    return !vcsweep::mountedNumber(folder_).empty();
+  }
+  // Unmounted by the host: whether its driver (a FUSE one) ended and its
+  // device opened exclusively within `limit` of the unmount; else `why`
+  // says what still held it.
+  bool letGoWithin(std::chrono::milliseconds limit, std::string* why) {
+    const std::string number = vcsweep::mountedNumber(folder_);
+    if (fuse_ && !driver_->unmount(limit)) {
+      *why = "exfat-fuse did not end" + (driver_->heldBy().empty() ? "" : ": its volume is still mounted by " + driver_->heldBy());
+      return false;
+    }
+    if (!fuse_ && !runProgram("/usr/bin/umount", {folder_}).ok()) {
+      *why = "the host cannot unmount it";
+      return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const vc::UniqueFd alone(::open(loop_->path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC));
+      if (alone) return true;
+      if (std::chrono::steady_clock::now() >= end) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    const std::string holders = vcsweep::mountHolders(number);
+    *why = loop_->path() + " does not open exclusively" + (holders.empty() ? "" : ": its volume is still mounted by " + holders);
+    return false;
+  }
+
+ private:
+  bool fuse_;
+  std::string folder_;
+  std::unique_ptr<LoopDevice> loop_;
+  std::unique_ptr<vcsweep::DriverMount> driver_;
+};
+
+// The optional field `tag` ("shared:", "master:") of the mount at `point`
+// in the mountinfo `text`: its peer group, or "".
+std::string propagationOf(const std::string& text, const std::string& point, const std::string& tag) {
+  std::istringstream lines(text);
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, number, root, at, options, field;
+    if (!(fields >> id >> parent >> number >> root >> at >> options) || at != point) continue;
+    found.clear();  // the uppermost counts
+    while (fields >> field && field != "-") {
+      if (field.rfind(tag, 0) == 0) found = field.substr(tag.size());
+    }
+  }
+  return found;
 }
 
 // A process of the user's that holds the lock of `lockFile` (flock(1),
@@ -4090,6 +4167,72 @@ TEST_F(PrivilegedActions, AnNfsAppWhoseProgramEndsAsItStartsLetsGoWithinSeconds)
     if (HasFailure()) break;
   }
   EXPECT_TRUE(administrator({"detach", disk, "--root", root_}).ok());
+}
+
+// A volume the host mounted before the NFS app started (a FUSE one and a
+// block one, in a folder of the host's or under /run, which the app's own
+// /run hides), or while it serves, is let go at once when the host
+// unmounts it while the app serves, as if the app were not there: its
+// driver ends and its device opens exclusively within a second, and the
+// app serves on. The app's copy of a shared mount of the host's on its way
+// to the machine folder is that mount's slave, and nothing the app mounts
+// reaches the host.
+TEST_F(PrivilegedActions, AVolumeTheHostUnmountsWhileAnNfsAppServesIsLetGoAtOnce) {
+  if (!useProductionFolders()) return;
+  // The way to the machine folder: a shared mount of the host's.
+  ASSERT_EQ(::mount(base_.c_str(), base_.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  std::shared_ptr<void> unbind(nullptr, [&](void*) { ::umount2(base_.c_str(), MNT_DETACH); });
+  ASSERT_EQ(::mount(nullptr, base_.c_str(), nullptr, MS_SHARED, nullptr), 0) << std::strerror(errno);
+  struct Row {
+    const char* what;
+    bool fuse;
+    std::string folder;
+    bool whileServed;
+  };
+  const Row rows[] = {
+      {"exFAT through exfat-fuse in a folder of the host's", true, base_ + "/media/fuse", false},
+      {"ext4 on a loop device in a folder of the host's", false, base_ + "/media/block", false},
+      {"exFAT through exfat-fuse under /run", true, "/run/media/vc/fuse", false},
+      {"ext4 on a loop device under /run", false, "/run/media/vc/block", false},
+      {"ext4 on a loop device mounted while the app serves", false, base_ + "/media/later", true},
+  };
+  std::vector<std::unique_ptr<HostStick>> sticks;
+  for (const Row& row : rows) {
+    sticks.push_back(std::make_unique<HostStick>(base_ + "/stick-" + std::to_string(sticks.size()) + ".img", row.fuse, row.folder));
+    if (!sticks.back()->made()) GTEST_SKIP() << "no loop device";
+    if (!row.whileServed) {
+      ASSERT_TRUE(sticks.back()->mount()) << row.what;
+    }
+  }
+  handOver();
+  auto app = nfsApp();
+  ASSERT_TRUE(app->send(mountMessage("disk2s4", root_ + "/Volumes/Windows Data")));
+  ASSERT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog("disk2s4");
+  for (size_t i = 0; i < sticks.size(); ++i) {
+    if (rows[i].whileServed) {
+      ASSERT_TRUE(sticks[i]->mount()) << rows[i].what;
+    }
+  }
+  const pid_t init = appProcessesOf(app->pid()).init;
+  ASSERT_GT(init, 0) << "the app has no pid 1 of its own";
+  const std::string theirs = vctest::readFile("/proc/" + std::to_string(init) + "/mountinfo");
+  const std::string ours = vctest::readFile("/proc/self/mountinfo");
+  const std::string group = propagationOf(ours, base_, "shared:");
+  ASSERT_FALSE(group.empty());
+  EXPECT_EQ(propagationOf(theirs, base_, "master:"), group) << theirs;
+  EXPECT_EQ(propagationOf(theirs, base_, "shared:"), "") << theirs;
+  EXPECT_EQ(ours.find(" " + root_ + "/Volumes/"), std::string::npos) << "a mount of the app's reached the host";
+  EXPECT_EQ(ours.find(std::string(" ") + ServedVolume::kWorkFolder), std::string::npos) << "a mount of the app's reached the host";
+  for (size_t i = 0; i < sticks.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    std::string why;
+    EXPECT_TRUE(sticks[i]->letGoWithin(1s, &why)) << why;
+    EXPECT_TRUE(app->running()) << "the app ended";
+  }
+  const auto share = vctest::NfsShare::find("disk2s4", 10, kUser);
+  ASSERT_TRUE(share);
+  EXPECT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/after.txt", "served on\n"); }));
+  app->finish();
 }
 
 // A detach whose holder does not let go in time says what it did: the

@@ -52,6 +52,8 @@
 //   once ntfs-3g, the NFS server, rpcbind or the window's server ended, as
 //   it starts too, it lets go as a detach makes it, and no holder entry
 //   names it once its last process is gone;
+// - of the host's mounts it keeps only those it uses (PrivateMounts), so
+//   a volume the host unmounts is let go at once;
 // - its server has kServerTime from the app's start to be reached and to
 //   send the mount message, whatever the socket does;
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
@@ -400,7 +402,11 @@ int main(int argc, char** argv) {
       },
       {server}, &why);
   if (!windowServer) return refuse(why);
-  if (!privnet::enter(held ? held->hold.notice() : -1, windowServer->pid(), [&] { vc::wipe(credential.secret); }, &why)) {
+  // Inside, the app opens by name the machine folder again and, in tests,
+  // its pause points; it keeps no other mount of the host's.
+  const std::vector<std::string> reached = {checked->root(), vc::RootState::pauseFolder()};
+  if (!privnet::enter(held ? held->hold.notice() : -1, windowServer->pid(), reached, [&] { vc::wipe(credential.secret); },
+                      &why)) {
     windowServer->end();
     return refuse(why);
   }
