@@ -46,6 +46,7 @@
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
 #include "Platform/MachineFolder.h"
+#include "Platform/PrivateMounts.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "Platform/SessionSlots.h"
@@ -802,11 +803,23 @@ class PrivilegedActions : public ::testing::Test {
   // So root's programs keep their state in /run/volcraft and
   // /var/lib/volcraft, and the NFS app's own namespace, whose private /run
   // covers the first, meets them as it does on a real system. Pause points
-  // stay the test's ($VOLCRAFT_TEST_PAUSES).
+  // stay the test's ($VOLCRAFT_TEST_PAUSES). The namespace keeps of the
+  // host's mounts only those on the way to what the test reads by path
+  // (PrivateMounts), so that it keeps no other run's volume alive for as
+  // long as the test runs.
   bool useProductionFolders() {
-    static const bool entered = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0;
+    static std::string why;
+    static const bool entered = [this] {
+      if (::unshare(CLONE_NEWNS) != 0) {
+        why = std::string("unshare: ") + std::strerror(errno);
+        return false;
+      }
+      return vc::PrivateMounts::keepOnlyWhatIsUsed({VC_BIN_DIR, VC_MACSIM_BIN_DIR, VC_SOURCE_DIR, VC_SHARED_FIXTURES_DIR,
+                                                    savedTmp_, "/tmp", fs::current_path().string()},
+                                                   &why);
+    }();
     if (!entered) {
-      ADD_FAILURE() << "no mount namespace of the test's own: " << std::strerror(errno);
+      ADD_FAILURE() << "no mount namespace of the test's own: " << why;
       return false;
     }
     for (const auto& [folder, system] : {std::pair<std::string, std::string>{base_ + "/system-run", "/run"},
