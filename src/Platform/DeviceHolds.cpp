@@ -1,6 +1,7 @@
 #include "Platform/DeviceHolds.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -94,10 +95,16 @@ int notices() {
   return noticeFd.load();
 }
 
-// Tells every holder of `rdev` that still runs; a name left by a process
-// that is gone is taken away.
-void tellHolders(dev_t rdev) {
-  const FolderFd folder = holders(rdev);
+// It has ended, reaped or not (a zombie keeps its pid and its start).
+bool exited(int pidfd) {
+  pollfd ended{pidfd, POLLIN, 0};
+  return ::poll(&ended, 1, 0) == 1;
+}
+
+// The holders `folder` names that still run, each as a pidfd; a name left
+// by a process that is gone (ended, or its pid now another's) is taken away.
+std::vector<UniqueFd> liveHolders(const FolderFd& folder) {
+  std::vector<UniqueFd> live;
   const auto names = folder ? FolderFd::namesIn(folder.get()) : std::nullopt;
   for (const std::string& name : names.value_or(std::vector<std::string>())) {
     char* end = nullptr;
@@ -106,11 +113,19 @@ void tellHolders(dev_t rdev) {
     char recorded[32] = {};
     if (*end != '\0' || pid <= 0 || !entry || ::read(entry.get(), recorded, sizeof recorded - 1) <= 0) continue;
     // Opened first, then compared: the pidfd names the process whose start was read.
-    const UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)));
-    if (!process || startOf(static_cast<pid_t>(pid)) != recorded) {
+    UniqueFd process(static_cast<int>(::syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0)));
+    if (!process || startOf(static_cast<pid_t>(pid)) != recorded || exited(process.get())) {
       folder.removeFile(name);
       continue;
     }
+    live.push_back(std::move(process));
+  }
+  return live;
+}
+
+// Tells every holder of `rdev` that still runs.
+void tellHolders(dev_t rdev) {
+  for (const UniqueFd& process : liveHolders(holders(rdev))) {
     ::syscall(SYS_pidfd_send_signal, process.get(), kNoticeSignal, nullptr, 0);
   }
 }
@@ -122,6 +137,7 @@ std::optional<Hold> Hold::take(dev_t rdev) {
   h.rdev_ = rdev;
   h.lock_.reset(lockFile(rdev, O_RDONLY));
   h.listed_ = holders(rdev);
+  liveHolders(h.listed_);  // what a crash left named goes
   const std::string self = std::to_string(::getpid()), start = startOf(::getpid());
   if (!h.lock_ || notices() < 0 || !h.listed_ || start.empty() || !h.listed_.replaceFile(self, start)) return std::nullopt;
   h.holder_ = h.leaver_ = ::getpid();
@@ -173,6 +189,10 @@ void Hold::goesOnHere() {
   if (holder_ >= 0) leaver_ = ::getpid();
 }
 
+void Hold::forgetHolder() {
+  if (holder_ >= 0 && listed_) listed_.removeFile(std::to_string(holder_));
+}
+
 bool Hold::told() const { return !lock_ || generationOf(lock_.get()) != generation_; }
 
 bool held(dev_t rdev) {
@@ -197,6 +217,7 @@ bool release(dev_t rdev, std::chrono::milliseconds limit) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  liveHolders(holders(rdev));
   return true;
 }
 

@@ -7,13 +7,15 @@
 // root's named after the device's number ("<major>-<minor>" in
 // RootState::devices), from before it opens the device until after it
 // closed it and every tool it ran on it ended, and it names itself in the
-// device's list of holders beside it (its pid and start time). release(),
-// run once root's record forgot the device, counts the file's generation
-// up (each hold compares it with the one it took: told()), tells every
-// holder with a signal it sends through a pidfd (SIGURG, which a process
-// that set nothing up ignores), and waits until none holds the lock any
-// more: a session told ends, closing the device, and only then lets go.
-// held() says whether any session holds it now.
+// device's list of holders beside it (its pid and start time). A name whose
+// process has ended (reaped or not), which only a crash leaves, goes at the
+// device's next take() or release(). release(), run once root's record
+// forgot the device, counts the file's generation up (each hold compares
+// it with the one it took: told()), tells every holder with a signal it
+// sends through a pidfd (SIGURG, which a process that set nothing up
+// ignores), and waits until none holds the lock any more: a session told
+// ends, closing the device, and only then lets go. held() says whether any
+// session holds it now.
 //
 // Nothing here is counted against a user or root by the kernel beyond a
 // process's own descriptors: no user's calls can use up what a detach, or
@@ -56,6 +58,10 @@ class Hold {
   // the one that named itself stays as long as it lives: this process
   // takes the name away when it lets go.
   void goesOnHere();
+  // In a process that shares the hold and outlives the one that takes the
+  // name away (the NFS app's window server, once the app is done with it):
+  // the name goes now, whoever runs it.
+  void forgetHolder();
 
  private:
   Hold() = default;

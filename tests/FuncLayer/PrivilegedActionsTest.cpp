@@ -46,6 +46,7 @@
 #include "Platform/FolderFd.h"
 #include "Platform/HostAttachments.h"
 #include "Platform/MachineFolder.h"
+#include "Platform/PrivateMounts.h"
 #include "Platform/RootRecord.h"
 #include "Platform/RootState.h"
 #include "Platform/SessionSlots.h"
@@ -60,6 +61,7 @@
 #include "support/NfsShare.h"
 #include "support/Sanitizers.h"
 #include "support/TempDir.h"
+#include "helpers/SweepTools.h"
 
 namespace {
 
@@ -637,6 +639,126 @@ pid_t startedNamed(pid_t pid, const std::string& name) {
   return -1;
 }
 
+std::string commOf(pid_t pid) {
+  std::string comm = vctest::readFile("/proc/" + std::to_string(pid) + "/comm");
+  if (!comm.empty() && comm.back() == '\n') comm.pop_back();
+  return comm;
+}
+
+// How many PID namespaces a process has a pid in ("NSpid:"): 2 for one
+// that lives in a namespace of its own below the test's.
+size_t pidDepthOf(pid_t pid) {
+  const std::string status = vctest::readFile("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("NSpid:");
+  std::istringstream ids(at == std::string::npos ? std::string() : status.substr(at + 6, status.find('\n', at) - at - 6));
+  size_t depth = 0;
+  for (std::string id; ids >> id;) ++depth;
+  return depth;
+}
+
+// The NFS app's processes right below its first one: its pid 1 (the first
+// process of its own PID namespace) and the server of its volume window.
+struct AppProcesses {
+  pid_t init = -1, window = -1;
+};
+AppProcesses appProcessesOf(pid_t first) {
+  AppProcesses found;
+  std::istringstream children(vctest::readFile("/proc/" + std::to_string(first) + "/task/" + std::to_string(first) + "/children"));
+  for (pid_t child; children >> child;) (pidDepthOf(child) > 1 ? found.init : found.window) = child;
+  return found;
+}
+
+// The first process below `app` that `is` picks out, SIGKILLed the moment
+// it shows: the tree is looked at without a pause in between. -1 when none
+// showed within `limit` or the app ended first.
+pid_t killedAsItStarts(pid_t app, const std::function<bool(pid_t)>& is, std::chrono::seconds limit) {
+  for (const auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end && !ended(app);) {
+    for (const pid_t p : descendantsOf(app)) {
+      if (is(p)) {
+        ::kill(p, SIGKILL);
+        return p;
+      }
+    }
+  }
+  return -1;
+}
+
+// A volume of 16 MiB on a loop device that the host (the test's own mounts)
+// mounts at `folder`: exFAT through exfat-fuse, or ext4 by the kernel.
+// Unmounted, and its loop device let go, with the object.
+class HostStick {
+ public:
+  HostStick(const std::string& image, bool fuse, std::string folder) : fuse_(fuse), folder_(std::move(folder)) {
+    vctest::writeFile(image, "");
+    EXPECT_EQ(::truncate(image.c_str(), 16 << 20), 0);
+    loop_ = std::make_unique<LoopDevice>(image);
+    if (loop_->path().empty()) return;
+    EXPECT_TRUE(runProgram(fuse ? "/usr/sbin/mkfs.exfat" : "/usr/sbin/mkfs.ext4",
+                           fuse ? Args{loop_->path()} : Args{"-q", "-F", loop_->path()})
+                    .ok());
+    fs::create_directories(folder_);
+  }
+  ~HostStick() {
+    driver_.reset();
+    if (!vcsweep::mountedNumber(folder_).empty()) runProgram("/usr/bin/umount", {"-l", folder_});
+  }
+  HostStick(const HostStick&) = delete;
+  HostStick& operator=(const HostStick&) = delete;
+  bool made() const { return !loop_->path().empty(); }
+  bool mount() {
+    if (fuse_) driver_ = std::make_unique<vcsweep::DriverMount>(Args{"mount.exfat-fuse", "-d", loop_->path(), folder_}, folder_);
+    else EXPECT_TRUE(runProgram("/usr/bin/mount", {"-t", "ext4", loop_->path(), folder_}).ok());
+    return !vcsweep::mountedNumber(folder_).empty();
+  }
+  // Unmounted by the host: whether its driver (a FUSE one) ended and its
+  // device opened exclusively within `limit` of the unmount; else `why`
+  // says what still held it.
+  bool letGoWithin(std::chrono::milliseconds limit, std::string* why) {
+    const std::string number = vcsweep::mountedNumber(folder_);
+    if (fuse_ && !driver_->unmount(limit)) {
+      *why = "exfat-fuse did not end" + (driver_->heldBy().empty() ? "" : ": its volume is still mounted by " + driver_->heldBy());
+      return false;
+    }
+    if (!fuse_ && !runProgram("/usr/bin/umount", {folder_}).ok()) {
+      *why = "the host cannot unmount it";
+      return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      const vc::UniqueFd alone(::open(loop_->path().c_str(), O_RDONLY | O_EXCL | O_CLOEXEC));
+      if (alone) return true;
+      if (std::chrono::steady_clock::now() >= end) break;
+      std::this_thread::sleep_for(5ms);
+    }
+    const std::string holders = vcsweep::mountHolders(number);
+    *why = loop_->path() + " does not open exclusively" + (holders.empty() ? "" : ": its volume is still mounted by " + holders);
+    return false;
+  }
+
+ private:
+  bool fuse_;
+  std::string folder_;
+  std::unique_ptr<LoopDevice> loop_;
+  std::unique_ptr<vcsweep::DriverMount> driver_;
+};
+
+// The optional field `tag` ("shared:", "master:") of the mount at `point`
+// in the mountinfo `text`: its peer group, or "".
+std::string propagationOf(const std::string& text, const std::string& point, const std::string& tag) {
+  std::istringstream lines(text);
+  std::string found;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, number, root, at, options, field;
+    if (!(fields >> id >> parent >> number >> root >> at >> options) || at != point) continue;
+    found.clear();  // the uppermost counts
+    while (fields >> field && field != "-") {
+      if (field.rfind(tag, 0) == 0) found = field.substr(tag.size());
+    }
+  }
+  return found;
+}
+
 // A process of the user's that holds the lock of `lockFile` (flock(1),
 // which starts its sleep once it holds it) from the constructor's return
 // until the object goes; the sleep goes with it.
@@ -705,11 +827,23 @@ class PrivilegedActions : public ::testing::Test {
   // So root's programs keep their state in /run/volcraft and
   // /var/lib/volcraft, and the NFS app's own namespace, whose private /run
   // covers the first, meets them as it does on a real system. Pause points
-  // stay the test's ($VOLCRAFT_TEST_PAUSES).
+  // stay the test's ($VOLCRAFT_TEST_PAUSES). The namespace keeps of the
+  // host's mounts only those on the way to what the test reads by path
+  // (PrivateMounts), so that it keeps no other run's volume alive for as
+  // long as the test runs.
   bool useProductionFolders() {
-    static const bool entered = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) == 0;
+    static std::string why;
+    static const bool entered = [this] {
+      if (::unshare(CLONE_NEWNS) != 0) {
+        why = std::string("unshare: ") + std::strerror(errno);
+        return false;
+      }
+      return vc::PrivateMounts::keepOnlyWhatIsUsed({VC_BIN_DIR, VC_MACSIM_BIN_DIR, VC_SOURCE_DIR, VC_SHARED_FIXTURES_DIR,
+                                                    savedTmp_, "/tmp", fs::current_path().string()},
+                                                   &why);
+    }();
     if (!entered) {
-      ADD_FAILURE() << "no mount namespace of the test's own: " << std::strerror(errno);
+      ADD_FAILURE() << "no mount namespace of the test's own: " << why;
       return false;
     }
     for (const auto& [folder, system] : {std::pair<std::string, std::string>{base_ + "/system-run", "/run"},
@@ -3962,7 +4096,8 @@ class AsIfPkexec : public vc::PrivilegedLauncher {
 // test above). Each still works on the device root opened.
 // Whatever ends the NFS app, its first process or its pid 1 killed at any
 // moment with a client's writes in flight: within seconds nothing of it
-// lives, its slot, hold and claim are free, the administrator's detach
+// lives, its slot, hold and claim are free, root's list of the device's
+// holders names none of its processes, the administrator's detach
 // succeeds, and the volume is clean with every file the client saw committed.
 TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitted) {
   if (!useProductionFolders()) return;
@@ -4034,17 +4169,8 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       ASSERT_GE(names.size(), 2u) << "the client committed nothing";
       std::this_thread::sleep_for(std::chrono::milliseconds(37 * (round % 7)));
       const pid_t first = app->pid();
-      // Its children: its pid 1 (pid 1 in a PID namespace of its own) and the window's server.
-      std::istringstream children(vctest::readFile("/proc/" + std::to_string(first) + "/task/" + std::to_string(first) + "/children"));
-      pid_t init = -1, window = -1;
-      for (pid_t child; children >> child;) {
-        const std::string status = vctest::readFile("/proc/" + std::to_string(child) + "/status");
-        const size_t at = status.find("NSpid:");
-        std::istringstream ids(at == std::string::npos ? std::string() : status.substr(at + 6, status.find('\n', at) - at - 6));
-        std::string id, last;
-        while (ids >> id) last = id;
-        (last == "1" ? init : window) = child;
-      }
+      const AppProcesses processes = appProcessesOf(first);
+      const pid_t init = processes.init, window = processes.window;
       ASSERT_GT(init, 0) << "the app has no pid 1 of its own";
       ASSERT_GT(window, 0) << "the app has no server of its volume window";
       const std::vector<pid_t> started = descendantsOf(first);
@@ -4054,6 +4180,9 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       EXPECT_TRUE(within(5s, [] { return servedSlotsFree(); })) << "the app's slot is still held";
       EXPECT_TRUE(within(5s, [] { return claimsFree(); })) << "the app's claim is still held";
       EXPECT_TRUE(within(5s, [&] { return !vc::DeviceHolds::held(device.st_rdev); })) << "root's hold is held";
+      // The first process is not reaped yet: ended, though its pid and start are still there.
+      EXPECT_TRUE(within(5s, [&] { return holderEntries(loop.path()).empty(); }))
+          << "root's list of holders names " << holderEntries(loop.path()).front() << ", which is gone";
       if (writer > 0) ::kill(writer, SIGKILL);
       client.wait();
       while (readTold(0ms)) {
@@ -4068,6 +4197,132 @@ TEST_F(PrivilegedActions, AnNfsAppKilledMidWriteEndsWholeAndLosesNothingCommitte
       if (HasFailure()) return;
     }
   }
+}
+
+// Whichever of the NFS app's programs ends as it starts (rpcbind before it
+// made its socket, ntfs-3g before it mounted the volume, the NFS server
+// before it answered, the window's server before it opened anything), the
+// app does not wait for what will not come: within 5 seconds it is gone,
+// its slot, hold and claim are free, no holder entry is left, and the user
+// has its answer.
+TEST_F(PrivilegedActions, AnNfsAppWhoseProgramEndsAsItStartsLetsGoWithinSeconds) {
+  if (!useProductionFolders()) return;
+  LoopDevice loop(ntfsHostImage("host.img", "Host Data"));
+  if (loop.path().empty()) GTEST_SKIP() << "no loop device";
+  handOver();
+  const std::string disk = attachHost(loop.path(), "Host"), partition = disk + "s1";
+  ASSERT_FALSE(disk.empty());
+  struct stat device {};
+  ASSERT_EQ(::stat(loop.path().c_str(), &device), 0);
+  const auto named = [](const char* name) { return [name](pid_t, pid_t p) { return commOf(p) == name; }; };
+  struct Program {
+    const char* what;
+    std::function<bool(pid_t app, pid_t p)> is;
+    const char* after = nullptr;  // the pause point past which it is the next to start
+  };
+  const Program programs[] = {
+      {"rpcbind", named("rpcbind")},
+      {"ntfs-3g", named("ntfs-3g")},
+      {"the NFS server", named("ganesha.nfsd")},
+      // Forked before the app's own namespaces: the next child of its first
+      // process (one that lives in the test's) once the user's steps are done.
+      {"the window's server", [](pid_t app, pid_t p) { return parentOf(p) == app && pidDepthOf(p) == 1; }, "nfs-resolved"},
+  };
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.what);
+    if (program.after) arm(program.after);
+    auto app = nfsApp();
+    ASSERT_TRUE(app->send(mountMessage(partition, root_ + "/Volumes/Host Data")));
+    const pid_t first = app->pid();
+    if (program.after) {
+      EXPECT_TRUE(reached(program.after));
+      release(program.after);
+    }
+    const pid_t victim = killedAsItStarts(first, [&](pid_t p) { return program.is(first, p); }, 120s);
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_GT(victim, 0) << "the app started no " << program.what;
+    const std::vector<pid_t> started = descendantsOf(first);
+    const int code = app->reply(5s);
+    EXPECT_NE(code, -1) << "no answer within 5 s";
+    EXPECT_NE(code, nfsproto::kServed);
+    const auto allEnded = [&] { return !app->running() && std::all_of(started.begin(), started.end(), ended); };
+    EXPECT_TRUE(within(std::chrono::duration_cast<std::chrono::milliseconds>(killed + 5s - std::chrono::steady_clock::now()),
+                       allEnded))
+        << "a process of the app's is left 5 s after its " << program.what << " ended";
+    EXPECT_TRUE(servedSlotsFree()) << "the app's slot is still held";
+    EXPECT_TRUE(claimsFree()) << "the app's claim is still held";
+    EXPECT_FALSE(vc::DeviceHolds::held(device.st_rdev)) << "root's hold is held";
+    EXPECT_EQ(holderEntries(loop.path()), std::vector<std::string>());
+    app->finish();
+    if (HasFailure()) break;
+  }
+  EXPECT_TRUE(administrator({"detach", disk, "--root", root_}).ok());
+}
+
+// A volume the host mounted before the NFS app started (a FUSE one and a
+// block one, in a folder of the host's or under /run, which the app's own
+// /run hides), or while it serves, is let go at once when the host
+// unmounts it while the app serves, as if the app were not there: its
+// driver ends and its device opens exclusively within a second, and the
+// app serves on. The app's copy of a shared mount of the host's on its way
+// to the machine folder is that mount's slave, and nothing the app mounts
+// reaches the host.
+TEST_F(PrivilegedActions, AVolumeTheHostUnmountsWhileAnNfsAppServesIsLetGoAtOnce) {
+  if (!useProductionFolders()) return;
+  // The way to the machine folder: a shared mount of the host's.
+  ASSERT_EQ(::mount(base_.c_str(), base_.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  std::shared_ptr<void> unbind(nullptr, [&](void*) { ::umount2(base_.c_str(), MNT_DETACH); });
+  ASSERT_EQ(::mount(nullptr, base_.c_str(), nullptr, MS_SHARED, nullptr), 0) << std::strerror(errno);
+  struct Row {
+    const char* what;
+    bool fuse;
+    std::string folder;
+    bool whileServed;
+  };
+  const Row rows[] = {
+      {"exFAT through exfat-fuse in a folder of the host's", true, base_ + "/media/fuse", false},
+      {"ext4 on a loop device in a folder of the host's", false, base_ + "/media/block", false},
+      {"exFAT through exfat-fuse under /run", true, "/run/media/vc/fuse", false},
+      {"ext4 on a loop device under /run", false, "/run/media/vc/block", false},
+      {"ext4 on a loop device mounted while the app serves", false, base_ + "/media/later", true},
+  };
+  std::vector<std::unique_ptr<HostStick>> sticks;
+  for (const Row& row : rows) {
+    sticks.push_back(std::make_unique<HostStick>(base_ + "/stick-" + std::to_string(sticks.size()) + ".img", row.fuse, row.folder));
+    if (!sticks.back()->made()) GTEST_SKIP() << "no loop device";
+    if (!row.whileServed) {
+      ASSERT_TRUE(sticks.back()->mount()) << row.what;
+    }
+  }
+  handOver();
+  auto app = nfsApp();
+  ASSERT_TRUE(app->send(mountMessage("disk2s4", root_ + "/Volumes/Windows Data")));
+  ASSERT_EQ(app->reply(600s), nfsproto::kServed) << partitionLog("disk2s4");
+  for (size_t i = 0; i < sticks.size(); ++i) {
+    if (rows[i].whileServed) {
+      ASSERT_TRUE(sticks[i]->mount()) << rows[i].what;
+    }
+  }
+  const pid_t init = appProcessesOf(app->pid()).init;
+  ASSERT_GT(init, 0) << "the app has no pid 1 of its own";
+  const std::string theirs = vctest::readFile("/proc/" + std::to_string(init) + "/mountinfo");
+  const std::string ours = vctest::readFile("/proc/self/mountinfo");
+  const std::string group = propagationOf(ours, base_, "shared:");
+  ASSERT_FALSE(group.empty());
+  EXPECT_EQ(propagationOf(theirs, base_, "master:"), group) << theirs;
+  EXPECT_EQ(propagationOf(theirs, base_, "shared:"), "") << theirs;
+  EXPECT_EQ(ours.find(" " + root_ + "/Volumes/"), std::string::npos) << "a mount of the app's reached the host";
+  EXPECT_EQ(ours.find(std::string(" ") + ServedVolume::kWorkFolder), std::string::npos) << "a mount of the app's reached the host";
+  for (size_t i = 0; i < sticks.size(); ++i) {
+    SCOPED_TRACE(rows[i].what);
+    std::string why;
+    EXPECT_TRUE(sticks[i]->letGoWithin(1s, &why)) << why;
+    EXPECT_TRUE(app->running()) << "the app ended";
+  }
+  const auto share = vctest::NfsShare::find("disk2s4", 10, kUser);
+  ASSERT_TRUE(share);
+  EXPECT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/after.txt", "served on\n"); }));
+  app->finish();
 }
 
 // A detach whose holder does not let go in time says what it did: the

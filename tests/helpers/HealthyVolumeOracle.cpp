@@ -114,7 +114,9 @@ ReadTree readByDriver(const HealthyVolumeShape& shape, const std::string& image,
     return result;
   }
   walk(mountAt, result, shape.fs == SweepFs::Ntfs);
-  if (!mount.unmount() && result.error.empty()) result.error = "cannot unmount " + mountAt;
+  if (!mount.unmount() && result.error.empty()) {
+    result.error = "cannot unmount " + mountAt + (mount.heldBy().empty() ? "" : ": still mounted by " + mount.heldBy());
+  }
   result.read = result.error.empty();
   return result;
 }

@@ -84,7 +84,7 @@ FileTree makeVolume(const HealthyVolumeShape& shape, const std::string& image, c
   const bool written = writer.Write();
   out.made = writer.made();
   if (!mount.unmount() || (loop && !loop->detach())) {
-    out.skippedBy = driver[0], out.skipDetail = "cannot unmount";
+    out.skippedBy = driver[0], out.skipDetail = mount.heldBy().empty() ? "cannot unmount" : "still mounted by " + mount.heldBy();
   } else if (!written) {
     out.skippedBy = driver[0], out.skipDetail = writer.error();
   }

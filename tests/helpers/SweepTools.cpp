@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Platform/ProcessRunner.h"
@@ -100,9 +102,11 @@ bool DriverMount::mounted() const {
   return false;
 }
 
-bool DriverMount::unmount() {
+bool DriverMount::unmount(std::chrono::milliseconds driverEnds) {
   if (pid_ <= 0) return true;
+  heldBy_.clear();
   bool clean = !mounted();
+  const std::string volume = clean ? std::string() : mountedNumber(at_);
   if (clean) ::kill(pid_, SIGTERM);  // it never mounted
   // A reader that just closed its last file may keep the folder busy a moment.
   for (int attempt = 0; attempt < 50 && !clean; ++attempt) {
@@ -113,10 +117,60 @@ bool DriverMount::unmount() {
     runTool({"umount", "-l", at_});
     ::kill(pid_, SIGTERM);
   }
+  // The driver ends once the volume is mounted nowhere, in no namespace.
+  const auto end = std::chrono::steady_clock::now() + driverEnds;
   int status = 0;
-  ::waitpid(pid_, &status, 0);
+  pid_t done = 0;
+  while ((done = ::waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) ::usleep(5000);
+  if (done == 0) {
+    heldBy_ = mountHolders(volume);
+    std::fprintf(stderr, "the driver of %s did not end within %lld ms of its unmount%s\n", at_.c_str(),
+                 static_cast<long long>(driverEnds.count()),
+                 heldBy_.empty() ? "" : ("; its volume is still mounted by " + heldBy_).c_str());
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, &status, 0);
+  }
   pid_ = -1;
-  return clean;
+  return clean && done != 0;
+}
+
+std::string mountedNumber(const std::string& at) {
+  std::ifstream mounts("/proc/self/mountinfo");
+  std::string found;
+  for (std::string line; std::getline(mounts, line);) {
+    std::istringstream fields(line);
+    std::string id, parent, number, root, point;
+    if (fields >> id >> parent >> number >> root >> point && point == at) found = number;  // the uppermost
+  }
+  return found;
+}
+
+std::string mountHolders(const std::string& number) {
+  std::set<std::string> namespaces;
+  std::string holders;
+  std::error_code ec;
+  for (auto e = std::filesystem::directory_iterator("/proc", ec); !ec && e != std::filesystem::directory_iterator();
+       e.increment(ec)) {
+    const std::string pid = e->path().filename().string();
+    if (number.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code link;
+    const std::string space = std::filesystem::read_symlink(e->path() / "ns" / "mnt", link).string();
+    if (link || namespaces.count(space)) continue;
+    std::ifstream mounts(e->path() / "mountinfo");
+    bool holds = false;
+    for (std::string line; !holds && std::getline(mounts, line);) {
+      std::istringstream fields(line);
+      std::string id, parent, device;
+      holds = fields >> id >> parent >> device && device == number;
+    }
+    if (!holds) continue;
+    namespaces.insert(space);
+    std::ifstream comm(e->path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    holders += (holders.empty() ? "" : ", ") + ("pid " + pid + " (" + name + ")");
+  }
+  return holders;
 }
 
 void releaseBelow(const std::string& folder) {

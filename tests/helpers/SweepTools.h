@@ -59,13 +59,27 @@ class DriverMount {
 
   bool mounted() const;
   // False when the folder could not be unmounted in time (it is then
-  // detached lazily and the driver ended).
-  bool unmount();
+  // detached lazily and the driver ended), or when the driver did not end
+  // within `driverEnds` of its unmount: a copy of the mount in another
+  // mount namespace keeps the volume, and its driver, alive. The driver is
+  // ended then, and heldBy() names the processes whose mounts held it.
+  bool unmount(std::chrono::milliseconds driverEnds = std::chrono::seconds(30));
+  // After an unmount() whose driver did not end: "pid N (name)" of each
+  // mount namespace that still held the volume; empty when none did.
+  const std::string& heldBy() const { return heldBy_; }
 
  private:
   std::string at_;
   pid_t pid_ = -1;
+  std::string heldBy_;
 };
+
+// The device number ("major:minor") of what is mounted at `at` in this
+// process's mounts; empty when nothing is.
+std::string mountedNumber(const std::string& at);
+// "pid N (name)" of one process in each mount namespace whose mounts hold
+// the file system of device number `number`.
+std::string mountHolders(const std::string& number);
 
 // Unmounts whatever is still mounted below `folder` and detaches the loop
 // devices over its files: what a run ended from outside leaves behind.

@@ -38,6 +38,7 @@ bool Child::start(const std::vector<std::string>& argv, const vc::FolderFd* logF
   posix_spawn_file_actions_destroy(&actions);
   if (log >= 0) ::close(log);
   if (rc != 0) pid_ = -1;
+  started_ = rc == 0;
   return rc == 0;
 }
 

@@ -29,6 +29,8 @@ class Child {
   // `name` in /usr/sbin, /usr/bin, /sbin or /bin.
   static std::string systemProgram(const std::string& name);
   bool running();
+  // It was started and has ended since.
+  bool ended() { return started_ && !running(); }
   // Exit status once it ended (-1 while running or when killed by a signal).
   int status() const { return status_; }
   // SIGTERM, then SIGKILL after `grace`; waits for the end.
@@ -40,6 +42,7 @@ class Child {
  private:
   pid_t pid_ = -1;
   int status_ = -1;
+  bool started_ = false;
 };
 
 // Waits until `ready()` holds, checking every 20 ms, for at most `limit`.

@@ -89,9 +89,7 @@ int32_t NfsExport::start() {
   std::string config = work + "/ganesha.conf";
   if (!writeConfig(config)) return nfsproto::kExportsFailed;
   if (!rpcbind_.start({"rpcbind", "-w", "-f"})) return nfsproto::kExportsFailed;
-  struct stat st {};
-  if (!waitUntil(10s, [&] { struct stat s {}; return ::stat("/run/rpcbind.sock", &s) == 0 || volume_.told(); }) ||
-      volume_.told()) {
+  if (!waitUntil(10s, [&] { struct stat s {}; return ::stat("/run/rpcbind.sock", &s) == 0 || givesUp(); }) || givesUp()) {
     return nfsproto::kExportsFailed;
   }
   // The server writes its log to the standard error Child opened safely.
@@ -101,12 +99,10 @@ int32_t NfsExport::start() {
                       &logs_, logName)) {
     return nfsproto::kExportsFailed;
   }
-  if (!waitUntil(60s, [&] { return (answers(port_) && answers(port_ + 1)) || !ganesha_.running() || volume_.told(); }) ||
-      !ganesha_.running() || volume_.told()) {
+  if (!waitUntil(60s, [&] { return (answers(port_) && answers(port_ + 1)) || givesUp(); }) || givesUp()) {
     ganesha_.stop(2s);
     return nfsproto::kExportsFailed;
   }
-  (void)st;
   // Written and removed through the folder's descriptor, opened before the app's own mounts hid it.
   if (logs_ && logs_.replaceFile("nfs-share-" + partition_,
                                            "pid=" + std::to_string(privnet::appPid()) + "\nnfsport=" + std::to_string(port_) +
@@ -115,6 +111,12 @@ int32_t NfsExport::start() {
     shareFile_ = "nfs-share-" + partition_;
   }
   return nfsproto::kServed;
+}
+
+// A program of the app's started so far (the volume's too) ended, or a
+// detach told the app to let go: the start waits for nothing more.
+bool NfsExport::givesUp() {
+  return volume_.told() || volume_.ntfsEnded() || volume_.windowEnded() || rpcbind_.ended() || ganesha_.ended();
 }
 
 void NfsExport::stop(bool detached) {

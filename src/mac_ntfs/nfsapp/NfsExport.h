@@ -30,7 +30,8 @@ class NfsExport {
             const vc::FolderFd& logs);
   ~NfsExport();
   // A mount-result code: 0 the export answers on its ports. It stops
-  // waiting for its servers once a detach told the volume to let go.
+  // waiting for its servers once a detach told the volume to let go, or
+  // once one of the app's programs (the volume's too) ended.
   int32_t start();
   // `detached`: within what an administrator's detach waits for.
   void stop(bool detached = false);
@@ -47,6 +48,7 @@ class NfsExport {
 
  private:
   bool writeConfig(const std::string& path) const;
+  bool givesUp();
   std::string partition_;
   std::string mountPoint_;
   int port_;

@@ -1,6 +1,7 @@
 // The NFS app's own corner of the machine: a mount namespace (so ntfs-3g,
 // the volume window and the /run that the NFS server programs use are seen
-// by nobody else and vanish with the app) and a network namespace holding
+// by nobody else and vanish with the app), which keeps of the host's mounts
+// only those the app uses (PrivateMounts), and a network namespace holding
 // only the loopback interface (so the export is reachable from this
 // machine's loopback inside it and from nowhere else). A client joins it
 // with setns on /proc/<app pid>/ns/net.
@@ -21,15 +22,19 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace privnet {
 
 // Must run before the process starts any thread; returns in the process
-// that goes on. `notice`: a descriptor the first process keeps (a detach's
-// notice reaches it there); `server`: a child of the first process's that
-// it waits for at the end (the window's server; -1: none); `forget` runs in
-// the first process (to wipe what only the other needs). False with `why` set.
-bool enter(int notice, pid_t server, const std::function<void()>& forget, std::string* why);
+// that goes on, whose working folder is "/". `notice`: a descriptor the
+// first process keeps (a detach's notice reaches it there); `server`: a
+// child of the first process's that it waits for at the end (the window's
+// server; -1: none); `reached`: the paths the app still opens by name
+// inside (their mounts stay); `forget` runs in the first process (to wipe
+// what only the other needs). False with `why` set.
+bool enter(int notice, pid_t server, const std::vector<std::string>& reached, const std::function<void()>& forget,
+           std::string* why);
 
 // The app's pid as its server and this machine know it (in the host's PID
 // namespace): its first process.

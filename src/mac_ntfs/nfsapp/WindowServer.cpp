@@ -25,6 +25,12 @@ constexpr auto kAfterTheApp = 10s;
 
 bool sendByte(int socket, char byte) { return ::send(socket, &byte, 1, MSG_NOSIGNAL) == 1; }
 
+// The app closed its end: it is gone, or done with the server.
+bool appHungUp(int socket) {
+  pollfd p{socket, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+}
+
 // A byte from the peer within `limit` (none: however long it takes).
 bool receiveByte(int socket, char& byte, std::optional<std::chrono::milliseconds> limit = std::nullopt) {
   pollfd p{socket, POLLIN, 0};
@@ -81,7 +87,7 @@ bool receiveCode(int socket, int32_t& code, vc::UniqueFd& device) {
 
 }  // namespace
 
-std::optional<WindowServer> WindowServer::start(Open open, const std::vector<int>& drop, std::string* why) {
+std::optional<WindowServer> WindowServer::start(Open open, Gone gone, const std::vector<int>& drop, std::string* why) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) {
     *why = std::string("the volume window's server: ") + std::strerror(errno);
@@ -98,7 +104,7 @@ std::optional<WindowServer> WindowServer::start(Open open, const std::vector<int
   if (server == 0) {
     ::close(ends[0]);
     for (int fd : drop) ::close(fd);
-    serve(ends[1], open);
+    serve(ends[1], open, gone);
   }
   ::close(ends[1]);
   WindowServer started{vc::UniqueFd(ends[0])};
@@ -106,9 +112,9 @@ std::optional<WindowServer> WindowServer::start(Open open, const std::vector<int
   return started;
 }
 
-void WindowServer::serve(int socket, const Open& open) {
+void WindowServer::serve(int socket, const Open& open, const Gone& gone) {
   char asked = 0;
-  if (!receiveByte(socket, asked) || asked != kOpen) ::_exit(0);
+  if (!receiveByte(socket, asked) || asked != kOpen) leave(socket, 0, gone);
   std::unique_ptr<VolumeBacking> backing;
   std::shared_ptr<void> keep;
   int32_t code = open(backing, keep);
@@ -118,20 +124,20 @@ void WindowServer::serve(int socket, const Open& open) {
     code = nfsproto::kPermissionDenied;
   }
   if (code != nfsproto::kServed) {
-    letGo(socket, backing, keep);
+    letGo(socket, backing, keep, gone);
     sendCode(socket, code, -1);
     ::_exit(0);
   }
   char mounted = 0;
-  if (!sendCode(socket, code, device) || !receiveByte(socket, mounted) || mounted != kMounted) ::_exit(0);
+  if (!sendCode(socket, code, device) || !receiveByte(socket, mounted) || mounted != kMounted) leave(socket, 0, gone);
   auto window = std::make_unique<VolumeWindow>(std::move(backing));
   // A window nobody serves ends at once: this process's end closes its device.
-  if (!window->serveMounted(device)) ::_exit(0);
+  if (!window->serveMounted(device)) leave(socket, 0, gone);
   // Served until the window is mounted nowhere; bounded once the app is gone.
   std::optional<std::chrono::steady_clock::time_point> hungUp;
   while (window->serving()) {
     if (hungUp) {
-      if (std::chrono::steady_clock::now() - *hungUp > kAfterTheApp) ::_exit(1);
+      if (std::chrono::steady_clock::now() - *hungUp > kAfterTheApp) leave(socket, 1, gone);
       ::usleep(100000);
       continue;
     }
@@ -141,17 +147,24 @@ void WindowServer::serve(int socket, const Open& open) {
   const bool flushed = window->stop();
   if (!flushed) std::fprintf(stderr, "NFSServer: the disk did not take a write made through the volume window\n");
   window.reset();
-  letGo(socket, backing, keep);
+  letGo(socket, backing, keep, gone);
   sendByte(socket, flushed ? kFlushed : kNotFlushed);
   ::_exit(0);
 }
 
 // Everything the server holds goes (the backing, its claim, and the hold
-// and slot it inherited), but its socket to the app.
-void WindowServer::letGo(int socket, std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep) {
+// and slot it inherited), but its socket to the app; and what names the
+// app, once the app hung up.
+void WindowServer::letGo(int socket, std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep, const Gone& gone) {
   backing.reset();
   keep.reset();
+  if (gone && appHungUp(socket)) gone();
   vc::UserRights::keepOnly({0, 1, 2, socket});
+}
+
+void WindowServer::leave(int socket, int status, const Gone& gone) {
+  if (gone && appHungUp(socket)) gone();
+  ::_exit(status);
 }
 
 void WindowServer::end() {

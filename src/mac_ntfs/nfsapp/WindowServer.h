@@ -15,8 +15,11 @@
 // as they end, to a server that still serves them; once the last of them is
 // gone, its mounts go, with them the window, whose connection then ends:
 // the server flushes the backing, lets go of the claim, the hold and the
-// slot it inherited, says how the flush went and ends. Its last word comes
-// once it holds nothing, so whoever hears it may take the bytes at once. A server killed itself ends
+// slot it inherited, says how the flush went and ends. Once the app is
+// gone (its first process killed leaves the server its last process), the
+// server also takes away the app's name in root's list of the device's
+// holders. Its last word comes once it holds nothing, so whoever hears it
+// may take the bytes at once. A server killed itself ends
 // the window at once (its openers' calls fail), and the app sees its
 // socket hang up.
 //
@@ -46,10 +49,14 @@ class WindowServer {
   // Runs in the server: a mount-result code, and on kServed the backing;
   // `keep` holds what the backing needs (its claim, an engine), let go with it.
   using Open = std::function<int32_t(std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep)>;
+  // Runs in the server as it ends once the app hung up (the app is gone, or
+  // done with it): what names the app in root's folders goes with the
+  // server, since no process of the app's may be left to take it away.
+  using Gone = std::function<void()>;
 
   // Forks the server, which keeps none of `drop` and waits for mountOn();
   // nothing, with `why`, when it cannot be started.
-  static std::optional<WindowServer> start(Open open, const std::vector<int>& drop, std::string* why);
+  static std::optional<WindowServer> start(Open open, Gone gone, const std::vector<int>& drop, std::string* why);
   WindowServer(WindowServer&&) = default;
   WindowServer& operator=(WindowServer&&) = default;
   ~WindowServer() = default;
@@ -71,8 +78,11 @@ class WindowServer {
 
  private:
   explicit WindowServer(vc::UniqueFd socket) : socket_(std::move(socket)) {}
-  [[noreturn]] static void serve(int socket, const Open& open);
-  static void letGo(int socket, std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep);
+  [[noreturn]] static void serve(int socket, const Open& open, const Gone& gone);
+  static void letGo(int socket, std::unique_ptr<VolumeBacking>& backing, std::shared_ptr<void>& keep, const Gone& gone);
+  // Ends the server where letGo() did not run: once the app hung up, what
+  // names it goes too.
+  [[noreturn]] static void leave(int socket, int status, const Gone& gone);
   vc::UniqueFd socket_;  // the app's end
   pid_t pid_ = -1;
 };

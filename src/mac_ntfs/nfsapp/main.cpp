@@ -49,8 +49,11 @@
 //   window (WindowServer), which serves each of the app's processes as it
 //   ends, so that what ntfs-3g wrote reaches the partition however the app
 //   ends, and ends with the app's mounts; and it does not outlive them:
-//   once ntfs-3g, the NFS server, rpcbind or the window's server ended, it
-//   lets go as a detach makes it;
+//   once ntfs-3g, the NFS server, rpcbind or the window's server ended, as
+//   it starts too, it lets go as a detach makes it, and no holder entry
+//   names it once its last process is gone;
+// - of the host's mounts it keeps only those it uses (PrivateMounts), so
+//   a volume the host unmounts is let go at once;
 // - its server has kServerTime from the app's start to be reached and to
 //   send the mount message, whatever the socket does;
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
@@ -394,9 +397,16 @@ int main(int argc, char** argv) {
         vc::wipe(credential.secret);
         return code;
       },
+      [&] {
+        if (held) held->hold.forgetHolder();
+      },
       {server}, &why);
   if (!windowServer) return refuse(why);
-  if (!privnet::enter(held ? held->hold.notice() : -1, windowServer->pid(), [&] { vc::wipe(credential.secret); }, &why)) {
+  // Inside, the app opens by name the machine folder again and, in tests,
+  // its pause points; it keeps no other mount of the host's.
+  const std::vector<std::string> reached = {checked->root(), vc::RootState::pauseFolder()};
+  if (!privnet::enter(held ? held->hold.notice() : -1, windowServer->pid(), reached, [&] { vc::wipe(credential.secret); },
+                      &why)) {
     windowServer->end();
     return refuse(why);
   }
