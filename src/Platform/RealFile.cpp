@@ -4,6 +4,7 @@
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -40,9 +41,9 @@ std::string unescaped(const std::string& text) {
 }
 
 // "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELDS…] - TYPE SOURCE SUPER".
-std::vector<Mount> mountsSeen() {
+std::vector<Mount> mountsSeen(const char* table) {
   std::vector<Mount> mounts;
-  std::ifstream in("/proc/self/mountinfo");
+  std::ifstream in(table);
   for (std::string line; std::getline(in, line);) {
     std::istringstream fields(line);
     std::string id, parent, number, root, point, word;
@@ -88,10 +89,15 @@ std::string hiddenBy(int fd) {
 }
 
 std::string hiddenBy(dev_t device, const std::string& name) {
-  const std::vector<Mount> mounts = mountsSeen();
-  for (const Mount& m : mounts) {
-    if (m.device == device) return hiddenByType(m.type);
-  }
+  // This process's mounts, then the machine's own, which a namespace made
+  // since (a private one's) no longer follows.
+  const std::vector<Mount> mounts = mountsSeen("/proc/self/mountinfo");
+  const auto mountOf = [device](const std::vector<Mount>& seen) {
+    return std::find_if(seen.begin(), seen.end(), [device](const Mount& m) { return m.device == device; });
+  };
+  if (const auto m = mountOf(mounts); m != mounts.end()) return hiddenByType(m->type);
+  const std::vector<Mount> machine = mountsSeen("/proc/1/mountinfo");
+  if (const auto m = mountOf(machine); m != machine.end()) return hiddenByType(m->type);
   // A file system of a disk of its own holds its files' bytes itself.
   if (::major(device) != 0) return {};
   // btrfs shows each subvolume's files under a number of its own, which no

@@ -29,7 +29,8 @@ std::string hiddenBy(int fd);
 
 // The same for a loop device's backing file, which the kernel names only by
 // its file system's number (`device`, from the loop's status) and its name
-// for it (`name`, sysfs' backing_file). The mount of that number says; a
+// for it (`name`, sysfs' backing_file). The mount of that number, among
+// this process's mounts or the machine's own (init's), says; a
 // file system of a disk of its own that no mount here shows keeps its files
 // itself; btrfs names each subvolume's files by a number of its own, which
 // no mount shows, so there the mount the name lies under says. Otherwise
