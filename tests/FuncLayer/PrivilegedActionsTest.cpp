@@ -3594,6 +3594,7 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
            EXPECT_NE(partitionLog(disk + "s1").find(host.path() + " over its bytes is mounted"), std::string::npos)
                << partitionLog(disk + "s1");
            runProgram("/bin/umount", {mnt});
+           runProgram("/usr/bin/partx", {"-d", host.path()});  // a loop device keeps them once detached
          }
          auto app = t.nfsApp();
          ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
@@ -3931,7 +3932,10 @@ TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
          ASSERT_TRUE(runProgram("/usr/bin/partx", {"-u", top}).ok());
          const auto mounted = runProgram("/usr/bin/ntfs-3g", {top + "p1", mnt});
          ASSERT_TRUE(mounted.ok()) << mounted.err;
-         const std::shared_ptr<void> unmount(nullptr, [&](void*) { runProgram("/bin/umount", {mnt}); });
+         const std::shared_ptr<void> unmount(nullptr, [&](void*) {
+           runProgram("/bin/umount", {mnt});
+           runProgram("/usr/bin/partx", {"-d", top});  // a loop device keeps them once detached
+         });
          auto app = t.nfsApp();
          ASSERT_TRUE(app->send(mountMessage(disk + "s1", t.root_ + "/Volumes/Host Data")));
          EXPECT_EQ(app->reply(60s), nfsproto::kInUse) << "a volume the host has mounted 10 loops deep was served";
