@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
+#include "Platform/MountTable.h"
 #include "Platform/UniqueFd.h"
 
 namespace vc::PrivateMounts {
@@ -31,41 +30,7 @@ constexpr const char* kSystemFolders[] = {"/usr", "/etc", "/bin", "/sbin", "/lib
 // propagation while the app looks.
 constexpr int kRounds = 16;
 
-struct Mount {
-  uint64_t id = 0;
-  std::string point;
-};
-
-// A mount point as mountinfo gives it: space, tab, newline and backslash
-// as three octal digits.
-std::string unescaped(const std::string& field) {
-  std::string text;
-  for (size_t i = 0; i < field.size(); ++i) {
-    const auto octal = [&](size_t at) { return at < field.size() && field[at] >= '0' && field[at] <= '7'; };
-    if (field[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-      text += static_cast<char>(std::stoi(field.substr(i + 1, 3), nullptr, 8));
-      i += 3;
-    } else {
-      text += field[i];
-    }
-  }
-  return text;
-}
-
-std::optional<std::vector<Mount>> mounts() {
-  std::ifstream in("/proc/self/mountinfo");
-  if (!in) return std::nullopt;
-  std::vector<Mount> found;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    Mount m;
-    std::string parent, number, root, point;
-    if (!(fields >> m.id >> parent >> number >> root >> point)) return std::nullopt;
-    m.point = unescaped(point);
-    found.push_back(std::move(m));
-  }
-  return found;
-}
+using MountTable::Mount;
 
 // `path` is `folder` or lies below it.
 bool within(const std::string& path, const std::string& folder) {
@@ -118,7 +83,7 @@ bool keepOnlyWhatIsUsed(const std::vector<std::string>& reached, std::string* wh
     if (!path.empty() && path.front() == '/') paths.push_back(normal(path));
   }
   for (int round = 0; round < kRounds; ++round) {
-    auto all = mounts();
+    auto all = MountTable::read("/proc/self/mountinfo");
     if (!all) {
       *why = "the host's mounts cannot be read";
       return false;

@@ -5,11 +5,9 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
-#include "Platform/DecimalText.h"
+#include "Platform/MountTable.h"
 
 namespace vc::RealFile {
 namespace {
@@ -19,50 +17,10 @@ constexpr char kOverlay[] = "lies on an overlay file system, which hides the rea
 constexpr char kUnseen[] = "lies on a file system that none of this computer's mounts shows, so its bytes cannot be told";
 constexpr char kUnasked[] = "lies on a file system that does not say what it is, so its bytes cannot be told";
 
-struct Mount {
-  dev_t device = 0;
-  std::string point;
-  std::string type;
-};
+using MountTable::Mount;
 
-// A mount point as mountinfo writes it, its octal escapes ("\040") undone.
-std::string unescaped(const std::string& text) {
-  const auto octal = [&](size_t at) { return at < text.size() && text[at] >= '0' && text[at] <= '7'; };
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && octal(i + 1) && octal(i + 2) && octal(i + 3)) {
-      out += static_cast<char>(((text[i + 1] - '0') << 6) | ((text[i + 2] - '0') << 3) | (text[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
-// "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELDS…] - TYPE SOURCE SUPER".
-std::vector<Mount> mountsSeen(const char* table) {
-  std::vector<Mount> mounts;
-  std::ifstream in(table);
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string id, parent, number, root, point, word;
-    if (!(fields >> id >> parent >> number >> root >> point)) continue;
-    while (fields >> word && word != "-") {
-    }
-    Mount m;
-    const size_t colon = number.find(':');
-    uint64_t major = 0, minor = 0;
-    if (!(fields >> m.type) || colon == std::string::npos || !decimalValue(number.substr(0, colon), major) ||
-        !decimalValue(number.substr(colon + 1), minor) || major > 0xfff || minor > 0xfffff) {
-      continue;
-    }
-    m.device = ::makedev(static_cast<unsigned>(major), static_cast<unsigned>(minor));
-    m.point = unescaped(point);
-    mounts.push_back(std::move(m));
-  }
-  return mounts;
-}
+// The mounts of `table`; none when it cannot be read.
+std::vector<Mount> mountsSeen(const char* table) { return MountTable::read(table).value_or(std::vector<Mount>()); }
 
 std::string hiddenByType(const std::string& type) {
   return type == "overlay" ? std::string(kOverlay) + kTold : std::string();
