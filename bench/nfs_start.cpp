@@ -4,10 +4,15 @@
 // mounts the export), for each NFS app named (this build's by default), in
 // turns within one run on one machine, so that two builds compare on equal
 // terms. Each round serves a partition of an image and one of a loop device
-// root attached to the machine. Needs root (loop devices, namespaces, FUSE).
+// root attached to the machine. With --mounts M, the bench first enters a
+// mount namespace of its own holding M more mounts (empty tmpfs ones) beside
+// the host's, in which every app starts: what an app's start costs on a
+// machine with many mounts. Needs root (loop devices, namespaces, FUSE).
 //
-//   bench_nfs_start [--rounds N] [APP ...]
+//   bench_nfs_start [--rounds N] [--mounts M] [APP ...]
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -66,6 +71,20 @@ double served(const std::string& app, const std::string& logs, const std::string
   return r.code == 0 ? seconds : -1;
 }
 
+// `count` empty tmpfs mounts below `folder` (itself one more), in a mount
+// namespace of the bench's own; false when they cannot be made.
+bool extraMounts(const std::string& folder, int count) {
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      ::mkdir(folder.c_str(), 0755) != 0 || ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    const std::string at = folder + "/" + std::to_string(i);
+    if (::mkdir(at.c_str(), 0755) != 0 || ::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=4k") != 0) return false;
+  }
+  return true;
+}
+
 double median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? -1 : values[values.size() / 2];
@@ -74,11 +93,12 @@ double median(std::vector<double> values) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int rounds = 5;
+  int rounds = 5, mounts = 0;
   std::vector<std::string> apps;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--mounts" && i + 1 < argc) mounts = std::max(0, std::atoi(argv[++i]));
     else apps.push_back(a);
   }
   if (apps.empty()) apps.push_back(std::string(VC_BIN_DIR) + "/NFSServer");
@@ -89,6 +109,11 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/bench_nfs_start-XXXXXX";
   if (!::mkdtemp(tmpl)) return 1;
   const std::string dir = tmpl, root = dir + "/machine", state = dir + "/root-state";
+  if (mounts > 0 && !extraMounts(dir + "/mounts", mounts)) {
+    std::fprintf(stderr, "bench_nfs_start: %d more mounts cannot be made\n", mounts);
+    ran({"rm", "-rf", dir});
+    return 1;
+  }
   ::setenv("MACSIM_ROOT", root.c_str(), 1);
   ::setenv("VOLCRAFT_TOOLS_DIR", VC_MACSIM_BIN_DIR, 1);
   ::setenv("XDG_STATE_HOME", (dir + "/state").c_str(), 1);
@@ -124,7 +149,8 @@ int main(int argc, char** argv) {
         }
       }
     }
-    std::printf("from the NFS app's start to a served partition, median of %d rounds taken in turns\n", rounds);
+    std::printf("from the NFS app's start to a served partition, median of %d rounds taken in turns, %d more mounts\n",
+                rounds, mounts);
     std::printf("(each app beside the first named)\n");
     for (const Kind& k : kinds) {
       const double first = median(k.times[0]);
@@ -136,6 +162,7 @@ int main(int argc, char** argv) {
   }
   if (!deviceDisk.empty()) ran({macsim, "detach", deviceDisk});
   if (!loop.empty()) ran({"losetup", "--detach", loop});
+  if (mounts > 0) ::umount2((dir + "/mounts").c_str(), MNT_DETACH);
   ran({"rm", "-rf", dir});
   return status;
 }

@@ -83,8 +83,9 @@ enum class Step {
 
 // One step down from the block device `rdev` (open as `fd`, or -1): below
 // a partition or a loop, `bytes` names the window in what holds it (a
-// hidden backing file's too); `why`, when given, says what hides it.
-Step stepDown(dev_t rdev, int fd, BackingBytes& bytes, std::string* why) {
+// hidden backing file's too); `why`, when given, says what hides it, and
+// `fuseUser` whose FUSE file system it is, when a user's is.
+Step stepDown(dev_t rdev, int fd, BackingBytes& bytes, std::string* why, std::optional<uid_t>* fuseUser = nullptr) {
   const std::string self = sysfsOf(rdev);
   if (::access((self + "/partition").c_str(), F_OK) == 0) {
     const auto start = numberAt(self + "/start"), size = numberAt(self + "/size");
@@ -113,7 +114,7 @@ Step stepDown(dev_t rdev, int fd, BackingBytes& bytes, std::string* why) {
   bytes.inode = static_cast<ino_t>(info.lo_inode);
   // The status names the file as stat does: on an overlay, the overlay's
   // device and its own number, not the file that holds the bytes.
-  const std::string hidden = RealFile::hiddenBy(bytes.device, bytes.backingFile);
+  const std::string hidden = RealFile::hiddenBy(bytes.device, bytes.backingFile, fuseUser);
   if (hidden.empty()) return Step::down;
   if (why) *why = "the backing file " + bytes.backingFile + " of /dev/" + BackingBytes::nodeName(rdev) + " " + hidden;
   return Step::hidden;
@@ -180,23 +181,26 @@ std::vector<BackingBytes::Loop> BackingBytes::boundLoops() {
   return loops;
 }
 
-bool BackingBytes::mayLieOn(const Loop& loop, const BackingBytes& holder, const std::vector<Loop>& loops) {
+bool BackingBytes::mayLieOn(const Loop& loop, const BackingBytes& holder, const std::vector<Loop>& loops,
+                            const std::function<bool(uid_t)>& writableBy) {
   BackingBytes at;
   at.device = loop.rdev;
   // No chain passes a loop, or its partition, twice: longer than that, it
   // changed under the walk.
   for (size_t step = 0; step < 2 * loops.size() + 2; ++step) {
     at.offset = at.length = 0;  // windows aside: any byte of the holder is enough
-    switch (stepDown(at.device, -1, at, nullptr)) {
+    std::optional<uid_t> fuseUser;
+    switch (stepDown(at.device, -1, at, nullptr, &fuseUser)) {
       case Step::bottom:
         return at.sameHolder(holder);
       case Step::gone:
         return true;
-      // A file whose real one is hidden may be any file's bytes. A disk's
-      // bytes reach a file only through a file system mounted from it,
-      // which holds that disk, and the host-use check sees that on its own.
+      // A file whose real one is hidden may be any file's bytes, a user's
+      // FUSE file any that user may write. A disk's bytes reach a file only
+      // through a file system mounted from it, which holds that disk, and
+      // the host-use check sees that on its own.
       case Step::hidden:
-        return holder.kind == Kind::file;
+        return holder.kind == Kind::file && (!fuseUser || !writableBy || writableBy(*fuseUser));
       case Step::down:
         if (at.kind == Kind::file) return at.sameHolder(holder);
         break;

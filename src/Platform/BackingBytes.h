@@ -12,7 +12,8 @@
 // - any other block device: the whole disk, by its number.
 //
 // Bytes past that depth cannot be told, nor those of a file on a file system
-// that hides the real file holding them (an overlay: RealFile), as an
+// that hides the real file holding them (an overlay, a user's FUSE file
+// system: RealFile), as an
 // image or as a loop's backing file; no caller takes them as "no overlap":
 // a claim and an attach refuse them, and the host-use check asks mayLieOn()
 // of a loop whose bytes they are.
@@ -29,6 +30,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -69,8 +71,11 @@ struct BackingBytes {
   // only what it lies on directly, windows aside, for at most as many loops
   // as `loops` lists. True when any step cannot be told; a hidden backing
   // file may be any file's bytes, and no disk's (the file system it lies
-  // on, mounted from a disk, holds that disk).
-  static bool mayLieOn(const Loop& loop, const BackingBytes& holder, const std::vector<Loop>& loops);
+  // on, mounted from a disk, holds that disk); one on a user's FUSE file
+  // system, only those of a file that user may write (`writableBy`, asked
+  // with the user; without it, any file).
+  static bool mayLieOn(const Loop& loop, const BackingBytes& holder, const std::vector<Loop>& loops,
+                       const std::function<bool(uid_t)>& writableBy = nullptr);
 
   // The kernel's name for the block device `rdev` ("sdb1", "loop3"); "" when
   // it has none that is one word.

@@ -51,6 +51,11 @@ std::optional<std::vector<Mount>> read(const std::string& table) {
     }
     const auto device = deviceNumber(number);
     if (!(fields >> m.type) || !device) return std::nullopt;
+    // The source may be empty (two spaces): the options are the last field.
+    std::string rest;
+    std::getline(fields, rest);
+    const size_t space = rest.rfind(' ');
+    if (space != std::string::npos && space > 0) m.options = rest.substr(space + 1);
     m.device = *device;
     m.point = unescaped(point);
     mounts.push_back(std::move(m));

@@ -20,6 +20,7 @@ struct Mount {
   dev_t device = 0;  // of the file system mounted
   std::string point;
   std::string type;
+  std::string options;  // the file system's own ("rw,user_id=1000,group_id=1000")
 };
 
 // The mounts of `table` ("/proc/self/mountinfo", "/proc/1/mountinfo");

@@ -1,12 +1,13 @@
 #include "Platform/RealFile.h"
 
-#include <linux/magic.h>
-#include <sys/statfs.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "Platform/DecimalText.h"
 #include "Platform/MountTable.h"
 
 namespace vc::RealFile {
@@ -22,8 +23,43 @@ using MountTable::Mount;
 // The mounts of `table`; none when it cannot be read.
 std::vector<Mount> mountsSeen(const char* table) { return MountTable::read(table).value_or(std::vector<Mount>()); }
 
-std::string hiddenByType(const std::string& type) {
-  return type == "overlay" ? std::string(kOverlay) + kTold : std::string();
+bool isFuse(const std::string& type) {
+  return type == "fuse" || type == "fuseblk" || type.rfind("fuse.", 0) == 0 || type.rfind("fuseblk.", 0) == 0;
+}
+
+// The user a FUSE mount's driver serves (the kernel's user_id of it); nothing
+// when its options do not say.
+std::optional<uid_t> fuseUserOf(const Mount& m) {
+  const std::string options = "," + m.options + ",";
+  const size_t at = options.find(",user_id=");
+  if (at == std::string::npos) return std::nullopt;
+  const size_t from = at + 9, end = options.find(',', from);
+  uint64_t uid = 0;
+  if (!decimalValue(options.substr(from, end - from), uid) || uid >= static_cast<uid_t>(-1)) return std::nullopt;
+  return static_cast<uid_t>(uid);
+}
+
+// What `m`'s file system hides of its files' real identity; "" when nothing.
+std::string hiddenByMount(const Mount& m, std::optional<uid_t>* fuseUser) {
+  if (m.type == "overlay") return std::string(kOverlay) + kTold;
+  if (!isFuse(m.type)) return {};
+  const std::optional<uid_t> user = fuseUserOf(m);
+  if (user && *user == 0) return {};  // root's own: its driver holds the bytes
+  if (fuseUser && user) *fuseUser = user;
+  const std::string whose = user ? "user " + std::to_string(*user) : std::string("a user root cannot tell");
+  return "lies on a FUSE file system whose driver " + whose +
+         " runs, which may show any file of that user's under a number of its own" + kTold;
+}
+
+// The mount `match` finds among this process's mounts, then the machine's
+// own, which a namespace made since (a private one's) no longer follows.
+template <typename Match>
+std::optional<Mount> findMount(Match match) {
+  for (const char* table : {"/proc/self/mountinfo", "/proc/1/mountinfo"}) {
+    const std::vector<Mount> mounts = mountsSeen(table);
+    if (const auto m = std::find_if(mounts.begin(), mounts.end(), match); m != mounts.end()) return *m;
+  }
+  return std::nullopt;
 }
 
 // The mount `name` lies under by its text: the longest mount point it
@@ -41,25 +77,25 @@ const Mount* under(const std::vector<Mount>& mounts, const std::string& name) {
 }  // namespace
 
 std::string hiddenBy(int fd) {
-  struct statfs fs {};
-  if (::fstatfs(fd, &fs) != 0) return kUnasked;
-  return fs.f_type == OVERLAYFS_SUPER_MAGIC ? std::string(kOverlay) + kTold : std::string();
+  // The kernel's own record of the file's mount: no FUSE driver, a user's
+  // maybe, is asked (statfs would be).
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID)) {
+    return kUnasked;
+  }
+  const auto m = findMount([&](const Mount& mount) { return mount.id == st.stx_mnt_id; });
+  return m ? hiddenByMount(*m, nullptr) : std::string(kUnseen);
 }
 
-std::string hiddenBy(dev_t device, const std::string& name) {
-  // This process's mounts, then the machine's own, which a namespace made
-  // since (a private one's) no longer follows.
-  const std::vector<Mount> mounts = mountsSeen("/proc/self/mountinfo");
-  const auto mountOf = [device](const std::vector<Mount>& seen) {
-    return std::find_if(seen.begin(), seen.end(), [device](const Mount& m) { return m.device == device; });
-  };
-  if (const auto m = mountOf(mounts); m != mounts.end()) return hiddenByType(m->type);
-  const std::vector<Mount> machine = mountsSeen("/proc/1/mountinfo");
-  if (const auto m = mountOf(machine); m != machine.end()) return hiddenByType(m->type);
+std::string hiddenBy(dev_t device, const std::string& name, std::optional<uid_t>* fuseUser) {
+  if (const auto m = findMount([device](const Mount& mount) { return mount.device == device; })) {
+    return hiddenByMount(*m, fuseUser);
+  }
   // A file system of a disk of its own holds its files' bytes itself.
   if (::major(device) != 0) return {};
   // btrfs shows each subvolume's files under a number of its own, which no
   // mount shows: the mount the name lies under says.
+  const std::vector<Mount> mounts = mountsSeen("/proc/self/mountinfo");
   const Mount* holding = under(mounts, name);
   if (holding && holding->type == "btrfs") return {};
   return kUnseen;

@@ -1,23 +1,31 @@
 // RealFile: whether the identity a file shows (the device and inode stat
 // gives, or a loop device's status) is that of the file holding its bytes.
-// An overlay hides them: its files are its layers' (a lower one copied up
-// into the upper folder when first opened for writing), shown under the
-// overlay's own device and an inode number of its choosing (once copied
-// up, the lower file's, whose bytes are no longer these), while the upper
-// folder names the same bytes under their real identity. Nothing says
-// which file that is, and keying on a guess would let one volume meet
-// itself under two names, so such bytes cannot be told and are refused
-// (BackingBytes). A FUSE file system's files are its own: its server holds
-// their bytes, and its mount names them.
 //
-// Nothing here opens or walks a path: a file is asked through its own
-// descriptor, a loop's backing file through the mounts this process sees.
+// - An overlay hides them: its files are its layers' (a lower one copied up
+//   into the upper folder when first opened for writing), shown under the
+//   overlay's own device and an inode number of its choosing, while the
+//   upper folder names the same bytes under their real identity.
+// - A FUSE file system whose driver a user runs is that user's program: it
+//   may show any file the user reaches (a passthrough of their home) under
+//   a device and number of its own. Root's own FUSE file systems (ntfs-3g
+//   of a stick root mounted, the volume window) hold their files' bytes
+//   themselves, and are told.
+//
+// Nothing says which file such bytes are, and keying on a guess would let
+// one volume meet itself under two names, so they cannot be told and are
+// refused (BackingBytes).
+//
+// Nothing here opens or walks a path, nor asks a file system anything: a
+// file's mount is known by its mount id (statx without a sync), a loop's
+// backing file system by its device number, and either is looked up in the
+// mounts this process sees, then in the machine's own (init's).
 //
 // Threads: any; the calls are plain system calls.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 namespace vc::RealFile {
@@ -29,12 +37,13 @@ std::string hiddenBy(int fd);
 
 // The same for a loop device's backing file, which the kernel names only by
 // its file system's number (`device`, from the loop's status) and its name
-// for it (`name`, sysfs' backing_file). The mount of that number, among
-// this process's mounts or the machine's own (init's), says; a
+// for it (`name`, sysfs' backing_file). The mount of that number says; a
 // file system of a disk of its own that no mount here shows keeps its files
 // itself; btrfs names each subvolume's files by a number of its own, which
 // no mount shows, so there the mount the name lies under says. Otherwise
 // (a mount in another namespace, one detached since) it cannot be told.
-std::string hiddenBy(dev_t device, const std::string& name);
+// `fuseUser`, when given, is set when a user's FUSE file system hides it:
+// the user whose files it may show.
+std::string hiddenBy(dev_t device, const std::string& name, std::optional<uid_t>* fuseUser = nullptr);
 
 }  // namespace vc::RealFile

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -118,6 +119,17 @@ bool ownSession() {
 }
 
 }  // namespace
+
+bool mayWrite(uid_t uid, int fd) {
+  struct stat st {};
+  if (uid == 0 || ::fstat(fd, &st) != 0 || st.st_uid == uid ||
+      ::fgetxattr(fd, "system.posix_acl_access", nullptr, 0) >= 0) {
+    return true;
+  }
+  const auto account = User::account(uid);
+  const bool member = account && std::count(account->groups().begin(), account->groups().end(), st.st_gid) > 0;
+  return (st.st_mode & (member ? S_IWGRP : S_IWOTH)) != 0;
+}
 
 bool dropFully(const User& user) {
   if (!ownSession()) return false;

@@ -40,6 +40,13 @@ class User {
   std::vector<gid_t> groups_;  // the primary group among them
 };
 
+// Whether the user `uid` may write the file open as `fd`, as far as root can
+// tell without acting as them: its owner always (they may change its mode),
+// anyone else by its group's or others' write bit, their groups as the user
+// database gives them; a file with an access list, or one that cannot be
+// asked, counts as writable.
+bool mayWrite(uid_t uid, int fd);
+
 // Drops this process to `user` (its groups, then real, effective and saved
 // group and user ids) in a session of its own without a controlling
 // terminal; true only when the ids read back as the user's, root cannot be

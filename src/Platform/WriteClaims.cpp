@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "Platform/BackingBytes.h"
+#include "Platform/UserRights.h"
 
 namespace vc::WriteClaims {
 namespace {
@@ -180,7 +181,10 @@ bool mountedOnHost(int backing, uint64_t offset, uint64_t length, std::string* w
       *why = "the host has it in use (/dev/" + loop.name + " over its bytes is mounted on this computer)";
       return true;
     }
-    if (BackingBytes::mayLieOn(loop, *bytes, loops)) {
+    // Over a user's FUSE file: on these bytes only when that user may write them.
+    // (A host device's file cannot be asked: it counts.)
+    const auto writable = [&](uid_t user) { return !S_ISREG(st.st_mode) || UserRights::mayWrite(user, backing); };
+    if (BackingBytes::mayLieOn(loop, *bytes, loops, writable)) {
       *why = "the host may have it in use (/dev/" + loop.name + ", mounted on this computer" +
              (loop.why.empty() ? ", lies on its holder through more loop devices than root follows, so its bytes cannot be told"
                                : ": " + loop.why) +

@@ -22,8 +22,8 @@
 // open file description of its own over the same bytes would be refused
 // by the first. The last claim of a holder to go takes its file away, so
 // root's folder keeps no file for every image ever served. Bytes that
-// cannot be told (a file on an overlay, which hides the real one) are
-// refused, saying what was found.
+// cannot be told (a file on an overlay or on a user's FUSE file system,
+// which hide the real one) are refused, saying what was found.
 //
 // mountedOnHost() tells whether the host itself has the bytes in use: a
 // block device something holds exclusively (a mount of it or of one of its
@@ -31,8 +31,10 @@
 // or a loop device over the same bytes (of the same file or disk, however
 // named) that something holds so. A held loop whose bytes cannot be told
 // (a chain past BackingBytes' depth, a backing file on an overlay) counts
-// when it may lie on that file or disk at all, and bytes it cannot tell are
-// in use. It opens only devices, never a path of a user's.
+// when it may lie on that file or disk at all (one over a user's FUSE file,
+// only for an image that user may write, so that no user's own mount
+// denies another's images), and bytes it cannot tell are in use. It opens
+// only devices, never a path of a user's.
 //
 // Threads: a Claim belongs to one thread; the functions may run on any.
 #pragma once

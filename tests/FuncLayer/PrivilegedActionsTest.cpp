@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -742,6 +743,159 @@ class HostStick {
   std::unique_ptr<vcsweep::DriverMount> driver_;
 };
 
+// In the test's own mount namespace, users may mount FUSE file systems and
+// let others in (allow_other), as the administrator of a desktop may allow:
+// /dev/fuse open to all, and "user_allow_other" in /etc/fuse.conf, each a
+// file of the test's bound over the host's, while the object lives.
+class UsersMayMountFuse {
+ public:
+  explicit UsersMayMountFuse(const std::string& folder) {
+    const std::string node = folder + "/fuse-node", conf = folder + "/fuse.conf";
+    struct stat fuse {};
+    if (::stat("/dev/fuse", &fuse) != 0 || ::mknod(node.c_str(), S_IFCHR | 0666, fuse.st_rdev) != 0 ||
+        ::chmod(node.c_str(), 0666) != 0) {
+      return;
+    }
+    vctest::writeFile(conf, "user_allow_other\n");
+    for (const auto& [mine, system] : {std::pair<std::string, std::string>{node, "/dev/fuse"}, {conf, "/etc/fuse.conf"}}) {
+      if (::mount(mine.c_str(), system.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
+      bound_.push_back(system);
+    }
+  }
+  ~UsersMayMountFuse() {
+    for (auto it = bound_.rbegin(); it != bound_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+  }
+  UsersMayMountFuse(const UsersMayMountFuse&) = delete;
+  UsersMayMountFuse& operator=(const UsersMayMountFuse&) = delete;
+  bool ok() const { return bound_.size() == 2; }
+
+ private:
+  std::vector<std::string> bound_;
+};
+
+// `source` seen again at `at` through a passthrough FUSE file system
+// (bindfs, in the foreground) whose driver the user `uid` runs (0: root),
+// letting others in when `others`. stop() keeps its driver from answering
+// anything until the object goes.
+class PassthroughFuse {
+ public:
+  PassthroughFuse(const std::string& source, const std::string& at, uid_t uid, bool others) : at_(at) {
+    fs::create_directories(at);
+    EXPECT_EQ(::chown(at.c_str(), uid, uid), 0);
+    Args argv;
+    if (uid != 0) {
+      const std::string id = std::to_string(uid);
+      argv = {"/usr/bin/setpriv", "--reuid=" + id, "--regid=" + id, "--clear-groups", "--"};
+    }
+    // bindfs lets others in unless told not to.
+    argv.insert(argv.end(), {"/usr/bin/bindfs", "-f"});
+    if (!others) argv.push_back("--no-allow-other");
+    argv.insert(argv.end(), {source, at});
+    driver_ = std::make_unique<Spawned>(argv.front(), Args(argv.begin() + 1, argv.end()), Args{});
+    for (int i = 0; i < 1000 && driver_->running() && !mounted(); ++i) std::this_thread::sleep_for(10ms);
+  }
+  ~PassthroughFuse() {
+    ::kill(driver_->pid(), SIGCONT);
+    // The kernel's unmount asks the driver nothing, whoever's it is.
+    if (mounted()) ::umount2(at_.c_str(), MNT_DETACH);
+    if (!driver_->endsWithin(10s)) ::kill(driver_->pid(), SIGKILL);
+  }
+  PassthroughFuse(const PassthroughFuse&) = delete;
+  PassthroughFuse& operator=(const PassthroughFuse&) = delete;
+  bool mounted() const { return !vcsweep::mountedNumber(at_).empty(); }
+  void stop() { ::kill(driver_->pid(), SIGSTOP); }
+
+ private:
+  std::string at_;
+  std::unique_ptr<Spawned> driver_;
+};
+
+// A tmpfs mounted at the end of a way of folders longer than PATH_MAX,
+// made and taken down through descriptors, since no path reaches it.
+class MountPastPathMax {
+ public:
+  explicit MountPastPathMax(const std::string& folder) {
+    const std::string name(200, 'd');
+    way_.emplace_back(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    for (size_t length = folder.size(); length <= PATH_MAX + name.size(); length += name.size() + 1) {
+      if (::mkdirat(way_.back().get(), name.c_str(), 0755) != 0) return;
+      way_.emplace_back(::openat(way_.back().get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      if (!way_.back()) return;
+    }
+    mounted_ = ::mount("tmpfs", procPath().c_str(), "tmpfs", 0, nullptr) == 0;
+  }
+  ~MountPastPathMax() {
+    if (mounted_) ::umount2(procPath().c_str(), MNT_DETACH);
+    while (way_.size() > 1) {
+      way_.pop_back();
+      ::unlinkat(way_.back().get(), std::string(200, 'd').c_str(), AT_REMOVEDIR);
+    }
+  }
+  MountPastPathMax(const MountPastPathMax&) = delete;
+  MountPastPathMax& operator=(const MountPastPathMax&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string procPath() const { return "/proc/self/fd/" + std::to_string(way_.back().get()); }
+  std::vector<vc::UniqueFd> way_;
+  bool mounted_ = false;
+};
+
+// `count` tmpfs mounts stacked on the folder `at`.
+class StackedMounts {
+ public:
+  StackedMounts(const std::string& at, int count) : at_(at) {
+    fs::create_directories(at);
+    while (count_ < count && ::mount("tmpfs", at.c_str(), "tmpfs", 0, nullptr) == 0) ++count_;
+  }
+  ~StackedMounts() {
+    while (count_-- > 0) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  StackedMounts(const StackedMounts&) = delete;
+  StackedMounts& operator=(const StackedMounts&) = delete;
+  int count() const { return count_; }
+
+ private:
+  std::string at_;
+  int count_ = 0;
+};
+
+// A tmpfs at `folder`/way/inner/mount while, over and over, the folder
+// "way" trades places with a link to "/" until the object goes.
+class SwappedWay {
+ public:
+  explicit SwappedWay(const std::string& folder) : way_(folder + "/way"), link_(folder + "/link") {
+    point_ = way_ + "/inner/mount";
+    fs::create_directories(point_);
+    std::error_code ec;
+    fs::create_directory_symlink("/", link_, ec);
+    if (ec || ::mount("tmpfs", point_.c_str(), "tmpfs", 0, nullptr) != 0) return;
+    mounted_ = true;
+    swapper_ = std::thread([this] {
+      while (!stop_) {
+        if (::renameat2(AT_FDCWD, way_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE) == 0) ++swaps_;
+      }
+    });
+  }
+  ~SwappedWay() {
+    stop_ = true;
+    if (swapper_.joinable()) swapper_.join();
+    if (swaps_ % 2) ::renameat2(AT_FDCWD, way_.c_str(), AT_FDCWD, link_.c_str(), RENAME_EXCHANGE);
+    if (mounted_) ::umount2(point_.c_str(), MNT_DETACH);
+  }
+  SwappedWay(const SwappedWay&) = delete;
+  SwappedWay& operator=(const SwappedWay&) = delete;
+  bool mounted() const { return mounted_; }
+  long swaps() const { return swaps_; }
+
+ private:
+  std::string way_, link_, point_;
+  bool mounted_ = false;
+  std::atomic<bool> stop_{false};
+  std::atomic<long> swaps_{0};
+  std::thread swapper_;
+};
+
 // The optional field `tag` ("shared:", "master:") of the mount at `point`
 // in the mountinfo `text`: its peer group, or "".
 std::string propagationOf(const std::string& text, const std::string& point, const std::string& tag) {
@@ -827,10 +981,10 @@ class PrivilegedActions : public ::testing::Test {
   // So root's programs keep their state in /run/volcraft and
   // /var/lib/volcraft, and the NFS app's own namespace, whose private /run
   // covers the first, meets them as it does on a real system. Pause points
-  // stay the test's ($VOLCRAFT_TEST_PAUSES). The namespace keeps of the
-  // host's mounts only those on the way to what the test reads by path
-  // (PrivateMounts), so that it keeps no other run's volume alive for as
-  // long as the test runs.
+  // stay the test's ($VOLCRAFT_TEST_PAUSES). The namespace's root is the
+  // test's own (PrivateMounts), holding of the host's mounts only the
+  // folders the test reads by path, so that it keeps no other run's volume
+  // alive for as long as the test runs, and looks at none.
   bool useProductionFolders() {
     static std::string why;
     static const bool entered = [this] {
@@ -838,9 +992,21 @@ class PrivilegedActions : public ::testing::Test {
         why = std::string("unshare: ") + std::strerror(errno);
         return false;
       }
-      return vc::PrivateMounts::keepOnlyWhatIsUsed({VC_BIN_DIR, VC_MACSIM_BIN_DIR, VC_SOURCE_DIR, VC_SHARED_FIXTURES_DIR,
-                                                    savedTmp_, "/tmp", fs::current_path().string()},
-                                                   &why);
+      const std::string here = fs::current_path().string();
+      std::vector<vc::PrivateMounts::Folder> used;
+      for (const std::string& path : {std::string(VC_BIN_DIR), std::string(VC_MACSIM_BIN_DIR), std::string(VC_SOURCE_DIR),
+                                      std::string(VC_SHARED_FIXTURES_DIR), savedTmp_, std::string("/tmp"), here,
+                                      std::string("/dev/pts"), std::string("/dev/shm")}) {
+        if (!path.empty()) used.push_back({path});
+      }
+      if (!vc::PrivateMounts::enterOwnRoot(used, &why)) return false;
+      std::error_code ec;
+      fs::create_directories("/var/lib", ec);
+      if (ec || ::chdir(here.c_str()) != 0) {
+        why = "the test's folders in its own root: " + (ec ? ec.message() : std::string(std::strerror(errno)));
+        return false;
+      }
+      return true;
     }();
     if (!entered) {
       ADD_FAILURE() << "no mount namespace of the test's own: " << why;
@@ -1326,6 +1492,41 @@ class PrivilegedActions : public ::testing::Test {
     return records ? vc::RootRecord::lines(*records, "installed-apps") : std::vector<std::string>();
   }
 
+  // The machine becomes the user's, and so does an NTFS image "given.img"
+  // in the folder that holds it.
+  void handOverWithAnImageBeside() const {
+    const std::string given = fs::path(root_).parent_path() / "given.img";
+    ASSERT_EQ(::rename(ntfsHostImage("given.img", "Given").c_str(), given.c_str()), 0);
+    handOver();
+    ASSERT_EQ(::chown(given.c_str(), kUser, kUser), 0);
+  }
+  // `view` shows the folder holding the user's machine again through a file
+  // system that hides its files' real identity (`hiddenBy`, as refusals name
+  // it): one image by the machine's path and by the view's is never served
+  // by two apps at once, by the view's alone it is refused, saying why, and
+  // an image there is not attached.
+  void oneImageByTwoPaths(const std::string& view, const std::string& hiddenBy) const {
+    const std::string viewed = view + "/" + fs::path(root_).filename().string();
+    const auto ask = [&](const std::string& machine) {
+      auto app = nfsAppOf(kUser, machine);
+      EXPECT_TRUE(app->send(mountMessage("disk2s4", machine + "/Volumes/Windows Data")));
+      return app;
+    };
+    {
+      auto first = ask(root_);
+      ASSERT_EQ(first->reply(600s), nfsproto::kServed) << appRefusals() << partitionLog("disk2s4");
+      auto second = ask(viewed);
+      EXPECT_NE(second->reply(600s), nfsproto::kServed) << "two apps serve one image, by two paths";
+    }
+    auto alone = ask(viewed);
+    EXPECT_EQ(alone->reply(600s), nfsproto::kInUse) << "an image on " << hiddenBy << " was served";
+    alone.reset();
+    EXPECT_NE(partitionLog("disk2s4").find("the image lies on " + hiddenBy), std::string::npos) << partitionLog("disk2s4");
+    const auto attached = administrator({"attach", view + "/given.img", "--root", viewed});
+    EXPECT_FALSE(attached.ok()) << "an image on " << hiddenBy << " was attached: " << attached.out;
+    EXPECT_NE(attached.err.find("the image lies on " + hiddenBy), std::string::npos) << attached.err;
+    EXPECT_EQ(vctest::readFile(root_ + "/machine.json").find("given"), std::string::npos);
+  }
   // A copy of the machine owned by another user of the system's ("daemon").
   std::string otherUsersMachine() const {
     const std::string other = base_ + "/other-user";
@@ -3856,8 +4057,9 @@ TEST_F(PrivilegedActions, EveryTrickIsRefusedOrHarmless) {
 // image by the name it keeps outside the machine's images folder, a loop
 // over a node of an attached device made outside /dev, loops over loops
 // deeper than root follows, and an image on an overlay (whose real file is
-// its upper folder's), by itself or under a loop. Root's folders are where
-// production keeps them.
+// its upper folder's) or on a user's passthrough FUSE file system (whose
+// real file is any of the user's), by itself or under a loop. Root's folders
+// are where production keeps them.
 TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
   struct Row {
     const char* trick;
@@ -3945,36 +4147,12 @@ TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
       {"one image by an overlay's path and by its upper folder's path, for two NFS apps of the user's, and an image "
        "on that overlay for the administrator's attach",
        [](PrivilegedActions& t) {
-         const std::string given = fs::path(t.root_).parent_path() / "given.img";
-         ASSERT_EQ(::rename(t.ntfsHostImage("given.img", "Given").c_str(), given.c_str()), 0);
-         t.handOver();
-         ASSERT_EQ(::chown(given.c_str(), kUser, kUser), 0);
+         t.handOverWithAnImageBeside();
          // The folder holding the user's machine, seen through an overlay: the machine again, by another path.
          const std::string merged = t.base_ + "/merged";
          const Overlay overlay(fs::path(t.root_).parent_path(), merged);
          if (!overlay.mounted()) return;
-         const std::string overlaid = merged + "/" + fs::path(t.root_).filename().string();
-         const auto ask = [&](const std::string& machine) {
-           auto app = t.nfsAppOf(kUser, machine);
-           EXPECT_TRUE(app->send(mountMessage("disk2s4", machine + "/Volumes/Windows Data")));
-           return app;
-         };
-         {
-           auto first = ask(t.root_);
-           ASSERT_EQ(first->reply(600s), nfsproto::kServed) << appRefusals() << partitionLog("disk2s4");
-           auto second = ask(overlaid);
-           EXPECT_NE(second->reply(600s), nfsproto::kServed) << "two apps serve one image, by two paths";
-         }
-         // Alone, it is refused all the same, saying why.
-         auto alone = ask(overlaid);
-         EXPECT_EQ(alone->reply(600s), nfsproto::kInUse) << "an image on an overlay was served";
-         alone.reset();
-         EXPECT_NE(partitionLog("disk2s4").find("the image lies on an overlay file system"), std::string::npos)
-             << partitionLog("disk2s4");
-         const auto attached = administrator({"attach", merged + "/given.img", "--root", overlaid});
-         EXPECT_FALSE(attached.ok()) << "an image on an overlay was attached: " << attached.out;
-         EXPECT_NE(attached.err.find("the image lies on an overlay file system"), std::string::npos) << attached.err;
-         EXPECT_EQ(vctest::readFile(t.root_ + "/machine.json").find("given"), std::string::npos);
+         t.oneImageByTwoPaths(merged, "an overlay file system");
        }},
       {"a loop device over the user's image through an overlay, for another user",
        [](PrivilegedActions& t) {
@@ -3989,6 +4167,36 @@ TEST_F(PrivilegedActions, BytesByAnyNameOrPastTellingAreRefused) {
          EXPECT_FALSE(r.ok()) << "a loop over the user's image through an overlay went to another user";
          EXPECT_NE(r.err.find("the backing file " + merged + "/external.img of " + overlaid.path() +
                               " lies on an overlay file system"),
+                   std::string::npos)
+             << r.err;
+         EXPECT_TRUE(vc::HostAttachments::recordedFor(::getpwnam("daemon")->pw_uid).empty());
+       }},
+      {"one image by its real path and through a passthrough FUSE file system of the user's, for two NFS apps of the "
+       "user's, and an image in that view for the administrator's attach",
+       [](PrivilegedActions& t) {
+         const UsersMayMountFuse fuse(t.base_);
+         ASSERT_TRUE(fuse.ok());
+         t.handOverWithAnImageBeside();
+         // The folder holding the user's machine, in the user's own view of it: the machine again, by another path.
+         const std::string view = t.base_ + "/view";
+         const PassthroughFuse passthrough(fs::path(t.root_).parent_path(), view, kUser, true);
+         ASSERT_TRUE(passthrough.mounted());
+         t.oneImageByTwoPaths(view, "a FUSE file system whose driver user 65534 runs");
+       }},
+      {"a loop device over the user's image through a passthrough FUSE file system of theirs, for another user",
+       [](PrivilegedActions& t) {
+         const UsersMayMountFuse fuse(t.base_);
+         ASSERT_TRUE(fuse.ok());
+         t.handOver();
+         const std::string other = t.otherUsersMachine(), view = t.base_ + "/view";
+         const PassthroughFuse passthrough(t.root_ + "/images", view, kUser, true);
+         ASSERT_TRUE(passthrough.mounted());
+         LoopDevice viewed(view + "/external.img");
+         if (viewed.path().empty()) return;
+         const auto r = administrator({"attach", viewed.path(), "--external", "--root", other});
+         EXPECT_FALSE(r.ok()) << "a loop over the user's image through their FUSE view went to another user";
+         EXPECT_NE(r.err.find("the backing file " + view + "/external.img of " + viewed.path() +
+                              " lies on a FUSE file system whose driver user 65534 runs"),
                    std::string::npos)
              << r.err;
          EXPECT_TRUE(vc::HostAttachments::recordedFor(::getpwnam("daemon")->pw_uid).empty());
@@ -4268,9 +4476,9 @@ TEST_F(PrivilegedActions, AnNfsAppWhoseProgramEndsAsItStartsLetsGoWithinSeconds)
 // /run hides), or while it serves, is let go at once when the host
 // unmounts it while the app serves, as if the app were not there: its
 // driver ends and its device opens exclusively within a second, and the
-// app serves on. The app's copy of a shared mount of the host's on its way
-// to the machine folder is that mount's slave, and nothing the app mounts
-// reaches the host.
+// app serves on. The app's mounts show none of them, even below a shared
+// mount of the host's on its way to the machine folder, and nothing the app
+// mounts reaches the host.
 TEST_F(PrivilegedActions, AVolumeTheHostUnmountsWhileAnNfsAppServesIsLetGoAtOnce) {
   if (!useProductionFolders()) return;
   // The way to the machine folder: a shared mount of the host's.
@@ -4311,10 +4519,9 @@ TEST_F(PrivilegedActions, AVolumeTheHostUnmountsWhileAnNfsAppServesIsLetGoAtOnce
   ASSERT_GT(init, 0) << "the app has no pid 1 of its own";
   const std::string theirs = vctest::readFile("/proc/" + std::to_string(init) + "/mountinfo");
   const std::string ours = vctest::readFile("/proc/self/mountinfo");
-  const std::string group = propagationOf(ours, base_, "shared:");
-  ASSERT_FALSE(group.empty());
-  EXPECT_EQ(propagationOf(theirs, base_, "master:"), group) << theirs;
-  EXPECT_EQ(propagationOf(theirs, base_, "shared:"), "") << theirs;
+  ASSERT_FALSE(propagationOf(ours, base_, "shared:").empty());
+  for (const Row& row : rows) EXPECT_EQ(theirs.find(" " + row.folder + " "), std::string::npos) << row.what << "\n" << theirs;
+  EXPECT_EQ(theirs.find(" shared:"), std::string::npos) << theirs;
   EXPECT_EQ(ours.find(" " + root_ + "/Volumes/"), std::string::npos) << "a mount of the app's reached the host";
   EXPECT_EQ(ours.find(std::string(" ") + ServedVolume::kWorkFolder), std::string::npos) << "a mount of the app's reached the host";
   for (size_t i = 0; i < sticks.size(); ++i) {
@@ -4327,6 +4534,88 @@ TEST_F(PrivilegedActions, AVolumeTheHostUnmountsWhileAnNfsAppServesIsLetGoAtOnce
   ASSERT_TRUE(share);
   EXPECT_TRUE(share->client([](nfs_context* nfs) { return vctest::nfsWriteFile(nfs, "/after.txt", "served on\n"); }));
   app->finish();
+}
+
+// Whatever anybody mounted on the host, the NFS app serves, and its start
+// answers in its usual time: it builds a root of its own rather than look at
+// any mount of the host's, so none can make it refuse or wait (another
+// user's FUSE mount, which refuses root; a path past PATH_MAX; a stack; a
+// driver that never answers; a folder on the way swapped for a link while
+// the app starts).
+TEST_F(PrivilegedActions, AnNfsAppServesBesideWhateverAnybodyMounted) {
+  if (!useProductionFolders()) return;
+  const UsersMayMountFuse fuse(base_);
+  ASSERT_TRUE(fuse.ok());
+  const passwd* daemon = ::getpwnam("daemon");
+  ASSERT_NE(daemon, nullptr) << "no other user";
+  const uid_t other = daemon->pw_uid;
+  handOver();
+  // From the app's start to its answer; served, or a failure.
+  const auto served = [&] {
+    const auto start = std::chrono::steady_clock::now();
+    auto app = nfsApp();
+    EXPECT_TRUE(app->send(mountMessage("disk2s4", root_ + "/Volumes/Windows Data")));
+    const int code = app->reply(120s);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(code, nfsproto::kServed) << appRefusals() << partitionLog("disk2s4");
+    app->finish();
+    return took;
+  };
+  const auto usual = std::max(served(), served());
+  const auto theirs = [&](const std::string& name) {
+    const std::string folder = base_ + "/" + name;
+    fs::create_directories(folder);
+    EXPECT_EQ(::chown(folder.c_str(), other, other), 0);
+    return folder;
+  };
+  struct Row {
+    const char* what;
+    std::function<std::shared_ptr<void>()> mount;  // nothing: not mounted
+  };
+  const Row rows[] = {
+      {"another user's FUSE mount without allow_other",
+       [&]() -> std::shared_ptr<void> {
+         auto m = std::make_shared<PassthroughFuse>(theirs("their-files"), base_ + "/their-view", other, false);
+         return m->mounted() ? m : nullptr;
+       }},
+      {"a mount whose path is longer than PATH_MAX",
+       [&]() -> std::shared_ptr<void> {
+         auto m = std::make_shared<MountPastPathMax>(base_);
+         return m->mounted() ? m : nullptr;
+       }},
+      {"twenty mounts stacked on one folder",
+       [&]() -> std::shared_ptr<void> {
+         auto m = std::make_shared<StackedMounts>(base_ + "/stacked", 20);
+         return m->count() == 20 ? m : nullptr;
+       }},
+      {"a FUSE mount of root's whose driver never answers",
+       [&]() -> std::shared_ptr<void> {
+         fs::create_directories(base_ + "/root-files");
+         auto m = std::make_shared<PassthroughFuse>(base_ + "/root-files", base_ + "/root-view", 0, false);
+         if (!m->mounted()) return nullptr;
+         m->stop();
+         return m;
+       }},
+      {"another user's FUSE mount whose driver never answers",
+       [&]() -> std::shared_ptr<void> {
+         auto m = std::make_shared<PassthroughFuse>(theirs("their-stopped"), base_ + "/their-stopped-view", other, false);
+         if (!m->mounted()) return nullptr;
+         m->stop();
+         return m;
+       }},
+      {"a folder on the way to a mount swapped for a link while the app starts",
+       [&]() -> std::shared_ptr<void> {
+         auto m = std::make_shared<SwappedWay>(base_);
+         return m->mounted() ? m : nullptr;
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::shared_ptr<void> mounted = row.mount();
+    ASSERT_TRUE(mounted) << "cannot be mounted";
+    const auto took = served();
+    EXPECT_LE(took, 3 * usual + 5s) << "the start took " << took.count() << " ms, " << usual.count() << " ms alone";
+  }
 }
 
 // A detach whose holder does not let go in time says what it did: the

@@ -5,8 +5,13 @@
 #include "Platform/BackingBytes.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -19,6 +24,7 @@
 #include "Platform/FolderFd.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/UniqueFd.h"
+#include "Platform/UserRights.h"
 #include "Platform/WriteClaims.h"
 #include "support/TempDir.h"
 
@@ -83,6 +89,56 @@ class Mounted {
 };
 
 UniqueFd opened(const std::string& path) { return UniqueFd(::open(path.c_str(), O_RDWR | O_CLOEXEC)); }
+
+// A FUSE file system of the user `uid`'s, letting others in: its driver
+// (vc-lying-disk, honest), serving `image` as its one file "disk", runs as
+// that user, on a mount root made for it on `at`, as fusermount3 makes one,
+// so the kernel's user_id of it is the user's. Gone with the object.
+class UsersFuse {
+ public:
+  UsersFuse(const std::string& image, const std::string& at, uid_t uid) : at_(at) {
+    std::filesystem::create_directories(at);
+    const UniqueFd fuse(::open("/dev/fuse", O_RDWR | O_CLOEXEC));
+    const std::string id = std::to_string(uid), device = "/dev/fd/" + std::to_string(fuse.get());
+    const std::string options = "fd=" + std::to_string(fuse.get()) + ",rootmode=40000,user_id=" + id + ",group_id=" + id +
+                                ",allow_other";
+    if (!fuse || ::mount("vc-users-fuse", at.c_str(), "fuse.vc-users-fuse", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+      return;
+    }
+    mounted_ = true;
+    // The image is handed over open: its folder may be one only root enters.
+    const UniqueFd served(::open(image.c_str(), O_RDWR | O_CLOEXEC));
+    const std::string program = std::string(VC_BIN_DIR) + "/vc-lying-disk", file = "/dev/fd/" + std::to_string(served.get());
+    driver_ = served ? ::fork() : -1;
+    if (driver_ == 0) {
+      ::fcntl(fuse.get(), F_SETFD, 0);
+      ::fcntl(served.get(), F_SETFD, 0);
+      if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(1);
+      ::execl(program.c_str(), "vc-lying-disk", file.c_str(), device.c_str(), "0", "0", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    struct stat st {};
+    for (int i = 0; i < 500 && ::stat((at + "/disk").c_str(), &st) != 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ~UsersFuse() {
+    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
+    if (driver_ > 0) {
+      ::kill(driver_, SIGTERM);
+      ::waitpid(driver_, nullptr, 0);
+    }
+  }
+  UsersFuse(const UsersFuse&) = delete;
+  UsersFuse& operator=(const UsersFuse&) = delete;
+  bool serves() const {
+    struct stat st {};
+    return mounted_ && driver_ > 0 && ::stat((at_ + "/disk").c_str(), &st) == 0;
+  }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+  pid_t driver_ = -1;
+};
 
 std::optional<BackingBytes> bytesOf(const std::string& path, uint64_t offset = 0, uint64_t length = 0) {
   const UniqueFd fd = opened(path);
@@ -317,6 +373,70 @@ TEST(BackingBytes, AFileWhoseRealOneIsHiddenCannotBeTold) {
   why.clear();
   EXPECT_FALSE(BackingBytes::of(opened(overOverlay).get(), 0, 0, &why));
   EXPECT_NE(why.find("lies on a file system that none of this computer's mounts shows"), std::string::npos) << why;
+}
+
+// A user's FUSE file system may show any file of that user's under a
+// number of its own, so its files cannot be told, as images or as a loop's
+// backing, and say so. A loop over one may lie on an image for the
+// host-use check only when that user may write it (its owner always, as
+// they may change its mode; anyone else by its group's or others' bits),
+// so that no user's own mount denies another user's images. (The loop is
+// not held: held, it would be in use to every other run's check too.)
+TEST(BackingBytes, AUsersFuseFileCannotBeToldAndLiesOnlyOnImagesThatUserMayWrite) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  const passwd* account = ::getpwnam("bin");
+  if (!account) GTEST_SKIP() << "no user bin";
+  const uid_t user = account->pw_uid;
+  const gid_t group = account->pw_gid;
+  const uid_t other = 65534;
+  vctest::TempDir dir;
+  const std::string served = dir / "served.img";
+  vctest::writeFile(served, std::string(kMiB, 'S'));
+  ASSERT_EQ(::chown(served.c_str(), user, group), 0);
+  const UsersFuse fuse(served, dir / "view", user);
+  if (!fuse.serves()) GTEST_SKIP() << "no FUSE here";
+  std::string why;
+  EXPECT_FALSE(BackingBytes::of(opened(dir / "view/disk").get(), 0, 0, &why));
+  EXPECT_NE(why.find("the image lies on a FUSE file system whose driver user " + std::to_string(user) + " runs"),
+            std::string::npos)
+      << why;
+  Loop overFuse(dir / "view/disk", Args{});
+  ASSERT_FALSE(overFuse.path().empty());
+  why.clear();
+  EXPECT_FALSE(BackingBytes::of(opened(overFuse.path()).get(), 0, 0, &why));
+  EXPECT_NE(why.find(" of " + overFuse.path() + " lies on a FUSE file system whose driver user"), std::string::npos) << why;
+
+  const std::vector<BackingBytes::Loop> loops = BackingBytes::boundLoops();
+  const auto loop = std::find_if(loops.begin(), loops.end(), [&](const BackingBytes::Loop& l) {
+    return "/dev/" + l.name == overFuse.path();
+  });
+  ASSERT_NE(loop, loops.end());
+  EXPECT_FALSE(loop->bytes);
+  const struct Image {
+    const char* what;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool mayLieOn;
+  } images[] = {
+      {"the user's own image, read-only to them", user, group, 0400, true},
+      {"another user's image the user may not write", other, other, 0644, false},
+      {"another user's image the user's group may write", other, group, 0664, true},
+      {"another user's image anyone may write", other, other, 0666, true},
+  };
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.what);
+    const std::string path = dir / "image.img";
+    vctest::writeFile(path, std::string(kMiB, 'I'));
+    ASSERT_EQ(::chown(path.c_str(), image.owner, image.group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), image.mode), 0);
+    const UniqueFd file = opened(path);
+    const auto bytes = BackingBytes::of(file.get(), 0, 0);
+    ASSERT_TRUE(bytes);
+    const auto writable = [&](uid_t uid) { return vc::UserRights::mayWrite(uid, file.get()); };
+    EXPECT_EQ(BackingBytes::mayLieOn(*loop, *bytes, loops, writable), image.mayLieOn);
+    EXPECT_TRUE(BackingBytes::mayLieOn(*loop, *bytes, loops)) << "asked of no user, it may lie on any file";
+  }
 }
 
 // One writer for overlapping windows of one file, whatever names them; the

@@ -93,8 +93,8 @@ bool split(int notice, pid_t server, int hostMounts, const std::function<void()>
 
 pid_t appPid() { return app > 0 ? app : ::getpid(); }
 
-bool enter(int notice, pid_t server, const std::vector<std::string>& reached, const std::function<void()>& forget,
-           std::string* why) {
+bool enter(int notice, pid_t server, const std::vector<vc::PrivateMounts::Folder>& reached,
+           const std::function<void()>& forget, std::string* why) {
   // A working folder would hold its mount in the app's namespace.
   const int hostMounts = ::chdir("/") == 0 ? ::open("/proc/self/ns/mnt", O_RDONLY | O_CLOEXEC) : -1;
   if (hostMounts < 0 || ::unshare(CLONE_NEWNS | CLONE_NEWNET | CLONE_NEWPID) != 0) {
@@ -103,12 +103,7 @@ bool enter(int notice, pid_t server, const std::vector<std::string>& reached, co
     return false;
   }
   if (!split(notice, server, hostMounts, forget, why)) return false;
-  if (!vc::PrivateMounts::keepOnlyWhatIsUsed(reached, why)) return false;
-  // rpcbind and the NFS server keep their sockets and state under /run.
-  if (::mount("tmpfs", "/run", "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
-    *why = std::string("private /run: ") + std::strerror(errno);
-    return false;
-  }
+  if (!vc::PrivateMounts::enterOwnRoot(reached, why)) return false;
   if (!loopbackUp()) {
     *why = "loopback interface";
     return false;

@@ -1,7 +1,8 @@
 // The NFS app's own corner of the machine: a mount namespace (so ntfs-3g,
 // the volume window and the /run that the NFS server programs use are seen
-// by nobody else and vanish with the app), which keeps of the host's mounts
-// only those the app uses (PrivateMounts), and a network namespace holding
+// by nobody else and vanish with the app) whose root is the app's own,
+// holding of the host's mounts only the folders the app uses
+// (PrivateMounts), and a network namespace holding
 // only the loopback interface (so the export is reachable from this
 // machine's loopback inside it and from nowhere else). A client joins it
 // with setns on /proc/<app pid>/ns/net.
@@ -24,17 +25,19 @@
 #include <string>
 #include <vector>
 
+#include "Platform/PrivateMounts.h"
+
 namespace privnet {
 
 // Must run before the process starts any thread; returns in the process
 // that goes on, whose working folder is "/". `notice`: a descriptor the
 // first process keeps (a detach's notice reaches it there); `server`: a
 // child of the first process's that it waits for at the end (the window's
-// server; -1: none); `reached`: the paths the app still opens by name
-// inside (their mounts stay); `forget` runs in the first process (to wipe
+// server; -1: none); `reached`: the folders the app still opens by name
+// inside (bound into its root); `forget` runs in the first process (to wipe
 // what only the other needs). False with `why` set.
-bool enter(int notice, pid_t server, const std::vector<std::string>& reached, const std::function<void()>& forget,
-           std::string* why);
+bool enter(int notice, pid_t server, const std::vector<vc::PrivateMounts::Folder>& reached,
+           const std::function<void()>& forget, std::string* why);
 
 // The app's pid as its server and this machine know it (in the host's PID
 // namespace): its first process.

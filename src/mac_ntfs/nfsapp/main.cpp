@@ -52,8 +52,11 @@
 //   once ntfs-3g, the NFS server, rpcbind or the window's server ended, as
 //   it starts too, it lets go as a detach makes it, and no holder entry
 //   names it once its last process is gone;
-// - of the host's mounts it keeps only those it uses (PrivateMounts), so
-//   a volume the host unmounts is let go at once;
+// - its mount namespace is a root of its own (PrivateMounts): the system
+//   folders and the machine folder bound into a fresh tmpfs, the host's
+//   mounts detached whole without a look at any, so that nothing anybody
+//   mounts makes it refuse or wait, and a volume the host unmounts is let
+//   go at once;
 // - its server has kServerTime from the app's start to be reached and to
 //   send the mount message, whatever the socket does;
 // - each step that runs as the user has UserRights::kAnswerTime to answer.
@@ -402,9 +405,14 @@ int main(int argc, char** argv) {
       },
       {server}, &why);
   if (!windowServer) return refuse(why);
-  // Inside, the app opens by name the machine folder again and, in tests,
-  // its pause points; it keeps no other mount of the host's.
-  const std::vector<std::string> reached = {checked->root(), vc::RootState::pauseFolder()};
+  // Inside, the app opens by name the machine folder again (the very one
+  // checked) and, in tests, root's test state (its pause points and limits,
+  // armed while the app runs); its root holds nothing else of the host's but
+  // the system folders.
+  std::vector<vc::PrivateMounts::Folder> reached = {{checked->root(), &checked->fd()}};
+  for (const std::string& test : {vc::RootState::testSetting(), vc::RootState::pauseFolder()}) {
+    if (!test.empty()) reached.push_back({test});
+  }
   if (!privnet::enter(held ? held->hold.notice() : -1, windowServer->pid(), reached, [&] { vc::wipe(credential.secret); },
                       &why)) {
     windowServer->end();
