@@ -137,6 +137,18 @@ bool verifyWindow(const std::string& src, uint64_t srcOffset, const std::string&
   return true;
 }
 
+bool verifyBytes(const std::string& path, uint64_t offset, const std::string& bytes, std::string* why) {
+  const auto b = opened(path, O_RDONLY, why);
+  if (!b) return false;
+  std::string held(bytes.size(), '\0');
+  errno = 0;
+  if (!b->readFromDevice(offset, held.data(), held.size())) return fail(why, unreadable("the target on the disk"));
+  const auto at = std::mismatch(bytes.begin(), bytes.end(), held.begin()).first - bytes.begin();
+  if (static_cast<size_t>(at) == bytes.size()) return true;
+  return fail(why, "the disk holds other bytes than were written from its byte " +
+                           std::to_string(offset + static_cast<uint64_t>(at)) + " on");
+}
+
 bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length) {
   return copy(src, srcOffset, scratch, 0, length, true, nullptr);
 }
