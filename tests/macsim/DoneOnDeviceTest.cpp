@@ -407,6 +407,26 @@ TEST_F(DoneOnDevice, AsrReadsBackWhatItWritesBesidesTheCopy) {
   readsBackBesidesTheCopy([&](const std::string& device) { return runOn(into, device); });
 }
 
+// A read the device fails is told in the system's words: the rename of a
+// FAT volume on a disk one MiB of whose free space cannot be read.
+TEST_F(DoneOnDevice, ARenameWhoseReadTheDeviceFailsSaysTheSystemsWords) {
+  vctest::TempDir folder;
+  const std::string image = blankImage(folder.path());
+  ASSERT_TRUE(host("mkfs.fat", {"-n", "OLDNAME", image}).ok());
+  vctest::LyingDisk disk(image, kDiskBytes / 2, MiB, vctest::LyingDisk::Fault::Unreadable);
+  if (!disk.ok()) GTEST_SKIP() << "no FUSE or loop device";
+  const Writer rename = {"diskutil rename", nullptr,
+                         [](const MacsimMachine& mm, const std::string& id, const std::string&) {
+                           return mm.run("diskutil", {"rename", id, "NEWNAME"});
+                         },
+                         "renamed to", "", false};
+  const vc::ProcessResult r = runOn(rename, disk.path());
+  EXPECT_FALSE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find(std::string("cannot be read: ") + std::strerror(EIO)), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(r.out.find("renamed to"), std::string::npos) << r.out;
+  EXPECT_NE(bytesAt(image, 0, MiB).find("OLDNAME"), std::string::npos) << "the failed rename wrote the volume";
+}
+
 // The raised tools, run for a user (nobody, 65534) as pkexec raises them:
 // root's monitor reads and writes the host device an administrator attached
 // to the user's machine, runs its tools on it, and flushes its own
