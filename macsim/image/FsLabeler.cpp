@@ -1,5 +1,7 @@
 #include "image/FsLabeler.h"
 
+#include <cstring>
+
 #include "image/HostTools.h"
 #include "image/ImageFile.h"
 #include "image/NtfsVolumeName.h"
@@ -29,8 +31,13 @@ bool relabel(const std::string& kind, const std::string& label, const std::strin
              uint64_t length, const std::string& scratchFolder, std::string* why) {
   if (!ImageFile::claimWindow(path, offset, length, why)) return false;
   ScratchFile scratch(scratchFolder, length);
-  if (!scratch.ok() || !ImageFile::copyToScratch(path, offset, scratch.path(), length)) {
-    if (why) *why = "cannot read the volume";
+  if (!scratch.ok()) {
+    if (why) *why = "cannot make a scratch copy of the volume: " + std::string(std::strerror(scratch.error()));
+    return false;
+  }
+  std::string failed;
+  if (!ImageFile::copyToScratch(path, offset, scratch.path(), length, &failed)) {
+    if (why) *why = "cannot copy the volume to a scratch file: " + failed;
     return false;
   }
   // ntfslabel reads every "-…" argument as an option, wherever it stands: the
@@ -43,7 +50,6 @@ bool relabel(const std::string& kind, const std::string& label, const std::strin
     return false;
   }
   if (dashed && !NtfsVolumeName::replaceFirstUnit(scratch.path(), 'X', '-', why)) return false;
-  std::string failed;
   if (!ImageFile::writeBackChanges(scratch.path(), path, offset, length, &failed)) {
     if (why) *why = "cannot write the new label: " + failed;
     return false;

@@ -42,8 +42,10 @@ std::string unreadable(const std::string& what) {
 // A written backing let go once the device took its bytes.
 bool finish(Backing& out, std::string* why) { return out.close() || fail(why, out.error()); }
 
-// The copy of copyWindow into an open target; why it failed, "" when it did not.
-std::string copyInto(const Backing& in, uint64_t srcOffset, const Backing& out, uint64_t dstOffset, uint64_t length) {
+// The copy of copyWindow into an open target; why it failed, "" when it did
+// not. `source` names what is copied in a failed read's words.
+std::string copyInto(const Backing& in, uint64_t srcOffset, const Backing& out, uint64_t dstOffset, uint64_t length,
+                     const std::string& source) {
   std::vector<char> buf(kChunk);
   const uint64_t end = srcOffset + length;
   for (uint64_t pos = srcOffset; pos < end;) {
@@ -52,7 +54,7 @@ std::string copyInto(const Backing& in, uint64_t srcOffset, const Backing& out, 
     for (uint64_t at = start; at < stop;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
       errno = 0;
-      if (!in.read(at, buf.data(), n)) return unreadable("the source");
+      if (!in.read(at, buf.data(), n)) return unreadable(source);
       uint64_t to = dstOffset + (at - srcOffset);
       bool ok = allZero(buf.data(), n) ? out.zero(to, n) : out.write(to, buf.data(), n);
       if (!ok) return out.error();
@@ -69,7 +71,10 @@ bool copy(const std::string& src, uint64_t srcOffset, const std::string& dst, ui
   const auto in = opened(src, O_RDONLY, why);
   auto out = in ? opened(dst, O_RDWR, why) : std::nullopt;
   if (!out) return false;
-  if (std::string failed = copyInto(*in, srcOffset, *out, dstOffset, length); !failed.empty()) return fail(why, failed);
+  const std::string source = scratch ? "the volume" : "the source";
+  if (std::string failed = copyInto(*in, srcOffset, *out, dstOffset, length, source); !failed.empty()) {
+    return fail(why, failed);
+  }
   return scratch || finish(*out, why);
 }
 
@@ -137,8 +142,21 @@ bool verifyWindow(const std::string& src, uint64_t srcOffset, const std::string&
   return true;
 }
 
-bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length) {
-  return copy(src, srcOffset, scratch, 0, length, true, nullptr);
+bool verifyBytes(const std::string& path, uint64_t offset, const std::string& bytes, std::string* why) {
+  const auto b = opened(path, O_RDONLY, why);
+  if (!b) return false;
+  std::string held(bytes.size(), '\0');
+  errno = 0;
+  if (!b->readFromDevice(offset, held.data(), held.size())) return fail(why, unreadable("the target on the disk"));
+  const auto at = std::mismatch(bytes.begin(), bytes.end(), held.begin()).first - bytes.begin();
+  if (static_cast<size_t>(at) == bytes.size()) return true;
+  return fail(why, "the disk holds other bytes than were written from its byte " +
+                           std::to_string(offset + static_cast<uint64_t>(at)) + " on");
+}
+
+bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length,
+                   std::string* why) {
+  return copy(src, srcOffset, scratch, 0, length, true, why);
 }
 
 bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t dstOffset, uint64_t length,

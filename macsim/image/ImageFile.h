@@ -40,8 +40,14 @@ bool copyWindow(const std::string& src, uint64_t srcOffset, const std::string& d
 // cannot be read.
 bool verifyWindow(const std::string& src, uint64_t srcOffset, const std::string& dst, uint64_t dstOffset,
                   uint64_t length, std::string* why = nullptr);
-// The same copy into the scratch file `scratch`, from its start, unflushed.
-bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length);
+// The `bytes` at `offset` of `path` are on the device itself (read as
+// verifyWindow reads); false, with `why` naming the first byte that
+// differs, when they are not or cannot be read.
+bool verifyBytes(const std::string& path, uint64_t offset, const std::string& bytes, std::string* why = nullptr);
+// The same copy into the scratch file `scratch`, from its start, unflushed;
+// a failed read of the volume says so in the system's words.
+bool copyToScratch(const std::string& src, uint64_t srcOffset, const std::string& scratch, uint64_t length,
+                   std::string* why = nullptr);
 // Writes every 4 KiB block of `src` (a file of `length` bytes) that differs
 // from `dst` at `dstOffset`; blocks that are equal are not written, so bytes
 // a tool left alone stay untouched.

@@ -1,4 +1,5 @@
-// OnDisk: little-endian field access and the boot-sector layouts FsUsage reads.
+// OnDisk: little-endian field access, the boot-sector layouts FsUsage reads
+// and the GPT header TableReadBack reads.
 #pragma once
 
 #include <cstdint>
@@ -79,6 +80,26 @@ struct NtfsBoot {
   int8_t clustersPerRecord;
 };
 static_assert(sizeof(NtfsBoot) == 65);
+
+// GPT header up to the entry array's CRC; 92 bytes. The CRC covers
+// headerSize bytes with headerCrc set to 0.
+struct GptHeader {
+  char signature[8];  // "EFI PART"
+  uint32_t revision;
+  uint32_t headerSize;
+  uint32_t headerCrc;
+  uint32_t reserved;
+  uint64_t myLba;
+  uint64_t alternateLba;
+  uint64_t firstUsableLba;
+  uint64_t lastUsableLba;
+  uint8_t diskGuid[16];
+  uint64_t entriesLba;
+  uint32_t entryCount;
+  uint32_t entrySize;
+  uint32_t entriesCrc;  // over entryCount x entrySize bytes
+};
+static_assert(sizeof(GptHeader) == 92);
 #pragma pack(pop)
 
 // Copies the first sizeof(T) bytes of `bytes` into a T, converting every

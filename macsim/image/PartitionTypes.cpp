@@ -67,4 +67,13 @@ std::string typeFor(const std::string& scheme, const std::string& kind, const st
   return "0x07";  // exFAT and NTFS
 }
 
+std::optional<std::string> volumeType(const std::string& scheme, const std::string& kind, const std::string& fatVersion,
+                                      uint64_t offset, uint64_t size) {
+  const bool known = kind == "msdos" || kind == "exfat" || kind == "ntfs" || kind == "hfs" || kind == "apfs";
+  if (!known || (scheme != "GPT" && scheme != "MBR")) return std::nullopt;
+  if (scheme == "MBR" && kind == "apfs") return std::nullopt;
+  if (scheme == "MBR" && kind == "msdos" && fatVersion == "FAT32") return "0x0c";
+  return typeFor(scheme, kind, fatVersion, offset, size);
+}
+
 }  // namespace macsim::PartitionTypes

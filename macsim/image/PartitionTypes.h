@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace macsim::PartitionTypes {
@@ -30,5 +31,13 @@ bool isEfi(const std::string& type);
 // bytes): 0x04 under 32 MiB, 0x06 above, 0x0E past the CHS limit.
 std::string typeFor(const std::string& scheme, const std::string& kind, const std::string& fatVersion,
                     uint64_t offset = 0, uint64_t size = 0);
+
+// The type a volume copied into a partition takes in a table of `scheme`,
+// from its file system (kind and FAT version as typeFor takes them, "apfs"
+// for a container): FAT32 on MBR is 0x0c, since today's disks address every
+// partition by LBA. Nothing where that table kind has no type for it (APFS
+// on MBR, a file system not known).
+std::optional<std::string> volumeType(const std::string& scheme, const std::string& kind, const std::string& fatVersion,
+                                      uint64_t offset, uint64_t size);
 
 }  // namespace macsim::PartitionTypes

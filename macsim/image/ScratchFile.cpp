@@ -33,8 +33,12 @@ ScratchFile::ScratchFile(const std::string& folder, uint64_t size) {
   ::mkdir(folder.c_str(), 0755);
   std::string pattern = folder + "/" + kPrefix + std::to_string(::getpid()) + "-XXXXXX";
   int fd = ::mkstemp(pattern.data());
-  if (fd < 0) return;
+  if (fd < 0) {
+    error_ = errno;
+    return;
+  }
   bool sized = ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  if (!sized) error_ = errno;
   ::close(fd);
   if (sized) path_ = pattern;
   else ::unlink(pattern.c_str());

@@ -18,6 +18,8 @@ class ScratchFile {
   ScratchFile& operator=(const ScratchFile&) = delete;
 
   bool ok() const { return !path_.empty(); }
+  // The system's error (errno) that kept the file from being made; 0 when it was.
+  int error() const { return error_; }
   const std::string& path() const { return path_; }
 
   // Removes the scratch files in `folder` whose process has ended.
@@ -25,6 +27,7 @@ class ScratchFile {
 
  private:
   std::string path_;
+  int error_ = 0;
 };
 
 }  // namespace macsim

@@ -47,7 +47,7 @@ bool addToFat(const std::string& image, uint64_t offset, const Files& files, con
 bool addToNtfs(const std::string& image, uint64_t offset, uint64_t length, const Files& files,
                const std::string& scratch, std::string* why) {
   ScratchFile volume(scratch, length);
-  if (!volume.ok() || !ImageFile::copyToScratch(image, offset, volume.path(), length)) return false;
+  if (!volume.ok() || !ImageFile::copyToScratch(image, offset, volume.path(), length, why)) return false;
   for (const auto& [name, content] : files) {
     Source src(scratch, content);
     auto r = HostTools::run("ntfscp", {"-f", volume.path(), src.file.path(), name});

@@ -3,11 +3,14 @@
 #include "image/DiskProber.h"
 #include "image/ImageFile.h"
 #include "image/PartitionTable.h"
+#include "image/PartitionTypes.h"
+#include "image/TableReadBack.h"
 #include "model/ApfsRecords.h"
 #include "model/Guid.h"
 #include "model/Lookup.h"
 #include "model/Mounter.h"
 #include "model/RunningSystem.h"
+#include "model/Text.h"
 #include "model/VolumeRefs.h"
 #include "tools/AsrOptions.h"
 
@@ -79,16 +82,71 @@ int copyOneVolume(ToolContext& ctx, Edit& edit, const Window& src, const Window&
   return 0;
 }
 
+int verifyFailed(ToolContext& ctx, const Window& dst, const std::string& why) {
+  ctx.out(std::string(kRestored) + "\tVerifying  ....\nasr: verify failed: /dev/" + dst.id + ": " + why + "\n");
+  return 1;
+}
+
+// The source volume's file system as PartitionTypes names it; "" when it is not known.
+std::string fileSystemOf(Machine& m, const Window& src) {
+  if (m.containerOnStore(src.id)) return "apfs";
+  return src.partition->volume ? src.partition->volume->kind : "";
+}
+
+// The type a target partition takes from a source partition: within one
+// table kind the source's own; across kinds the one the target's kind has
+// for the volume's file system. "" when that kind has none for it.
+std::string restoredType(Machine& m, const Window& src, const Window& dst) {
+  if (src.disk->scheme == dst.disk->scheme) return src.partition->type;
+  const std::optional<FsVolume>& fs = src.partition->volume;
+  return PartitionTypes::volumeType(dst.disk->scheme, fileSystemOf(m, src), fs ? fs->fatVersion : "", dst.offset,
+                                    dst.length)
+      .value_or("");
+}
+
+// Why a partition cannot be restored into another, before anything is
+// written; "" when it can.
+std::string typeRefusal(Machine& m, const Window& src, const Window& dst) {
+  if (!src.partition || !dst.partition || !restoredType(m, src, dst).empty()) return {};
+  const std::string kind = fileSystemOf(m, src);
+  return "the target's " + dst.disk->scheme + " table has no partition type for " +
+         (kind.empty() ? std::string("a volume whose file system is not known") : "the source's file system (" + kind + ")");
+}
+
+// sfdisk's change of the entry, then the entry as the device itself holds it.
 bool setType(const std::string& path, const Disk& disk, const Partition& p, const std::string& type, std::string* why) {
-  return p.type == type || PartitionTable::setType(path, disk.scheme, p.index, type, why);
+  if (!PartitionTable::setType(path, disk.scheme, p.index, type, why)) return false;
+  const std::optional<std::string> held = TableReadBack::entryType(path, disk.scheme, p.index, why);
+  if (!held) return false;
+  if (Text::iequals(*held, type)) return true;
+  *why = "the table on the disk gives partition " + std::to_string(p.index) + " the type " + *held + " where " + type +
+         " was written";
+  return false;
+}
+
+// In a larger partition an NTFS volume's backup boot sector also goes to
+// the partition's last sector, where the checkers look for it; read back
+// from the device as the rest of the copy is.
+int copyBackupBootSector(ToolContext& ctx, const Window& src, const Window& dst, const std::string& srcPath,
+                         const std::string& dstPath) {
+  const std::string boot = ImageFile::readBytes(srcPath, src.offset, kSector);
+  if (boot.size() != kSector) return refuse(ctx, "the copy failed: the source cannot be read");
+  const uint64_t at = dst.offset + dst.length - kSector;
+  std::string why;
+  if (!ImageFile::writeBytes(dstPath, at, boot, &why)) return refuse(ctx, "the copy failed: " + why);
+  if (!ImageFile::verifyBytes(dstPath, at, boot, &why)) {
+    return verifyFailed(ctx, dst, "the volume's backup boot sector: " + why);
+  }
+  return 0;
 }
 
 int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst) {
   Machine& m = edit.machine();
   const MachineStore& store = ctx.store();
+  const std::string type = src.partition && dst.partition ? restoredType(m, src, dst) : "";
   // What the restore writes is its alone before anything is unmounted or
   // written: the target, and the disk's table too when the type changes.
-  const bool retyped = src.partition && dst.partition && src.partition->type != dst.partition->type;
+  const bool retyped = !type.empty() && !Text::iequals(type, dst.partition->type);
   std::string why;
   if (!ImageFile::claimWindow(DiskProber::backingPath(*dst.disk, store), retyped ? 0 : dst.offset,
                               retyped ? dst.disk->size : dst.length, &why)) {
@@ -109,19 +167,12 @@ int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst
   }
   // The restore says it verified only what it read back from the target disk itself.
   if (!ImageFile::verifyWindow(srcPath, src.offset, dstPath, dst.offset, src.length, &why)) {
-    ctx.out(std::string(kRestored) + "\tVerifying  ....\nasr: verify failed: /dev/" + dst.id + ": " + why + "\n");
-    return 1;
+    return verifyFailed(ctx, dst, why);
   }
-  // In a larger partition an NTFS volume's backup boot sector also goes to
-  // the partition's last sector, where the checkers look for it.
   if (sourceFs && sourceFs->kind == "ntfs" && dst.length > src.length) {
-    const std::string boot = ImageFile::readBytes(srcPath, src.offset, kSector);
-    if (boot.size() != kSector) return refuse(ctx, "the copy failed: the source cannot be read");
-    if (!ImageFile::writeBytes(dstPath, dst.offset + dst.length - kSector, boot, &why)) {
-      return refuse(ctx, "the copy failed: " + why);
-    }
+    if (const int status = copyBackupBootSector(ctx, src, dst, srcPath, dstPath); status != 0) return status;
   }
-  if (retyped && !setType(dstPath, *dst.disk, *dst.partition, src.partition->type, &why)) {
+  if (retyped && !setType(dstPath, *dst.disk, *dst.partition, type, &why)) {
     return refuse(ctx, "the partition type of the target could not be set: " + why);
   }
   std::string dstId = dst.id, whole = dst.disk->id;
@@ -169,6 +220,11 @@ int asrBlockCopy(ToolContext& ctx, const AsrOptions& o) {
   if (o.sourceVolumeUuid.empty() && dst->length < src->length) {
     return refuse(ctx, "the target (" + std::to_string(dst->length) + " bytes) is smaller than the source (" +
                            std::to_string(src->length) + " bytes)");
+  }
+  // The target partition's type is decided before the first write: a restore
+  // that cannot give it one refuses with the target untouched.
+  if (const std::string why = o.sourceVolumeUuid.empty() ? typeRefusal(m, *src, *dst) : ""; !why.empty()) {
+    return refuse(ctx, why);
   }
   ctx.out("\tValidating target...done\n\tValidating source...done\n\tValidating sizes...done\n");
   int status = o.sourceVolumeUuid.empty() ? copyWhole(ctx, *edit, *src, *dst) : copyOneVolume(ctx, *edit, *src, *dst, o);

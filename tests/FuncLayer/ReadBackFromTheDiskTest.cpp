@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -105,6 +107,12 @@ const std::vector<Check>& checks() {
        [](const std::string& image) { vctest::writeAt(image, 0, vctest::patternBytes(24 * kMiB, 76)); },
        [](const std::string& device, const std::string& image) { return copyDisk(gptSource(image), device); },
        "no backup GPT header", sgdiskFindsNoProblem},
+      // Onto a disk of the source's size the copy writes no table of its own:
+      // the source's backup half, copied with the rest, must be on the disk.
+      {"the sector copy's check of a target of the source's size", 16 * kMiB, 15 * kMiB,
+       [](const std::string& image) { vctest::writeAt(image, 0, vctest::patternBytes(16 * kMiB, 77)); },
+       [](const std::string& device, const std::string& image) { return copyDisk(gptSource(image), device); },
+       "no backup GPT header", sgdiskFindsNoProblem},
   };
   return all;
 }
@@ -166,5 +174,20 @@ TEST_P(ReadBackFromTheDisk, FailsOnADiskThatKeptOtherBytesAndPassesOnAnHonestOne
 }
 
 INSTANTIATE_TEST_SUITE_P(Checks, ReadBackFromTheDisk, ::testing::Range<size_t>(0, checks().size()), rowName);
+
+// A read of the target's backup GPT that the disk fails is told in the
+// system's words, never taken for a backup half that does not match.
+TEST(ReadBackFromAFailingDisk, TheCopysCheckOfTheTargetsGptSaysWhyTheDiskCouldNotBeRead) {
+  if (::geteuid() != 0) GTEST_SKIP() << "loop devices and FUSE need root";
+  vctest::TempDir work;
+  const std::string image = work / "disk.img";
+  vctest::makeSparse(image, 16 * kMiB);
+  vctest::LyingDisk disk(image, 15 * kMiB, kMiB, vctest::LyingDisk::Fault::Unreadable);
+  if (!disk.ok()) GTEST_SKIP() << "no FUSE or loop device here";
+  const Outcome out = copyDisk(gptSource(image), disk.path());
+  EXPECT_FALSE(out.done) << "said done with a backup GPT the disk cannot read";
+  const std::string words = std::string("could not be read (the disk could not be read: ") + std::strerror(EIO) + ")";
+  EXPECT_NE(out.words.find(words), std::string::npos) << out.words;
+}
 
 }  // namespace

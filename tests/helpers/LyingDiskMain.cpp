@@ -1,4 +1,4 @@
-// vc-lying-disk IMAGE FOLDER FROM LENGTH
+// vc-lying-disk IMAGE FOLDER FROM LENGTH [unreadable]
 //
 // A disk that takes writes and flushes but keeps its old bytes in one range,
 // as counterfeit flash drives do: the bytes of IMAGE, served through FUSE as
@@ -7,6 +7,8 @@
 // ended. A write is answered as taken, but what falls in [FROM, FROM +
 // LENGTH) never reaches IMAGE. LENGTH 0: an honest disk. A loop device over
 // FOLDER/disk is then a block device whose cache and bytes can differ.
+// With "unreadable" the range is a worn one instead: writes there reach
+// IMAGE, and every read that touches it fails with EIO.
 //
 // It runs in the foreground; FOLDER/disk has IMAGE's size once it serves.
 #define FUSE_USE_VERSION 312
@@ -32,7 +34,8 @@ constexpr char kName[] = "/disk";
 struct Disk {
   int fd = -1;
   uint64_t size = 0;
-  uint64_t from = 0, length = 0;  // the range whose writes are dropped
+  uint64_t from = 0, length = 0;  // the range whose writes are dropped, or whose reads fail
+  bool unreadable = false;
 };
 
 Disk disk;
@@ -57,9 +60,13 @@ int openOp(const char* path, fuse_file_info* fi) {
   return 0;
 }
 
+// [start, start + n) shares a byte with the range.
+bool touchesRange(uint64_t start, uint64_t n) { return n && start < disk.from + disk.length && disk.from < start + n; }
+
 int readOp(const char*, char* buf, size_t size, off_t offset, fuse_file_info*) {
   if (offset < 0 || static_cast<uint64_t>(offset) >= disk.size) return 0;
   size = static_cast<size_t>(std::min<uint64_t>(size, disk.size - static_cast<uint64_t>(offset)));
+  if (disk.unreadable && touchesRange(static_cast<uint64_t>(offset), size)) return -EIO;
   for (size_t done = 0; done < size;) {
     const ssize_t n = ::pread(disk.fd, buf + done, size - done, offset + static_cast<off_t>(done));
     if (n < 0 && errno == EINTR) continue;
@@ -86,6 +93,10 @@ int writeThrough(const char* buf, uint64_t at, size_t n) {
 
 int writeOp(const char*, const char* buf, size_t size, off_t offset, fuse_file_info*) {
   if (offset < 0 || static_cast<uint64_t>(offset) + size > disk.size) return -ENOSPC;
+  if (disk.unreadable) {
+    const int r = writeThrough(buf, static_cast<uint64_t>(offset), size);
+    return r == 0 ? static_cast<int>(size) : r;
+  }
   const uint64_t start = static_cast<uint64_t>(offset), end = start + size;
   const uint64_t lieStart = std::clamp(disk.from, start, end), lieEnd = std::clamp(disk.from + disk.length, start, end);
   // Before the range, and after it: kept. Inside it: answered, and dropped.
@@ -120,10 +131,12 @@ bool number(const char* text, uint64_t& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || !number(argv[3], disk.from) || !number(argv[4], disk.length)) {
-    std::fprintf(stderr, "usage: vc-lying-disk IMAGE FOLDER FROM LENGTH\n");
+  const bool modeOk = argc == 5 || (argc == 6 && std::strcmp(argv[5], "unreadable") == 0);
+  if (!modeOk || !number(argv[3], disk.from) || !number(argv[4], disk.length)) {
+    std::fprintf(stderr, "usage: vc-lying-disk IMAGE FOLDER FROM LENGTH [unreadable]\n");
     return 2;
   }
+  disk.unreadable = argc == 6;
   disk.fd = ::open(argv[1], O_RDWR | O_CLOEXEC);
   struct stat st {};
   if (disk.fd < 0 || ::fstat(disk.fd, &st) != 0) {

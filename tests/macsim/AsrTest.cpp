@@ -1,11 +1,14 @@
 // asr: block copies between partitions and the restore of the running system.
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "Helpers.h"
 
+using macsimtest::host;
 using macsimtest::plistOf;
 using macsimtest::windowDigest;
 using vctest::MacsimMachine;
@@ -126,6 +129,104 @@ TEST_F(Asr, ARestoreEndedHalfWayChangesNothing) {
   EXPECT_NE(r.out.find("PINF"), std::string::npos);
   EXPECT_EQ(vctest::readFile(m.path("machine.json")), before);
   EXPECT_TRUE(m.run("diskutil", {"apfs", "list"}).ok()) << "the machine is not left locked";
+}
+
+// ---- between table kinds ----------------------------------------------------
+//
+// A volume restored into a partition of the other table kind gets the type
+// that kind has for its file system, as sfdisk reads it off the image; one
+// whose file system has none there is refused before anything is written.
+// Within one kind the partition keeps the source's own type.
+
+constexpr char kBasicData[] = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+constexpr char kLinuxData[] = "0FC63DAF-8483-4772-8E79-3D69D8477DE4";
+constexpr uint64_t kSourceSectors = 40 * MiB / 512, kTargetSectors = 56 * MiB / 512;
+
+// One partition from 1 MiB on, of `sectors`, in a table of sfdisk's `label`.
+void onePartition(const std::string& image, const std::string& label, uint64_t sectors, const std::string& type) {
+  vc::ProcessSpec spec;
+  spec.program = "sfdisk";
+  spec.args = {"--quiet", image};
+  spec.stdinData = "label: " + label + "\nstart=2048, size=" + std::to_string(sectors) + ", type=" + type + "\n";
+  const vc::ProcessResult r = vc::ProcessRunner::shared().run(spec);
+  ASSERT_TRUE(r.ok()) << r.err;
+}
+
+void fat32At1MiB(const std::string& image, uint64_t sectors) {
+  ASSERT_TRUE(host("mkfs.fat", {"-F", "32", "-s", "1", "-n", "SRCFAT", "--offset", "2048", image,
+                                std::to_string(sectors / 2)}).ok());
+}
+
+void ntfsAt1MiB(const std::string& image, uint64_t sectors) {
+  const std::string volume = image + ".ntfs";
+  vctest::writeFile(volume, "");
+  ASSERT_EQ(::truncate(volume.c_str(), static_cast<off_t>(sectors * 512)), 0);
+  ASSERT_TRUE(host("mkntfs", {"-F", "-Q", "-q", "-L", "SRCNTFS", volume}).ok());
+  ASSERT_TRUE(host("dd", {"if=" + volume, "of=" + image, "bs=1M", "seek=1", "conv=notrunc", "status=none"}).ok());
+  std::filesystem::remove(volume);
+}
+
+// The type sfdisk reads for partition 1 ("c", or a GPT type GUID).
+std::string typeOnImage(const std::string& image) {
+  const vc::ProcessResult r = host("sfdisk", {"--json", image});
+  if (!r.ok()) return "sfdisk: " + r.err;
+  return nlohmann::json::parse(r.out)["partitiontable"]["partitions"][0].value("type", std::string());
+}
+
+// The check tool's verdict on the volume in `device`'s window; "" when clean.
+std::string checked(const MacsimMachine& m, const std::string& device, bool ntfs) {
+  const std::string copy = macsimtest::extractWindow(m, device, m.path("volume.copy"));
+  const vc::ProcessResult r = ntfs ? host("ntfsfix", {"-n", copy}) : host("fsck.fat", {"-n", copy});
+  std::filesystem::remove(copy);
+  return r.ok() ? std::string() : r.out + r.err;
+}
+
+struct KindRow {
+  const char* name;
+  const char* sourceLabel;
+  std::string sourceType;
+  void (*makeVolume)(const std::string& image, uint64_t sectors);  // nullptr: no file system
+  bool ntfs;
+  const char* targetLabel;
+  std::string targetType;  // before the restore
+  std::string restored;    // after it; "": refused
+};
+
+TEST(AsrBetweenTableKinds, TheTargetPartitionGetsItsKindsTypeForTheFileSystem) {
+  const std::vector<KindRow> rows = {
+      {"FAT32 from GPT into MBR", "gpt", kBasicData, fat32At1MiB, false, "dos", "83", "c"},
+      {"NTFS from GPT into MBR", "gpt", kBasicData, ntfsAt1MiB, true, "dos", "83", "7"},
+      {"FAT32 from MBR into GPT", "dos", "c", fat32At1MiB, false, "gpt", kLinuxData, kBasicData},
+      {"NTFS from MBR into GPT", "dos", "7", ntfsAt1MiB, true, "gpt", kLinuxData, kBasicData},
+      {"FAT32 within MBR keeps the source's type", "dos", "b", fat32At1MiB, false, "dos", "83", "b"},
+      {"no file system from GPT into MBR", "gpt", kBasicData, nullptr, false, "dos", "83", ""},
+  };
+  for (const KindRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    MacsimMachine m(MacsimMachine::Kind::Empty);
+    const std::string sourceImage = m.makeImage("source.img", 48 * MiB);
+    const std::string targetImage = m.makeImage("target.img", 64 * MiB);
+    onePartition(sourceImage, row.sourceLabel, kSourceSectors, row.sourceType);
+    if (row.makeVolume) row.makeVolume(sourceImage, kSourceSectors);
+    onePartition(targetImage, row.targetLabel, kTargetSectors, row.targetType);
+    const std::string source = m.attach(sourceImage), target = m.attach(targetImage);
+    ASSERT_FALSE(source.empty() || target.empty());
+    const std::string before = vctest::readFile(targetImage);
+
+    const vc::ProcessResult r =
+        m.run("asr", {"--source", "/dev/" + source + "s1", "--target", "/dev/" + target + "s1", "--erase", "--noprompt"});
+    if (row.restored.empty()) {
+      EXPECT_FALSE(r.ok()) << r.out;
+      EXPECT_NE(r.out.find("has no partition type for"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("successfully"), std::string::npos) << r.out;
+      EXPECT_TRUE(vctest::readFile(targetImage) == before) << "a refused restore wrote the target";
+      continue;
+    }
+    EXPECT_TRUE(r.ok()) << r.out << r.err;
+    EXPECT_NE(r.out.find("Restore completed successfully."), std::string::npos) << r.out;
+    EXPECT_EQ(typeOnImage(targetImage), row.restored);
+    EXPECT_EQ(checked(m, "/dev/" + target + "s1", row.ntfs), "");
+  }
 }
 
 }  // namespace

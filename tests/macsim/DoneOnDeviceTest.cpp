@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 
 #include "Helpers.h"
@@ -254,6 +255,111 @@ void verifiesWhatTheDiskHolds(const std::string& sourceImage, const std::functio
   }
 }
 
+// What asr writes besides the copy is read back from the device too: an
+// NTFS volume's backup boot sector at the end of a larger partition, and a
+// partition type it sets. Each row restores an NTFS partition (MBR, 7 MiB)
+// into partition 1 of a 16 MiB target whose kept MiB holds one such write.
+struct BesidesTheCopy {
+  const char* name;
+  const char* table;  // the target's, as sfdisk takes it
+  uint64_t kept;
+  const char* refusal;
+  std::function<std::string(const std::string& image)> oracle;  // on the honest disk; "" when it holds what it should
+};
+
+constexpr uint64_t kTargetBytes = 16 * MiB;
+constexpr char kBasicData[] = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+
+// An image of 8 MiB whose one MBR partition, from 1 MiB on, holds an NTFS volume of mkntfs.
+std::string ntfsSource(const std::string& image) {
+  sfdisk(image, "label: dos\nstart=2048, type=07\n");
+  const std::string volume = image + ".ntfs";
+  vctest::writeFile(volume, "");
+  EXPECT_EQ(::truncate(volume.c_str(), static_cast<off_t>(7 * MiB)), 0);
+  EXPECT_TRUE(host("mkntfs", {"-F", "-Q", "-q", "-L", "NTFSSRC", volume}).ok());
+  EXPECT_TRUE(host("dd", {"if=" + volume, "of=" + image, "bs=1M", "seek=1", "conv=notrunc", "status=none"}).ok());
+  fs::remove(volume);
+  return image;
+}
+
+// Partition 1 of `image` as sfdisk reads it: its first byte and its length.
+std::pair<uint64_t, uint64_t> partition1(const std::string& image) {
+  const vc::ProcessResult r = host("sfdisk", {"--json", image});
+  if (!r.ok()) return {0, 0};
+  const nlohmann::json p = nlohmann::json::parse(r.out)["partitiontable"]["partitions"][0];
+  return {p.value("start", uint64_t{0}) * 512, p.value("size", uint64_t{0}) * 512};
+}
+
+std::string ntfsfixFindsNoProblem(const std::string& image) {
+  const auto [offset, length] = partition1(image);
+  const std::string copy = image + ".p1";
+  vctest::writeFile(copy, bytesAt(image, offset, length));
+  const vc::ProcessResult r = host("ntfsfix", {"-n", copy});
+  fs::remove(copy);
+  return r.ok() ? std::string() : r.out + r.err;
+}
+
+std::string basicDataAndSgdiskFindsNoProblem(const std::string& image) {
+  const vc::ProcessResult table = host("sfdisk", {"--json", image});
+  if (!table.ok()) return table.err;
+  const std::string type = nlohmann::json::parse(table.out)["partitiontable"]["partitions"][0].value("type", "");
+  if (type != kBasicData) return "partition 1 has the type " + type;
+  const vc::ProcessResult verify = host("sgdisk", {"-v", image});
+  return verify.out.find("No problems found") != std::string::npos ? std::string() : verify.out;
+}
+
+const std::vector<BesidesTheCopy>& besidesTheCopy() {
+  static const std::vector<BesidesTheCopy> rows = {
+      // The partition runs to the disk's end; the kept MiB holds its last sector.
+      {"the backup boot sector at the end of a larger partition", "label: dos\nstart=2048, type=07\n", kTargetBytes - MiB,
+       "the volume's backup boot sector: the disk holds other bytes than were written", ntfsfixFindsNoProblem},
+      // The kept MiB holds the primary GPT: sfdisk's change of the type reaches only the backup.
+      {"the partition type a GPT target takes for an MBR volume",
+       "label: gpt\nstart=2048, size=28672, type=0FC63DAF-8483-4772-8E79-3D69D8477DE4\n", 0,
+       "on the disk gives partition 1 the type", basicDataAndSgdiskFindsNoProblem},
+  };
+  return rows;
+}
+
+void readsBackBesidesTheCopy(const std::function<vc::ProcessResult(const std::string&)>& restore) {
+  for (const BesidesTheCopy& row : besidesTheCopy()) {
+    for (const bool lies : {true, false}) {
+      SCOPED_TRACE(std::string(row.name) + (lies ? ", on a disk that keeps other bytes" : ", on an honest disk"));
+      vctest::TempDir folder;
+      const std::string image = folder.path() + "/target.img";
+      vctest::writeFile(image, "");
+      ASSERT_EQ(::truncate(image.c_str(), static_cast<off_t>(kTargetBytes)), 0);
+      sfdisk(image, row.table);
+      const std::string before = bytesAt(image, row.kept, MiB);
+      vctest::LyingDisk disk(image, row.kept, lies ? MiB : 0);
+      if (!disk.ok()) GTEST_SKIP() << "no FUSE or loop device";
+      const vctest::MappedPages mapped(disk.path(), row.kept, MiB);
+      ASSERT_TRUE(mapped.ok()) << "the pages of " << disk.path() << " cannot be mapped";
+      const vc::ProcessResult r = restore(disk.path());
+      if (lies) {
+        EXPECT_FALSE(r.ok()) << r.out;
+        EXPECT_EQ(r.out.find("successfully"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find(row.refusal), std::string::npos) << r.out << r.err;
+        EXPECT_TRUE(bytesAt(image, row.kept, MiB) == before) << "the disk took the MiB it should have kept";
+      } else {
+        EXPECT_TRUE(r.ok()) << r.out << r.err;
+        EXPECT_NE(r.out.find(kRestored), std::string::npos) << r.out;
+        EXPECT_EQ(row.oracle(image), "");
+      }
+    }
+  }
+}
+
+// asr of partition 1 of `source` into partition 1 of the target disk, run by `asr`.
+Writer intoPartition1(const std::string& source,
+                      std::function<vc::ProcessResult(const MacsimMachine&, const std::vector<std::string>&)> asr) {
+  return {"asr into partition 1", nullptr,
+          [source, asr](const MacsimMachine& m, const std::string& disk, const std::string&) {
+            return asr(m, {"--source", "/dev/" + source + "s1", "--target", "/dev/" + disk + "s1", "--erase", "--noprompt"});
+          },
+          kRestored, "", true};
+}
+
 // A machine of root's with a source disk (an image holding a FAT volume
 // named SRCVOL), to which each row attaches its target.
 class DoneOnDevice : public ::testing::Test {
@@ -290,6 +396,35 @@ TEST_F(DoneOnDevice, AWriteTheDeviceFailsFailsTheToolInTheSystemsWords) {
 
 TEST_F(DoneOnDevice, AsrVerifiesWhatTheTargetDiskHolds) {
   verifiesWhatTheDiskHolds(sourceImage, [this](const std::string& device) { return runOn(writers().front(), device); });
+}
+
+TEST_F(DoneOnDevice, AsrReadsBackWhatItWritesBesidesTheCopy) {
+  const std::string ntfs = m.attach(ntfsSource(m.makeImage("ntfs.img", 8 * MiB)));
+  ASSERT_FALSE(ntfs.empty());
+  const Writer into = intoPartition1(ntfs, [](const MacsimMachine& mm, const std::vector<std::string>& args) {
+    return mm.run("asr", args);
+  });
+  readsBackBesidesTheCopy([&](const std::string& device) { return runOn(into, device); });
+}
+
+// A read the device fails is told in the system's words: the rename of a
+// FAT volume on a disk one MiB of whose free space cannot be read.
+TEST_F(DoneOnDevice, ARenameWhoseReadTheDeviceFailsSaysTheSystemsWords) {
+  vctest::TempDir folder;
+  const std::string image = blankImage(folder.path());
+  ASSERT_TRUE(host("mkfs.fat", {"-n", "OLDNAME", image}).ok());
+  vctest::LyingDisk disk(image, kDiskBytes / 2, MiB, vctest::LyingDisk::Fault::Unreadable);
+  if (!disk.ok()) GTEST_SKIP() << "no FUSE or loop device";
+  const Writer rename = {"diskutil rename", nullptr,
+                         [](const MacsimMachine& mm, const std::string& id, const std::string&) {
+                           return mm.run("diskutil", {"rename", id, "NEWNAME"});
+                         },
+                         "renamed to", "", false};
+  const vc::ProcessResult r = runOn(rename, disk.path());
+  EXPECT_FALSE(r.ok()) << r.out;
+  EXPECT_NE(r.out.find(std::string("cannot be read: ") + std::strerror(EIO)), std::string::npos) << r.out << r.err;
+  EXPECT_EQ(r.out.find("renamed to"), std::string::npos) << r.out;
+  EXPECT_NE(bytesAt(image, 0, MiB).find("OLDNAME"), std::string::npos) << "the failed rename wrote the volume";
 }
 
 // The raised tools, run for a user (nobody, 65534) as pkexec raises them:
@@ -357,10 +492,12 @@ class RaisedDoneOnDevice : public ::testing::Test {
     base_ = base;
     ::chmod(base, 0755);
     const char* tmp = std::getenv("TMPDIR");
-    const std::string saved = tmp ? tmp : "";
+    const std::optional<std::string> saved = tmp ? std::optional<std::string>(tmp) : std::nullopt;
     ::setenv("TMPDIR", base, 1);
     machine_ = std::make_unique<MacsimMachine>(MacsimMachine::Kind::Empty);
-    ::setenv("TMPDIR", saved.c_str(), 1);
+    // An empty TMPDIR is no folder: one that was not set stays unset.
+    if (saved) ::setenv("TMPDIR", saved->c_str(), 1);
+    else ::unsetenv("TMPDIR");
     root_ = fs::canonical(machine_->root()).string();
     for (fs::path p = root_; p != base_; p = p.parent_path()) ::chmod(p.c_str(), 0755);
     sourceImage_ = machine_->makeImage("source.img", 8 * MiB);
@@ -400,6 +537,16 @@ TEST_F(RaisedDoneOnDevice, AWriteTheDeviceFailsFailsTheToolInTheSystemsWords) {
 
 TEST_F(RaisedDoneOnDevice, AsrVerifiesWhatTheTargetDiskHolds) {
   verifiesWhatTheDiskHolds(sourceImage_, [this](const std::string& device) { return runOn(raisedWriters().front(), device); });
+}
+
+TEST_F(RaisedDoneOnDevice, AsrReadsBackWhatItWritesBesidesTheCopy) {
+  const std::string ntfs = machine_->attach(ntfsSource(machine_->makeImage("ntfs.img", 8 * MiB)));
+  ASSERT_FALSE(ntfs.empty());
+  ASSERT_TRUE(host("/bin/chown", {"-R", std::string(kUser) + ":" + kUser, root_}).ok());
+  const Writer into = intoPartition1(ntfs, [](const MacsimMachine& mm, const std::vector<std::string>& args) {
+    return raised(mm, "asr", args);
+  });
+  readsBackBesidesTheCopy([&](const std::string& device) { return runOn(into, device); });
 }
 
 // The running system's restore copies its applications into the new system

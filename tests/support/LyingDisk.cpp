@@ -36,12 +36,13 @@ void reap(pid_t pid, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-LyingDisk::LyingDisk(const std::string& image, uint64_t from, uint64_t length) : image_(image) {
+LyingDisk::LyingDisk(const std::string& image, uint64_t from, uint64_t length, Fault fault) : image_(image) {
   std::string folder = image + ".served.XXXXXX";
   if (!::mkdtemp(folder.data())) return;
   folder_ = folder;
   const std::string program = std::string(VC_BIN_DIR) + "/vc-lying-disk";
   std::vector<std::string> argText = {program, image, folder_, std::to_string(from), std::to_string(length)};
+  if (fault == Fault::Unreadable) argText.push_back("unreadable");
   std::vector<char*> argv;
   for (auto& a : argText) argv.push_back(a.data());
   argv.push_back(nullptr);

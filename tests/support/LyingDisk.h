@@ -6,7 +6,9 @@
 // test's. Writes into [from, from + length) of it are taken and flushed but
 // never reach the image, whose bytes there stay as they were: a
 // counterfeit stick. With length 0 it is an honest disk over the same path.
-// image() holds what the disk holds.
+// With Fault::Unreadable the range is worn instead: writes reach the image,
+// and every read that touches the range fails with EIO, as a disk's bad
+// sectors do. image() holds what the disk holds.
 //
 // MappedPages: another process that maps a range of a device (MAP_SHARED)
 // and keeps its pages in memory, as a disk tool or viewer may: no drop of
@@ -30,7 +32,8 @@ namespace vctest {
 
 class LyingDisk {
  public:
-  LyingDisk(const std::string& image, uint64_t from, uint64_t length);
+  enum class Fault { KeepsOldBytes, Unreadable };
+  LyingDisk(const std::string& image, uint64_t from, uint64_t length, Fault fault = Fault::KeepsOldBytes);
   ~LyingDisk();
   LyingDisk(const LyingDisk&) = delete;
   LyingDisk& operator=(const LyingDisk&) = delete;

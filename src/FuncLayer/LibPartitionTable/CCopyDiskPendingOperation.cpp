@@ -107,14 +107,19 @@ bool CCopyDiskPendingOperation::Run(bool sectorBySector) {
 
 // Copied block for block onto a larger disk, a GPT's backup half would stay
 // where the source ended, in the middle of the target: it is written again
-// at the target's end, as a GPT copy writes it.
+// at the target's end, as a GPT copy writes it. Onto any target, a GPT that
+// loads on the source is read back from the target and checked for what the
+// source had: its partitions, and its backup half where the source's matched
+// or the copy wrote a new one (a faithful copy of a source whose backup was
+// already bad or absent keeps that).
 bool CCopyDiskPendingOperation::SectorCopy() {
   log("start unknown copy.");
   Stage(6, 100, kStepCopyingData);
   QMX::GptPartitionTable table(m_pSrcDevice.get());
+  const bool gpt = table.Load();
   std::optional<GptTargetHeaders> headers;
   if (m_tgtBlocks > m_srcBlocks && m_tgtBlocks >= 2) {
-    if (table.Load()) {
+    if (gpt) {
       headers = GptTargetHeaders::Make(table.GetMainHeader(), m_tgtBlocks, m_blockSize, LastUsedBlock(table));
       if (!headers) {
         log("gpt out of bounds.");
@@ -127,13 +132,14 @@ bool CCopyDiskPendingOperation::SectorCopy() {
       log("source gpt unreadable (" + why + "), its backup half stays where the source ended.");
     }
   }
+  const bool backup = headers || (gpt && table.BackupMatches());
   // The table's step and the flush count as one more block each, so the bar
   // reaches its end only after them.
   m_stageSectors = m_srcBlocks + (headers ? 1 : 0) + 1;
   m_stageCopied = 0;
   if (!CopyBySector(0, 0, m_srcBlocks)) return false;
   if (headers && !GPTBackupCopy(*headers, table.GetMainHeader())) return false;
-  if (!Flushed() || (headers && !TargetGptChecks(table))) return false;
+  if (!Flushed() || (gpt && !TargetGptChecks(table, backup))) return false;
   Finish();
   return true;
 }
@@ -205,7 +211,7 @@ bool CCopyDiskPendingOperation::TableCopy(QMX::PartitionTable& table, bool gpt) 
   for (size_t i = 0; i < plan.stages().size(); ++i)
     if (Stopped() || !CopyStage(plan.stages()[i], static_cast<unsigned>(i))) return false;
   if (headers && (Stopped() || !GPTBackupCopy(*headers, *source))) return false;
-  if (!Flushed() || (headers && !TargetGptChecks(table))) return false;
+  if (!Flushed() || (headers && !TargetGptChecks(table, true))) return false;
   Finish();
   return true;
 }
@@ -315,13 +321,13 @@ bool CCopyDiskPendingOperation::FitProtectiveMbr() {
 }
 
 // The table just written, read back from the target disk itself (its cache
-// keeps what was written, whatever the disk kept): both halves load, fit the
-// target and list the source's partitions. A copy never ends well with a
-// table that a check would reject.
-bool CCopyDiskPendingOperation::TargetGptChecks(QMX::PartitionTable& source) {
+// keeps what was written, whatever the disk kept): it loads, fits the target,
+// lists the source's partitions and, where `backup`, has a backup half that
+// matches. A copy never ends well with a table that a check would reject.
+bool CCopyDiskPendingOperation::TargetGptChecks(QMX::PartitionTable& source, bool backup) {
   CDiskIO* reader = m_pTgtDevice->GetReadDev();
   reader->ReadFromDevice(true);
-  const std::string problem = TargetGptProblem(source);
+  const std::string problem = TargetGptProblem(source, backup);
   reader->ReadFromDevice(false);
   if (problem.empty()) return true;
   const std::string reason = "the partition table read back from the target disk " + problem;
@@ -332,15 +338,15 @@ bool CCopyDiskPendingOperation::TargetGptChecks(QMX::PartitionTable& source) {
 }
 
 // What is wrong with the target's table as read back; "" when nothing is.
-std::string CCopyDiskPendingOperation::TargetGptProblem(QMX::PartitionTable& source) {
+std::string CCopyDiskPendingOperation::TargetGptProblem(QMX::PartitionTable& source, bool backup) {
   QMX::GptPartitionTable written(m_pTgtDevice.get());
   if (!written.Load()) {
-    const CDiskIO* reader = m_pTgtDevice->GetReadDev();
-    if (reader->ReadError() != 0) return "could not be read (" + reader->ReadErrorText() + ")";
+    if (const std::string failed = TargetReadFailure(written); !failed.empty()) return failed;
     const std::string& message = written.LastError().message;
     return "has no GPT header and entry array that check" + (message.empty() ? std::string() : " (" + message + ")");
   }
-  if (!written.BackupMatches()) {
+  if (backup && !written.BackupMatches()) {
+    if (const std::string failed = TargetReadFailure(written); !failed.empty()) return failed;
     return "has no backup GPT header and entry array at the disk's last sectors that match its main ones";
   }
   if (written.GetPartitionCount() != source.GetPartitionCount()) {
@@ -354,6 +360,16 @@ std::string CCopyDiskPendingOperation::TargetGptProblem(QMX::PartitionTable& sou
     return "does not place partition " + std::to_string(i + 1) + " where the source has it";
   }
   return {};
+}
+
+// A read of the target's table that the disk failed, in the system's words
+// where it gave some; "" when the table's last step read what it asked for.
+// A failed read is never reported as a table that does not match.
+std::string CCopyDiskPendingOperation::TargetReadFailure(const QMX::PartitionTable& written) const {
+  if (written.LastError().kind != QMX::TableError::Kind::Read) return {};
+  const CDiskIO* reader = m_pTgtDevice->GetReadDev();
+  const std::string words = reader->ReadError() != 0 ? reader->ReadErrorText() : written.LastError().message;
+  return "could not be read (" + words + ")";
 }
 
 bool CCopyDiskPendingOperation::WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes) {

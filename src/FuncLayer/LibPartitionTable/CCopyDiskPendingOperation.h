@@ -31,7 +31,9 @@
 //                      target's size.
 // Tables are read in the disks' own blocks (512 or 4096 bytes). A GPT written
 // for the target is read back and checked (both halves, the source's
-// partitions); one that does not check ends the copy with kWriteError. A
+// partitions); so is a GPT copied block for block onto a disk of any size,
+// its backup half where the source's matched its main one. One that does not
+// check, or whose read the disk fails, ends the copy with kWriteError. A
 // source GPT that does not load is copied as it is, and the log says so.
 // Partitions keep their positions: nothing is moved or resized, and a target
 // too small for anything planned or for an extended container the table
@@ -115,8 +117,9 @@ class CCopyDiskPendingOperation {
   bool CopyRanges(const std::vector<BlockRange>& ranges);
   bool CopyBySector(uint64_t source, uint64_t target, uint64_t count);
   bool GPTBackupCopy(const GptTargetHeaders& layout, const QMX::GPTHeader& source);
-  bool TargetGptChecks(QMX::PartitionTable& source);
-  std::string TargetGptProblem(QMX::PartitionTable& source);
+  bool TargetGptChecks(QMX::PartitionTable& source, bool backup);
+  std::string TargetGptProblem(QMX::PartitionTable& source, bool backup);
+  std::string TargetReadFailure(const QMX::PartitionTable& written) const;
   bool WriteBlocks(uint64_t block, const std::vector<uint8_t>& bytes);
   bool FitProtectiveMbr();
   VolumeCopyPlan Plan(uint64_t first, uint64_t length);

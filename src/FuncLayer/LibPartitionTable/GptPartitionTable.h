@@ -42,7 +42,8 @@ class GptPartitionTable : public PartitionTable {
   // After a Load from sector 1: the backup header that the main header names
   // lies in the disk's last sector, passes the same checks, names sector 1
   // back and holds the same entry array, usable area and disk GUID. False
-  // otherwise (a failed read included).
+  // otherwise; after a read that failed LastError() says so (kind Read),
+  // which tells it from a backup that is absent or does not match.
   bool BackupMatches();
   uint64_t GetFirstUsableLBA() const { return mainHeader_ ? mainHeader_->firstUsableLBA : 0; }
   uint64_t GetLastUsableLBA() const { return mainHeader_ ? mainHeader_->lastUsableLBA : 0; }

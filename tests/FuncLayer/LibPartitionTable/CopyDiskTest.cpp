@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -242,6 +243,35 @@ TEST(CopyDisk, SectorBySectorLeavesAGptThatFitsTheTarget) {
     EXPECT_NE(info.find("last usable sector is " + std::to_string(blocks - 34)), std::string::npos) << info;
     EXPECT_EQ(partitions(target), parts);
     EXPECT_TRUE(vctest::readAt(target, dataStart, dataBytes) == vctest::readAt(source, dataStart, dataBytes));
+  }
+}
+
+// A source whose own backup half is absent, damaged, or lies where the disk
+// once ended is copied block for block onto a disk of its size as it is:
+// the target's table is asked only for what the source had.
+TEST(CopyDisk, SectorBySectorOntoADiskOfTheSameSizeKeepsTheSourcesOwnBackupHalf) {
+  constexpr uint64_t size = 16 * kMiB;
+  struct Damage {
+    const char* name;
+    std::function<void(const std::string& image)> apply;
+  };
+  const std::vector<Damage> damages = {
+      {"no backup header", [](const std::string& s) { vctest::writeAt(s, size - kSector, std::string(kSector, '\0')); }},
+      {"a backup header whose CRC fails", [](const std::string& s) { vctest::writeAt(s, size - kSector + 56, "\x5a"); }},
+      {"a backup where the disk once ended",
+       [](const std::string& s) { ASSERT_EQ(::truncate(s.c_str(), static_cast<off_t>(size + kMiB)), 0); }},
+  };
+  for (const Damage& d : damages) {
+    SCOPED_TRACE(d.name);
+    vctest::TempDir dir;
+    const std::string source = dir / "source.img", target = dir / "target.img";
+    vctest::makeSparse(source, size);
+    vctest::mustRun({"sgdisk", "-n", "1:2048:+12M", "-t", "1:0700", source});
+    d.apply(source);
+    const uint64_t bytes = std::filesystem::file_size(source);
+    vctest::makeSparse(target, bytes);
+    expectSucceeded(copyDisk(source, target, true));
+    EXPECT_TRUE(vctest::readAt(target, 0, bytes) == vctest::readAt(source, 0, bytes));
   }
 }
 
