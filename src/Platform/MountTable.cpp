@@ -1,11 +1,15 @@
 #include "Platform/MountTable.h"
 
+#include <fcntl.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
+#include <cerrno>
+#include <string_view>
 
 #include "Platform/DecimalText.h"
+#include "Platform/UniqueFd.h"
 
 namespace vc::MountTable {
 namespace {
@@ -36,29 +40,61 @@ std::optional<dev_t> deviceNumber(const std::string& text) {
   return ::makedev(static_cast<unsigned>(major), static_cast<unsigned>(minor));
 }
 
+// The whole of `table` (a proc file, whose size stat does not tell).
+std::optional<std::string> wholeFile(const std::string& table) {
+  const UniqueFd fd(::open(table.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return std::nullopt;
+  std::string text;
+  for (char chunk[65536];;) {
+    const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) return text;
+    text.append(chunk, static_cast<size_t>(n));
+  }
+}
+
+// The next field of `line` from `at` on, split at one space: a source may
+// be empty (two spaces in a row).
+std::string_view field(std::string_view line, size_t& at) {
+  const size_t end = std::min(line.find(' ', at), line.size());
+  const std::string_view word = line.substr(at, end - at);
+  at = end + 1;
+  return word;
+}
+
+// One line, "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [FIELDS…] - TYPE SOURCE SUPER".
+std::optional<Mount> parsed(std::string_view line) {
+  size_t at = 0;
+  Mount m;
+  uint64_t parent = 0;
+  if (!decimalValue(field(line, at), m.id) || !decimalValue(field(line, at), parent)) return std::nullopt;
+  const auto device = deviceNumber(std::string(field(line, at)));
+  field(line, at);  // the root of the mount within its file system
+  const std::string_view point = field(line, at);
+  while (at < line.size() && field(line, at) != "-") {
+  }
+  m.type = std::string(field(line, at));
+  field(line, at);  // the source
+  m.options = at < line.size() ? std::string(line.substr(at)) : std::string();
+  if (!device || m.type.empty() || point.empty()) return std::nullopt;
+  m.device = *device;
+  m.point = unescaped(std::string(point));
+  return m;
+}
+
 }  // namespace
 
 std::optional<std::vector<Mount>> read(const std::string& table) {
-  std::ifstream in(table);
-  if (!in) return std::nullopt;
+  const auto text = wholeFile(table);
+  if (!text) return std::nullopt;
   std::vector<Mount> mounts;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    Mount m;
-    std::string parent, number, root, point, word;
-    if (!(fields >> m.id >> parent >> number >> root >> point)) return std::nullopt;
-    while (fields >> word && word != "-") {
-    }
-    const auto device = deviceNumber(number);
-    if (!(fields >> m.type) || !device) return std::nullopt;
-    // The source may be empty (two spaces): the options are the last field.
-    std::string rest;
-    std::getline(fields, rest);
-    const size_t space = rest.rfind(' ');
-    if (space != std::string::npos && space > 0) m.options = rest.substr(space + 1);
-    m.device = *device;
-    m.point = unescaped(point);
-    mounts.push_back(std::move(m));
+  for (size_t start = 0; start < text->size();) {
+    const size_t end = std::min(text->find('\n', start), text->size());
+    auto m = parsed(std::string_view(*text).substr(start, end - start));
+    if (!m) return std::nullopt;
+    mounts.push_back(std::move(*m));
+    start = end + 1;
   }
   return mounts;
 }

@@ -83,16 +83,18 @@ std::string hiddenBy(int fd) {
   if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &st) != 0 || !(st.stx_mask & STATX_MNT_ID)) {
     return kUnasked;
   }
+  if (st.stx_dev_major != 0) return {};  // a disk's own file system (only root mounts FUSE on a block device)
   const auto m = findMount([&](const Mount& mount) { return mount.id == st.stx_mnt_id; });
   return m ? hiddenByMount(*m, nullptr) : std::string(kUnseen);
 }
 
 std::string hiddenBy(dev_t device, const std::string& name, std::optional<uid_t>* fuseUser) {
+  // A file system of a disk of its own holds its files' bytes itself (only
+  // root mounts FUSE on a block device, and an overlay has none).
+  if (::major(device) != 0) return {};
   if (const auto m = findMount([device](const Mount& mount) { return mount.device == device; })) {
     return hiddenByMount(*m, fuseUser);
   }
-  // A file system of a disk of its own holds its files' bytes itself.
-  if (::major(device) != 0) return {};
   // btrfs shows each subvolume's files under a number of its own, which no
   // mount shows: the mount the name lies under says.
   const std::vector<Mount> mounts = mountsSeen("/proc/self/mountinfo");

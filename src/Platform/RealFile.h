@@ -16,9 +16,11 @@
 // refused (BackingBytes).
 //
 // Nothing here opens or walks a path, nor asks a file system anything: a
-// file's mount is known by its mount id (statx without a sync), a loop's
-// backing file system by its device number, and either is looked up in the
-// mounts this process sees, then in the machine's own (init's).
+// file on a disk's own file system (its device a block device's) is told at
+// once; otherwise a file's mount is known by its mount id (statx without a
+// sync), a loop's backing file system by its device number, and either is
+// looked up in the mounts this process sees, then in the machine's own
+// (init's).
 //
 // Threads: any; the calls are plain system calls.
 #pragma once
@@ -37,11 +39,11 @@ std::string hiddenBy(int fd);
 
 // The same for a loop device's backing file, which the kernel names only by
 // its file system's number (`device`, from the loop's status) and its name
-// for it (`name`, sysfs' backing_file). The mount of that number says; a
-// file system of a disk of its own that no mount here shows keeps its files
-// itself; btrfs names each subvolume's files by a number of its own, which
-// no mount shows, so there the mount the name lies under says. Otherwise
-// (a mount in another namespace, one detached since) it cannot be told.
+// for it (`name`, sysfs' backing_file). A file system of a disk of its own
+// keeps its files itself; otherwise the mount of that number says; btrfs
+// names each subvolume's files by a number of its own, which no mount
+// shows, so there the mount the name lies under says. Otherwise (a mount in
+// another namespace, one detached since) it cannot be told.
 // `fuseUser`, when given, is set when a user's FUSE file system hides it:
 // the user whose files it may show.
 std::string hiddenBy(dev_t device, const std::string& name, std::optional<uid_t>* fuseUser = nullptr);
