@@ -106,15 +106,18 @@ class UsersFuse {
       return;
     }
     mounted_ = true;
-    // The image is handed over open: its folder may be one only root enters.
+    // The image and the driver are handed over open: their folders may be
+    // ones only root enters (a checkout only its owner may enter).
     const UniqueFd served(::open(image.c_str(), O_RDWR | O_CLOEXEC));
-    const std::string program = std::string(VC_BIN_DIR) + "/vc-lying-disk", file = "/dev/fd/" + std::to_string(served.get());
-    driver_ = served ? ::fork() : -1;
+    const UniqueFd program(::open((std::string(VC_BIN_DIR) + "/vc-lying-disk").c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string file = "/dev/fd/" + std::to_string(served.get());
+    driver_ = served && program ? ::fork() : -1;
     if (driver_ == 0) {
       ::fcntl(fuse.get(), F_SETFD, 0);
       ::fcntl(served.get(), F_SETFD, 0);
       if (::setgroups(0, nullptr) != 0 || ::setresgid(uid, uid, uid) != 0 || ::setresuid(uid, uid, uid) != 0) ::_exit(1);
-      ::execl(program.c_str(), "vc-lying-disk", file.c_str(), device.c_str(), "0", "0", static_cast<char*>(nullptr));
+      const char* argv[] = {"vc-lying-disk", file.c_str(), device.c_str(), "0", "0", nullptr};
+      ::fexecve(program.get(), const_cast<char* const*>(argv), environ);
       ::_exit(127);
     }
     struct stat st {};
