@@ -405,11 +405,14 @@ std::optional<HostDevice> hostDevice(const std::string& path) {
   return *opened;
 }
 
-bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n, bool pastCache) {
+bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n, bool pastCache, std::string* why) {
   if (n == 0 || n > MonitorChannel::kIoBytes) return n == 0;
   const auto reply = ask(pastCache ? MonitorChannel::kReadDisk : MonitorChannel::kRead,
                          {numberText(device.rdev), std::to_string(offset), std::to_string(n)});
-  if (reply.size() != 2 || reply[0] != "1" || reply[1].size() != n) return false;
+  if (reply.size() != 2 || reply[0] != "1" || reply[1].size() != n) {
+    if (why) *why = reply.size() == 2 && reply[0] == "0" ? reply[1] : "root's monitor did not answer";
+    return false;
+  }
   std::memcpy(into, reply[1].data(), n);
   return true;
 }

@@ -117,10 +117,11 @@ std::optional<HostDevice> hostDevice(const std::string& path);
 // Its bytes [offset, offset + n), `n` at most MonitorChannel::kIoBytes, read
 // or written by root's monitor; false when root refused or did not answer.
 // A write's bytes travel in its request. `why`, when given, takes root's
-// words for a write that failed (the system's error among them).
+// words for a read or write that failed (the system's error among them).
 // `pastCache`: what the device itself holds, not the kernel's cache of it
 // (a verify's read).
-bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n, bool pastCache = false);
+bool readDevice(const HostDevice& device, uint64_t offset, char* into, size_t n, bool pastCache = false,
+                std::string* why = nullptr);
 bool writeDevice(const HostDevice& device, uint64_t offset, const char* from, size_t n, std::string* why = nullptr);
 // [offset, offset + length) reads as zeros afterwards.
 bool zeroDevice(const HostDevice& device, uint64_t offset, uint64_t length, std::string* why = nullptr);

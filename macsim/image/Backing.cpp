@@ -45,11 +45,16 @@ std::optional<Backing> Backing::open(const std::string& path, int flags) {
   return b;
 }
 
+bool Backing::servedReadFailed() const {
+  errno = 0;
+  return false;
+}
+
 bool Backing::read(uint64_t offset, char* into, size_t n) const {
   if (!served_) return WholeIo::read(fd_.get(), into, n, offset);
   for (size_t done = 0; done < n;) {
     const size_t want = std::min(n - done, kChunk);
-    if (!RootSide::readDevice(*served_, offset + done, into + done, want)) return false;
+    if (!RootSide::readDevice(*served_, offset + done, into + done, want, false, &error_)) return servedReadFailed();
     done += want;
   }
   return true;
@@ -59,7 +64,7 @@ bool Backing::readFromDevice(uint64_t offset, char* into, size_t n) const {
   if (served_) {
     for (size_t done = 0; done < n;) {
       const size_t want = std::min(n - done, kChunk);
-      if (!RootSide::readDevice(*served_, offset + done, into + done, want, true)) return false;
+      if (!RootSide::readDevice(*served_, offset + done, into + done, want, true, &error_)) return servedReadFailed();
       done += want;
     }
     return true;

@@ -50,7 +50,9 @@ class Backing {
   // write-back or at the close. Held open from before a tool writes the
   // backing, it tells that tool's failed write-back too.
   bool close();
-  // The system's words for the last write, zeroing or close that failed.
+  // The system's words for the last write, zeroing or close that failed,
+  // and for a read of a device root's monitor serves (errno tells a read of
+  // the caller's own backing).
   const std::string& error() const { return error_; }
   // The size in bytes (0: unknown) and the logical sector size.
   uint64_t size() const;
@@ -64,6 +66,8 @@ class Backing {
 
  private:
   Backing() = default;
+  // A read root's monitor failed: error() says why, errno nothing.
+  bool servedReadFailed() const;
   vc::UniqueFd fd_;
   mutable std::optional<vc::DeviceReader> device_;  // of fd_, once asked for
   std::optional<RootSide::HostDevice> served_;  // read and written by root's monitor

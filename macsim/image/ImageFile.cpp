@@ -33,10 +33,11 @@ std::optional<Backing> opened(const std::string& path, int flags, std::string* w
   return b;
 }
 
-// Why a read failed, in the system's words where it gave some (errno was
-// cleared before the read).
-std::string unreadable(const std::string& what) {
-  return what + " cannot be read" + (errno ? std::string(": ") + std::strerror(errno) : "");
+// Why a read of `from` failed, in the system's words where it gave some
+// (errno was cleared before the read), root's monitor's for a device it serves.
+std::string unreadable(const std::string& what, const Backing& from) {
+  if (errno) return what + " cannot be read: " + std::strerror(errno);
+  return what + " cannot be read" + (from.error().empty() ? "" : " (" + from.error() + ")");
 }
 
 // A written backing let go once the device took its bytes.
@@ -54,7 +55,7 @@ std::string copyInto(const Backing& in, uint64_t srcOffset, const Backing& out, 
     for (uint64_t at = start; at < stop;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
       errno = 0;
-      if (!in.read(at, buf.data(), n)) return unreadable(source);
+      if (!in.read(at, buf.data(), n)) return unreadable(source, in);
       uint64_t to = dstOffset + (at - srcOffset);
       bool ok = allZero(buf.data(), n) ? out.zero(to, n) : out.write(to, buf.data(), n);
       if (!ok) return out.error();
@@ -129,9 +130,9 @@ bool verifyWindow(const std::string& src, uint64_t srcOffset, const std::string&
   for (uint64_t done = 0; done < length;) {
     const size_t n = static_cast<size_t>(std::min<uint64_t>(length - done, kChunk));
     errno = 0;
-    if (!in->read(srcOffset + done, a.data(), n)) return fail(why, unreadable("the source"));
+    if (!in->read(srcOffset + done, a.data(), n)) return fail(why, unreadable("the source", *in));
     errno = 0;
-    if (!out->readFromDevice(dstOffset + done, b.data(), n)) return fail(why, unreadable("the target on the disk"));
+    if (!out->readFromDevice(dstOffset + done, b.data(), n)) return fail(why, unreadable("the target on the disk", *out));
     if (std::memcmp(a.data(), b.data(), n) != 0) {
       const auto at = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin()).first - a.begin();
       return fail(why, "the target holds other bytes than the source from byte " + std::to_string(done + static_cast<uint64_t>(at)) +
@@ -147,7 +148,7 @@ bool verifyBytes(const std::string& path, uint64_t offset, const std::string& by
   if (!b) return false;
   std::string held(bytes.size(), '\0');
   errno = 0;
-  if (!b->readFromDevice(offset, held.data(), held.size())) return fail(why, unreadable("the target on the disk"));
+  if (!b->readFromDevice(offset, held.data(), held.size())) return fail(why, unreadable("the target on the disk", *b));
   const auto at = std::mismatch(bytes.begin(), bytes.end(), held.begin()).first - bytes.begin();
   if (static_cast<size_t>(at) == bytes.size()) return true;
   return fail(why, "the disk holds other bytes than were written from its byte " +
@@ -173,7 +174,8 @@ bool writeBackChanges(const std::string& src, const std::string& dst, uint64_t d
     for (uint64_t at = start; at < stop;) {
       size_t n = static_cast<size_t>(std::min<uint64_t>(stop - at, kChunk));
       errno = 0;
-      if (!in->read(at, a.data(), n) || !out->read(dstOffset + at, b.data(), n)) return fail(why, unreadable("the volume"));
+      if (!in->read(at, a.data(), n)) return fail(why, unreadable("the volume", *in));
+      if (!out->read(dstOffset + at, b.data(), n)) return fail(why, unreadable("the volume", *out));
       for (size_t i = 0; i < n; i += kBlock) {
         size_t m = std::min(kBlock, n - i);
         if (std::memcmp(a.data() + i, b.data() + i, m) != 0 && !out->write(dstOffset + at + i, a.data() + i, m)) {

@@ -40,7 +40,7 @@ std::optional<std::string> deviceBytes(const Backing& b, uint64_t offset, size_t
   errno = 0;
   if (b.readFromDevice(offset, bytes.data(), n)) return bytes;
   return none(why, std::string("the table cannot be read from the disk") +
-                       (errno ? std::string(": ") + std::strerror(errno) : ""));
+                       (errno ? std::string(": ") + std::strerror(errno) : b.error().empty() ? "" : " (" + b.error() + ")"));
 }
 
 // A GUID's bytes as its text: the first three fields are stored little-endian.

@@ -408,23 +408,30 @@ TEST_F(DoneOnDevice, AsrReadsBackWhatItWritesBesidesTheCopy) {
 }
 
 // A read the device fails is told in the system's words: the rename of a
-// FAT volume on a disk one MiB of whose free space cannot be read.
-TEST_F(DoneOnDevice, ARenameWhoseReadTheDeviceFailsSaysTheSystemsWords) {
+// FAT volume on a disk one MiB of whose free space cannot be read, by `run`
+// (diskutil's arguments) on `device`.
+void renameFailsInTheSystemsWords(const std::function<vc::ProcessResult(const std::string& device, const Writer&)>& runOn,
+                                  const std::function<vc::ProcessResult(const MacsimMachine&, const std::vector<std::string>&)>& diskutil) {
   vctest::TempDir folder;
   const std::string image = blankImage(folder.path());
   ASSERT_TRUE(host("mkfs.fat", {"-n", "OLDNAME", image}).ok());
   vctest::LyingDisk disk(image, kDiskBytes / 2, MiB, vctest::LyingDisk::Fault::Unreadable);
   if (!disk.ok()) GTEST_SKIP() << "no FUSE or loop device";
   const Writer rename = {"diskutil rename", nullptr,
-                         [](const MacsimMachine& mm, const std::string& id, const std::string&) {
-                           return mm.run("diskutil", {"rename", id, "NEWNAME"});
+                         [&](const MacsimMachine& mm, const std::string& id, const std::string&) {
+                           return diskutil(mm, {"rename", id, "NEWNAME"});
                          },
                          "renamed to", "", false};
-  const vc::ProcessResult r = runOn(rename, disk.path());
+  const vc::ProcessResult r = runOn(disk.path(), rename);
   EXPECT_FALSE(r.ok()) << r.out;
   EXPECT_NE(r.out.find(std::string("cannot be read: ") + std::strerror(EIO)), std::string::npos) << r.out << r.err;
   EXPECT_EQ(r.out.find("renamed to"), std::string::npos) << r.out;
   EXPECT_NE(bytesAt(image, 0, MiB).find("OLDNAME"), std::string::npos) << "the failed rename wrote the volume";
+}
+
+TEST_F(DoneOnDevice, ARenameWhoseReadTheDeviceFailsSaysTheSystemsWords) {
+  renameFailsInTheSystemsWords([this](const std::string& device, const Writer& w) { return runOn(w, device); },
+                               [](const MacsimMachine& mm, const std::vector<std::string>& args) { return mm.run("diskutil", args); });
 }
 
 // The raised tools, run for a user (nobody, 65534) as pkexec raises them:
@@ -547,6 +554,12 @@ TEST_F(RaisedDoneOnDevice, AsrReadsBackWhatItWritesBesidesTheCopy) {
     return raised(mm, "asr", args);
   });
   readsBackBesidesTheCopy([&](const std::string& device) { return runOn(into, device); });
+}
+
+// Raised, root's monitor reads the device for the worker, and says why it could not.
+TEST_F(RaisedDoneOnDevice, ARenameWhoseReadTheDeviceFailsSaysTheSystemsWords) {
+  renameFailsInTheSystemsWords([this](const std::string& device, const Writer& w) { return runOn(w, device); },
+                               [](const MacsimMachine& mm, const std::vector<std::string>& args) { return raised(mm, "diskutil", args); });
 }
 
 // The running system's restore copies its applications into the new system
