@@ -87,27 +87,37 @@ int verifyFailed(ToolContext& ctx, const Window& dst, const std::string& why) {
   return 1;
 }
 
+// The volume a source holds: its partition's, or a disk's that is one
+// volume without a table.
+const std::optional<FsVolume>& volumeOf(const Window& src) {
+  return src.partition ? src.partition->volume : src.disk->volume;
+}
+
+// A restore into a partition whose type follows the source: a partition's,
+// or a disk's that is one volume (a disk with a table of its own nests it).
+bool typed(const Window& src, const Window& dst) { return dst.partition && (src.partition || src.disk->volume); }
+
 // The source volume's file system as PartitionTypes names it; "" when it is not known.
 std::string fileSystemOf(Machine& m, const Window& src) {
   if (m.containerOnStore(src.id)) return "apfs";
-  return src.partition->volume ? src.partition->volume->kind : "";
+  return volumeOf(src) ? volumeOf(src)->kind : "";
 }
 
-// The type a target partition takes from a source partition: within one
-// table kind the source's own; across kinds the one the target's kind has
-// for the volume's file system. "" when that kind has none for it.
+// The type a target partition takes from its source: within one table kind
+// a partition's own; otherwise the one the target's kind has for the
+// volume's file system. "" when that kind has none for it.
 std::string restoredType(Machine& m, const Window& src, const Window& dst) {
-  if (src.disk->scheme == dst.disk->scheme) return src.partition->type;
-  const std::optional<FsVolume>& fs = src.partition->volume;
+  if (src.partition && src.disk->scheme == dst.disk->scheme) return src.partition->type;
+  const std::optional<FsVolume>& fs = volumeOf(src);
   return PartitionTypes::volumeType(dst.disk->scheme, fileSystemOf(m, src), fs ? fs->fatVersion : "", dst.offset,
                                     dst.length)
       .value_or("");
 }
 
-// Why a partition cannot be restored into another, before anything is
+// Why a volume cannot be restored into a partition, before anything is
 // written; "" when it can.
 std::string typeRefusal(Machine& m, const Window& src, const Window& dst) {
-  if (!src.partition || !dst.partition || !restoredType(m, src, dst).empty()) return {};
+  if (!typed(src, dst) || !restoredType(m, src, dst).empty()) return {};
   const std::string kind = fileSystemOf(m, src);
   return "the target's " + dst.disk->scheme + " table has no partition type for " +
          (kind.empty() ? std::string("a volume whose file system is not known") : "the source's file system (" + kind + ")");
@@ -143,7 +153,7 @@ int copyBackupBootSector(ToolContext& ctx, const Window& src, const Window& dst,
 int copyWhole(ToolContext& ctx, Edit& edit, const Window& src, const Window& dst) {
   Machine& m = edit.machine();
   const MachineStore& store = ctx.store();
-  const std::string type = src.partition && dst.partition ? restoredType(m, src, dst) : "";
+  const std::string type = typed(src, dst) ? restoredType(m, src, dst) : "";
   // What the restore writes is its alone before anything is unmounted or
   // written: the target, and the disk's table too when the type changes.
   const bool retyped = !type.empty() && !Text::iequals(type, dst.partition->type);

@@ -181,9 +181,14 @@ std::string checked(const MacsimMachine& m, const std::string& device, bool ntfs
   return r.ok() ? std::string() : r.out + r.err;
 }
 
+// A disk that is one FAT32 volume, without a table.
+void bareFat32(const std::string& image, uint64_t) {
+  ASSERT_TRUE(host("mkfs.fat", {"-F", "32", "-s", "1", "-n", "SRCFAT", image}).ok());
+}
+
 struct KindRow {
   const char* name;
-  const char* sourceLabel;
+  const char* sourceLabel;  // nullptr: the source is a disk without a table
   std::string sourceType;
   void (*makeVolume)(const std::string& image, uint64_t sectors);  // nullptr: no file system
   bool ntfs;
@@ -200,13 +205,15 @@ TEST(AsrBetweenTableKinds, TheTargetPartitionGetsItsKindsTypeForTheFileSystem) {
       {"NTFS from MBR into GPT", "dos", "7", ntfsAt1MiB, true, "gpt", kLinuxData, kBasicData},
       {"FAT32 within MBR keeps the source's type", "dos", "b", fat32At1MiB, false, "dos", "83", "b"},
       {"no file system from GPT into MBR", "gpt", kBasicData, nullptr, false, "dos", "83", ""},
+      {"a FAT32 disk without a table into MBR", nullptr, "", bareFat32, false, "dos", "7", "c"},
+      {"a FAT32 disk without a table into GPT", nullptr, "", bareFat32, false, "gpt", kLinuxData, kBasicData},
   };
   for (const KindRow& row : rows) {
     SCOPED_TRACE(row.name);
     MacsimMachine m(MacsimMachine::Kind::Empty);
-    const std::string sourceImage = m.makeImage("source.img", 48 * MiB);
+    const std::string sourceImage = m.makeImage("source.img", row.sourceLabel ? 48 * MiB : kSourceSectors * 512);
     const std::string targetImage = m.makeImage("target.img", 64 * MiB);
-    onePartition(sourceImage, row.sourceLabel, kSourceSectors, row.sourceType);
+    if (row.sourceLabel) onePartition(sourceImage, row.sourceLabel, kSourceSectors, row.sourceType);
     if (row.makeVolume) row.makeVolume(sourceImage, kSourceSectors);
     onePartition(targetImage, row.targetLabel, kTargetSectors, row.targetType);
     const std::string source = m.attach(sourceImage), target = m.attach(targetImage);
@@ -214,7 +221,8 @@ TEST(AsrBetweenTableKinds, TheTargetPartitionGetsItsKindsTypeForTheFileSystem) {
     const std::string before = vctest::readFile(targetImage);
 
     const vc::ProcessResult r =
-        m.run("asr", {"--source", "/dev/" + source + "s1", "--target", "/dev/" + target + "s1", "--erase", "--noprompt"});
+        m.run("asr", {"--source", "/dev/" + source + (row.sourceLabel ? "s1" : ""), "--target", "/dev/" + target + "s1",
+                      "--erase", "--noprompt"});
     if (row.restored.empty()) {
       EXPECT_FALSE(r.ok()) << r.out;
       EXPECT_NE(r.out.find("has no partition type for"), std::string::npos) << r.out;
