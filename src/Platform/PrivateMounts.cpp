@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "Platform/UniqueFd.h"
+#include "Platform/UserRights.h"
 
 namespace vc::PrivateMounts {
 namespace {
@@ -87,11 +88,6 @@ bool bindSystemFolders(const FolderFd& root, std::string* why) {
   return true;
 }
 
-bool sameFolder(int a, const FolderFd& b) {
-  struct stat x {}, y {};
-  return ::fstat(a, &x) == 0 && ::fstat(b.get(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
-}
-
 // Each folder bound at its path in `root`, parents before what lies in them.
 bool bindFolders(std::vector<Folder> folders, const FolderFd& root, const std::vector<dev_t>& own, std::string* why) {
   std::sort(folders.begin(), folders.end(), [](const Folder& a, const Folder& b) { return a.path.size() < b.path.size(); });
@@ -100,7 +96,7 @@ bool bindFolders(std::vector<Folder> folders, const FolderFd& root, const std::v
     if (path.empty() || path.front() != '/' || path == "/") continue;
     const FolderFd from = FolderFd::open(path);
     if (!from && !folder.same) continue;  // none there to open by name
-    if (!from || (folder.same && !sameFolder(from.get(), *folder.same))) {
+    if (!from || (folder.same && UserRights::identityOf(from.get()) != UserRights::identityOf(folder.same->get()))) {
       *why = "the folder " + path + " is not the one it was";
       return false;
     }
