@@ -307,10 +307,11 @@ TEST(BackingBytes, NodesOutsideDevAndChainsPastTheBound) {
 // A file whose real one its file system hides cannot be told, as an image
 // or as a loop's backing file, and says so: an overlay's, by the overlay's
 // path (one from its upper folder, one copied up from its lower). The same
-// bytes by the overlay's upper folder, a file on tmpfs and a FUSE file
-// system's (whose server holds its bytes) are told. A loop over the overlay's file, held, is in use
-// for the host-use check of the real file; once no mount shows the overlay
-// (detached), that loop's bytes cannot be told either.
+// bytes by the overlay's upper folder, a file on tmpfs and a file of root's
+// own FUSE file system (whose server holds its bytes) are told. A loop over
+// the overlay's file may lie on the real file for the host-use check; once
+// no mount shows the overlay (detached), that loop's bytes cannot be told
+// either.
 TEST(BackingBytes, AFileWhoseRealOneIsHiddenCannotBeTold) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root";
   vctest::TempDir dir;
@@ -366,11 +367,17 @@ TEST(BackingBytes, AFileWhoseRealOneIsHiddenCannotBeTold) {
   std::string why;
   EXPECT_FALSE(vc::WriteClaims::mountedOnHost(real.get(), 0, 0, &why)) << why;
   {
-    const UniqueFd held(::open(overOverlay.c_str(), O_RDONLY | O_EXCL | O_CLOEXEC));
-    ASSERT_TRUE(held);
-    EXPECT_TRUE(vc::WriteClaims::mountedOnHost(real.get(), 0, 0, &why));
-    EXPECT_NE(why.find(overOverlay + ", mounted on this computer: the backing file"), std::string::npos) << why;
-    EXPECT_NE(why.find("lies on an overlay file system"), std::string::npos) << why;
+    // Asked of the loop rather than held: held, it would be in use to every
+    // other run's host-use check too.
+    const std::vector<BackingBytes::Loop> bound = BackingBytes::boundLoops();
+    const auto loop = std::find_if(bound.begin(), bound.end(), [&](const auto& l) { return "/dev/" + l.name == overOverlay; });
+    ASSERT_NE(loop, bound.end());
+    const auto realBytes = BackingBytes::of(real.get(), 0, 0);
+    ASSERT_TRUE(realBytes);
+    EXPECT_TRUE(BackingBytes::mayLieOn(*loop, *realBytes, bound));
+    EXPECT_NE(loop->why.find("the backing file " + dir / "merged/disk.img" + " of " + overOverlay), std::string::npos)
+        << loop->why;
+    EXPECT_NE(loop->why.find("lies on an overlay file system"), std::string::npos) << loop->why;
   }
   overlay.detach();
   why.clear();
